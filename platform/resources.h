@@ -1,0 +1,27 @@
+// Resources compiled into the program, found by the names the program gives them
+// ("IDR_TAVRIK_PSLB", "IDR_TAVRIK_DICT", ...). They stand in for the executable's own resource
+// section: read-only bytes that live as long as the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace Tavrik {
+
+// The bytes of the embedded resource `name` of type `type`, or an empty span when the program
+// holds no such resource. Every embedded resource has the type "TAVRIK_RES".
+std::span<const std::uint8_t> FindResource(std::string_view name, std::string_view type = "TAVRIK_RES");
+
+namespace detail {
+struct EmbeddedResource {
+    const char* name;
+    const unsigned char* begin;
+    const unsigned char* end;
+};
+// Generated at configuration time; ends with an entry whose name is null.
+extern const EmbeddedResource kEmbeddedResources[];
+}  // namespace detail
+
+}  // namespace Tavrik
