@@ -10,3 +10,6 @@ cmake --build "$build" -j "$jobs"
 cd "$build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" --timeout 900
+
+# The fuzz targets run after the unit tests, each for a bounded time.
+bash "$root/tools/fuzz.sh"
