@@ -32,3 +32,25 @@ $SUDO apt-get install -y --no-install-recommends "${packages[@]}"
 if ! command -v npm >/dev/null 2>&1; then
   $SUDO apt-get install -y --no-install-recommends npm
 fi
+
+# The S-52 symbols, line styles, patterns and look-up tables converted at build time come from
+# one pinned npm package; it is fetched once into the git-ignored cache and checked by hash.
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+fbsk_dir="$repo/third_party_cache/freeboard-sk"
+fbsk_tgz="$fbsk_dir/signalk-freeboard-sk-3.1.1.tgz"
+fbsk_sha512="JCf2SNSkGSlTkvp9MJ6GU28cHsCxtWoWLTLBtmo2jvN7oQhBW72yLAOf9cLHNf+NoDAZ97pFjre7RRFrjx2SLA=="
+fbsk_hash() { openssl dgst -sha512 -binary "$1" | base64 -w0; }
+mkdir -p "$fbsk_dir"
+if [ ! -f "$fbsk_tgz" ] || [ "$(fbsk_hash "$fbsk_tgz")" != "$fbsk_sha512" ]; then
+  rm -f "$fbsk_tgz"
+  (cd "$fbsk_dir" && npm pack --loglevel=error @signalk/freeboard-sk@3.1.1 >/dev/null)
+  if [ "$(fbsk_hash "$fbsk_tgz")" != "$fbsk_sha512" ]; then
+    echo "freeboard-sk 3.1.1: integrity check failed" >&2
+    rm -f "$fbsk_tgz"
+    exit 1
+  fi
+  rm -rf "$fbsk_dir/package"
+fi
+if [ ! -f "$fbsk_dir/package/public/assets/s57/chartsymbols.xml" ]; then
+  tar -xzf "$fbsk_tgz" -C "$fbsk_dir" package/public/assets/s57
+fi
