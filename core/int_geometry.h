@@ -58,5 +58,6 @@ struct DoubleRect {
 
 // Smallest rectangle holding all the points; four zeros for none.
 IntRect BoundingRect(const std::vector<IntPoint>& points) noexcept;
+IntRect BoundingRect(const IntPoint* points, std::int32_t count) noexcept;
 
 }  // namespace Tavrik
