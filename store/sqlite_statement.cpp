@@ -48,12 +48,26 @@ bool SqliteStatement::BindDouble(int index, double value) noexcept
     return sqlite3_bind_double(statement_, index, value) == SQLITE_OK;
 }
 
-bool SqliteStatement::BindBlob(int index, std::span<const std::uint8_t> bytes) noexcept
+namespace {
+
+bool BindBlobWith(sqlite3_stmt* statement, int index, std::span<const std::uint8_t> bytes,
+                  sqlite3_destructor_type lifetime) noexcept
 {
     if (bytes.empty())
-        return sqlite3_bind_zeroblob(statement_, index, 0) == SQLITE_OK;
-    return sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) ==
-           SQLITE_OK;
+        return sqlite3_bind_zeroblob(statement, index, 0) == SQLITE_OK;
+    return sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), lifetime) == SQLITE_OK;
+}
+
+}  // namespace
+
+bool SqliteStatement::BindBlob(int index, std::span<const std::uint8_t> bytes) noexcept
+{
+    return BindBlobWith(statement_, index, bytes, SQLITE_TRANSIENT);
+}
+
+bool SqliteStatement::BindBlobReferenced(int index, std::span<const std::uint8_t> bytes) noexcept
+{
+    return BindBlobWith(statement_, index, bytes, SQLITE_STATIC);
 }
 
 int SqliteStatement::Step() noexcept

@@ -37,6 +37,9 @@ public:
     bool BindInt64(int index, std::int64_t value) noexcept;
     bool BindDouble(int index, double value) noexcept;
     bool BindBlob(int index, std::span<const std::uint8_t> bytes) noexcept;
+    // Binds the bytes without a copy: they must stay unchanged until the statement is stepped
+    // and reset or finalized. An empty span binds a zero-length blob.
+    bool BindBlobReferenced(int index, std::span<const std::uint8_t> bytes) noexcept;
 
     int Step() noexcept;
     bool StepRow() noexcept { return Step() == SQLITE_ROW; }
