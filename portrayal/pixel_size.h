@@ -1,0 +1,13 @@
+// The screen pixel size in millimetres: a size of s mm on the chart or in the side panel is
+// s / g_pixelSizeMm pixels. Every part of the portrayal that turns millimetres into pixels reads
+// it; the engine runtime sets it from the display's configured size.
+#pragma once
+
+namespace Tavrik {
+
+// The size assumed until the runtime sets it: a 0.2 mm pixel.
+inline constexpr float kDefaultPixelSizeMm = 0.2f;
+
+extern float g_pixelSizeMm;
+
+}  // namespace Tavrik
