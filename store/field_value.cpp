@@ -1,6 +1,7 @@
 // Value conversions of FieldValue.
 #include "store/field_value.h"
 
+#include "core/rounding.h"
 #include "core/text.h"
 #include "store/number_text.h"
 
@@ -13,21 +14,19 @@ namespace Tavrik {
 
 namespace {
 
-// Rounds half away from zero, as every real-to-integer conversion of the stores does, clamped
-// to the target range so that a huge value cannot overflow the conversion.
-template <typename Integer>
-Integer RoundHalfAway(double value)
+// RoundHalfAway in 64 bits, saturating at the int64 range instead of overflowing.
+std::int64_t RoundHalfAway64(double value)
 {
-    constexpr double kMax = static_cast<double>(std::numeric_limits<Integer>::max());
-    constexpr double kMin = static_cast<double>(std::numeric_limits<Integer>::min());
+    // 2^63 as a double; the largest int64 is not representable, so the test is >=.
+    constexpr double kLimit = 9223372036854775808.0;
     if (std::isnan(value))
         return 0;
     const double rounded = std::trunc(value > 0 ? value + 0.5 : value - 0.5);
-    if (rounded >= kMax)
-        return std::numeric_limits<Integer>::max();
-    if (rounded <= kMin)
-        return std::numeric_limits<Integer>::min();
-    return static_cast<Integer>(rounded);
+    if (rounded >= kLimit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (rounded < -kLimit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(rounded);
 }
 
 // A blob of exactly sizeof(T) bytes read as a T, else zero.
@@ -105,7 +104,7 @@ std::int32_t FieldValue::AsInt() const
     switch (type_) {
     case kFieldInt32: return number_.int32;
     case kFieldInt64: return static_cast<std::int32_t>(number_.int64);  // the low 32 bits
-    case kFieldDouble: return RoundHalfAway<std::int32_t>(number_.real);
+    case kFieldDouble: return RoundHalfAway(number_.real);
     case kFieldText: return bytes_.empty() ? 0 : LeadingInt32(bytes_);
     case kFieldBlob: return BlobAs<std::int32_t>(bytes_);
     case kFieldBool: return number_.flag ? 1 : 0;
@@ -118,7 +117,7 @@ std::int64_t FieldValue::AsInt64() const
     switch (type_) {
     case kFieldInt32: return number_.int32;
     case kFieldInt64: return number_.int64;
-    case kFieldDouble: return RoundHalfAway<std::int64_t>(number_.real);
+    case kFieldDouble: return RoundHalfAway64(number_.real);
     case kFieldText: return bytes_.empty() ? 0 : LeadingInt64(bytes_);
     case kFieldBlob: return BlobAs<std::int64_t>(bytes_);
     case kFieldBool: return number_.flag ? 1 : 0;

@@ -3,35 +3,22 @@
 #include "store/query_cursor.h"
 
 #include "core/geometry_blob.h"
+#include "core/rounding.h"
 #include "store/data_layer.h"
 #include "store/field_set.h"
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace Tavrik {
-
-namespace {
-
-std::int32_t ToInt32Clamped(double value) noexcept
-{
-    constexpr double kMin = std::numeric_limits<std::int32_t>::min();
-    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
-    if (std::isnan(value))
-        return 0;
-    return static_cast<std::int32_t>(std::clamp(value, kMin, kMax));
-}
-
-}  // namespace
 
 void QueryFilter::SetPoint(const IntPoint& p, double distance)
 {
     mode = kQueryPoint;
     point = p;
     tolerance = distance;
-    box = {ToInt32Clamped(std::floor(p.x - distance)), ToInt32Clamped(std::floor(p.y - distance)),
-           ToInt32Clamped(std::ceil(p.x + distance)), ToInt32Clamped(std::ceil(p.y + distance))};
+    // The bounds are whole numbers already; the conversion only saturates at the int32 range.
+    box = {RoundHalfAway(std::floor(p.x - distance)), RoundHalfAway(std::floor(p.y - distance)),
+           RoundHalfAway(std::ceil(p.x + distance)), RoundHalfAway(std::ceil(p.y + distance))};
 }
 
 void QueryCursor::Reset() noexcept
