@@ -63,6 +63,26 @@ enum PathOp : std::uint8_t {
     kPathClose = 'Z',
 };
 
+// Coordinates that a command with a fixed count consumes (M 2, C 6, Q 4, A 3, E 4, Z 0); L
+// consumes two per point of its count byte and gives 0 here, like any byte that is no command.
+constexpr std::size_t PathCommandCoords(std::uint8_t op) noexcept
+{
+    switch (op) {
+    case kPathMove: return 2;
+    case kPathCubic: return 6;
+    case kPathQuad: return 4;
+    case kPathArc: return 3;
+    case kPathEllipse: return 4;
+    default: return 0;
+    }
+}
+
+// Parameter bytes after a command letter: L its point count, A its two flags.
+constexpr std::size_t PathCommandParams(std::uint8_t op) noexcept
+{
+    return op == kPathLine ? 1 : op == kPathArc ? 2 : 0;
+}
+
 // One decoded path command: its letter, the parameter bytes (L: the point count; A: the two
 // flags) and the coordinates it consumes.
 struct PathCommand {
@@ -168,6 +188,8 @@ public:
     SymbolBox DrawnBounds(const PresentationLibrary* library, int depth = 0) const override;
 
 private:
+    bool ReadJsonFields(const nlohmann::json& object);
+
     std::optional<Pen> pen_;
     std::optional<Brush> brush_;
     std::vector<std::uint8_t> commands_;

@@ -38,8 +38,9 @@ public:
         pivotX_ = x;
         pivotY_ = y;
     }
-    // Appends a stroke; the symbol owns it from then on. A null stroke is ignored.
-    void AddStroke(std::unique_ptr<Stroke> stroke);
+    // Appends a stroke; the symbol owns it from then on. False (the stroke is dropped) for a
+    // null stroke or when the symbol already holds as many strokes as a record can count.
+    bool AddStroke(std::unique_ptr<Stroke> stroke);
 
     virtual void Clear();
     // Parses one record from data[position, size) and advances `position`. False, with the
@@ -52,6 +53,8 @@ public:
     virtual void WriteJson(nlohmann::json& object) const;
 
 private:
+    bool ReadJsonFields(const nlohmann::json& object);
+
     std::string name_;
     std::int16_t pivotX_ = 0;
     std::int16_t pivotY_ = 0;
