@@ -1,0 +1,73 @@
+#include "core/code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Tavrik {
+namespace {
+
+// 中文 in GBK and in UTF-8.
+const std::string kChineseGbk = "\xD6\xD0\xCE\xC4";
+const std::string kChineseUtf8 = "\xE4\xB8\xAD\xE6\x96\x87";
+const std::u16string kChinese = u"\u4E2D\u6587";
+
+TEST(CodePage, EmptyInputGivesEmptyTextWithAnyCodePage)
+{
+    for (const int codePage : {kCodePageAnsi, kCodePageGbk, kCodePageWestern, kCodePageUtf8, 12345}) {
+        EXPECT_TRUE(Utf8ToWide("", codePage).empty()) << codePage;
+        EXPECT_TRUE(WideToUtf8(u"", codePage).empty()) << codePage;
+    }
+}
+
+TEST(CodePage, ConvertsInBothDirections)
+{
+    struct Case {
+        int codePage;
+        std::string bytes;
+        std::u16string wide;
+    };
+    const Case cases[] = {
+        {kCodePageUtf8, "abc", u"abc"},
+        {kCodePageUtf8, kChineseUtf8, kChinese},
+        {kCodePageUtf8, "\xF0\x9F\x98\x80", u"\U0001F600"},  // outside the basic plane: a surrogate pair
+        {kCodePageAnsi, kChineseGbk, kChinese},
+        {kCodePageGbk, "N38\xA1\xE3", u"N38\u00B0"},
+        {kCodePageWestern, "caf\xE9 \x80", u"caf\u00E9 \u20AC"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8ToWide(c.bytes, c.codePage), c.wide) << c.codePage;
+        EXPECT_EQ(WideToUtf8(c.wide, c.codePage), c.bytes) << c.codePage;
+    }
+    EXPECT_EQ(FromUtf8(kChineseUtf8), kChinese);
+}
+
+TEST(CodePage, TextEndsAtTheFirstZero)
+{
+    EXPECT_EQ(WideToUtf8(std::u16string(u"ab\0cd", 5), kCodePageUtf8), "ab");
+    EXPECT_EQ(WideToUtf8(std::u16string(u"\u4E2D\0x", 3), kCodePageAnsi), "\xD6\xD0");
+    EXPECT_EQ(Utf8ToWide(std::string("ab\0cd", 5), kCodePageUtf8), u"ab");
+    EXPECT_EQ(Utf8ToWide(std::string("\xD6\xD0\0x", 4), kCodePageAnsi), u"\u4E2D");
+}
+
+TEST(CodePage, InvalidInputIsReplacedNotDropped)
+{
+    // A stray continuation byte, an overlong form and a cut sequence in UTF-8.
+    EXPECT_EQ(Utf8ToWide("a\x80" "b", kCodePageUtf8), u"a\uFFFDb");
+    EXPECT_EQ(Utf8ToWide("\xC0\xAF", kCodePageUtf8), u"\uFFFD\uFFFD");
+    EXPECT_EQ(Utf8ToWide("x\xE4\xB8", kCodePageUtf8), u"x\uFFFD\uFFFD");
+    // An unpaired surrogate has no UTF-8 form.
+    EXPECT_EQ(WideToUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}, kCodePageUtf8), "a\xEF\xBF\xBD" "b");
+    // A GBK lead byte without its trail byte, and a character that GBK lacks.
+    EXPECT_EQ(Utf8ToWide("a\xD6", kCodePageAnsi), u"a\uFFFD");
+    EXPECT_EQ(WideToUtf8(u"a\u00E9\u4E2D", kCodePageWestern), "a\xE9?");
+}
+
+TEST(CodePage, UnknownCodePageGivesEmptyText)
+{
+    EXPECT_TRUE(Utf8ToWide("abc", 99999).empty());
+    EXPECT_TRUE(WideToUtf8(u"abc", 99999).empty());
+}
+
+}  // namespace
+}  // namespace Tavrik
