@@ -1,0 +1,135 @@
+// Choosing and encoding the presentation rules of the stand-in chart service.
+#include "tools/standin_server/chart_service.h"
+
+#include "core/compression.h"
+#include "net/request_cipher.h"
+#include "presentation/inst_list.h"
+#include "presentation/instruction_text.h"
+#include "presentation/presentation_library.h"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+#include <map>
+
+namespace Tavrik::Standin {
+
+namespace {
+
+constexpr std::size_t kListLengthBytes = 4;
+
+// True when every name the instruction refers to was found in the library.
+bool ReferencesKnown(const InstBS& instruction) {
+    switch (instruction.type) {
+    case kInstTX:
+    case kInstTE: {
+        const auto& text = static_cast<const InstTX&>(instruction);
+        return text.color >= 0 && (!text.hasHalo || text.haloColor >= 0);
+    }
+    case kInstSY:
+    case kInstSYA:
+    case kInstSYD: return static_cast<const InstSY&>(instruction).symbol >= 0;
+    case kInstSYS:
+        for (const std::int16_t symbol : static_cast<const InstSYS&>(instruction).symbols)
+            if (symbol < 0) return false;
+        return true;
+    case kInstSEC: return static_cast<const InstSEC&>(instruction).color >= 0;
+    case kInstLS: return static_cast<const InstLS&>(instruction).color >= 0;
+    case kInstLC: return static_cast<const InstLC&>(instruction).linestyle >= 0;
+    case kInstAC: return static_cast<const InstAC&>(instruction).color >= 0;
+    case kInstAP: return static_cast<const InstAP&>(instruction).pattern >= 0;
+    case kInstSL: return static_cast<const InstSL&>(instruction).color >= 0;
+    default: return true;
+    }
+}
+
+ServiceRule MakeRule(const LookupEntry& entry, const PresentationLibrary& library) {
+    InstList list;
+    ParseSyminsInstructions(entry.instruction, list);
+    std::erase_if(list, [](const std::unique_ptr<InstBS>& instruction) { return !ReferencesKnown(*instruction); });
+    std::vector<std::uint8_t> stored;
+    WriteInstList(list, stored, &library);
+    ServiceRule rule;
+    rule.displayPriority = entry.displayPriority;
+    rule.radarFlag = entry.radarFlag;
+    rule.displayCategory = entry.displayCategory;
+    rule.viewingGroup = entry.viewingGroup;
+    rule.instructions.assign(stored.begin() + kListLengthBytes, stored.end());
+    return rule;
+}
+
+// The look-up tables that give the first and second rule of each group (lines have one).
+struct GroupTables {
+    LookupTableKind first;
+    LookupTableKind second;
+};
+constexpr GroupTables kGroupTables[kRuleGroupCount] = {
+    {LookupTableKind::SimplifiedPoints, LookupTableKind::PaperPoints},
+    {LookupTableKind::SimplifiedPoints, LookupTableKind::PaperPoints},
+    {LookupTableKind::Lines, LookupTableKind::Lines},
+    {LookupTableKind::SymbolizedAreas, LookupTableKind::PlainAreas},
+};
+constexpr const char* kSoundingClass = "SOUNDG";
+
+}  // namespace
+
+ChartService::ChartService(const LookupTables& tables, const S57Catalogue& catalogue, const PresentationLibrary& library)
+    : tables_(tables), catalogue_(catalogue) {
+    // The instruction parser resolves names through the program-wide library.
+    PresentationLibrary* previous = g_presentationLibrary;
+    g_presentationLibrary = const_cast<PresentationLibrary*>(&library);
+    tables_.ForEachEntry([this, &library](const LookupEntry& entry) { rules_.emplace(entry.id, MakeRule(entry, library)); });
+    g_presentationLibrary = previous;
+}
+
+std::vector<std::uint8_t> ChartService::BuildRecords(const RulePayload& payload) const {
+    std::vector<const LookupEntry*> used;
+    std::map<int, std::int32_t> positionOf;  // entry id to 1-based rule position
+    std::array<std::vector<std::int32_t>, kRuleGroupCount> positions;
+    const auto positionFor = [&](const LookupEntry* entry) -> std::int32_t {
+        if (!entry) return 0;
+        auto [it, added] = positionOf.emplace(entry->id, static_cast<std::int32_t>(used.size() + 1));
+        if (added) used.push_back(entry);
+        return it->second;
+    };
+    for (std::size_t g = 0; g < kRuleGroupCount; ++g) {
+        const auto group = static_cast<RuleGroup>(g);
+        for (const RuleFeature& feature : payload.groups[g]) {
+            FeatureAttributes attributes;
+            for (const auto& [code, value] : feature.attributes) attributes.emplace(catalogue_.AttributeAcronym(code), value);
+            const std::string objectClass = group == RuleGroup::Soundings ? std::string(kSoundingClass)
+                                                                          : catalogue_.ClassAcronym(feature.classCode);
+            positions[g].push_back(positionFor(tables_.Find(kGroupTables[g].first, objectClass, attributes, catalogue_)));
+            if (RulePositionsPerFeature(group) == 2)
+                positions[g].push_back(positionFor(tables_.Find(kGroupTables[g].second, objectClass, attributes, catalogue_)));
+        }
+    }
+    std::vector<std::uint8_t> records;
+    AppendRulePosition(records, static_cast<std::int32_t>(used.size()));
+    for (const LookupEntry* entry : used) AppendServiceRule(records, rules_.at(entry->id));
+    for (const auto& group : positions)
+        for (const std::int32_t position : group) AppendRulePosition(records, position);
+    return records;
+}
+
+int ChartService::Answer(const std::string& body, std::vector<std::uint8_t>& records) const {
+    const std::vector<std::uint8_t> bytes(body.begin(), body.end());
+    std::size_t offset = 0;
+    std::string headerText;
+    if (!ReadRequestField(bytes, offset, headerText)) return kChartServiceBadHeader;
+    const nlohmann::json header = nlohmann::json::parse(headerText, nullptr, false);
+    if (!header.is_object() || !header.contains("spaceName") || !header.contains("user") || !header.contains("hash"))
+        return kChartServiceBadHeader;
+    std::vector<std::uint8_t> payloadBytes;
+    const std::size_t tail = bytes.size() - offset;
+    if (tail == 0 || tail > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        return kChartServiceBadPayload;
+    const std::int32_t inflated = InflateToVector(bytes.data() + offset, static_cast<std::int32_t>(tail), payloadBytes);
+    if (inflated <= 0) return kChartServiceBadPayload;
+    const auto payload = ParseRulePayload(payloadBytes.data(), static_cast<std::size_t>(inflated));
+    if (!payload) return kChartServiceBadPayload;
+    records = BuildRecords(*payload);
+    return kChartServiceOk;
+}
+
+}  // namespace Tavrik::Standin

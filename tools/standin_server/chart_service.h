@@ -1,0 +1,47 @@
+// The stand-in's chart service ("/chart/2"): for every feature of a request it chooses the S-52
+// look-up entries and answers them as presentation rules in their stored form, with the rule
+// positions of each feature in the order sent.
+#pragma once
+
+#include "s57/chart_rule_request_format.h"
+#include "tools/standin_server/s52_lookup_table.h"
+#include "tools/standin_server/s57_catalogue.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Tavrik {
+class PresentationLibrary;
+}
+
+namespace Tavrik::Standin {
+
+// The service's own result codes beside 0 (success).
+enum ChartServiceResult : int {
+    kChartServiceOk = 0,
+    kChartServiceBadHeader = 2,    // the encoded JSON header is missing or malformed
+    kChartServiceBadPayload = 5,   // the compressed payload does not inflate or parse
+    kChartServiceUnavailable = 6,  // the service has no look-up tables or library
+};
+
+class ChartService {
+public:
+    // Turns every look-up entry into its rule once; the library resolves the instruction names.
+    // Instructions that name something the library lacks are left out of the rule.
+    ChartService(const LookupTables& tables, const S57Catalogue& catalogue, const PresentationLibrary& library);
+
+    // The reply records for a payload: the rules used, then the positions per feature.
+    std::vector<std::uint8_t> BuildRecords(const RulePayload& payload) const;
+
+    // The whole exchange: the request body in, the result and the records out.
+    int Answer(const std::string& body, std::vector<std::uint8_t>& records) const;
+
+private:
+    const LookupTables& tables_;
+    const S57Catalogue& catalogue_;
+    std::unordered_map<int, ServiceRule> rules_;  // by look-up entry id
+};
+
+}  // namespace Tavrik::Standin

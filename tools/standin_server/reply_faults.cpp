@@ -1,0 +1,85 @@
+// Stand-in replies and their failure modes.
+#include "tools/standin_server/reply_faults.h"
+
+#include "core/compression.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace Tavrik::Standin {
+
+namespace {
+
+constexpr char kFaultHeader[] = "X-Standin-Fault";
+constexpr char kResultHeader[] = "X-Standin-Result";
+constexpr char kDelayPrefix[] = "delay:";
+constexpr char kBinaryType[] = "application/octet-stream";
+
+std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& records, bool zlibWrapper) {
+    std::vector<std::uint8_t> out;
+    if (zlibWrapper) {
+        uLongf size = compressBound(static_cast<uLong>(records.size()));
+        out.resize(size);
+        if (compress2(out.data(), &size, records.data(), static_cast<uLong>(records.size()), Z_BEST_COMPRESSION) != Z_OK)
+            return {};
+        out.resize(size);
+        return out;
+    }
+    z_stream stream{};
+    if (!InitGzipDeflate(stream)) return {};
+    const std::uint32_t size = DeflateToVector(stream, records.data(), static_cast<std::int32_t>(records.size()), out);
+    out.resize(size);
+    return out;
+}
+
+}  // namespace
+
+std::string FaultOf(const httplib::Request& request) {
+    return request.get_header_value(kFaultHeader);
+}
+
+void ApplyDelay(const httplib::Request& request) {
+    const std::string fault = FaultOf(request);
+    if (fault.rfind(kDelayPrefix, 0) != 0) return;
+    const int seconds = std::clamp(std::atoi(fault.c_str() + sizeof(kDelayPrefix) - 1), 0, kMaxDelaySeconds);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+}
+
+void SendBody(const httplib::Request& request, httplib::Response& response, std::string body, const char* contentType) {
+    ApplyDelay(request);
+    const std::string fault = FaultOf(request);
+    if (fault == "truncate" || fault == "drop" || fault == "bad-length") {
+        const std::size_t announced = fault == "bad-length" && !body.empty() ? body.size() - 1 : body.size();
+        const std::size_t sent = fault == "truncate" && !body.empty() ? body.size() - 1 : fault == "drop" ? 0 : body.size();
+        auto shared = std::make_shared<std::string>(std::move(body));
+        response.set_content_provider(announced, contentType,
+                                      [shared, sent, fault](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset < sent) sink.write(shared->data() + offset, sent - offset);
+                                          return fault == "bad-length";  // false drops the connection
+                                      });
+        return;
+    }
+    response.set_content(std::move(body), contentType);
+}
+
+void SendServiceReply(const httplib::Request& request, httplib::Response& response, int result,
+                      const std::vector<std::uint8_t>& records) {
+    const std::string resultText = request.has_header(kResultHeader) ? request.get_header_value(kResultHeader)
+                                                                     : std::to_string(result);
+    const std::string json = "{\"result\":" + resultText + "}";
+    std::string body(4, '\0');
+    const auto length = static_cast<std::uint32_t>(json.size());
+    for (int i = 0; i < 4; ++i) body[static_cast<std::size_t>(i)] = static_cast<char>(length >> (8 * i));
+    body += json;
+    if (!records.empty()) {
+        const auto compressed = Compress(records, FaultOf(request) == "zlib");
+        body.append(compressed.begin(), compressed.end());
+    }
+    SendBody(request, response, std::move(body), kBinaryType);
+}
+
+}  // namespace Tavrik::Standin

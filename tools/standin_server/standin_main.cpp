@@ -1,0 +1,89 @@
+// The stand-in services: one loopback HTTP server answering the requests the program makes of
+// its remote services, so that the program and its tests run on one machine.
+//
+//   tavrik_standin [--port N] [--symbols chartsymbols.xml] [--catalogue folder] [--pslb file]
+//
+// Port 0 (the default) takes any free port. Once listening, the server writes "port N" and a
+// line break on standard output; it runs until it is terminated.
+#include "tools/standin_server/chart_service.h"
+#include "tools/standin_server/reply_faults.h"
+#include "tools/standin_server/test_routes.h"
+
+#include "net/request_cipher.h"
+#include "presentation/presentation_library.h"
+#include "presentation/shipped_library.h"
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Requests of one kept-alive connection are not counted: the benchmarks and the program reuse
+// connections for as long as they like.
+constexpr std::size_t kKeepAliveMaxCount = 1000000;
+constexpr char kLoopback[] = "127.0.0.1";
+
+struct Options {
+    int port = 0;
+    std::string symbols = TAVRIK_DEFAULT_CHART_SYMBOLS;
+    std::string catalogue = TAVRIK_DEFAULT_S57_CATALOGUE;
+    std::string pslb = TAVRIK_DEFAULT_PSLB;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const std::string value = argv[i + 1];
+        if (name == "--port") options.port = std::atoi(value.c_str());
+        else if (name == "--symbols") options.symbols = value;
+        else if (name == "--catalogue") options.catalogue = value;
+        else if (name == "--pslb") options.pslb = value;
+        else return false;
+    }
+    return argc % 2 == 1 && options.port >= 0 && options.port <= 0xFFFF;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace Tavrik;
+    using namespace Tavrik::Standin;
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--catalogue folder] [--pslb file]\n");
+        return 2;
+    }
+    InitRequestCipher();
+
+    // The chart service answers only when its tables and the presentation library are there;
+    // the other routes work without them.
+    LookupTables tables;
+    S57Catalogue catalogue;
+    PresentationLibrary library;
+    std::unique_ptr<ChartService> chartService;
+    if (tables.Load(options.symbols) && catalogue.Load(options.catalogue) &&
+        LoadShippedPresentationLibrary(library, options.pslb))
+        chartService = std::make_unique<ChartService>(tables, catalogue, library);
+
+    httplib::Server server;
+    server.set_keep_alive_max_count(kKeepAliveMaxCount);
+    server.Post("/chart/2", [&chartService](const httplib::Request& request, httplib::Response& response) {
+        std::vector<std::uint8_t> records;
+        const int result = chartService ? chartService->Answer(request.body, records) : kChartServiceUnavailable;
+        SendServiceReply(request, response, result, records);
+    });
+    AddTestRoutes(server);
+
+    const int port = options.port == 0 ? server.bind_to_any_port(kLoopback) : (server.bind_to_port(kLoopback, options.port) ? options.port : -1);
+    if (port <= 0) {
+        std::fprintf(stderr, "tavrik_standin: cannot listen on %s:%d\n", kLoopback, options.port);
+        return 1;
+    }
+    std::printf("port %d\n", port);
+    std::fflush(stdout);
+    return server.listen_after_bind() ? 0 : 1;
+}
