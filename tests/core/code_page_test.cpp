@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#include "scratch_folder.h"
 
 namespace Tavrik {
 namespace {
@@ -67,6 +70,43 @@ TEST(CodePage, UnknownCodePageGivesEmptyText)
 {
     EXPECT_TRUE(Utf8ToWide("abc", 99999).empty());
     EXPECT_TRUE(WideToUtf8(u"abc", 99999).empty());
+}
+
+// The output of a shell command, or nothing when it fails.
+std::string CommandOutput(const std::string& command, bool& ok)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    ok = pipe != nullptr;
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ok = pclose(pipe) == 0;
+    return out;
+}
+
+TEST(CodePage, AgreesWithTheIconvCommand)
+{
+    bool ok = false;
+    CommandOutput("command -v iconv", ok);
+    if (!ok) GTEST_SKIP() << "the iconv command is not installed";
+    testing::ScratchFolder scratch;
+    // Texts the program shows and a chart text with a degree sign and full-width punctuation.
+    const std::string utf8 =
+        "\xE5\xB7\xB2\xE6\x89\xBE\xE5\x88\xB0%d\xE4\xB8\xAAS57\xE6\x96\x87\xE4\xBB\xB6\xEF\xBC\x8C"
+        "\xE7\xA1\xAE\xE5\xAE\x9A\xE8\xA6\x81\xE8\xBD\xAC\xE6\x8D\xA2\xE5\x90\x97\xEF\xBC\x9F "
+        "38\xC2\xB0" "33.950N \xE6\xB8\xAF\xE5\x8F\xA3";
+    const std::string file = scratch.Write("text.txt", utf8);
+    const std::string gbk = CommandOutput("iconv -f UTF-8 -t GBK '" + file + "'", ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(WideToUtf8(FromUtf8(utf8), kCodePageAnsi), gbk);
+    EXPECT_EQ(WideToUtf8(Utf8ToWide(gbk, kCodePageAnsi), kCodePageUtf8), utf8);
+
+    const std::string utf16 = CommandOutput("iconv -f UTF-8 -t UTF-16LE '" + file + "'", ok);
+    ASSERT_TRUE(ok);
+    const std::u16string wide = FromUtf8(utf8);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2), utf16);
 }
 
 }  // namespace
