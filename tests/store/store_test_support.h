@@ -1,0 +1,58 @@
+// Fixtures shared by the store tests: a temporary folder per test, and real shapefile layers
+// read through GDAL's ogr2ogr (the field's own tool) into plain features in stored units.
+#pragma once
+
+#include "core/int_geometry.h"
+#include "core/shape_ref.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Tavrik::test {
+
+// A folder of its own for one test, removed with everything in it when the test ends.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& Path() const noexcept { return path_; }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// One feature of a fixture: its attributes and its geometry in Web-Mercator centimetres.
+struct FixtureFeature {
+    nlohmann::json properties;
+    std::uint8_t kind = 0;
+    std::vector<IntPoint> points;
+    std::vector<std::int32_t> partSizes;  // one entry per part
+
+    // A view for the row buffer (part count 0 for a single part).
+    ShapeRef View() const noexcept;
+};
+
+// The path of a file of the shared data folder, or nothing when it is missing.
+std::optional<std::string> SharedFile(const std::string& relative);
+
+// Reads a shapefile of the shared data folder with ogr2ogr into features; nothing when the
+// file or the tool is missing. Multi-geometries become multi-part features.
+std::optional<std::vector<FixtureFeature>> LoadShapefile(const std::string& relative,
+                                                         const TempFolder& scratch);
+
+// Runs a shell command and returns its standard output, or nothing when it failed.
+std::optional<std::string> RunCommand(const std::string& command);
+
+// Whether a program is on the PATH.
+bool HasProgram(const std::string& name);
+
+}  // namespace Tavrik::test
