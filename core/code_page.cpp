@@ -166,11 +166,30 @@ iconv_t Converter(int codePage, bool toWide)
     return cache.Get(codePage, toWide);
 }
 
+// Input bytes that one unconvertible character takes at `in`.
+using SkipFunction = std::size_t (*)(const char* in, std::size_t left);
+
+std::size_t SkipByte(const char*, std::size_t) { return 1; }
+
+// One UTF-16 unit, or two for a surrogate pair, so that a character outside the basic plane
+// gives one replacement.
+std::size_t SkipUtf16Character(const char* in, std::size_t left)
+{
+    const auto unitAt = [in](std::size_t i) {
+        return static_cast<char16_t>(static_cast<unsigned char>(in[i]) | (static_cast<unsigned char>(in[i + 1]) << 8));
+    };
+    constexpr std::size_t kUnit = sizeof(char16_t);
+    if (left >= 2 * kUnit && unitAt(0) >= 0xD800 && unitAt(0) < 0xDC00 && unitAt(kUnit) >= 0xDC00 &&
+        unitAt(kUnit) < 0xE000)
+        return 2 * kUnit;
+    return kUnit;
+}
+
 // Runs `cd` over the whole input. A sequence that cannot be converted is replaced by
-// `replacement` (bytes in the output encoding) and `skip` input bytes are passed over.
+// `replacement` (bytes in the output encoding) and passed over as `skip` says.
 // False when the converter fails in any other way.
 bool RunIconv(iconv_t cd, const char* input, std::size_t inputSize, std::string_view replacement,
-              std::size_t skip, std::string& out)
+              SkipFunction skip, std::string& out)
 {
     auto* in = const_cast<char*>(input);
     std::size_t inLeft = inputSize;
@@ -190,7 +209,7 @@ bool RunIconv(iconv_t cd, const char* input, std::size_t inputSize, std::string_
         if (out.size() - written < replacement.size()) out.resize(out.size() * 2);
         out.replace(written, replacement.size(), replacement);
         written += replacement.size();
-        const std::size_t step = std::min(skip, inLeft);
+        const std::size_t step = std::min(skip(in, inLeft), inLeft);
         in += step;
         inLeft -= step;
         if (errno == EINVAL || inLeft == 0) break;
@@ -212,7 +231,8 @@ std::u16string Utf8ToWide(const std::string& text, int codePage)
     constexpr char16_t replacement[] = {kReplacementCharacter};
     std::string bytes;
     if (!RunIconv(cd, input.data(), input.size(),
-                  std::string_view(reinterpret_cast<const char*>(replacement), sizeof replacement), 1, bytes))
+                  std::string_view(reinterpret_cast<const char*>(replacement), sizeof replacement), SkipByte,
+                  bytes))
         return {};
     std::u16string out(bytes.size() / sizeof(char16_t), u'\0');
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -236,7 +256,7 @@ std::string WideToUtf8(const std::u16string& text, int codePage)
         bytes.push_back(static_cast<char>(unit >> 8));
     }
     std::string out;
-    if (!RunIconv(cd, bytes.data(), bytes.size(), std::string_view(&kDefaultCharacter, 1), sizeof(char16_t), out))
+    if (!RunIconv(cd, bytes.data(), bytes.size(), std::string_view(&kDefaultCharacter, 1), SkipUtf16Character, out))
         return {};
     return out;
 }

@@ -64,6 +64,7 @@ TEST(CodePage, InvalidInputIsReplacedNotDropped)
     // A GBK lead byte without its trail byte, and a character that GBK lacks.
     EXPECT_EQ(Utf8ToWide("a\xD6", kCodePageAnsi), u"a\uFFFD");
     EXPECT_EQ(WideToUtf8(u"a\u00E9\u4E2D", kCodePageWestern), "a\xE9?");
+    EXPECT_EQ(WideToUtf8(u"a\U0001F600b", kCodePageAnsi), "a?b");  // one replacement for a surrogate pair
 }
 
 TEST(CodePage, UnknownCodePageGivesEmptyText)
