@@ -199,20 +199,21 @@ bool RunIconv(iconv_t cd, const char* input, std::size_t inputSize, std::string_
         char* outPtr = out.data() + written;
         std::size_t outLeft = out.size() - written;
         const std::size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        const int error = errno;
         written = out.size() - outLeft;
         if (result != static_cast<std::size_t>(-1)) break;
-        if (errno == E2BIG) {
+        if (error == E2BIG) {
             out.resize(out.size() * 2);
             continue;
         }
-        if (errno != EILSEQ && errno != EINVAL) return false;
+        if (error != EILSEQ && error != EINVAL) return false;
         if (out.size() - written < replacement.size()) out.resize(out.size() * 2);
         out.replace(written, replacement.size(), replacement);
         written += replacement.size();
         const std::size_t step = std::min(skip(in, inLeft), inLeft);
         in += step;
         inLeft -= step;
-        if (errno == EINVAL || inLeft == 0) break;
+        if (error == EINVAL || inLeft == 0) break;
     }
     out.resize(written);
     return true;
