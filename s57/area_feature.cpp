@@ -1,0 +1,152 @@
+// The assembled geometry of an area feature and its containment and crossing tests, with which
+// the converter decides which depth areas surround an obstruction or a wreck.
+#include <algorithm>
+
+#include "core/point_in_polygon.h"
+#include "s57/s57_feature.h"
+
+namespace Tavrik {
+namespace {
+
+constexpr uint8_t kReversed = 2;
+
+bool Overlap(const IntRect& a, const IntRect& b) noexcept {
+  return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+// Calls visit(start, count) for each part of a geometry; a buffer without part sizes is one part.
+template <class Visit>
+void ForEachPart(const GeometryI& geometry, Visit visit) {
+  if (geometry.PartCount() == 0) {
+    visit(0, geometry.PointCount());
+    return;
+  }
+  int32_t start = 0;
+  for (int32_t p = 0; p < geometry.PartCount(); ++p) {
+    visit(start, geometry.PartSizes()[p]);
+    start += geometry.PartSizes()[p];
+  }
+}
+
+// True when a vertex of the run lies strictly inside the area, or two consecutive vertices lie
+// on its boundary with their midpoint inside (a stretch running through the area from boundary
+// to boundary).
+bool RunEntersArea(S57FeatureA& area, const IntPoint* points, int32_t count) {
+  bool previousOnBoundary = false;
+  for (int32_t i = 0; i < count; ++i) {
+    bool onBoundary = false;
+    if (area.ContainsPoint(points[i].x, points[i].y, &onBoundary)) return true;
+    if (i > 0 && onBoundary && previousOnBoundary) {
+      const double midX = (static_cast<double>(points[i].x) + points[i - 1].x) / 2;
+      const double midY = (static_cast<double>(points[i].y) + points[i - 1].y) / 2;
+      if (area.ContainsPoint(midX, midY)) return true;
+    }
+    previousOnBoundary = onBoundary;
+  }
+  return false;
+}
+
+bool GeometryEntersArea(S57FeatureA& area, const GeometryI& geometry) {
+  bool enters = false;
+  ForEachPart(geometry, [&](int32_t start, int32_t count) {
+    enters = enters || RunEntersArea(area, geometry.Points() + start, count);
+  });
+  return enters;
+}
+
+// A proper crossing between a segment of one edge and a segment of the other.
+bool EdgesCross(const EdgeGeom& a, const EdgeGeom& b) {
+  if (a.points.size() < 2 || b.points.size() < 2 || !Overlap(a.bounds, b.bounds)) return false;
+  for (size_t i = 1; i < a.points.size(); ++i) {
+    for (size_t j = 1; j < b.points.size(); ++j) {
+      bool proper = false;
+      if (a.points[i - 1].SegmentIntersection(a.points[i], b.points[j - 1], b.points[j], &proper) != 0 &&
+          proper) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool AnyEdgesCross(const S57FeatureL& a, const S57FeatureL& b) {
+  for (const EdgeGeom* ea : a.edges) {
+    for (const EdgeGeom* eb : b.edges) {
+      if (ea != nullptr && eb != nullptr && EdgesCross(*ea, *eb)) return true;
+    }
+  }
+  return false;
+}
+
+// Appends an edge's points to the geometry, oriented, leaving out its first oriented point when
+// it continues a ring (that point is the previous edge's last).
+bool AppendEdge(GeometryI& geometry, const EdgeGeom& edge, uint8_t ornt, bool continuesRing) {
+  const int32_t count = edge.PointCount();
+  const int32_t skip = continuesRing ? 1 : 0;
+  for (int32_t k = skip; k < count; ++k) {
+    const IntPoint& p = edge.points[static_cast<size_t>(ornt == kReversed ? count - 1 - k : k)];
+    if (!geometry.AppendPoint(p.x, p.y)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const GeometryI& S57FeatureA::GetGeometry() {
+  if (geometry != nullptr) return *geometry;
+  geometry = std::make_unique<GeometryI>();
+  if (ringEdgeCounts.size() < 2) {
+    // Fewer than two rings: every edge is part of one ring.
+    ringEdgeCounts.assign(1, EdgeCount());
+  }
+  size_t edge = 0;
+  for (const int32_t ringEdges : ringEdgeCounts) {
+    const int32_t ringStart = geometry->PointCount();
+    for (int32_t k = 0; k < ringEdges && edge < edges.size(); ++k, ++edge) {
+      if (edges[edge] == nullptr) continue;
+      AppendEdge(*geometry, *edges[edge], edge < ornt.size() ? ornt[edge] : 0, k > 0);
+    }
+    if (ringEdgeCounts.size() >= 2) geometry->AddPart(geometry->PointCount() - ringStart);
+  }
+  return *geometry;
+}
+
+bool S57FeatureA::ContainsPoint(double x, double y, bool* onBoundary) {
+  if (onBoundary != nullptr) *onBoundary = false;
+  if (x < bounds.minX || x > bounds.maxX || y < bounds.minY || y > bounds.maxY) return false;
+  const GeometryI& rings = GetGeometry();
+  bool inside = false;
+  bool boundary = false;
+  ForEachPart(rings, [&](int32_t start, int32_t count) {
+    if (boundary) return;
+    bool onRing = false;
+    const bool inRing = PointInPolygon(x, y, rings.Points() + start, count, &onRing);
+    if (onRing) {
+      boundary = true;
+    } else if (inRing) {
+      inside = !inside;
+    }
+  });
+  if (boundary) {
+    if (onBoundary != nullptr) *onBoundary = true;
+    return false;
+  }
+  return inside;
+}
+
+bool S57FeatureA::IntersectsLine(const S57FeatureL& line) {
+  if (!Overlap(bounds, line.bounds)) return false;
+  for (const EdgeGeom* edge : line.edges) {
+    if (edge != nullptr && RunEntersArea(*this, edge->points.data(), edge->PointCount())) return true;
+  }
+  return AnyEdgesCross(*this, line);
+}
+
+bool S57FeatureA::IntersectsArea(S57FeatureA& other) {
+  if (!Overlap(bounds, other.bounds)) return false;
+  if (GeometryEntersArea(*this, other.GetGeometry())) return true;
+  if (GeometryEntersArea(other, GetGeometry())) return true;
+  return AnyEdgesCross(*this, other);
+}
+
+}  // namespace Tavrik

@@ -1,0 +1,90 @@
+// Field and subfield descriptions of an ISO 8211 data descriptive record: for each field tag,
+// its structure, its lexical level (level 2 holds UTF-16 text), the names of its subfields and
+// the format of each, from which the values of data records are split and read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Tavrik {
+
+class ISO8211FieldDefn;
+
+// Value classes of a subfield.
+inline constexpr int32_t kValueInteger = 0;
+inline constexpr int32_t kValueReal = 1;
+inline constexpr int32_t kValueCharacter = 2;
+inline constexpr int32_t kValueBitString = 3;
+
+// One subfield: its name and format, and how wide its values are. Owned by its field
+// description, which it points back to for the lexical level.
+struct ISO8211SubfieldDefn {
+  const ISO8211FieldDefn* field = nullptr;
+  std::string name;
+  std::string format;
+  int32_t valueClass = kValueCharacter;
+  int32_t binaryType = 0;  // the type digit of a binary format, else 0
+  bool variable = true;
+  int32_t width = 0;  // characters, or bytes for binary formats
+
+  // Takes one format item such as "A", "I(5)", "b12", "B(40)"; false when it is not usable.
+  bool SetFormat(std::string_view text);
+
+  // A value of this subfield as an integer, or as UTF-8 or UTF-16 text (texts of 8-bit formats
+  // are converted from `codePage`; 65001 leaves UTF-8 bytes as they are).
+  int32_t ValueAsInt(const uint8_t* value, int32_t length) const;
+  std::string ValueAsText(const uint8_t* value, int32_t length, int32_t codePage) const;
+  std::u16string ValueAsWideText(const uint8_t* value, int32_t length, int32_t codePage) const;
+
+  bool IsBinary() const noexcept { return !format.empty() && (format[0] == 'b' || format[0] == 'B'); }
+  bool IsText() const noexcept;
+};
+
+// One field description of the DDR.
+class ISO8211FieldDefn {
+ public:
+  ISO8211FieldDefn() = default;
+  // Subfields point back to their field, so a description stays where it was made.
+  ISO8211FieldDefn(const ISO8211FieldDefn&) = delete;
+  ISO8211FieldDefn& operator=(const ISO8211FieldDefn&) = delete;
+
+  // Reads the description of `tag` from its bytes; false when it is malformed.
+  bool Parse(std::string_view tag, const uint8_t* bytes, int32_t length, int32_t fieldControlLength);
+
+  // Position of the first subfield with that name, -1 when there is none.
+  int32_t SubfieldIndex(std::string_view subfieldName) const noexcept;
+  int32_t SubfieldCount() const noexcept { return static_cast<int32_t>(subfields.size()); }
+
+  std::string tag;  // upper case
+  std::string name;
+  std::string arrayDescriptor;
+  std::string formatControls;
+  int32_t dataStructure = 0;
+  int32_t dataType = 0;
+  int32_t lexicalLevel = 0;
+  int32_t repetitionSize = 0;  // bytes of one repetition; 0 when a subfield has variable length
+  bool repeating = false;
+  std::vector<ISO8211SubfieldDefn> subfields;
+
+ private:
+  bool ParseSubfieldNames();
+  bool ParseFormats();
+};
+
+// Expands the format controls of a field, such as "(A,3A(2),2(b12,b14))", into one format item
+// per subfield value: "A", "A(2)", "A(2)", "A(2)", "b12", "b14", "b12", "b14". False when the
+// text is not a parenthesised list or its expansion would exceed kMaxExpandedFormatLength.
+bool ExpandFormatControls(std::string_view controls, std::vector<std::string>& items);
+
+// Largest expanded format text accepted. The longest S-57 format controls expand to well under
+// a kilobyte; the bound stops repetition factors from multiplying a few bytes of a damaged file
+// into gigabytes.
+inline constexpr size_t kMaxExpandedFormatLength = 64 * 1024;
+
+// Most subfields one field may declare. S-57 fields declare at most 16; the bound keeps the
+// per-record value lists of a damaged DDR from growing with the square of the file's size.
+inline constexpr int32_t kMaxSubfields = 64;
+
+}  // namespace Tavrik

@@ -1,0 +1,221 @@
+// Reading data records and splitting their fields into subfield values.
+#include "s57/iso8211_record.h"
+
+#include "s57/iso8211_ddr.h"
+
+namespace Tavrik {
+namespace {
+
+// Takes one subfield value at `pos` of the field's data (`end` excludes the terminator).
+ISO8211Value TakeValue(const ISO8211SubfieldDefn& subfield, int32_t lexicalLevel,
+                       const uint8_t* bytes, int32_t end, int32_t& pos) {
+  if (pos >= end) return {};
+  ISO8211Value value{bytes + pos, 0};
+  if (!subfield.variable) {
+    value.length = std::min(subfield.width, end - pos);
+    pos += value.length;
+    return value;
+  }
+  if (lexicalLevel == 2) {
+    // UTF-16 text ends at a two-byte unit terminator.
+    for (int32_t i = pos; i + 1 < end; ++i) {
+      if (bytes[i] == kUnitTerminator && bytes[i + 1] == 0) {
+        value.length = i - pos;
+        pos = i + 2;
+        return value;
+      }
+    }
+  } else {
+    for (int32_t i = pos; i < end; ++i) {
+      if (bytes[i] == kUnitTerminator) {
+        value.length = i - pos;
+        pos = i + 1;
+        return value;
+      }
+    }
+  }
+  value.length = end - pos;
+  pos = end;
+  return value;
+}
+
+}  // namespace
+
+void ISO8211Field::Split(const ISO8211FieldDefn* definition, const uint8_t* bytes,
+                         int32_t byteCount) {
+  defn = definition;
+  data = bytes;
+  length = byteCount;
+  repetitions = 0;
+  values.clear();
+  if (definition == nullptr || bytes == nullptr || byteCount <= 0 ||
+      definition->subfields.empty()) {
+    return;
+  }
+  const int32_t level = definition->lexicalLevel;
+  const int32_t end = std::max(0, byteCount - (level == 2 ? 2 : 1));
+  const auto& subfields = definition->subfields;
+  int32_t pos = 0;
+  auto takeRepetition = [&] {
+    for (const ISO8211SubfieldDefn& subfield : subfields) {
+      values.push_back(TakeValue(subfield, level, bytes, end, pos));
+    }
+    ++repetitions;
+  };
+  if (!definition->repeating) {
+    takeRepetition();
+  } else if (definition->repetitionSize > 0) {
+    const int32_t count = end / definition->repetitionSize;
+    values.reserve(static_cast<size_t>(count) * subfields.size());
+    for (int32_t r = 0; r < count; ++r) takeRepetition();
+  } else {
+    // Every repetition takes at least one byte: a variable value ends at a terminator or at the
+    // end, and fixed values are at least one byte wide.
+    while (pos < end) takeRepetition();
+  }
+}
+
+const ISO8211Value* ISO8211Field::ValueAt(int32_t subfieldIndex, int32_t repetition) const noexcept {
+  if (defn == nullptr || subfieldIndex < 0 || repetition < 0 || repetition >= repetitions) {
+    return nullptr;
+  }
+  const size_t entry = static_cast<size_t>(subfieldIndex) +
+                       static_cast<size_t>(repetition) * defn->subfields.size();
+  if (entry >= values.size() || values[entry].data == nullptr) return nullptr;
+  return &values[entry];
+}
+
+bool ISO8211Field::SubfieldInt(std::string_view subfieldName, int32_t repetition,
+                               int32_t& out) const {
+  if (defn == nullptr) return false;
+  const int32_t index = defn->SubfieldIndex(subfieldName);
+  const ISO8211Value* value = ValueAt(index, repetition);
+  if (value == nullptr) return false;
+  out = defn->subfields[static_cast<size_t>(index)].ValueAsInt(value->data, value->length);
+  return true;
+}
+
+bool ISO8211Field::SubfieldText(std::string_view subfieldName, std::string& out,
+                                int32_t repetition, int32_t codePage) const {
+  if (defn == nullptr) return false;
+  const int32_t index = defn->SubfieldIndex(subfieldName);
+  const ISO8211Value* value = ValueAt(index, repetition);
+  if (value == nullptr) return false;
+  out = defn->subfields[static_cast<size_t>(index)].ValueAsText(value->data, value->length,
+                                                                 codePage);
+  return true;
+}
+
+bool ISO8211Field::SubfieldWideText(int32_t subfieldIndex, std::u16string& out,
+                                    int32_t repetition, int32_t codePage) const {
+  const ISO8211Value* value = ValueAt(subfieldIndex, repetition);
+  if (value == nullptr) return false;
+  out = defn->subfields[static_cast<size_t>(subfieldIndex)].ValueAsWideText(
+      value->data, value->length, codePage);
+  return true;
+}
+
+const uint8_t* ISO8211Field::SubfieldBytes(std::string_view subfieldName, int32_t repetition,
+                                           int32_t& valueLength) const {
+  valueLength = 0;
+  if (defn == nullptr) return nullptr;
+  const ISO8211Value* value = ValueAt(defn->SubfieldIndex(subfieldName), repetition);
+  if (value == nullptr) return nullptr;
+  valueLength = value->length;
+  return value->data;
+}
+
+void ISO8211Record::Clear() noexcept {
+  leader = ISO8211DRLeader();
+  reuse = false;
+  fieldAreaOffset = 0;
+  fieldDataLength = 0;
+  fields.clear();
+}
+
+bool ISO8211Record::ReadNext(const ISO8211DDR& file, int32_t& offset) {
+  Clear();
+  ddr = &file;
+  if (!leader.Parse(file.data, offset, file.size)) return false;
+  const int64_t remaining = static_cast<int64_t>(file.size) - offset;
+  if (leader.baseAddress > remaining) {
+    Clear();
+    return false;
+  }
+  reuse = leader.leaderId == 'R';
+  if (leader.recordLength > 0 &&
+      (leader.recordLength < kISO8211LeaderSize || leader.recordLength > remaining)) {
+    Clear();
+    return false;
+  }
+  const uint8_t* record = file.data + offset;
+  const int32_t entryCount = CountDirectoryEntries(record, leader);
+  const int32_t entrySize = leader.DirectoryEntrySize();
+  int64_t dataLength = 0;
+  fields.reserve(static_cast<size_t>(entryCount));
+  for (int32_t e = 0; e < entryCount; ++e) {
+    const uint8_t* entry = record + kISO8211LeaderSize + static_cast<int64_t>(e) * entrySize;
+    const std::string_view tag(reinterpret_cast<const char*>(entry),
+                               static_cast<size_t>(leader.fieldTagSize));
+    const int32_t fieldLength =
+        ISO8211LeaderNumber(entry + leader.fieldTagSize, leader.fieldLengthSize, leader.fieldLengthSize);
+    const int32_t fieldPosition =
+        ISO8211LeaderNumber(entry + leader.fieldTagSize + leader.fieldLengthSize,
+                            leader.fieldPositionSize, leader.fieldPositionSize);
+    const ISO8211FieldDefn* defn = file.FindFieldDefn(tag);
+    if (fieldLength < 0 || fieldPosition < 0 || defn == nullptr ||
+        static_cast<int64_t>(leader.baseAddress) + fieldPosition + fieldLength > remaining) {
+      Clear();
+      return false;
+    }
+    ISO8211Field& field = fields.emplace_back();
+    field.position = fieldPosition;
+    field.Split(defn, record + leader.baseAddress + fieldPosition, fieldLength);
+    dataLength += fieldLength;
+  }
+  const int64_t consumed = leader.baseAddress + dataLength;
+  if ((leader.recordLength > 0 && consumed != leader.recordLength) || consumed > remaining) {
+    Clear();
+    return false;
+  }
+  fieldAreaOffset = offset + leader.baseAddress;
+  fieldDataLength = static_cast<int32_t>(dataLength);
+  offset += leader.recordLength > 0 ? leader.recordLength : static_cast<int32_t>(consumed);
+  return true;
+}
+
+bool ISO8211Record::ReadReused(const ISO8211Record& layout, int32_t& offset) {
+  Clear();
+  ddr = layout.ddr;
+  leader = layout.leader;
+  const int64_t remaining = static_cast<int64_t>(ddr->size) - offset;
+  // A layout without field data would never advance the offset.
+  if (layout.fieldDataLength <= 0 || layout.fieldDataLength > remaining) {
+    Clear();
+    return false;
+  }
+  const uint8_t* area = ddr->data + offset;
+  fields.reserve(layout.fields.size());
+  for (const ISO8211Field& model : layout.fields) {
+    if (static_cast<int64_t>(model.position) + model.length > layout.fieldDataLength) {
+      Clear();
+      return false;
+    }
+    ISO8211Field& field = fields.emplace_back();
+    field.position = model.position;
+    field.Split(model.defn, area + model.position, model.length);
+  }
+  fieldAreaOffset = offset;
+  fieldDataLength = layout.fieldDataLength;
+  offset += layout.fieldDataLength;
+  return true;
+}
+
+const ISO8211Field* ISO8211Record::FindField(std::string_view tag, int occurrence) const noexcept {
+  for (const ISO8211Field& field : fields) {
+    if (field.defn != nullptr && field.defn->tag == tag && occurrence-- == 0) return &field;
+  }
+  return nullptr;
+}
+
+}  // namespace Tavrik

@@ -1,0 +1,74 @@
+// Data records of an ISO 8211 file: each record's fields, and each field split into subfield
+// values. Fields and values point into the file's bytes, which must outlive them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "s57/iso8211_field_defn.h"
+#include "s57/iso8211_leader.h"
+
+namespace Tavrik {
+
+class ISO8211DDR;
+
+// One subfield value: a slice of the file's bytes. A subfield past the end of its field's data
+// has no bytes at all (null data), which the accessors report as a missing value.
+struct ISO8211Value {
+  const uint8_t* data = nullptr;
+  int32_t length = 0;
+};
+
+// One field of a data record with its subfield values, repetition after repetition: the value
+// of subfield i in repetition r is values[i + r * subfield count].
+class ISO8211Field {
+ public:
+  // Splits the field's bytes (terminator included) by its description.
+  void Split(const ISO8211FieldDefn* definition, const uint8_t* bytes, int32_t length);
+
+  bool SubfieldInt(std::string_view subfieldName, int32_t repetition, int32_t& out) const;
+  bool SubfieldText(std::string_view subfieldName, std::string& out, int32_t repetition,
+                    int32_t codePage) const;
+  bool SubfieldWideText(int32_t subfieldIndex, std::u16string& out, int32_t repetition,
+                        int32_t codePage) const;
+  // The raw bytes of a value, or null with length 0.
+  const uint8_t* SubfieldBytes(std::string_view subfieldName, int32_t repetition,
+                               int32_t& length) const;
+
+  const ISO8211FieldDefn* defn = nullptr;
+  const uint8_t* data = nullptr;
+  int32_t length = 0;
+  int32_t position = 0;  // offset of the field within its record's field area
+  int32_t repetitions = 0;
+  std::vector<ISO8211Value> values;
+
+ private:
+  // The value of a subfield in a repetition, or null when either is out of range.
+  const ISO8211Value* ValueAt(int32_t subfieldIndex, int32_t repetition) const noexcept;
+};
+
+// One data record.
+class ISO8211Record {
+ public:
+  // Reads the record at `offset` of the DDR's bytes and advances the offset past it. A failure
+  // clears the record and leaves the offset unchanged.
+  bool ReadNext(const ISO8211DDR& ddr, int32_t& offset);
+  // Reads a record that has no leader and directory of its own: the fields of `layout` (a record
+  // whose leader identifier is 'R') at the same places, from `offset` on.
+  bool ReadReused(const ISO8211Record& layout, int32_t& offset);
+  void Clear() noexcept;
+
+  // The occurrence-th field with this tag (upper case), or null.
+  const ISO8211Field* FindField(std::string_view tag, int occurrence = 0) const noexcept;
+
+  const ISO8211DDR* ddr = nullptr;
+  ISO8211DRLeader leader;
+  bool reuse = false;
+  int32_t fieldAreaOffset = 0;
+  int32_t fieldDataLength = 0;
+  std::vector<ISO8211Field> fields;
+};
+
+}  // namespace Tavrik

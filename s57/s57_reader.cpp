@@ -1,0 +1,322 @@
+// Decoding an S-57 cell: mapping the file, parsing it as ISO 8211 and turning its records into
+// the reader's store.
+#include "s57/s57_reader.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/mapped_file.h"
+#include "s57/iso8211_ddr.h"
+
+namespace Tavrik {
+namespace {
+
+// Raw lengths of the bit-field subfields NAME (record name) and LNAM (feature object name).
+constexpr int32_t kNameBytes = 5;
+constexpr int32_t kLnamBytes = 8;
+
+uint32_t LittleEndian(const uint8_t* p, int count) noexcept {
+  uint32_t v = 0;
+  for (int i = count - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Reads an integer subfield into a member of any width (the low bytes are kept).
+template <class T>
+void ReadInt(const ISO8211Field& field, std::string_view name, T& target, int32_t repetition = 0) {
+  int32_t value = 0;
+  if (field.SubfieldInt(name, repetition, value)) target = static_cast<T>(value);
+}
+
+template <class Record>
+void ReadName(const ISO8211Field& field, int32_t repetition, Record& pointer) {
+  int32_t length = 0;
+  const uint8_t* bytes = field.SubfieldBytes("NAME", repetition, length);
+  if (bytes == nullptr || length != kNameBytes) return;
+  pointer.RCNM = bytes[0];
+  pointer.RCID = LittleEndian(bytes + 1, 4);
+}
+
+void ReadLnam(const ISO8211Field& field, int32_t repetition, S57FeaturePointer& pointer) {
+  int32_t length = 0;
+  const uint8_t* bytes = field.SubfieldBytes("LNAM", repetition, length);
+  if (bytes == nullptr || length != kLnamBytes) return;
+  pointer.AGEN = static_cast<uint16_t>(LittleEndian(bytes, 2));
+  pointer.FIDN = LittleEndian(bytes + 2, 4);
+  pointer.FIDS = static_cast<uint16_t>(LittleEndian(bytes + 6, 2));
+}
+
+// Appends one attribute per repetition of an ATTF, ATTV or NATF field.
+void ReadAttributes(const ISO8211Field& field, int32_t codePage, std::vector<S57Attribute>& out) {
+  for (int32_t r = 0; r < field.repetitions; ++r) {
+    S57Attribute& attribute = out.emplace_back();
+    ReadInt(field, "ATTL", attribute.ATTL, r);
+    field.SubfieldText("ATVL", attribute.ATVL, r, codePage);
+  }
+}
+
+void ReadNationalAttributes(const ISO8211Field& field, int32_t codePage,
+                            std::vector<S57NationalAttribute>& out) {
+  const int32_t atvl = field.defn->SubfieldIndex("ATVL");
+  for (int32_t r = 0; r < field.repetitions; ++r) {
+    S57NationalAttribute& attribute = out.emplace_back();
+    ReadInt(field, "ATTL", attribute.ATTL, r);
+    field.SubfieldWideText(atvl, attribute.ATVL, r, codePage);
+  }
+}
+
+// SG2D or SG3D: X, Y (and Z) per repetition; a value that cannot be read counts as 0.
+void ReadCoordinates(const ISO8211Field& field, bool threeD, S57VectorRecord& vector) {
+  vector.is3D = threeD;
+  vector.coordinates.reserve(vector.coordinates.size() +
+                             static_cast<size_t>(field.repetitions) * (threeD ? 3 : 2));
+  for (int32_t r = 0; r < field.repetitions; ++r) {
+    int32_t x = 0, y = 0, z = 0;
+    field.SubfieldInt("YCOO", r, y);
+    field.SubfieldInt("XCOO", r, x);
+    vector.coordinates.push_back(x);
+    vector.coordinates.push_back(y);
+    if (threeD) {
+      field.SubfieldInt("VE3D", r, z);
+      vector.coordinates.push_back(z);
+    }
+  }
+}
+
+bool HasTag(const ISO8211Field& field, std::string_view tag) noexcept {
+  return field.defn != nullptr && field.defn->tag == tag;
+}
+
+template <class Record>
+void BuildIndex(const std::vector<std::unique_ptr<Record>>& list, std::map<uint32_t, Record*>& index) {
+  for (const auto& record : list) index[record->RCID] = record.get();
+}
+
+template <class Record>
+void SortByIdAndVersion(std::vector<std::unique_ptr<Record>>& list) {
+  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+    return a->RCID != b->RCID ? a->RCID < b->RCID : a->RVER < b->RVER;
+  });
+}
+
+}  // namespace
+
+S57Reader::S57Reader(const S57Dictionary* dict, int32_t cp) : dictionary(dict), codePage(cp) {}
+
+S57Reader::~S57Reader() = default;
+
+void S57Reader::Clear() {
+  dsid = S57DatasetId();
+  dssi = S57DatasetStructure();
+  dspm = S57DatasetParams();
+  cancelled = false;
+  featureIndex.clear();
+  isolatedNodeIndex.clear();
+  connectedNodeIndex.clear();
+  edgeIndex.clear();
+  features.clear();
+  isolatedNodes.clear();
+  connectedNodes.clear();
+  edges.clear();
+}
+
+bool S57Reader::ReadCell(const std::string& path, bool applyUpdates) {
+  failure = S57ReadFailure::kNone;
+  if (!ReadFile(path)) return false;
+  if (applyUpdates) ApplyUpdateFiles(path);
+  return true;
+}
+
+bool S57Reader::ReadFile(const std::string& path) {
+  MappedFile file;
+  if (!file.Open(path) || !file.Map() || file.size > std::numeric_limits<int32_t>::max()) {
+    failure = S57ReadFailure::kCannotOpen;
+    return false;
+  }
+  ISO8211DDR ddr;
+  if (!ddr.Read(file.data, static_cast<int32_t>(file.size))) {
+    failure = S57ReadFailure::kNotISO8211;
+    return false;
+  }
+  if (!ReadRecords(ddr)) {
+    failure = S57ReadFailure::kNoDatasetId;
+    Clear();
+    return false;
+  }
+  // Coordinates are divided by these factors when they are used; a base cell that gives 0 (or
+  // no DSPM at all) cannot be placed anywhere, so it is refused here rather than turned into
+  // infinite coordinates later. Update files carry no DSPM and take the base's factors.
+  if (dsid.EXPP == kExppNew && (dspm.COMF <= 0 || dspm.SOMF <= 0)) {
+    failure = S57ReadFailure::kZeroCoordinateFactor;
+    Clear();
+    return false;
+  }
+  return true;
+}
+
+bool S57Reader::ReadRecords(const ISO8211DDR& file) {
+  Clear();
+  for (const ISO8211Record& record : file.records) {
+    if (record.fields.size() < 2) continue;
+    const ISO8211Field& second = record.fields[1];
+    if (HasTag(second, "DSID")) {
+      ReadInt(second, "RCNM", dsid.RCNM);
+      ReadInt(second, "RCID", dsid.RCID);
+      ReadInt(second, "EXPP", dsid.EXPP);
+      ReadInt(second, "INTU", dsid.INTU);
+      second.SubfieldText("DSNM", dsid.DSNM, 0, codePage);
+      second.SubfieldText("EDTN", dsid.EDTN, 0, codePage);
+      second.SubfieldText("UPDN", dsid.UPDN, 0, codePage);
+      second.SubfieldText("UADT", dsid.UADT, 0, codePage);
+      second.SubfieldText("ISDT", dsid.ISDT, 0, codePage);
+      second.SubfieldText("STED", dsid.STED, 0, codePage);
+      ReadInt(second, "PRSP", dsid.PRSP);
+      second.SubfieldText("PSDN", dsid.PSDN, 0, codePage);
+      second.SubfieldText("PRED", dsid.PRED, 0, codePage);
+      ReadInt(second, "PROF", dsid.PROF);
+      ReadInt(second, "AGEN", dsid.AGEN);
+      second.SubfieldText("COMT", dsid.COMT, 0, codePage);
+      if (record.fields.size() > 2 && HasTag(record.fields[2], "DSSI")) {
+        const ISO8211Field& dssiField = record.fields[2];
+        ReadInt(dssiField, "DSTR", dssi.DSTR);
+        ReadInt(dssiField, "AALL", dssi.AALL);
+        ReadInt(dssiField, "NALL", dssi.NALL);
+        ReadInt(dssiField, "NOMR", dssi.NOMR);
+        ReadInt(dssiField, "NOCR", dssi.NOCR);
+        ReadInt(dssiField, "NOGR", dssi.NOGR);
+        ReadInt(dssiField, "NOLR", dssi.NOLR);
+        ReadInt(dssiField, "NOIN", dssi.NOIN);
+        ReadInt(dssiField, "NOCN", dssi.NOCN);
+        ReadInt(dssiField, "NOED", dssi.NOED);
+        ReadInt(dssiField, "NOFA", dssi.NOFA);
+      }
+    } else if (HasTag(second, "DSPM")) {
+      ReadInt(second, "RCNM", dspm.RCNM);
+      ReadInt(second, "RCID", dspm.RCID);
+      ReadInt(second, "HDAT", dspm.HDAT);
+      ReadInt(second, "VDAT", dspm.VDAT);
+      ReadInt(second, "SDAT", dspm.SDAT);
+      ReadInt(second, "CSCL", dspm.CSCL);
+      ReadInt(second, "DUNI", dspm.DUNI);
+      ReadInt(second, "HUNI", dspm.HUNI);
+      ReadInt(second, "PUNI", dspm.PUNI);
+      ReadInt(second, "COUN", dspm.COUN);
+      ReadInt(second, "COMF", dspm.COMF);
+      ReadInt(second, "SOMF", dspm.SOMF);
+      second.SubfieldText("COMT", dspm.COMT, 0, codePage);
+    } else if (HasTag(second, "FRID")) {
+      auto feature = std::make_unique<S57FeatureRecord>();
+      DecodeFeature(record, *feature);
+      features.push_back(std::move(feature));
+    } else if (HasTag(second, "VRID")) {
+      if (record.FindField("SG2D") != nullptr && record.FindField("SG3D") != nullptr) continue;
+      int32_t rcnm = kS57Absent;
+      second.SubfieldInt("RCNM", 0, rcnm);
+      const auto name = static_cast<uint8_t>(rcnm);
+      auto* list = name == kRcnmIsolatedNode    ? &isolatedNodes
+                   : name == kRcnmConnectedNode ? &connectedNodes
+                   : name == kRcnmEdge          ? &edges
+                                                : nullptr;
+      if (list == nullptr) continue;
+      auto vector = std::make_unique<S57VectorRecord>();
+      vector->RCNM = name;
+      DecodeVector(record, *vector);
+      list->push_back(std::move(vector));
+    }
+  }
+  if (dsid.EXPP == kExppNew) {
+    BuildIndex(features, featureIndex);
+    BuildIndex(isolatedNodes, isolatedNodeIndex);
+    BuildIndex(connectedNodes, connectedNodeIndex);
+    BuildIndex(edges, edgeIndex);
+  } else if (dsid.EXPP == kExppRevision) {
+    // The order in which an update's records are applied.
+    SortByIdAndVersion(features);
+    SortByIdAndVersion(isolatedNodes);
+    SortByIdAndVersion(connectedNodes);
+    SortByIdAndVersion(edges);
+  }
+  return dsid.EXPP != kS57Absent;
+}
+
+void S57Reader::DecodeFeature(const ISO8211Record& record, S57FeatureRecord& feature) const {
+  for (size_t i = 1; i < record.fields.size(); ++i) {
+    const ISO8211Field& field = record.fields[i];
+    if (HasTag(field, "FRID")) {
+      ReadInt(field, "RCNM", feature.RCNM);
+      ReadInt(field, "RCID", feature.RCID);
+      ReadInt(field, "PRIM", feature.PRIM);
+      ReadInt(field, "GRUP", feature.GRUP);
+      ReadInt(field, "OBJL", feature.OBJL);
+      ReadInt(field, "RVER", feature.RVER);
+      ReadInt(field, "RUIN", feature.RUIN);
+    } else if (HasTag(field, "FOID")) {
+      ReadInt(field, "AGEN", feature.AGEN);
+      ReadInt(field, "FIDN", feature.FIDN);
+      ReadInt(field, "FIDS", feature.FIDS);
+    } else if (HasTag(field, "ATTF")) {
+      ReadAttributes(field, codePage, feature.attributes);
+    } else if (HasTag(field, "NATF")) {
+      ReadNationalAttributes(field, codePage, feature.nationalAttributes);
+    } else if (HasTag(field, "FFPC")) {
+      ReadInt(field, "FFUI", feature.FFUI);
+      ReadInt(field, "FFIX", feature.FFIX);
+      ReadInt(field, "NFPT", feature.NFPT);
+    } else if (HasTag(field, "FFPT")) {
+      for (int32_t r = 0; r < field.repetitions; ++r) {
+        S57FeaturePointer& pointer = feature.featurePointers.emplace_back();
+        ReadLnam(field, r, pointer);
+        ReadInt(field, "RIND", pointer.RIND, r);
+        field.SubfieldText("COMT", pointer.COMT, r, codePage);
+      }
+    } else if (HasTag(field, "FSPC")) {
+      ReadInt(field, "FSUI", feature.FSUI);
+      ReadInt(field, "FSIX", feature.FSIX);
+      ReadInt(field, "NSPT", feature.NSPT);
+    } else if (HasTag(field, "FSPT")) {
+      for (int32_t r = 0; r < field.repetitions; ++r) {
+        S57SpatialPointer& pointer = feature.spatialPointers.emplace_back();
+        ReadName(field, r, pointer);
+        ReadInt(field, "ORNT", pointer.ORNT, r);
+        ReadInt(field, "USAG", pointer.USAG, r);
+        ReadInt(field, "MASK", pointer.MASK, r);
+      }
+    }
+  }
+}
+
+void S57Reader::DecodeVector(const ISO8211Record& record, S57VectorRecord& vector) const {
+  for (size_t i = 1; i < record.fields.size(); ++i) {
+    const ISO8211Field& field = record.fields[i];
+    if (HasTag(field, "VRID")) {
+      ReadInt(field, "RCID", vector.RCID);
+      ReadInt(field, "RVER", vector.RVER);
+      ReadInt(field, "RUIN", vector.RUIN);
+    } else if (HasTag(field, "ATTV")) {
+      ReadAttributes(field, codePage, vector.attributes);
+    } else if (HasTag(field, "VRPC")) {
+      ReadInt(field, "VPUI", vector.VPUI);
+      ReadInt(field, "VPIX", vector.VPIX);
+      ReadInt(field, "NVPT", vector.NVPT);
+    } else if (HasTag(field, "VRPT")) {
+      for (int32_t r = 0; r < field.repetitions; ++r) {
+        S57VectorPointer& pointer = vector.vectorPointers.emplace_back();
+        ReadName(field, r, pointer);
+        ReadInt(field, "ORNT", pointer.ORNT, r);
+        ReadInt(field, "USAG", pointer.USAG, r);
+        ReadInt(field, "TOPI", pointer.TOPI, r);
+        ReadInt(field, "MASK", pointer.MASK, r);
+      }
+    } else if (HasTag(field, "SGCC")) {
+      ReadInt(field, "CCUI", vector.CCUI);
+      ReadInt(field, "CCIX", vector.CCIX);
+      ReadInt(field, "CCNC", vector.CCNC);
+    } else if (HasTag(field, "SG2D")) {
+      ReadCoordinates(field, false, vector);
+    } else if (HasTag(field, "SG3D")) {
+      ReadCoordinates(field, true, vector);
+    }
+  }
+}
+
+}  // namespace Tavrik

@@ -1,0 +1,74 @@
+// Tavrik::S57Reader: one S-57 cell (an ISO 8211 exchange file) decoded into an in-memory record
+// store, with the cell's update files merged in when asked. The reader owns every record; the
+// indexes only point into its lists. It never shows messages and never throws.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "s57/s57_records.h"
+
+namespace Tavrik {
+
+class ISO8211DDR;
+class ISO8211Record;
+class S57Dictionary;
+
+// Why the last ReadCell failed, for callers that report it.
+enum class S57ReadFailure {
+  kNone,
+  kCannotOpen,           // the file does not exist, cannot be mapped, is empty or too large
+  kNotISO8211,           // its descriptive record or data records are malformed
+  kNoDatasetId,          // no DSID record gave an exchange purpose
+  kZeroCoordinateFactor  // a base cell whose COMF or SOMF is 0: its coordinates mean nothing
+};
+
+// Update files .001 to this number are looked for.
+inline constexpr int kMaxS57UpdateNumber = 999;
+
+class S57Reader {
+ public:
+  // The dictionary (may be null) classifies feature classes when an update recounts DSSI; the
+  // code page (0 ANSI, 936, 1252, or 65001 for bytes that already are UTF-8) decodes 8-bit texts.
+  S57Reader(const S57Dictionary* dictionary, int32_t codePage);
+  ~S57Reader();
+  S57Reader(const S57Reader&) = delete;
+  S57Reader& operator=(const S57Reader&) = delete;
+
+  // Reads the file and, with applyUpdates, merges the cell's update files. True when the base
+  // file was read; the updates never change the result.
+  bool ReadCell(const std::string& path, bool applyUpdates);
+  // Decodes every record of a parsed file; true when a DSID record gave an EXPP value.
+  bool ReadRecords(const ISO8211DDR& file);
+  // Merges a decoded update file; false, with this store unchanged, when it does not apply.
+  bool ApplyUpdate(const S57Reader& update);
+  void Clear();
+
+  const S57Dictionary* dictionary;
+  int32_t codePage;
+  S57DatasetId dsid;
+  S57DatasetStructure dssi;
+  S57DatasetParams dspm;
+  bool cancelled = false;
+  std::vector<std::unique_ptr<S57FeatureRecord>> features;
+  std::map<uint32_t, S57FeatureRecord*> featureIndex;
+  std::vector<std::unique_ptr<S57VectorRecord>> isolatedNodes;
+  std::map<uint32_t, S57VectorRecord*> isolatedNodeIndex;
+  std::vector<std::unique_ptr<S57VectorRecord>> connectedNodes;
+  std::map<uint32_t, S57VectorRecord*> connectedNodeIndex;
+  std::vector<std::unique_ptr<S57VectorRecord>> edges;
+  std::map<uint32_t, S57VectorRecord*> edgeIndex;
+  S57ReadFailure failure = S57ReadFailure::kNone;
+
+ private:
+  bool ReadFile(const std::string& path);
+  void ApplyUpdateFiles(const std::string& basePath);
+  void DecodeFeature(const ISO8211Record& record, S57FeatureRecord& feature) const;
+  void DecodeVector(const ISO8211Record& record, S57VectorRecord& vector) const;
+  void RecountStructure();
+};
+
+}  // namespace Tavrik
