@@ -200,3 +200,23 @@ TEST(OffsetJoin, InnerCornerOffsetsThatMissBreakTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OffsetPolyline, BevelAtTheClosingVertexOpensARing) {
+    // A thin closed wedge whose first vertex is a sharp corner: on its outer side the ring's
+    // offset starts after the bevel and ends before it, instead of closing on itself.
+    const std::vector<IntPoint> wedge{{0, 0}, {40, 2}, {40, -2}, {0, 0}};
+    Coordinates out;
+    Coordinates runs;
+    const std::int32_t outer = Tavrik::OffsetPolyline(wedge.data(), Count(wedge), -3, out, runs);
+    ASSERT_EQ(outer, 4);
+    EXPECT_TRUE(runs.empty());
+    EXPECT_NE((IntPoint{out[0], out[1]}), (IntPoint{out[6], out[7]}));
+
+    const std::int32_t inner = Tavrik::OffsetPolyline(wedge.data(), Count(wedge), 3, out, runs);
+    ASSERT_EQ(inner * 2, static_cast<std::int32_t>(out.size()));
+    EXPECT_EQ((IntPoint{out[0], out[1]}), (IntPoint{out[out.size() - 2], out.back()})) << "a joined ring closes";
+}
+
+}  // namespace
