@@ -1,0 +1,34 @@
+// Putting a presentation library together from a source of S-52 vector definitions (the XML or
+// the DAI form), the hand-drawn definitions that the source may lack (a JSON file in the symbol
+// JSON form) and the colour table file.
+//
+// Order: point symbols in source order, then the digit-glyph series (each whole series from the
+// source when it has all of it, otherwise drawn here), each contiguous in digit order, then the
+// hand-drawn symbols the source lacks; line styles and patterns in the shipped order first, then
+// the others of the source and of the hand-drawn file. A name that occurs twice keeps its first
+// definition; the source wins over the hand-drawn file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "presentation/presentation_library.h"
+#include "tools/pslb_builder/source_item.h"
+
+namespace Tavrik::PslbBuilder {
+
+// The version stored in the container header: the date of the library's shipped form.
+inline constexpr std::int32_t kContainerVersion = 20170405;
+
+struct AssemblyInput {
+    std::vector<SourceItem> items;
+    std::string extrasPath;
+    std::string colourTablePath;
+};
+
+// Fills `library` (cleared first). False, with a message, when a definition does not convert,
+// a shipped line style or pattern is in neither source, a stroke names a colour the table lacks,
+// or a symbol call names a point symbol the library lacks.
+bool AssembleLibrary(const AssemblyInput& input, PresentationLibrary& library, std::string& error);
+
+}  // namespace Tavrik::PslbBuilder
