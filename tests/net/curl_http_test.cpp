@@ -1,6 +1,7 @@
 #include "net/curl_http.h"
 
 #include "tests/net/loopback_listener.h"
+#include "tests/net/recording_client.h"
 #include "tests/net/standin_process.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,12 @@ namespace {
 
 using namespace Tavrik;
 
-struct RecordingCurl : CurlHttp {
-    explicit RecordingCurl(std::uint16_t serverPort, const std::string& target = "/") {
-        port = serverPort;
-        path = target;
+// A recording client with the connect time-out the tile task sets.
+struct RecordingCurl : Testing::RecordingClient<CurlHttp> {
+    explicit RecordingCurl(std::uint16_t serverPort, const std::string& target = "/")
+        : Testing::RecordingClient<CurlHttp>(serverPort, target) {
         connectTimeoutMs = 5000;
-        onHeaders = [this](HttpCli& client) { events += "H" + std::to_string(client.status); };
-        onData = [this](HttpCli&, const std::uint8_t* data, int size) {
-            received.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
-        };
-        onFailure = [this](HttpCli&) { events += "F"; };
-        onDone = [this](HttpCli&) { events += "D"; };
     }
-    std::string events;
-    std::string received;
 };
 
 TEST(CurlHttp, UrlLeavesOutTheSchemesDefaultPort) {

@@ -2,6 +2,7 @@
 
 #include "net/connection_pool.h"
 #include "tests/net/loopback_listener.h"
+#include "tests/net/recording_client.h"
 #include "tests/net/standin_process.h"
 
 #include <gtest/gtest.h>
@@ -21,23 +22,14 @@ std::string Pattern(std::size_t size) {
     return bytes;
 }
 
-// A client with the program's time-outs that records what its callbacks saw.
-struct RecordingClient : RawHttp {
-    explicit RecordingClient(std::uint16_t serverPort, const std::string& target = "/") {
-        port = serverPort;
-        path = target;
+// A recording client with the time-outs every creator in the program sets.
+struct RecordingClient : Testing::RecordingClient<RawHttp> {
+    explicit RecordingClient(std::uint16_t serverPort, const std::string& target = "/")
+        : Testing::RecordingClient<RawHttp>(serverPort, target) {
         sendTimeout = 30;
         receiveTimeout = 30;
         firstAnswerTimeout = 60;
-        onHeaders = [this](HttpCli& client) { events += "H" + std::to_string(client.status); };
-        onData = [this](HttpCli&, const std::uint8_t* data, int size) {
-            received.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
-        };
-        onFailure = [this](HttpCli&) { events += "F"; };
-        onDone = [this](HttpCli&) { events += "D"; };
     }
-    std::string events;
-    std::string received;
 };
 
 class RawHttpStandin : public ::testing::Test {
