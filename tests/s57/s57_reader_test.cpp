@@ -1,0 +1,183 @@
+// S-57 cell reading: the dataset description, records, code pages, indexes and refusals.
+#include <gtest/gtest.h>
+
+#include "s57/iso8211_ddr.h"
+#include "s57/s57_reader.h"
+#include "tests/s57/s57_cell_builder.h"
+#include "tests/s57/s57_test_data.h"
+
+namespace {
+
+using namespace TavrikTest;
+using Tavrik::S57ReadFailure;
+using Tavrik::S57Reader;
+
+constexpr uint16_t kObjnam = 116;
+constexpr uint16_t kNobjnm = 301;
+
+// A small base cell: one point feature on an isolated node, one line on an edge.
+S57CellBuilder SmallCell(bool nationalLevel2 = false) {
+  S57CellBuilder cell(nationalLevel2);
+  cell.AddDsid(1, "AA5TEST1.000", "3", "0");
+  cell.AddDspm(10000000, 10);
+  cell.AddVector(110, 1, 1, 1, {-763000000, 389000000});
+  cell.AddVector(120, 2, 1, 1, {-763000000, 389000000});
+  cell.AddVector(120, 3, 1, 1, {-762000000, 389100000});
+  cell.AddVector(130, 4, 1, 1, {-762500000, 389050000}, false,
+                 {{120, 2, 255, 255, 1, 255}, {120, 3, 255, 255, 2, 255}});
+  cell.AddVector(140, 5, 1, 1, {});  // a face: not kept
+  return cell;
+}
+
+TEST(S57Reader, ReadsTheRealBaseCell) {
+  TAVRIK_REQUIRE_FILE(NoaaCell());
+  S57Reader reader(nullptr, 0);
+  ASSERT_TRUE(reader.ReadCell(NoaaCell().string(), false));
+  EXPECT_EQ(reader.dsid.EXPP, 1);
+  EXPECT_EQ(reader.dsid.DSNM, "US4MD81M.000");
+  EXPECT_EQ(reader.dsid.EDTN, "31");
+  EXPECT_EQ(reader.dsid.UPDN, "0");
+  EXPECT_EQ(reader.dsid.AGEN, 550);
+  EXPECT_EQ(reader.dssi.DSTR, 2);
+  EXPECT_EQ(reader.dspm.COMF, 10000000);
+  EXPECT_EQ(reader.dspm.SOMF, 10);
+  EXPECT_EQ(reader.dspm.CSCL, 80000);
+  // The counts of DSSI describe the file: every record is kept.
+  EXPECT_EQ(static_cast<int32_t>(reader.isolatedNodes.size()), reader.dssi.NOIN);
+  EXPECT_EQ(static_cast<int32_t>(reader.connectedNodes.size()), reader.dssi.NOCN);
+  EXPECT_EQ(static_cast<int32_t>(reader.edges.size()), reader.dssi.NOED);
+  EXPECT_EQ(static_cast<int32_t>(reader.features.size()),
+            reader.dssi.NOMR + reader.dssi.NOCR + reader.dssi.NOGR + reader.dssi.NOLR);
+  EXPECT_EQ(reader.featureIndex.size(), reader.features.size());
+  for (const auto& edge : reader.edges) {
+    EXPECT_FALSE(edge->is3D);
+    EXPECT_EQ(edge->coordinates.size() % 2, 0u);
+  }
+}
+
+TEST(S57Reader, DecodesRecordsAndSkipsFaces) {
+  TempFolder folder;
+  S57CellBuilder cell = SmallCell();
+  cell.AddFeature(10, 1, 75, 1, 1, {{kObjnam, "Light"}, {133, "25000"}}, {{110, 1, 255, 255, 255}});
+  cell.AddFeature(11, 2, 30, 1, 1, {}, {{130, 4, 2, 255, 255, 1}});
+  const auto path = folder.path() / "AA5TEST1.000";
+  cell.WriteTo(path);
+  S57Reader reader(nullptr, 0);
+  ASSERT_TRUE(reader.ReadCell(path.string(), false));
+  ASSERT_EQ(reader.isolatedNodes.size(), 1u);
+  ASSERT_EQ(reader.connectedNodes.size(), 2u);
+  ASSERT_EQ(reader.edges.size(), 1u);
+  EXPECT_EQ(reader.isolatedNodes[0]->coordinates, (std::vector<int32_t>{-763000000, 389000000}));
+  const auto& edge = *reader.edgeIndex.at(4);
+  ASSERT_EQ(edge.vectorPointers.size(), 2u);
+  EXPECT_EQ(edge.vectorPointers[1].RCNM, 120);
+  EXPECT_EQ(edge.vectorPointers[1].RCID, 3u);
+  EXPECT_EQ(edge.vectorPointers[1].TOPI, 2);
+  const auto& light = *reader.featureIndex.at(10);
+  EXPECT_EQ(light.OBJL, 75);
+  EXPECT_EQ(light.PRIM, 1);
+  EXPECT_EQ(light.FIDN, 1010u);
+  EXPECT_EQ(light.AGEN, 550);
+  ASSERT_EQ(light.attributes.size(), 2u);
+  EXPECT_EQ(light.attributes[0].ATTL, kObjnam);
+  EXPECT_EQ(light.attributes[0].ATVL, "Light");
+  const auto& line = *reader.featureIndex.at(11);
+  ASSERT_EQ(line.spatialPointers.size(), 1u);
+  EXPECT_EQ(line.spatialPointers[0].ORNT, 2);
+  EXPECT_EQ(line.spatialPointers[0].USAG, 255);
+  EXPECT_EQ(line.spatialPointers[0].MASK, 1);
+}
+
+TEST(S57Reader, TextsFollowTheCodePage) {
+  TempFolder folder;
+  const std::string gbk = "\xCB\xAE\xC9\xEE";  // 水深
+  S57CellBuilder cell = SmallCell();
+  cell.AddFeature(10, 1, 129, 1, 1, {{kObjnam, gbk}}, {{110, 1}}, {{kNobjnm, gbk}});
+  const auto path = folder.path() / "AA5TEST1.000";
+  cell.WriteTo(path);
+  for (const int32_t codePage : {0, 936}) {
+    S57Reader reader(nullptr, codePage);
+    ASSERT_TRUE(reader.ReadCell(path.string(), false));
+    EXPECT_EQ(reader.features[0]->attributes.at(0).ATVL, "水深") << codePage;
+    EXPECT_EQ(reader.features[0]->nationalAttributes.at(0).ATVL, u"水深") << codePage;
+  }
+  S57Reader raw(nullptr, 65001);
+  ASSERT_TRUE(raw.ReadCell(path.string(), false));
+  EXPECT_EQ(raw.features[0]->attributes.at(0).ATVL, gbk);
+
+  // National texts at lexical level 2 are UTF-16 whatever the code page.
+  S57CellBuilder level2 = SmallCell(true);
+  level2.AddFeature(10, 1, 129, 1, 1, {}, {{110, 1}}, {{kNobjnm, std::string("\x34\x6C\xF1\x6D", 4)}});
+  level2.WriteTo(path);
+  S57Reader wide(nullptr, 1252);
+  ASSERT_TRUE(wide.ReadCell(path.string(), false));
+  EXPECT_EQ(wide.features[0]->nationalAttributes.at(0).ATVL, u"水深");
+}
+
+TEST(S57Reader, DuplicateIdsKeepBothRecordsAndIndexTheLater) {
+  TempFolder folder;
+  S57CellBuilder cell = SmallCell();
+  cell.AddFeature(10, 1, 75, 1, 1, {{kObjnam, "first"}}, {{110, 1}});
+  cell.AddFeature(10, 1, 75, 1, 1, {{kObjnam, "second"}}, {{110, 1}});
+  const auto path = folder.path() / "AA5TEST1.000";
+  cell.WriteTo(path);
+  S57Reader reader(nullptr, 0);
+  ASSERT_TRUE(reader.ReadCell(path.string(), false));
+  EXPECT_EQ(reader.features.size(), 2u);
+  EXPECT_EQ(reader.featureIndex.at(10)->attributes.at(0).ATVL, "second");
+}
+
+TEST(S57Reader, RefusesCellsWithoutUsableCoordinateFactors) {
+  TempFolder folder;
+  struct Case {
+    int32_t comf, somf;
+    bool withDspm;
+  };
+  for (const Case& c : {Case{0, 10, true}, Case{10000000, 0, true}, Case{0, 0, false}}) {
+    S57CellBuilder cell(false);
+    cell.AddDsid(1, "AA5TEST1.000", "3", "0");
+    if (c.withDspm) cell.AddDspm(c.comf, c.somf);
+    cell.AddVector(110, 1, 1, 1, {1, 2});
+    const auto path = folder.path() / "AA5TEST1.000";
+    cell.WriteTo(path);
+    S57Reader reader(nullptr, 0);
+    EXPECT_FALSE(reader.ReadCell(path.string(), false)) << c.comf << " " << c.somf;
+    EXPECT_EQ(reader.failure, S57ReadFailure::kZeroCoordinateFactor);
+    EXPECT_TRUE(reader.isolatedNodes.empty());
+  }
+}
+
+TEST(S57Reader, DecodingAloneKeepsAbsentValues) {
+  // Without DSPM the records still decode, leaving DSPM absent; only reading a base cell refuses it.
+  S57CellBuilder cell(false);
+  cell.AddDsid(1, "AA5TEST1.000", "3", "0");
+  cell.AddVector(110, 1, 1, 1, {1, 2});
+  const auto bytes = cell.Build();
+  Tavrik::ISO8211DDR ddr;
+  ASSERT_TRUE(ddr.Read(bytes.data(), static_cast<int32_t>(bytes.size())));
+  S57Reader reader(nullptr, 0);
+  EXPECT_TRUE(reader.ReadRecords(ddr));
+  EXPECT_EQ(reader.dspm.RCNM, 255);
+  EXPECT_EQ(reader.dspm.COMF, 0);
+}
+
+TEST(S57Reader, FailuresSayWhy) {
+  TempFolder folder;
+  S57Reader reader(nullptr, 0);
+  EXPECT_FALSE(reader.ReadCell((folder.path() / "missing.000").string(), true));
+  EXPECT_EQ(reader.failure, S57ReadFailure::kCannotOpen);
+
+  const auto garbage = folder.path() / "garbage.000";
+  std::ofstream(garbage) << "not an exchange file at all, but long enough for a leader";
+  EXPECT_FALSE(reader.ReadCell(garbage.string(), true));
+  EXPECT_EQ(reader.failure, S57ReadFailure::kNotISO8211);
+
+  S57CellBuilder noDsid(false);
+  noDsid.AddDspm(10000000, 10);
+  const auto path = folder.path() / "nodsid.000";
+  noDsid.WriteTo(path);
+  EXPECT_FALSE(reader.ReadCell(path.string(), true));
+  EXPECT_EQ(reader.failure, S57ReadFailure::kNoDatasetId);
+}
+
+}  // namespace
