@@ -214,7 +214,9 @@ TEST(OffsetPolyline, BevelAtTheClosingVertexOpensARing) {
     EXPECT_TRUE(runs.empty());
     EXPECT_NE((IntPoint{out[0], out[1]}), (IntPoint{out[6], out[7]}));
 
-    const std::int32_t inner = Tavrik::OffsetPolyline(wedge.data(), Count(wedge), 3, out, runs);
+    // On the inner side of a wider wedge, whose offset segments meet at every corner, the ring closes.
+    const std::vector<IntPoint> wide{{0, 0}, {40, 20}, {40, -20}, {0, 0}};
+    const std::int32_t inner = Tavrik::OffsetPolyline(wide.data(), Count(wide), 3, out, runs);
     ASSERT_EQ(inner * 2, static_cast<std::int32_t>(out.size()));
     EXPECT_EQ((IntPoint{out[0], out[1]}), (IntPoint{out[out.size() - 2], out.back()})) << "a joined ring closes";
 }
