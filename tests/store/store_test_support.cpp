@@ -22,12 +22,7 @@ constexpr double kUnitsPerMetre = 100.0;
 
 IntPoint ToStored(const nlohmann::json& position)
 {
-    double x = 0.0;
-    double y = 0.0;
-    MercatorProjection::DefaultInstance().Forward(position.at(0).get<double>(),
-                                                  position.at(1).get<double>(), x, y);
-    return {static_cast<std::int32_t>(std::lround(x * kUnitsPerMetre)),
-            static_cast<std::int32_t>(std::lround(y * kUnitsPerMetre))};
+    return StoredPoint(position.at(0).get<double>(), position.at(1).get<double>());
 }
 
 void AddPart(FixtureFeature& feature, const nlohmann::json& positions)
@@ -64,6 +59,15 @@ bool ReadGeometry(const nlohmann::json& geometry, FixtureFeature& feature)
 }
 
 }  // namespace
+
+IntPoint StoredPoint(double longitude, double latitude)
+{
+    double x = 0.0;
+    double y = 0.0;
+    MercatorProjection::DefaultInstance().Forward(longitude, latitude, x, y);
+    return {static_cast<std::int32_t>(std::lround(x * kUnitsPerMetre)),
+            static_cast<std::int32_t>(std::lround(y * kUnitsPerMetre))};
+}
 
 TempFolder::TempFolder()
 {

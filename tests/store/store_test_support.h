@@ -41,6 +41,9 @@ struct FixtureFeature {
     ShapeRef View() const noexcept;
 };
 
+// Longitude and latitude (degrees, WGS 84) in stored units.
+IntPoint StoredPoint(double longitude, double latitude);
+
 // The path of a file of the shared data folder, or nothing when it is missing.
 std::optional<std::string> SharedFile(const std::string& relative);
 
