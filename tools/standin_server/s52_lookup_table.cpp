@@ -25,6 +25,19 @@ constexpr PriorityName kPriorities[] = {
     {"No data", 0}, {"Group 1", 1},     {"Area 1", 2},  {"Area 2", 3},  {"Point Symbol", 4},
     {"Line Symbol", 5}, {"Area Symbol", 6}, {"Routing", 7}, {"Hazards", 8}, {"Mariners", 9},
 };
+// Classes whose paper-chart look-up S-52 answers with a conditional procedure for every feature,
+// where the file spells out symbols by attribute combinations instead. The client's procedure
+// chooses the symbol itself and needs the geometry records that only its call makes the
+// converter build, so the service answers the procedure.
+struct ProcedureOverride {
+    LookupTableKind table;
+    const char* objectClass;
+    const char* instruction;
+};
+constexpr ProcedureOverride kProcedureOverrides[] = {
+    {LookupTableKind::PaperPoints, "TOPMAR", "CS(TOPMAR01)"},
+};
+
 constexpr PriorityName kCategories[] = {
     {"Displaybase", 1}, {"Standard", 2}, {"Other", 3}, {"Mariners", 4},
 };
@@ -133,6 +146,11 @@ bool LookupTables::Load(const std::string& chartSymbolsPath) {
         if (last) break;
     }
     XML_ParserFree(parser);
+    for (const ProcedureOverride& override : kProcedureOverrides) {
+        auto it = tables_[static_cast<std::size_t>(override.table)].find(override.objectClass);
+        if (it == tables_[static_cast<std::size_t>(override.table)].end()) continue;
+        for (LookupEntry& entry : it->second) entry.instruction = override.instruction;
+    }
     return ok && entryCount_ > 0;
 }
 

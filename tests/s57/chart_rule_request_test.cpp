@@ -1,0 +1,390 @@
+#include "s57/chart_rule_request.h"
+
+#include "core/code_page.h"
+#include "net/raw_http.h"
+#include "net/request_cipher.h"
+#include "presentation/inst_list.h"
+#include "presentation/presentation_library.h"
+#include "presentation/shipped_library.h"
+#include "s57/chart_rule_request_format.h"
+#include "s57/s57_reader.h"
+#include "tests/net/loopback_listener.h"
+#include "tests/net/standin_process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace Tavrik;
+namespace fs = std::filesystem;
+
+// S-57 codes of the classes and attributes the tests send.
+constexpr std::int32_t kDEPARE = 42;
+constexpr std::int32_t kDEPCNT = 43;
+constexpr std::int32_t kLIGHTS = 75;
+constexpr std::int32_t kOBSTRN = 86;
+constexpr std::int32_t kTOPMAR = 144;
+constexpr std::int32_t kWRECKS = 159;
+constexpr std::int32_t kSOUNDG = 129;
+constexpr std::int32_t kDRVAL1 = 87;
+constexpr std::int32_t kDRVAL2 = 88;
+constexpr std::int32_t kVALSOU = 179;
+constexpr std::int32_t kUnknownClass = 9999;
+
+// CS procedure numbers of the instruction model.
+constexpr std::uint8_t kCsDEPARE = 3;
+constexpr std::uint8_t kCsDEPCNT = 4;
+constexpr std::uint8_t kCsLIGHTS = 7;
+constexpr std::uint8_t kCsOBSTRN = 9;
+constexpr std::uint8_t kCsSOUNDG = 22;
+constexpr std::uint8_t kCsTOPMAR = 24;
+constexpr std::uint8_t kCsWRECKS = 28;
+
+struct Feature {
+    RuleGroup group;
+    std::int32_t classCode;
+    std::vector<std::pair<std::int32_t, std::string>> attributes;
+};
+
+std::vector<std::uint8_t> BuildPayload(const std::vector<Feature>& features, std::array<std::size_t, kRuleGroupCount>& counts) {
+    std::vector<std::uint8_t> payload{1};
+    counts = {};
+    for (std::size_t g = 0; g < kRuleGroupCount; ++g) {
+        std::vector<const Feature*> inGroup;
+        for (const Feature& feature : features)
+            if (static_cast<std::size_t>(feature.group) == g) inGroup.push_back(&feature);
+        counts[g] = inGroup.size();
+        AppendRuleGroupCount(payload, static_cast<std::int32_t>(inGroup.size()));
+        for (const Feature* feature : inGroup) {
+            AppendRuleFeatureHead(payload, feature->group, feature->classCode, static_cast<std::uint16_t>(feature->attributes.size()));
+            for (const auto& [code, value] : feature->attributes) EXPECT_TRUE(AppendRuleAttribute(payload, code, value));
+        }
+    }
+    return payload;
+}
+
+class ChartRuleRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!standin_.Started()) GTEST_SKIP() << "the stand-in server did not start: " << Testing::StandinProcess::Executable();
+        InitRequestCipher();
+        g_chartServiceHost = "127.0.0.1";
+        g_chartServicePort = standin_.Port();
+        client_.sendTimeout = 30;
+        client_.receiveTimeout = 30;
+        client_.firstAnswerTimeout = 60;
+    }
+    void TearDown() override { g_chartServicePort = kDefaultChartServicePort; }
+
+    std::int32_t Request(const std::vector<std::uint8_t>& payload, std::vector<std::uint8_t>& out,
+                         const std::string& workspace = "workspace", const std::string& user = "tester") {
+        return ChartRuleRequest::RequestRules(client_, workspace, user, 0xFEDCBA9876543210ull, payload.data(),
+                                              payload.size(), &out);
+    }
+
+    Testing::StandinProcess standin_;
+    RawHttp client_;
+};
+
+TEST_F(ChartRuleRequestTest, PreconditionsFailWithThreeBeforeSending) {
+    std::array<std::size_t, kRuleGroupCount> counts{};
+    const auto payload = BuildPayload({}, counts);
+    std::vector<std::uint8_t> out = {1, 2, 3};
+    std::string longName;
+    for (int i = 0; i < 257; ++i) longName += "图";
+    const std::pair<std::string, std::string> refused[] = {
+        {longName, "tester"}, {".x", "tester"}, {"", "tester"}, {"workspace", "ab"},
+        {"workspace", std::string(33, 'u')}, {"workspace", "张三"},
+    };
+    for (const auto& [workspace, user] : refused) {
+        EXPECT_EQ(Request(payload, out, workspace, user), kRulesPreconditionFailed) << workspace << " / " << user;
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(client_.status, -1);  // nothing was exchanged
+    }
+    EXPECT_EQ(ChartRuleRequest::RequestRules(client_, "workspace", "tester", 1, payload.data(), payload.size(), nullptr),
+              kRulesPreconditionFailed);
+    EXPECT_EQ(ChartRuleRequest::RequestRules(client_, "workspace", "tester", 1, payload.data(), 0, &out),
+              kRulesPreconditionFailed);
+    // The limits themselves are accepted.
+    EXPECT_EQ(Request(payload, out, longName.substr(3), "abc"), kRulesSucceeded);
+    EXPECT_EQ(Request(payload, out, "workspace", "张三丰"), kRulesSucceeded);
+    EXPECT_EQ(Request(payload, out, "workspace", std::string(32, 'u')), kRulesSucceeded);
+}
+
+TEST_F(ChartRuleRequestTest, EmptyCellStillAsksAndGetsAnEmptyTable) {
+    std::array<std::size_t, kRuleGroupCount> counts{};
+    const auto payload = BuildPayload({}, counts);
+    EXPECT_EQ(payload, (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    std::vector<std::uint8_t> out;
+    ASSERT_EQ(Request(payload, out), kRulesSucceeded);
+    const auto reply = ParseRuleReply(out.data(), out.size(), counts);
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->rules.empty());
+}
+
+TEST_F(ChartRuleRequestTest, ResultCodesOfBrokenOrRefusedReplies) {
+    std::array<std::size_t, kRuleGroupCount> counts{};
+    const auto payload = BuildPayload({{RuleGroup::Areas, kDEPARE, {{kDRVAL1, "5"}}}}, counts);
+    struct Case {
+        const char* header;
+        const char* value;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"X-Standin-Result", "7", 7},           // the service's own result passes through
+        {"X-Standin-Result", "0.0", kRulesExchangeFailed},
+        {"X-Standin-Result", "\"0\"", kRulesExchangeFailed},
+        {"X-Standin-Fault", "bad-length", kRulesExchangeFailed},
+        {"X-Standin-Fault", "truncate", kRulesExchangeFailed},
+        {"X-Standin-Fault", "drop", kRulesExchangeFailed},
+        {"X-Standin-Fault", "zlib", kRulesExchangeFailed},
+    };
+    for (const Case& c : cases) {
+        client_.requestHeaders.clear();
+        client_.requestHeaders.emplace(c.header, c.value);
+        std::vector<std::uint8_t> out;
+        EXPECT_EQ(Request(payload, out), c.expected) << c.header << ": " << c.value;
+    }
+    // A delay past the first-answer time-out.
+    client_.requestHeaders.clear();
+    client_.requestHeaders.emplace("X-Standin-Fault", "delay:3");
+    client_.firstAnswerTimeout = 1;
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(Request(payload, out), kRulesExchangeFailed);
+}
+
+TEST_F(ChartRuleRequestTest, ResultZeroWithoutRecordsLeavesTheBufferEmpty) {
+    // A payload the service cannot read gets an answer without records; its result is replaced by 0.
+    const std::vector<std::uint8_t> unreadable = {1, 0xFF};
+    client_.requestHeaders.emplace("X-Standin-Result", "0");
+    std::vector<std::uint8_t> out = {9};
+    EXPECT_EQ(Request(unreadable, out), kRulesSucceeded);
+    EXPECT_TRUE(out.empty());
+    client_.requestHeaders.clear();
+    EXPECT_EQ(Request(unreadable, out), 5);  // the service's own "cannot read the payload"
+}
+
+TEST(ChartRuleReply, StatusOtherThan200AndNoServer) {
+    Testing::LoopbackListener listener;
+    listener.ServeOnce([](int connection) {
+        Testing::LoopbackListener::ReadHead(connection);
+        const std::string answer = "HTTP/1.1 500 Oops\r\nContent-Length: 16\r\n\r\n\x0c\0\0\0{\"result\":0}";
+        send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        close(connection);
+    });
+    g_chartServicePort = listener.Port();
+    RawHttp client;
+    const std::vector<std::uint8_t> payload = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(ChartRuleRequest::RequestRules(client, "w", "abc", 0, payload.data(), payload.size(), &out), kRulesExchangeFailed);
+    EXPECT_EQ(client.status, 500);
+    g_chartServicePort = kDefaultChartServicePort;
+}
+
+TEST(ChartRuleReply, JsonAndRecordSplitting) {
+    RawHttp done;
+    done.status = 200;
+    const auto reply = [&done](std::vector<std::uint8_t> bytes, std::int32_t& result, std::vector<std::uint8_t>& out) {
+        done.contentLength = static_cast<std::int32_t>(bytes.size());
+        result = kRulesExchangeFailed;
+        ChartRuleRequest::OnRulesReply(bytes, result, out, done);
+    };
+    std::int32_t result = 0;
+    std::vector<std::uint8_t> out;
+    const std::string json = R"({"result":0})";
+    std::vector<std::uint8_t> ok = {12, 0, 0, 0};
+    ok.insert(ok.end(), json.begin(), json.end());
+    reply(ok, result, out);
+    EXPECT_EQ(result, 0);
+    // J = 0 leaves no JSON text: a parse error.
+    reply({0, 0, 0, 0}, result, out);
+    EXPECT_EQ(result, kRulesExchangeFailed);
+    // J longer than the body: the JSON text is taken as empty.
+    reply({200, 0, 0, 0, '{', '}'}, result, out);
+    EXPECT_EQ(result, kRulesExchangeFailed);
+    // Fewer than four bytes.
+    reply({1, 2}, result, out);
+    EXPECT_EQ(result, kRulesExchangeFailed);
+    // A tail that is not gzip.
+    std::vector<std::uint8_t> badTail = ok;
+    badTail.push_back(0x78);
+    badTail.push_back(0x9C);
+    out = {1};
+    reply(badTail, result, out);
+    EXPECT_EQ(result, kRulesExchangeFailed);
+    EXPECT_TRUE(out.empty());
+    // Announced length different from what arrived.
+    done.contentLength = 99;
+    result = kRulesExchangeFailed;
+    ChartRuleRequest::OnRulesReply(ok, result, out, done);
+    EXPECT_EQ(result, kRulesExchangeFailed);
+}
+
+TEST(ChartRuleRecords, PayloadAndReplyRoundTripAndRefuseShortInput) {
+    std::array<std::size_t, kRuleGroupCount> counts{};
+    const auto payload = BuildPayload({{RuleGroup::Points, kLIGHTS, {{1, "a"}, {2, "灯"}}},
+                                       {RuleGroup::Soundings, kSOUNDG, {}},
+                                       {RuleGroup::Lines, kDEPCNT, {{3, ""}}}},
+                                      counts);
+    const auto parsed = ParseRulePayload(payload.data(), payload.size());
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->productSpecification, 1);
+    ASSERT_EQ(parsed->groups[0].size(), 1u);
+    EXPECT_EQ(parsed->groups[0][0].classCode, kLIGHTS);
+    EXPECT_EQ(parsed->groups[0][0].attributes[1].second, "灯");
+    EXPECT_EQ(parsed->groups[1][0].classCode, 0);  // soundings carry no class code
+    EXPECT_EQ(parsed->groups[2][0].attributes[0].first, 3);
+    for (std::size_t cut = 0; cut < payload.size(); ++cut) EXPECT_FALSE(ParseRulePayload(payload.data(), cut)) << cut;
+    std::vector<std::uint8_t> tooLong;
+    EXPECT_FALSE(AppendRuleAttribute(tooLong, 1, std::string(kMaxRuleAttributeBytes + 1, 'x')));
+    EXPECT_TRUE(tooLong.empty());
+
+    std::vector<std::uint8_t> records;
+    AppendRulePosition(records, 1);
+    AppendServiceRule(records, ServiceRule{8, 'O', 2, 27070, {13, 7}});
+    for (const std::int32_t position : {1, 0, 1, 1, 1, 1, 1}) AppendRulePosition(records, position);
+    const std::array<std::size_t, kRuleGroupCount> replyCounts = {1, 1, 1, 1};
+    const auto reply = ParseRuleReply(records.data(), records.size(), replyCounts);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->rules.size(), 1u);
+    EXPECT_EQ(reply->rules[0].viewingGroup, 27070);
+    EXPECT_EQ(reply->rules[0].instructions, (std::vector<std::uint8_t>{13, 7}));
+    EXPECT_EQ(reply->positions[2], (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(reply->positions[3], (std::vector<std::int32_t>{1, 1}));
+    EXPECT_FALSE(ParseRuleReply(records.data(), records.size() - 1, replyCounts));
+}
+
+// --- Rules chosen by the stand-in service ------------------------------------------------------
+
+class ChartRulesChosen : public ChartRuleRequestTest {
+protected:
+    void SetUp() override {
+        ChartRuleRequestTest::SetUp();
+        if (IsSkipped()) return;
+        if (!LoadShippedPresentationLibrary(library_, std::string(TAVRIK_BINARY_DIR) + "/tavrik.pslb"))
+            GTEST_SKIP() << "the presentation library was not built";
+    }
+
+    // The procedures named by the CS instructions of a rule.
+    std::set<std::uint8_t> Procedures(const ServiceRule& rule) {
+        InstList list;
+        EXPECT_TRUE(ReadInstList(list, rule.instructions.data(), rule.instructions.size(), &library_));
+        std::set<std::uint8_t> procedures;
+        for (const auto& instruction : list)
+            if (instruction->type == kInstCS) procedures.insert(static_cast<const InstCS&>(*instruction).procedure);
+        return procedures;
+    }
+
+    PresentationLibrary library_;
+};
+
+TEST_F(ChartRulesChosen, ConditionalProceduresAndFallback) {
+    std::array<std::size_t, kRuleGroupCount> counts{};
+    const auto payload = BuildPayload({{RuleGroup::Points, kLIGHTS, {}},
+                                       {RuleGroup::Points, kTOPMAR, {}},
+                                       {RuleGroup::Points, kWRECKS, {{kVALSOU, "3.2"}}},
+                                       {RuleGroup::Points, kOBSTRN, {}},
+                                       {RuleGroup::Points, kUnknownClass, {}},
+                                       {RuleGroup::Soundings, 0, {}},
+                                       {RuleGroup::Lines, kDEPCNT, {}},
+                                       {RuleGroup::Areas, kDEPARE, {{kDRVAL1, "5"}, {kDRVAL2, "10"}}}},
+                                      counts);
+    std::vector<std::uint8_t> out;
+    ASSERT_EQ(Request(payload, out), kRulesSucceeded);
+    const auto reply = ParseRuleReply(out.data(), out.size(), counts);
+    ASSERT_TRUE(reply);
+    const auto rule = [&reply](std::size_t group, std::size_t index) -> const ServiceRule& {
+        const std::int32_t position = reply->positions[group][index];
+        EXPECT_GE(position, 1);
+        EXPECT_LE(position, static_cast<std::int32_t>(reply->rules.size()));
+        return reply->rules[static_cast<std::size_t>(std::max(position, 1) - 1)];
+    };
+    const std::pair<std::size_t, std::uint8_t> expected[] = {{0, kCsLIGHTS}, {4, kCsWRECKS}, {6, kCsOBSTRN}};
+    for (const auto& [index, procedure] : expected) {
+        EXPECT_TRUE(Procedures(rule(0, index)).count(procedure)) << "simplified point " << index / 2;
+        EXPECT_TRUE(Procedures(rule(0, index + 1)).count(procedure)) << "paper-chart point " << index / 2;
+    }
+    // Simplified symbols show no topmarks; the paper-chart rule calls the procedure.
+    EXPECT_TRUE(Procedures(rule(0, 2)).empty());
+    EXPECT_TRUE(Procedures(rule(0, 3)).count(kCsTOPMAR));
+    EXPECT_TRUE(Procedures(rule(1, 0)).count(kCsSOUNDG));
+    EXPECT_TRUE(Procedures(rule(2, 0)).count(kCsDEPCNT));
+    EXPECT_TRUE(Procedures(rule(3, 0)).count(kCsDEPARE));
+    EXPECT_TRUE(Procedures(rule(3, 1)).count(kCsDEPARE));
+    // An unknown class gets the S-52 fallback: the question-mark symbol.
+    InstList fallback;
+    const ServiceRule& unknown = rule(0, 8);
+    ASSERT_TRUE(ReadInstList(fallback, unknown.instructions.data(), unknown.instructions.size(), &library_));
+    ASSERT_EQ(fallback.size(), 1u);
+    ASSERT_EQ(fallback[0]->type, kInstSY);
+    EXPECT_EQ(static_cast<const InstSY&>(*fallback[0]).symbol, library_.GetSymbols().IndexOf("QUESMRK1"));
+    // Depth areas belong to the base display (category 1).
+    EXPECT_EQ(rule(3, 0).displayCategory, 1);
+}
+
+// Every feature of every real cell gets a rule: the payload is built from the reader's records
+// (points, soundings, lines and areas; records without geometry are not sent).
+class RealCells : public ChartRulesChosen {};
+
+std::vector<fs::path> CellsUnder(const fs::path& folder) {
+    std::vector<fs::path> cells;
+    if (!fs::exists(folder)) return cells;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".000") cells.push_back(entry.path());
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+TEST_F(RealCells, EveryFeatureGetsARule) {
+    const fs::path data = TAVRIK_SHARED_DATA;
+    auto cells = CellsUnder(data / "s57" / "noaa_US4MD81M");
+    const auto chart1 = CellsUnder(data / "s57" / "ecdis_chart1");
+    cells.insert(cells.end(), chart1.begin(), chart1.end());
+    if (cells.empty()) GTEST_SKIP() << "no S-57 cells under " << data / "s57";
+
+    std::set<std::uint8_t> procedures;
+    for (const fs::path& cell : cells) {
+        S57Reader reader(nullptr, kCodePageUtf8);
+        ASSERT_TRUE(reader.ReadCell(cell.string(), true)) << cell;
+        std::vector<Feature> features;
+        for (const auto& record : reader.features) {
+            RuleGroup group;
+            if (record->PRIM == 1) group = record->OBJL == kSOUNDG ? RuleGroup::Soundings : RuleGroup::Points;
+            else if (record->PRIM == 2) group = RuleGroup::Lines;
+            else if (record->PRIM == 3) group = RuleGroup::Areas;
+            else continue;
+            Feature feature{group, record->OBJL, {}};
+            for (const auto& attribute : record->attributes) feature.attributes.emplace_back(attribute.ATTL, attribute.ATVL);
+            for (const auto& attribute : record->nationalAttributes)
+                feature.attributes.emplace_back(attribute.ATTL, WideToUtf8(attribute.ATVL, kCodePageUtf8));
+            features.push_back(std::move(feature));
+        }
+        std::array<std::size_t, kRuleGroupCount> counts{};
+        const auto payload = BuildPayload(features, counts);
+        std::vector<std::uint8_t> out;
+        ASSERT_EQ(Request(payload, out), kRulesSucceeded) << cell;
+        const auto reply = ParseRuleReply(out.data(), out.size(), counts);
+        ASSERT_TRUE(reply) << cell;
+        for (std::size_t g = 0; g < kRuleGroupCount; ++g) {
+            for (const std::int32_t position : reply->positions[g]) {
+                EXPECT_GE(position, 1) << cell << " group " << g;
+                EXPECT_LE(position, static_cast<std::int32_t>(reply->rules.size())) << cell;
+            }
+        }
+        for (const ServiceRule& rule : reply->rules) {
+            InstList list;
+            EXPECT_TRUE(ReadInstList(list, rule.instructions.data(), rule.instructions.size(), &library_)) << cell;
+            const auto used = Procedures(rule);
+            procedures.insert(used.begin(), used.end());
+        }
+    }
+    for (const std::uint8_t procedure : {kCsDEPARE, kCsDEPCNT, kCsLIGHTS, kCsOBSTRN, kCsTOPMAR, kCsWRECKS, kCsSOUNDG})
+        EXPECT_TRUE(procedures.count(procedure)) << "no rule calls procedure " << int(procedure);
+}
+
+}  // namespace
