@@ -1,0 +1,173 @@
+// The overlay store form: creating, opening and checking correct.lst-style stores, and the
+// record cycle the overlay code runs on them.
+#include "store/lst_file.h"
+#include "store/query_cursor.h"
+
+#include "store_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace Tavrik {
+namespace {
+
+using test::TempFolder;
+
+// Writes a store whose first layer has the given fields and type.
+void WriteStore(const std::string& path, const std::vector<std::pair<std::string, std::uint8_t>>& fieldList,
+                std::uint8_t type)
+{
+    DataSource store;
+    ASSERT_TRUE(store.Create(path));
+    FieldSet fields;
+    for (const auto& [name, fieldType] : fieldList)
+        fields.Add(name, fieldType);
+    ASSERT_NE(store.CreateLayer("Default", fields, type), nullptr);
+    FieldSet complete;
+    for (std::string_view name : LstFile::kFieldNames)
+        complete.Add(name, kFieldText);
+    ASSERT_NE(store.CreateLayer("Later", complete, kLayerOverlayTable), nullptr);
+}
+
+std::vector<std::pair<std::string, std::uint8_t>> StandardFields()
+{
+    return {{"OrderNumber", 1}, {"Name", 4}, {"PRIM", 1}, {"GEOM", 5},
+            {"Last", 2},        {"Json", 4}, {"Reserved1", 4}, {"Reserved2", 5}};
+}
+
+TEST(LstFile, CreateThenOpenGivesTheEightFieldsAndNoIndex)
+{
+    TempFolder folder;
+    const std::string path = folder.File("correct.lst");
+    {
+        LstFile file;
+        ASSERT_TRUE(file.Create(path));
+        ASSERT_NE(file.Layer(), nullptr);
+    }
+    LstFile file;
+    ASSERT_TRUE(file.Open(path));
+    DataLayer* layer = file.Layer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->Name(), "Default");
+    EXPECT_EQ(layer->Type(), kLayerOverlayTable);
+    const FieldSet* fields = layer->GetFields();
+    ASSERT_EQ(fields->Count(), 8);
+    const auto expected = StandardFields();
+    for (std::int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(fields->At(i)->name, expected[i].first);
+        EXPECT_EQ(fields->At(i)->type, expected[i].second);
+    }
+    EXPECT_FALSE(file.TableExists("Default_RTREE"));
+    file.Close();
+    EXPECT_EQ(file.Layer(), nullptr);
+}
+
+TEST(LstFile, OpenChecksTheFirstLayerOnly)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::uint8_t>> fields;
+        std::uint8_t type;
+        bool accepted;
+    };
+    auto withoutJson = StandardFields();
+    withoutJson.erase(withoutJson.begin() + 5);
+    auto otherCase = StandardFields();
+    otherCase[0].first = "orderNumber";
+    otherCase[2].first = "prim";
+    auto ninth = StandardFields();
+    ninth.emplace_back("Extra", kFieldText);
+    auto retyped = StandardFields();
+    retyped[3].second = kFieldText;
+    const Case cases[] = {{"standard", StandardFields(), kLayerOverlayTable, true},
+                          {"without Json", withoutJson, kLayerOverlayTable, false},
+                          {"other case", otherCase, kLayerOverlayTable, true},
+                          {"ninth field", ninth, kLayerOverlayTable, true},
+                          {"other types", retyped, kLayerOverlayTable, true},
+                          {"geometry layer", StandardFields(), kLayerMixed, false}};
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.File("route.lst");
+        WriteStore(path, c.fields, c.type);
+        LstFile file;
+        EXPECT_EQ(file.Open(path), c.accepted) << c.what;
+        EXPECT_EQ(file.IsOpen(), c.accepted) << c.what;
+        EXPECT_EQ(file.Layer() != nullptr, c.accepted) << c.what;
+    }
+}
+
+TEST(LstFile, OpenOfAMissingPathCreatesNothing)
+{
+    TempFolder folder;
+    const std::string path = folder.File("announce.lst");
+    LstFile file;
+    EXPECT_FALSE(file.Open(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(LstFile, AFailedCreateLeavesNoFile)
+{
+    TempFolder folder;
+    // The folder of the path does not exist: SQLite cannot create the file.
+    const std::string path = folder.File("missing/correct.lst");
+    LstFile file;
+    EXPECT_FALSE(file.Create(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(file.Layer(), nullptr);
+}
+
+TEST(LstFile, RecordsRoundTripInOrder)
+{
+    TempFolder folder;
+    const std::string path = folder.File("correct.lst");
+    const std::vector<std::int32_t> vertices = {100, -200, 300, 400, -500, 600};
+    {
+        LstFile file;
+        ASSERT_TRUE(file.Create(path));
+        DataLayer* layer = file.Layer();
+        const FieldSet* fields = layer->GetFields();
+        ASSERT_TRUE(file.Begin());
+        TransactionGuard guard(&file);
+        for (std::int32_t order : {3, 1, 2}) {
+            ASSERT_TRUE(layer->BeginInsert());
+            ASSERT_TRUE(layer->SetInt(fields->IndexOf("OrderNumber"), order));
+            ASSERT_TRUE(layer->SetText(fields->IndexOf("Name"), "灯标 " + std::to_string(order)));
+            ASSERT_TRUE(layer->SetInt(fields->IndexOf("PRIM"), 2));
+            ASSERT_TRUE(layer->SetBlob(fields->IndexOf("GEOM"),
+                                       {reinterpret_cast<const std::uint8_t*>(vertices.data()),
+                                        vertices.size() * sizeof(std::int32_t)}));
+            ASSERT_TRUE(layer->SetInt64(fields->IndexOf("Last"), 1765526400LL + order));
+            ASSERT_GT(layer->WriteRow(), 0);
+        }
+        guard.committed = true;
+        ASSERT_TRUE(file.Commit());
+    }
+    LstFile file;
+    ASSERT_TRUE(file.Open(path));
+    const FieldSet* fields = file.Layer()->GetFields();
+    QueryFilter filter;
+    filter.tail = "ORDER BY OrderNumber";
+    QueryCursor cursor;
+    ASSERT_TRUE(file.Layer()->Select(filter, cursor, fields, false, false));
+    std::int32_t expectedOrder = 1;
+    while (cursor.Next()) {
+        EXPECT_EQ(cursor.GetInt("ordernumber"), expectedOrder);
+        EXPECT_EQ(cursor.GetText(fields->IndexOf("Name")), "灯标 " + std::to_string(expectedOrder));
+        const int geomColumn = cursor.FirstFieldColumn() + fields->IndexOf("GEOM");
+        const std::span<const std::uint8_t> geom = ColumnBlobOf(cursor.Statement(), geomColumn);
+        ASSERT_EQ(geom.size(), 24u);
+        std::vector<std::int32_t> read(6);
+        std::memcpy(read.data(), geom.data(), geom.size());
+        EXPECT_EQ(read, vertices);
+        const int lastColumn = cursor.FirstFieldColumn() + fields->IndexOf("Last");
+        EXPECT_EQ(sqlite3_column_int64(cursor.Statement(), lastColumn), 1765526400LL + expectedOrder);
+        EXPECT_EQ(cursor.GetText(fields->IndexOf("Json")), "");
+        ++expectedOrder;
+    }
+    EXPECT_EQ(expectedOrder, 4);
+}
+
+}  // namespace
+}  // namespace Tavrik
