@@ -222,6 +222,52 @@ TEST_F(ShippedLibrary, EveryReferenceResolves)
     }
 }
 
+const SkPath& PathOf(const Symbol* symbol, std::size_t stroke)
+{
+    static const SkPath none;
+    if (symbol == nullptr || stroke >= symbol->Strokes().size()) return none;
+    const auto* path = dynamic_cast<const SkPath*>(symbol->Strokes()[stroke].get());
+    return path != nullptr ? *path : none;
+}
+
+std::vector<std::uint8_t> CommandsOf(const SkPath& path)
+{
+    return {path.Commands().begin(), path.Commands().end()};
+}
+
+// The S-52 drawings converted: coordinates kept in 0.01 mm, a 0.32 mm pen step as the nearest
+// 0.2 mm (SW1 -> 2, SW2 -> 3), round pen ends, each pen selection its own stroke, a polygon fill
+// as a closed brush path with the fill transparency (ST2 -> alpha 128), a circle as an ellipse.
+TEST_F(ShippedLibrary, S52DrawingsConvertToStrokes)
+{
+    const Symbol* anchorage = library_->GetSymbols().Find("ACHARE02");
+    ASSERT_NE(anchorage, nullptr);
+    EXPECT_EQ(anchorage->PivotX(), 1267);
+    EXPECT_EQ(anchorage->PivotY(), 1052);
+    ASSERT_EQ(anchorage->Strokes().size(), 3U);
+    const SkPath& shank = PathOf(anchorage, 0);
+    ASSERT_TRUE(shank.GetPen().has_value());
+    EXPECT_EQ(*shank.GetPen(), (SkPath::Pen{"CHMGD", 255, 2, 0, 0}));
+    EXPECT_EQ(CommandsOf(shank), (std::vector<std::uint8_t>{'M', 'L', 1}));
+    EXPECT_EQ(std::vector<std::int16_t>(shank.Coordinates().begin(), shank.Coordinates().end()),
+              (std::vector<std::int16_t>{1264, 789, 1264, 1291}));
+    EXPECT_EQ(CommandsOf(PathOf(anchorage, 2)), (std::vector<std::uint8_t>{'M', 'L', 3}));
+
+    const SkPath& flare = PathOf(library_->GetSymbols().Find("LIGHTS11"), 0);
+    EXPECT_FALSE(flare.GetPen().has_value());
+    ASSERT_TRUE(flare.GetBrush().has_value());
+    EXPECT_EQ(*flare.GetBrush(), (SkPath::Brush{"LITRD", 128}));
+    EXPECT_EQ(CommandsOf(flare), (std::vector<std::uint8_t>{'M', 'L', 14, 'Z'}));
+
+    const SkPath& chimney = PathOf(library_->GetSymbols().Find("CHIMNY01"), 0);
+    ASSERT_TRUE(chimney.GetPen().has_value());
+    EXPECT_EQ(chimney.GetPen()->width, 3);
+    ASSERT_FALSE(chimney.Commands().empty());
+    EXPECT_EQ(chimney.Commands()[0], kPathEllipse);
+    EXPECT_EQ(std::vector<std::int16_t>(chimney.Coordinates().begin(), chimney.Coordinates().begin() + 4),
+              (std::vector<std::int16_t>{687, 694, 799, 806}));
+}
+
 // JSON -> container -> JSON gives the same document, and the container bytes are the loaded ones.
 template <typename Container>
 void ExpectJsonRoundTrip(const Container& loaded)
