@@ -153,6 +153,7 @@ public:
 
     private:
         bool ValueAt(std::int32_t code, const std::uint8_t*& bytes, std::uint16_t& size) const;
+        bool Fail() noexcept;
 
         std::map<std::int32_t, std::int32_t> attributes_;  // code -> position of its value length
         std::int32_t length_ = 0;
