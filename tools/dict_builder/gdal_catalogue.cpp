@@ -33,7 +33,7 @@ bool InRanges(std::int32_t code, std::span<const CodeRange> ranges)
                        [code](const CodeRange& range) { return code >= range.first && code <= range.last; });
 }
 
-// The position of `letter` in `letters`, which lists the codes' letters in the order of their
+// The position of the one-letter `field` in `letters`, which lists the codes' letters in the order of their
 // stored values.
 std::uint8_t LetterValue(const std::string& field, const std::string& letters, const std::string& where)
 {
@@ -46,19 +46,22 @@ std::uint8_t LetterValue(const std::string& field, const std::string& letters, c
 constexpr const char* kClassKindLetters = "GMC$";
 // Enumerated, list, float, integer, coded string, free text.
 constexpr const char* kValueTypeLetters = "ELFIAS";
+// Feature, national, spatial.
+constexpr const char* kAttributeClassLetters = "FNS";
 
-// Feature, national, spatial; the attributes of the cartographic objects ("$") are feature
-// attributes of those objects.
+// The attributes of the cartographic objects ("$") are feature attributes of those objects.
 std::uint8_t AttributeClassValue(const std::string& field, const std::string& where)
 {
     if (field == "$") return 0;
-    return LetterValue(field, "FNS", where);
+    return LetterValue(field, kAttributeClassLetters, where);
 }
 
-// Reads the rows of `path` whose code lies in `ranges` and hands each one's code and fields (in
-// `columns` order, the code column first) to `make`.
-template <typename Make>
-void ReadRows(const std::string& path, std::span<const CodeRange> ranges, std::span<Column> columns, Make make)
+// Appends an entry for each row of `path` whose code lies in `ranges`. `columns` name the code,
+// the acronym and the English name first; `fillTypes` sets the type bytes from the row's fields
+// (in `columns` order).
+template <typename FillTypes>
+void ReadRows(const std::string& path, std::span<const CodeRange> ranges, std::span<Column> columns,
+              std::vector<DictionaryEntry>& out, FillTypes fillTypes)
 {
     const std::vector<std::string> lines = ReadLines(path);
     FindColumns(path, lines, columns);
@@ -76,7 +79,12 @@ void ReadRows(const std::string& path, std::span<const CodeRange> ranges, std::s
             if (column.index >= fields.size()) throw std::runtime_error(where + ": too few fields");
             picked.push_back(fields[column.index]);
         }
-        make(code, picked, where);
+        DictionaryEntry entry;
+        entry.code = code;
+        entry.acronym = picked[1];
+        entry.name = CleanLatin1(picked[2]);
+        fillTypes(entry, picked, where);
+        out.push_back(std::move(entry));
     }
 }
 
@@ -111,31 +119,21 @@ std::vector<std::string> SplitCsvLine(const std::string& line)
 void ReadGdalClasses(const std::string& path, std::span<const CodeRange> ranges, std::vector<DictionaryEntry>& out)
 {
     Column columns[] = {{"Code"}, {"Acronym"}, {"ObjectClass"}, {"Class"}};
-    ReadRows(path, ranges, columns, [&out](std::int32_t code, const std::vector<std::string>& fields,
-                                                const std::string& where) {
-        DictionaryEntry entry;
-        entry.code = code;
-        entry.acronym = fields[1];
-        entry.name = CleanLatin1(fields[2]);
-        entry.kind = LetterValue(fields[3], kClassKindLetters, where);
-        out.push_back(std::move(entry));
-    });
+    ReadRows(path, ranges, columns, out,
+             [](DictionaryEntry& entry, const std::vector<std::string>& fields, const std::string& where) {
+                 entry.kind = LetterValue(fields[3], kClassKindLetters, where);
+             });
 }
 
 void ReadGdalAttributes(const std::string& path, std::span<const CodeRange> ranges,
                         std::vector<DictionaryEntry>& out)
 {
     Column columns[] = {{"Code"}, {"Acronym"}, {"Attribute"}, {"Class"}, {"Attributetype"}};
-    ReadRows(path, ranges, columns, [&out](std::int32_t code, const std::vector<std::string>& fields,
-                                                const std::string& where) {
-        DictionaryEntry entry;
-        entry.code = code;
-        entry.acronym = fields[1];
-        entry.name = CleanLatin1(fields[2]);
-        entry.kind = AttributeClassValue(fields[3], where);
-        entry.valueType = LetterValue(fields[4], kValueTypeLetters, where);
-        out.push_back(std::move(entry));
-    });
+    ReadRows(path, ranges, columns, out,
+             [](DictionaryEntry& entry, const std::vector<std::string>& fields, const std::string& where) {
+                 entry.kind = AttributeClassValue(fields[3], where);
+                 entry.valueType = LetterValue(fields[4], kValueTypeLetters, where);
+             });
 }
 
 }  // namespace Tavrik::DictBuilder
