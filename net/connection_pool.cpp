@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -73,6 +74,10 @@ std::int64_t ConnectionPool::Connect(const std::string& host, std::uint16_t port
         close(fd);
         return -1;
     }
+    // Requests go out as a head and a body in separate sends; without this the body would wait
+    // for the server's delayed acknowledgement of the head.
+    const int noDelay = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
     ipv6 = address.ipv6;
     fresh = true;
     return fd;

@@ -94,9 +94,7 @@ int TlsLockCount() {
 
 std::string CurlHttp::ComposeUrl() const {
     std::string url = secure ? "https://" : "http://";
-    const bool ipv6Literal = host.find(':') != std::string::npos;
-    url += ipv6Literal ? "[" + host + "]" : host;
-    if (port != (secure ? kDefaultHttpsPort : kDefaultHttpPort)) url += ":" + std::to_string(port);
+    AppendAuthority(url, host, port, secure ? kDefaultHttpsPort : kDefaultHttpPort);
     url += path;
     return url;
 }

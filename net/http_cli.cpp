@@ -20,6 +20,17 @@ const char* HttpMethodWord(HttpMethod method) noexcept {
     return "";
 }
 
+void AppendAuthority(std::string& out, const std::string& host, std::uint16_t port, std::uint16_t defaultPort) {
+    const bool ipv6Literal = host.find(':') != std::string::npos;
+    if (ipv6Literal) out += '[';
+    out += host;
+    if (ipv6Literal) out += ']';
+    if (port != defaultPort) {
+        out += ':';
+        out += std::to_string(port);
+    }
+}
+
 void HttpCli::ResetExchange() {
     status = -1;
     contentLength = -1;

@@ -77,6 +77,10 @@ protected:
     virtual int AfterHeaders() { return 0; }
 };
 
+// Appends host and port as a URL or Host header writes them: an IPv6 literal in brackets, the
+// port only when it is not the scheme's default.
+void AppendAuthority(std::string& out, const std::string& host, std::uint16_t port, std::uint16_t defaultPort);
+
 // The method word of the request line; empty for an unknown code.
 const char* HttpMethodWord(HttpMethod method) noexcept;
 

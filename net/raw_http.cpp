@@ -5,19 +5,20 @@
 #include "net/dns_cache.h"
 
 #include <http_parser.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 namespace Tavrik {
 
 namespace {
 
-constexpr auto kWaitStep = std::chrono::milliseconds(10);
+// Longest wait between two checks of the abort flag and the time-outs. The wait ends early when
+// the socket becomes ready, so it adds no latency to an exchange.
+constexpr int kWaitStepMs = 10;
 constexpr std::uint16_t kDefaultHttpPort = 80;
 
 bool WouldBlock(int error) noexcept {
@@ -43,6 +44,11 @@ struct PooledConnection {
         }
     }
 };
+
+void WaitForSocket(int fd, short events) {
+    pollfd waiting{fd, events, 0};
+    poll(&waiting, 1, kWaitStepMs);
+}
 
 bool LimitPassed(std::int32_t limit, std::int64_t lastProgress) {
     return limit != 0 && WallSeconds() - lastProgress > limit;
@@ -87,14 +93,15 @@ std::string RawHttp::ComposeHead() const {
     // HTTP/1.1 servers must reject a request without Host, so one is added when missing.
     if (!HasHeader(requestHeaders, "Host", true)) {
         head += "Host: ";
-        const bool ipv6Literal = host.find(':') != std::string::npos;
-        head += ipv6Literal ? "[" + host + "]" : host;
-        if (port != kDefaultHttpPort) head += ":" + std::to_string(port);
+        AppendAuthority(head, host, port, kDefaultHttpPort);
         head += "\r\n";
     }
     if (!HasHeader(requestHeaders, "Connection", false)) head += "Connection: keep-alive\r\n";
-    if (!body.empty() && !HasHeader(requestHeaders, "Content-Length", false))
-        head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (!body.empty() && !HasHeader(requestHeaders, "Content-Length", false)) {
+        head += "Content-Length: ";
+        head += std::to_string(body.size());
+        head += "\r\n";
+    }
     head += "\r\n";
     return head;
 }
@@ -173,7 +180,7 @@ bool RawHttp::SendAll(int fd, const std::uint8_t* data, std::size_t size, std::i
         } else if (LimitPassed(sendTimeout, lastProgress)) {
             return false;
         } else {
-            std::this_thread::sleep_for(kWaitStep);
+            WaitForSocket(fd, POLLOUT);
         }
         if (abort.load()) return false;
     }
@@ -216,7 +223,7 @@ bool RawHttp::ReceiveResponse(int fd, std::int64_t& lastProgress) {
         } else if (LimitPassed(limit, lastProgress)) {
             return false;
         } else {
-            std::this_thread::sleep_for(kWaitStep);
+            WaitForSocket(fd, POLLIN);
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,16 @@ public:
     // How long the server may take to load its tables and report its port (under sanitizers).
     static constexpr int kStartTimeoutMs = 30000;
 
-    static std::string Executable() { return std::string(TAVRIK_BINARY_DIR) + "/tools/standin_server/tavrik_standin"; }
+    static std::string Executable() {
+#ifdef TAVRIK_BINARY_DIR
+        return std::string(TAVRIK_BINARY_DIR) + "/tools/standin_server/tavrik_standin";
+#else
+        // Benchmarks live one folder below the build tree's root.
+        std::error_code error;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+        return (self.parent_path().parent_path() / "tools/standin_server/tavrik_standin").string();
+#endif
+    }
 
     explicit StandinProcess(const std::vector<std::string>& extraArguments = {}) {
         int out[2];

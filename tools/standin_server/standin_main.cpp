@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
 
     httplib::Server server;
     server.set_keep_alive_max_count(kKeepAliveMaxCount);
+    server.set_tcp_nodelay(true);
     server.Post("/chart/2", [&chartService](const httplib::Request& request, httplib::Response& response) {
         std::vector<std::uint8_t> records;
         const int result = chartService ? chartService->Answer(request.body, records) : kChartServiceUnavailable;
