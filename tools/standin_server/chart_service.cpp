@@ -73,11 +73,11 @@ constexpr const char* kSoundingClass = "SOUNDG";
 
 }  // namespace
 
-ChartService::ChartService(const LookupTables& tables, const S57Catalogue& catalogue, const PresentationLibrary& library)
+ChartService::ChartService(const LookupTables& tables, const S57Catalogue& catalogue, PresentationLibrary& library)
     : tables_(tables), catalogue_(catalogue) {
     // The instruction parser resolves names through the program-wide library.
     PresentationLibrary* previous = g_presentationLibrary;
-    g_presentationLibrary = const_cast<PresentationLibrary*>(&library);
+    g_presentationLibrary = &library;
     tables_.ForEachEntry([this, &library](const LookupEntry& entry) { rules_.emplace(entry.id, MakeRule(entry, library)); });
     g_presentationLibrary = previous;
 }

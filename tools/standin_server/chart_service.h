@@ -30,7 +30,7 @@ class ChartService {
 public:
     // Turns every look-up entry into its rule once; the library resolves the instruction names.
     // Instructions that name something the library lacks are left out of the rule.
-    ChartService(const LookupTables& tables, const S57Catalogue& catalogue, const PresentationLibrary& library);
+    ChartService(const LookupTables& tables, const S57Catalogue& catalogue, PresentationLibrary& library);
 
     // The reply records for a payload: the rules used, then the positions per feature.
     std::vector<std::uint8_t> BuildRecords(const RulePayload& payload) const;
