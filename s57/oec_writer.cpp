@@ -1,0 +1,487 @@
+// The chart cell writer; see oec_writer.h.
+#include "s57/oec_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/reader.h"
+#include "s57/s57_feature.h"
+#include "store/geom_ext.h"
+#include "store/oec_bytes.h"
+
+namespace Tavrik {
+namespace {
+
+// Every offset of a cell is an int32: a cell that would pass it cannot be written.
+constexpr std::int64_t kMaxCellBytes = std::numeric_limits<std::int32_t>::max();
+// Counts and value lengths of an attribute record are uint16.
+constexpr std::size_t kMaxRecordCount = 0xFFFF;
+constexpr std::int32_t kLengthFieldSize = 4;
+constexpr std::int32_t kClassCodeSize = 4;
+constexpr std::uint8_t kAbsent = 255;
+constexpr std::uint8_t kMaskedValue = 1;
+constexpr std::uint8_t kReversedValue = 2;
+constexpr std::uint8_t kInteriorValue = 2;
+constexpr std::uint8_t kTruncatedValue = 3;
+constexpr char kTemporarySuffix[] = ".tmp";
+
+enum KeyGroup : std::size_t { kPointGroup = 0, kSoundingGroup = 1, kLineGroup = 2, kAreaGroup = 3 };
+
+IntRect BoxOf(const RStar::Node& node) noexcept
+{
+    if (node.box.size() != 2) return {};
+    return {node.box[0].min, node.box[1].min, node.box[0].max, node.box[1].max};
+}
+
+std::uint8_t ByteAt(const std::vector<std::uint8_t>& bytes, std::size_t i) noexcept
+{
+    return i < bytes.size() ? bytes[i] : kAbsent;
+}
+
+// One layer with its nodes in file order.
+struct LayerPlan {
+    const OecCellContent::Layer* layer = nullptr;
+    std::uint8_t entryKind = 0;
+    std::int32_t entrySize = 0;
+    std::vector<const RStar::Node*> inner;   // pre-order
+    std::vector<const RStar::Node*> bottom;  // left to right
+};
+
+class CellWriter {
+public:
+    explicit CellWriter(const OecCellContent& content) : content_(content) {}
+
+    bool Layout();
+    bool Write(FileReader& file);
+
+private:
+    // A leaf's feature, checked against the kind the layer's entries need.
+    bool Resolve(const LayerPlan& plan, const RStar::Node& leaf, OecLeafRef& ref) const;
+    bool Advance(std::int64_t bytes) noexcept;
+    // Visits every leaf of every layer in file order (layers in key order, bottom nodes left to
+    // right, leaves in child order), or only those of line and area layers; stops with false
+    // when a leaf does not resolve or `visit` returns false.
+    template <typename Visit>
+    bool ForEachLeaf(bool linesAndAreasOnly, Visit&& visit) const;
+    // Visits the edges of every line and area leaf in file order, each edge once.
+    template <typename Visit>
+    bool ForEachEdge(Visit&& visit) const;
+    bool AttributeRecord(const S57Feature& feature, std::vector<std::uint8_t>& out) const;
+    bool AttributeRecordSize(const S57Feature& feature, std::int64_t& size);
+    std::uint8_t FeatureFlags(const S57Feature& feature) const;
+    void GeometryBlock(const S57FeatureL& feature, bool area, std::vector<std::uint8_t>& out) const;
+    static std::int64_t GeometryBlockSize(const S57FeatureL& feature, bool area) noexcept;
+
+    bool Put(FileReader& file, const std::vector<std::uint8_t>& bytes);
+    bool PutRecord(FileReader& file, const S57Feature& feature);
+    void NodeRecord(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const;
+    bool EntryArray(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const;
+    OecHeader MakeHeader() const;
+
+    const OecCellContent& content_;
+    std::vector<LayerPlan> plans_;
+    std::vector<OecDescriptor> descriptors_;
+    std::unordered_map<const RStar::Node*, std::int32_t> nodeOffsets_;
+    // Point and sounding feature records; line and area geometry blocks.
+    std::unordered_map<const S57Feature*, std::int32_t> featureOffsets_;
+    std::unordered_map<const EdgeGeom*, std::int32_t> edgeOffsets_;
+    std::unordered_map<const S57Feature*, std::int64_t> recordSizes_;
+    std::array<std::vector<OecKeyEntry>, kOecKeyGroups> keyGroups_;
+    std::int64_t next_ = 0;
+    std::int32_t plainOffset_ = 0;
+    std::int32_t ruleOffset_ = 0;
+    std::int32_t keyOffset_ = 0;
+    std::vector<std::uint8_t> scratch_;
+};
+
+bool CellWriter::Advance(std::int64_t bytes) noexcept
+{
+    if (bytes < 0 || bytes > kMaxCellBytes - next_) return false;
+    next_ += bytes;
+    return true;
+}
+
+bool CellWriter::Resolve(const LayerPlan& plan, const RStar::Node& leaf, OecLeafRef& ref) const
+{
+    if (leaf.kind != RStar::kLeaf || !content_.leafFeature) return false;
+    ref = content_.leafFeature(leaf);
+    const S57Feature* feature = ref.feature;
+    if (feature == nullptr) return false;
+    switch (plan.entryKind) {
+    case kOecKindPoints:
+        return feature->kind == kFeaturePoint && static_cast<const S57FeatureP*>(feature)->point != nullptr;
+    case kOecKindSoundings: {
+        if (feature->kind != kFeatureSounding) return false;
+        const SoundingGeom* set = static_cast<const S57FeatureS*>(feature)->soundings;
+        return set != nullptr && ref.sounding >= 0 && ref.sounding < set->Count();
+    }
+    case kOecKindLines:
+        return feature->kind == kFeatureLine;
+    default:
+        return feature->kind == kFeatureArea;
+    }
+}
+
+template <typename Visit>
+bool CellWriter::ForEachLeaf(bool linesAndAreasOnly, Visit&& visit) const
+{
+    for (const LayerPlan& plan : plans_) {
+        if (linesAndAreasOnly && plan.entryKind != kOecKindLines && plan.entryKind != kOecKindAreas) continue;
+        for (const RStar::Node* node : plan.bottom) {
+            for (const auto& leaf : node->children) {
+                OecLeafRef ref;
+                if (!Resolve(plan, *leaf, ref) || !visit(plan, ref)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+template <typename Visit>
+bool CellWriter::ForEachEdge(Visit&& visit) const
+{
+    std::unordered_set<const EdgeGeom*> met;
+    return ForEachLeaf(true, [&](const LayerPlan&, const OecLeafRef& ref) {
+        for (const EdgeGeom* edge : static_cast<const S57FeatureL*>(ref.feature)->edges) {
+            if (edge == nullptr) return false;
+            if (met.insert(edge).second && !visit(*edge)) return false;
+        }
+        return true;
+    });
+}
+
+bool CellWriter::AttributeRecord(const S57Feature& feature, std::vector<std::uint8_t>& out) const
+{
+    out.clear();
+    OECFile::WriteFeatureKey(feature.lnam, out);
+    if (feature.attributes.size() > kMaxRecordCount) return false;
+    AppendLE(out, static_cast<std::uint16_t>(feature.attributes.size()));
+    for (const S57Attribute& attribute : feature.attributes) {
+        if (attribute.ATVL.size() > kMaxRecordCount) return false;
+        AppendLE(out, attribute.ATTL);
+        AppendLE(out, static_cast<std::uint16_t>(attribute.ATVL.size()));
+        out.insert(out.end(), attribute.ATVL.begin(), attribute.ATVL.end());
+    }
+    for (const std::vector<std::uint64_t>* list : {&feature.slaveRefs, &feature.peerRefs}) {
+        if (list->size() > kMaxRecordCount) return false;
+        AppendLE(out, static_cast<std::uint16_t>(list->size()));
+        for (std::uint64_t key : *list) OECFile::WriteFeatureKey(key, out);
+    }
+    if (content_.geomExt) {
+        if (const GeomExtRecord* extension = content_.geomExt(feature)) extension->AppendTo(out);
+    }
+    return true;
+}
+
+bool CellWriter::AttributeRecordSize(const S57Feature& feature, std::int64_t& size)
+{
+    if (!AttributeRecord(feature, scratch_)) return false;
+    size = static_cast<std::int64_t>(scratch_.size());
+    recordSizes_[&feature] = size;
+    return true;
+}
+
+std::uint8_t CellWriter::FeatureFlags(const S57Feature& feature) const
+{
+    std::uint8_t flags = 0;
+    if (feature.HasDate(content_.dictionary)) flags |= kOecFlagDate;
+    if (feature.HasInformation(content_.dictionary)) flags |= kOecFlagInformation;
+    return flags;
+}
+
+std::int64_t CellWriter::GeometryBlockSize(const S57FeatureL& feature, bool area) noexcept
+{
+    const std::int32_t edges = feature.EdgeCount();
+    if (!area) return OecLineBlockSize(edges);
+    const auto rings = static_cast<std::int32_t>(static_cast<const S57FeatureA&>(feature).ringEdgeCounts.size());
+    return OecAreaBlockSize(edges, rings);
+}
+
+void CellWriter::GeometryBlock(const S57FeatureL& feature, bool area, std::vector<std::uint8_t>& out) const
+{
+    std::vector<std::uint8_t> flags;
+    std::vector<OecEdgeRef> refs;
+    const auto* areaFeature = area ? static_cast<const S57FeatureA*>(&feature) : nullptr;
+    for (std::size_t i = 0; i < feature.edges.size(); ++i) {
+        const EdgeGeom& edge = *feature.edges[i];
+        std::uint8_t bits = edge.quapos & kOecQuaposMask;
+        if (ByteAt(feature.mask, i) == kMaskedValue) bits |= kOecEdgeMasked;
+        if (ByteAt(feature.ornt, i) == kReversedValue) bits |= kOecEdgeReversed;
+        if (areaFeature != nullptr) {
+            const std::uint8_t usag = ByteAt(areaFeature->usag, i);
+            if (usag == kInteriorValue) bits |= kOecEdgeInterior;
+            if (usag == kTruncatedValue) bits |= kOecEdgeTruncated;
+        }
+        flags.push_back(bits);
+        refs.push_back({edgeOffsets_.at(&edge), kOecPointSize * edge.PointCount()});
+    }
+    out.clear();
+    AppendOecGeometryBlock(FeatureFlags(feature), flags, refs, area ? &areaFeature->ringEdgeCounts : nullptr, out);
+}
+
+bool CellWriter::Layout()
+{
+    const auto layerCount = static_cast<std::int64_t>(content_.layers.size());
+    next_ = kOecHeaderSize;
+    if (!Advance(kOecDescriptorSize * layerCount)) return false;
+    for (const OecCellContent::Layer& layer : content_.layers) {
+        if (layer.tree == nullptr) return false;
+        LayerPlan plan;
+        plan.layer = &layer;
+        plan.entryKind = OecEntryKind(layer.key.classCode, layer.key.prim);
+        plan.entrySize = OecEntrySize(layer.key.classCode, layer.key.prim);
+        layer.tree->Root().CollectInnerNodes(plan.inner);
+        layer.tree->CollectBottomNodes(plan.bottom);
+        plans_.push_back(std::move(plan));
+    }
+    // Node records, then entry arrays.
+    for (const LayerPlan& plan : plans_) {
+        for (const RStar::Node* node : plan.inner) {
+            nodeOffsets_[node] = static_cast<std::int32_t>(next_);
+            if (!Advance(OecNodeRecordSize(node->ChildCount()))) return false;
+        }
+    }
+    for (const LayerPlan& plan : plans_) {
+        for (const RStar::Node* node : plan.bottom) {
+            nodeOffsets_[node] = static_cast<std::int32_t>(next_);
+            if (!Advance(std::int64_t{node->ChildCount()} * plan.entrySize)) return false;
+        }
+    }
+    // Descriptors.
+    for (const LayerPlan& plan : plans_) {
+        const RStar::Node& root = plan.layer->tree->Root();
+        OecDescriptor descriptor = plan.layer->key;
+        descriptor.box = BoxOf(root);
+        descriptor.rootOffset = nodeOffsets_.at(&root);
+        descriptor.rootKind = root.kind == RStar::kInner ? kOecKindNode : plan.entryKind;
+        if (root.ChildCount() > kOecMaxNodeEntries) return false;
+        descriptor.rootCount = static_cast<std::uint8_t>(root.ChildCount());
+        descriptors_.push_back(descriptor);
+    }
+    // Feature records: a sounding feature once, at its first leaf (and any feature once).
+    const bool featuresLaidOut = ForEachLeaf(false, [&](const LayerPlan& plan, const OecLeafRef& ref) {
+        const S57Feature& feature = *ref.feature;
+        if (featureOffsets_.count(&feature) != 0) return true;
+        std::int64_t recordSize = 0;
+        if (!AttributeRecordSize(feature, recordSize)) return false;
+        const auto offset = static_cast<std::int32_t>(next_);
+        featureOffsets_[&feature] = offset;
+        std::int64_t blockSize = 0;
+        KeyGroup group = kPointGroup;
+        if (plan.entryKind == kOecKindSoundings) {
+            group = kSoundingGroup;
+        } else if (plan.entryKind == kOecKindLines || plan.entryKind == kOecKindAreas) {
+            const bool area = plan.entryKind == kOecKindAreas;
+            blockSize = GeometryBlockSize(static_cast<const S57FeatureL&>(feature), area);
+            group = area ? kAreaGroup : kLineGroup;
+        }
+        keyGroups_[group].push_back({feature.lnam, offset});
+        return Advance(blockSize + kLengthFieldSize + recordSize);
+    });
+    // Edge point arrays, each edge where it is met first.
+    if (!featuresLaidOut || !ForEachEdge([&](const EdgeGeom& edge) {
+            edgeOffsets_[&edge] = static_cast<std::int32_t>(next_);
+            return Advance(std::int64_t{kOecPointSize} * edge.PointCount());
+        })) {
+        return false;
+    }
+    plainOffset_ = static_cast<std::int32_t>(next_);
+    for (const S57Feature* feature : content_.plainFeatures) {
+        std::int64_t recordSize = 0;
+        if (feature == nullptr || !AttributeRecordSize(*feature, recordSize) ||
+            !Advance(kClassCodeSize + kLengthFieldSize + recordSize)) {
+            return false;
+        }
+    }
+    ruleOffset_ = static_cast<std::int32_t>(next_);
+    const std::int64_t ruleSize = content_.ruleBlock != nullptr ? static_cast<std::int64_t>(content_.ruleBlock->size()) : 0;
+    if (!Advance(ruleSize)) return false;
+    keyOffset_ = static_cast<std::int32_t>(next_);
+    std::int64_t keyEntries = 0;
+    for (const auto& group : keyGroups_) keyEntries += static_cast<std::int64_t>(group.size());
+    return Advance(kOecKeyBlockHeadSize + kOecKeyEntrySize * keyEntries);
+}
+
+OecHeader CellWriter::MakeHeader() const
+{
+    const OECFile::HeaderInfo& info = content_.header;
+    OecHeader header;
+    header.product = info.product;
+    header.formatDate = kOecFormatDate;
+    header.ruleTableOffset = ruleOffset_;
+    header.ruleTableSize = content_.ruleBlock != nullptr ? static_cast<std::int32_t>(content_.ruleBlock->size()) : 0;
+    header.name = OecTextField(info.name);
+    header.edition = info.edition;
+    header.update = info.update;
+    header.updateDate = OecTextField(info.updateDate);
+    header.issueDate = OecTextField(info.issueDate);
+    header.verticalDatum = info.verticalDatum;
+    header.soundingDatum = info.soundingDatum;
+    header.scale = info.scale;
+    header.somf = info.somf;
+    std::copy(std::begin(info.extent), std::end(info.extent), header.extent.begin());
+    header.layerCount = static_cast<std::int32_t>(descriptors_.size());
+    header.plainCount = static_cast<std::int32_t>(content_.plainFeatures.size());
+    header.plainOffset = plainOffset_;
+    header.agency = info.agency;
+    header.usage = info.usage;
+    header.reserved = 0;
+    header.keyBlockOffset = keyOffset_;
+    header.projection = content_.sphere;
+    return header;
+}
+
+bool CellWriter::Put(FileReader& file, const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.empty()) return true;
+    return file.Write(bytes.data(), static_cast<std::int32_t>(bytes.size())) == static_cast<std::int32_t>(bytes.size());
+}
+
+bool CellWriter::PutRecord(FileReader& file, const S57Feature& feature)
+{
+    if (!AttributeRecord(feature, scratch_)) return false;
+    // The layout sized every record from the same bytes; a difference would misplace every offset
+    // after it.
+    if (static_cast<std::int64_t>(scratch_.size()) != recordSizes_.at(&feature)) return false;
+    std::vector<std::uint8_t> record;
+    record.reserve(scratch_.size() + kLengthFieldSize);
+    AppendLE(record, static_cast<std::int32_t>(scratch_.size()));
+    record.insert(record.end(), scratch_.begin(), scratch_.end());
+    return Put(file, record);
+}
+
+void CellWriter::NodeRecord(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const
+{
+    out.clear();
+    const bool innerChildren = node.ChildCount() > 0 && node.Child(0)->kind == RStar::kInner;
+    out.push_back(innerChildren ? kOecKindNode : plan.entryKind);
+    for (const auto& child : node.children) {
+        AppendOecNodeEntry({BoxOf(*child), nodeOffsets_.at(child.get()), static_cast<std::uint8_t>(child->ChildCount())}, out);
+    }
+}
+
+bool CellWriter::EntryArray(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const
+{
+    out.clear();
+    std::vector<OecLeafRef> leaves;
+    for (const auto& leaf : node.children) {
+        OecLeafRef ref;
+        if (!Resolve(plan, *leaf, ref)) return false;
+        leaves.push_back(ref);
+    }
+    const auto sounding = [](const OecLeafRef& ref) -> const SoundingPoint& {
+        return static_cast<const S57FeatureS*>(ref.feature)->soundings->soundings[static_cast<std::size_t>(ref.sounding)];
+    };
+    if (plan.entryKind == kOecKindSoundings) {
+        std::stable_sort(leaves.begin(), leaves.end(),
+                         [&](const OecLeafRef& a, const OecLeafRef& b) { return sounding(a).z < sounding(b).z; });
+    }
+    for (const OecLeafRef& ref : leaves) {
+        const S57Feature& feature = *ref.feature;
+        const std::int32_t offset = featureOffsets_.at(&feature);
+        if (plan.entryKind == kOecKindPoints) {
+            const PointGeom& point = *static_cast<const S57FeatureP&>(feature).point;
+            const auto flags = static_cast<std::uint8_t>((point.quapos & kOecQuaposMask) | FeatureFlags(feature));
+            AppendOecPointEntry({point.x, point.y, flags, offset}, out);
+        } else if (plan.entryKind == kOecKindSoundings) {
+            const auto& soundings = static_cast<const S57FeatureS&>(feature);
+            std::uint8_t swept = 0;
+            std::uint8_t lowAccuracy = 0;
+            soundings.GetSoundingFlags(content_.dictionary, swept, lowAccuracy);
+            std::uint8_t flags = (soundings.soundings->quapos & kOecQuaposMask) | FeatureFlags(feature);
+            if (swept != 0) flags |= kOecFlagSwept;
+            if (lowAccuracy != 0) flags |= kOecFlagLowAccuracy;
+            const SoundingPoint& point = sounding(ref);
+            AppendOecSoundingEntry({point.x, point.y, point.z, flags, offset}, out);
+        } else {
+            const auto& line = static_cast<const S57FeatureL&>(feature);
+            const auto size = static_cast<std::int32_t>(GeometryBlockSize(line, plan.entryKind == kOecKindAreas));
+            AppendOecExtentEntry({line.bounds, offset, size}, out);
+        }
+    }
+    return true;
+}
+
+bool CellWriter::Write(FileReader& file)
+{
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> descriptors;
+    for (const OecDescriptor& descriptor : descriptors_) AppendOecDescriptor(descriptor, descriptors);
+    OecHeader header = MakeHeader();
+    header.crc = OecCrc32(0, descriptors.data(), descriptors.size());
+    AppendOecHeader(header, bytes);
+    if (!Put(file, bytes) || !Put(file, descriptors)) return false;
+
+    for (const LayerPlan& plan : plans_) {
+        for (const RStar::Node* node : plan.inner) {
+            NodeRecord(plan, *node, bytes);
+            if (!Put(file, bytes)) return false;
+        }
+    }
+    for (const LayerPlan& plan : plans_) {
+        for (const RStar::Node* node : plan.bottom) {
+            if (!EntryArray(plan, *node, bytes) || !Put(file, bytes)) return false;
+        }
+    }
+    std::unordered_set<const S57Feature*> written;
+    const bool featuresWritten = ForEachLeaf(false, [&](const LayerPlan& plan, const OecLeafRef& ref) {
+        if (!written.insert(ref.feature).second) return true;
+        if (plan.entryKind == kOecKindLines || plan.entryKind == kOecKindAreas) {
+            const auto& line = static_cast<const S57FeatureL&>(*ref.feature);
+            const bool area = plan.entryKind == kOecKindAreas;
+            GeometryBlock(line, area, bytes);
+            if (static_cast<std::int64_t>(bytes.size()) != GeometryBlockSize(line, area) || !Put(file, bytes)) return false;
+        }
+        return PutRecord(file, *ref.feature);
+    });
+    if (!featuresWritten || !ForEachEdge([&](const EdgeGeom& edge) {
+            bytes.clear();
+            for (const IntPoint& point : edge.points) {
+                AppendLE(bytes, point.x);
+                AppendLE(bytes, point.y);
+            }
+            return Put(file, bytes);
+        })) {
+        return false;
+    }
+    if (!content_.plainFeatures.empty()) {
+        bytes.clear();
+        for (const S57Feature* feature : content_.plainFeatures) AppendLE(bytes, feature->objl);
+        if (!Put(file, bytes)) return false;
+        for (const S57Feature* feature : content_.plainFeatures) {
+            if (!PutRecord(file, *feature)) return false;
+        }
+    }
+    if (content_.ruleBlock != nullptr && !Put(file, *content_.ruleBlock)) return false;
+    bytes.clear();
+    OecKeyCounts counts{};
+    for (std::size_t group = 0; group < kOecKeyGroups; ++group) counts[group] = static_cast<std::int32_t>(keyGroups_[group].size());
+    AppendOecKeyBlockHead(counts, bytes);
+    for (const auto& group : keyGroups_) {
+        for (const OecKeyEntry& entry : group) AppendOecKeyEntry(entry, bytes);
+    }
+    return Put(file, bytes);
+}
+
+}  // namespace
+
+bool WriteOecCell(const OecCellContent& content, const std::string& path)
+{
+    CellWriter writer(content);
+    if (path.empty() || !writer.Layout()) return false;
+    const std::string temporary = path + kTemporarySuffix;
+    FileReader file;
+    if (!file.OpenWithMode(temporary, "wb")) return false;
+    bool ok = writer.Write(file);
+    ok = std::fflush(file.Stream()) == 0 && ok;
+    file.Close();
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    std::remove(temporary.c_str());
+    return false;
+}
+
+}  // namespace Tavrik
