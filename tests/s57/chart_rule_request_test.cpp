@@ -34,6 +34,8 @@ constexpr std::int32_t kSOUNDG = 129;
 constexpr std::int32_t kDRVAL1 = 87;
 constexpr std::int32_t kDRVAL2 = 88;
 constexpr std::int32_t kVALSOU = 179;
+constexpr std::int32_t kACHARE = 4;
+constexpr std::int32_t kCATACH = 8;
 constexpr std::int32_t kUnknownClass = 9999;
 
 // CS procedure numbers of the instruction model.
@@ -41,6 +43,8 @@ constexpr std::uint8_t kCsDEPARE = 3;
 constexpr std::uint8_t kCsDEPCNT = 4;
 constexpr std::uint8_t kCsLIGHTS = 7;
 constexpr std::uint8_t kCsOBSTRN = 9;
+constexpr std::uint8_t kCsRESARE = 15;
+constexpr std::uint8_t kCsRESTRN = 16;
 constexpr std::uint8_t kCsSOUNDG = 22;
 constexpr std::uint8_t kCsTOPMAR = 24;
 constexpr std::uint8_t kCsWRECKS = 28;
@@ -325,6 +329,27 @@ TEST_F(ChartRulesChosen, ConditionalProceduresAndFallback) {
     EXPECT_EQ(static_cast<const InstSY&>(*fallback[0]).symbol, library_.GetSymbols().IndexOf("QUESMRK1"));
     // Depth areas belong to the base display (category 1).
     EXPECT_EQ(rule(3, 0).displayCategory, 1);
+}
+
+TEST_F(ChartRulesChosen, AttributeConditionsChooseTheEntry) {
+    // Anchorage areas: category 8 has an entry of its own; other categories and none take the
+    // entry without conditions.
+    std::array<std::size_t, kRuleGroupCount> counts{};
+    const auto payload = BuildPayload({{RuleGroup::Areas, kACHARE, {{kCATACH, "8"}}},
+                                       {RuleGroup::Areas, kACHARE, {{kCATACH, "1"}}},
+                                       {RuleGroup::Areas, kACHARE, {}}},
+                                      counts);
+    std::vector<std::uint8_t> out;
+    ASSERT_EQ(Request(payload, out), kRulesSucceeded);
+    const auto reply = ParseRuleReply(out.data(), out.size(), counts);
+    ASSERT_TRUE(reply);
+    const auto& plain = reply->positions[static_cast<std::size_t>(RuleGroup::Areas)];
+    ASSERT_EQ(plain.size(), 6u);
+    const auto procedures = [&](std::size_t index) { return Procedures(reply->rules.at(static_cast<std::size_t>(plain[index] - 1))); };
+    EXPECT_TRUE(procedures(1).count(kCsRESTRN));
+    EXPECT_TRUE(procedures(3).count(kCsRESARE));
+    EXPECT_EQ(plain[3], plain[5]);  // equal choices share one rule
+    EXPECT_NE(plain[1], plain[3]);
 }
 
 // Every feature of every real cell gets a rule: the payload is built from the reader's records

@@ -3,7 +3,7 @@
 //
 //   tavrik_standin [--port N] [--symbols chartsymbols.xml] [--catalogue folder] [--pslb file]
 //
-// Port 0 (the default) takes any free port. Once listening, the server writes "port N" and a
+// The port defaults to the one the program's services are on; 0 takes any free port. Once listening, the server writes "port N" and a
 // line break on standard output; it runs until it is terminated.
 #include "tools/standin_server/chart_service.h"
 #include "tools/standin_server/reply_faults.h"
@@ -27,8 +27,11 @@ namespace {
 constexpr std::size_t kKeepAliveMaxCount = 1000000;
 constexpr char kLoopback[] = "127.0.0.1";
 
+// The program's default port of its cloud and chart services.
+constexpr int kDefaultPort = 8089;
+
 struct Options {
-    int port = 0;
+    int port = kDefaultPort;
     std::string symbols = TAVRIK_DEFAULT_CHART_SYMBOLS;
     std::string catalogue = TAVRIK_DEFAULT_S57_CATALOGUE;
     std::string pslb = TAVRIK_DEFAULT_PSLB;
