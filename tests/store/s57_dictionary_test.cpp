@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,6 +168,7 @@ TEST_F(ShippedDictionary, TellingRows)
         {302, "M_COVR", 1, 9, "Coverage", "覆盖范围"},    {400, "C_AGGR", 2, 9, "Aggregation", "集合"},
         {504, "$TEXTS", 3, 9, "Text", "文本"},            {26001, "BERARE", 0, 8, "Berth area", "停泊区"},
         {42, "DEPARE", 0, 9, "Depth area", "深度区"},     {43, "DEPCNT", 0, 9, "Depth contour", "等深线"},
+        {5, "BCNCAR", 0, 9, "Beacon, cardinal", "方位立标"}, {17054, "bunsta", 0, 8, "Bunker station", "燃料补给站"},
         {75, "LIGHTS", 0, 9, "Light", "灯标"},            {159, "WRECKS", 0, 9, "Wreck", "沉船"},
         {86, "OBSTRN", 0, 9, "Obstruction", "障碍物"},
     };
@@ -268,6 +270,57 @@ TEST_F(ShippedDictionary, KnowsTheClassesOfRealCells)
         }
     }
     if (checked == 0) GTEST_SKIP() << "the shared S-57 cells are missing";
+}
+
+// The builder refuses a name table that misses a class, names one the dictionary lacks or gives
+// a row the wrong acronym, so the shipped dictionary cannot lose a Chinese name unnoticed.
+TEST(S57DictionaryBuilder, RefusesAnIncompleteOrWrongNameTable)
+{
+    const std::string builder = std::string(TAVRIK_BINARY_DIR) + "/tools/dict_builder/dict_builder";
+    const std::string folder = std::string(TAVRIK_SOURCE_DIR) + "/tools/dict_builder/";
+    const std::string catalogue = "/usr/share/gdal/";
+    if (!std::filesystem::exists(builder) || !std::filesystem::exists(catalogue + "s57objectclasses.csv"))
+        GTEST_SKIP() << "the dictionary builder or GDAL's S-57 catalogue files are missing";
+    std::ifstream in(folder + "zh_cn_names.tsv");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GT(lines.size(), 300U);
+
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string to;  // empty: the line is dropped
+        bool builds;
+    };
+    const Case cases[] = {
+        {"complete table", "", "", true},
+        {"a class without a name", "C\t42\tDEPARE\t深度区", "", false},
+        {"an attribute without a name", "A\t179\tVALSOU\t水深值", "", false},
+        {"a name for a code the dictionary lacks", "A\t179\tVALSOU\t水深值",
+         "A\t179\tVALSOU\t水深值\nA\t999\tNOSUCH\t无", false},
+        {"a row with the wrong acronym", "C\t42\tDEPARE\t深度区", "C\t42\tDEPCNT\t深度区", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder scratch;
+        const std::string names = scratch.File("names.tsv");
+        const std::string out = scratch.File("tavrik.dict");
+        {
+            std::ofstream table(names);
+            for (const std::string& line : lines) {
+                if (line != c.from) {
+                    table << line << '\n';
+                } else if (!c.to.empty()) {
+                    table << c.to << '\n';
+                }
+            }
+        }
+        const std::string command = "'" + builder + "' --classes " + catalogue + "s57objectclasses.csv --attributes " +
+                                    catalogue + "s57attributes.csv --extra '" + folder +
+                                    "extra_definitions.tsv' --names '" + names + "' --out '" + out + "' 2>/dev/null";
+        EXPECT_EQ(test::RunCommand(command).has_value(), c.builds);
+        EXPECT_EQ(std::filesystem::exists(out), c.builds);
+    }
 }
 
 // ---- loading rules -------------------------------------------------------------------------
