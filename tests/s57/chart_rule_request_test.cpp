@@ -1,6 +1,7 @@
 #include "s57/chart_rule_request.h"
 
 #include "core/code_page.h"
+#include "core/compression.h"
 #include "net/raw_http.h"
 #include "net/request_cipher.h"
 #include "presentation/inst_list.h"
@@ -188,6 +189,46 @@ TEST(ChartRuleReply, StatusOtherThan200AndNoServer) {
     EXPECT_EQ(ChartRuleRequest::RequestRules(client, "w", "abc", 0, payload.data(), payload.size(), &out), kRulesExchangeFailed);
     EXPECT_EQ(client.status, 500);
     g_chartServicePort = kDefaultChartServicePort;
+}
+
+TEST(ChartRuleRequestBody, EncodedHeaderThenTheGzipPayload) {
+    InitRequestCipher();
+    Testing::LoopbackListener listener;
+    std::string received;
+    listener.ServeOnce([&received](int connection) {
+        received = Testing::LoopbackListener::ReadHead(connection);
+        const auto lengthAt = received.find("Content-Length: ");
+        const std::size_t headEnd = received.find("\r\n\r\n") + 4;
+        const std::size_t bodyLength = std::stoul(received.substr(lengthAt + 16));
+        char buffer[1024];
+        while (received.size() < headEnd + bodyLength) {
+            const ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
+            if (n <= 0) break;
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(connection);
+    });
+    g_chartServicePort = listener.Port();
+    RawHttp client;
+    const std::vector<std::uint8_t> payload = {8, 1, 0, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(ChartRuleRequest::RequestRules(client, "海图空间", "tester", 0xFFFFFFFFFFFFFFFFull, payload.data(),
+                                             payload.size(), &out),
+              kRulesExchangeFailed);
+    g_chartServicePort = kDefaultChartServicePort;
+
+    ASSERT_EQ(received.rfind("POST /chart/2 HTTP/1.1\r\n", 0), 0u) << received;
+    const std::size_t headEnd = received.find("\r\n\r\n") + 4;
+    const std::vector<std::uint8_t> body(received.begin() + static_cast<std::ptrdiff_t>(headEnd), received.end());
+    std::size_t offset = 0;
+    std::string header;
+    ASSERT_TRUE(ReadRequestField(body, offset, header));
+    EXPECT_EQ(header, R"({"hash":18446744073709551615,"spaceName":"海图空间","user":"tester"})");
+    std::vector<std::uint8_t> inflated;
+    const std::int32_t size = InflateToVector(body.data() + offset, static_cast<std::int32_t>(body.size() - offset), inflated);
+    ASSERT_EQ(size, static_cast<std::int32_t>(payload.size()));
+    inflated.resize(static_cast<std::size_t>(size));
+    EXPECT_EQ(inflated, payload);
 }
 
 TEST(ChartRuleReply, JsonAndRecordSplitting) {
