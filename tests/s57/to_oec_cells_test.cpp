@@ -1,0 +1,263 @@
+// Every shared S-57 cell, base alone and with its updates, converted as the import converts it
+// (rules from the stand-in chart service on loopback), written, converted and written again, and
+// read back with the cell reader. The features read back, plus the features without geometry,
+// plus the records whose geometry cannot be built, must give the per-class counts GDAL reports;
+// every record left out must have a reason found here.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "net/raw_http.h"
+#include "net/request_cipher.h"
+#include "s57/chart_rule_request.h"
+#include "s57/ring_assembly.h"
+#include "s57/s57_reader.h"
+#include "s57/to_oec.h"
+#include "store/oec_file.h"
+#include "tests/net/standin_process.h"
+#include "tests/s57/gdal_reference.h"
+#include "tests/s57/s57_test_data.h"
+#include "tests/s57/to_oec_support.h"
+
+namespace {
+
+using namespace Tavrik;
+using namespace TavrikTest;
+
+// The code page the import dialog offers by default.
+constexpr int32_t kImportCodePage = 0;
+constexpr uint8_t kEncProduct = 1;
+constexpr uint8_t kNoGeometry = 255;
+
+struct SharedCell {
+  std::filesystem::path path;
+  std::string name;
+  bool hasUpdates = false;
+};
+
+std::vector<SharedCell> CellsToConvert() {
+  std::vector<SharedCell> cells;
+  const auto root = SharedS57("");
+  if (!std::filesystem::exists(root)) return cells;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".000") continue;
+    std::string name = std::filesystem::relative(entry.path(), root).replace_extension().string();
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    auto update = entry.path();
+    cells.push_back({entry.path(), name, std::filesystem::exists(update.replace_extension(".001"))});
+  }
+  std::sort(cells.begin(), cells.end(), [](const SharedCell& a, const SharedCell& b) { return a.name < b.name; });
+  return cells;
+}
+
+// Why a record with a primitive gave no feature, or empty when it should have given one.
+std::string DropReason(const S57FeatureRecord& record, const VectorTopology& topology) {
+  if (record.spatialPointers.empty()) return "no spatial pointer";
+  if (record.PRIM == 1 && record.spatialPointers.size() != 1) return "point with several spatial pointers";
+  if (record.PRIM == 1) {
+    const S57SpatialPointer& p = record.spatialPointers[0];
+    if (record.OBJL == kSoundingClass) {
+      return p.RCNM == kRcnmIsolatedNode && topology.soundingSets.count(p.RCID) ? "" : "sounding not on a 3-D node";
+    }
+    const bool found = (p.RCNM == kRcnmIsolatedNode && topology.isolatedPoints.count(p.RCID)) ||
+                       (p.RCNM == kRcnmConnectedNode && topology.connectedPoints.count(p.RCID));
+    return found ? "" : "point names no 2-D node";
+  }
+  if (record.PRIM != 2 && record.PRIM != 3) return "unknown primitive";
+  std::vector<const EdgeGeom*> edges;
+  std::vector<uint8_t> ornt, usag;
+  for (const S57SpatialPointer& p : record.spatialPointers) {
+    const auto edge = topology.edgeGeoms.find(p.RCID);
+    if (p.RCNM != kRcnmEdge || edge == topology.edgeGeoms.end()) return "spatial pointer names no usable edge";
+    edges.push_back(edge->second.get());
+    ornt.push_back(p.ORNT);
+    usag.push_back(p.USAG);
+  }
+  if (record.PRIM == 2) return "";
+  std::vector<EdgeRing> rings;
+  return AssembleRings(edges, ornt, usag, rings) && !rings.empty() ? "" : "edges form no exterior ring";
+}
+
+std::vector<char> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Features per class of a written cell, read back through the cell reader: one per point, line
+// and area entry, one per sounding feature however many soundings it has.
+std::map<int32_t, int> CountsReadBack(const std::filesystem::path& path, int32_t& plainCount) {
+  OECFile cell;
+  std::map<int32_t, int> counts;
+  if (!cell.Open(path.string())) return counts;
+  plainCount = cell.Header().plainCount;
+  for (const OecDescriptor& descriptor : cell.Descriptors()) {
+    OECFile::FeatureIterator walk;
+    walk.StartAll(cell.Stream(), descriptor);
+    std::set<int32_t> soundingRecords;
+    while (walk.Next()) {
+      if (walk.EntrySize() == kOecSoundingEntrySize) {
+        OecSoundingEntry entry;
+        walk.GetSoundingEntry(entry);
+        if (soundingRecords.insert(entry.offset).second) ++counts[descriptor.classCode];
+      } else {
+        ++counts[descriptor.classCode];
+      }
+    }
+  }
+  return counts;
+}
+
+// Where our reading of a cell differs from GDAL's by design (the reader's own tests pin each):
+// class code -> (our count, GDAL's count).
+std::map<int32_t, std::pair<int, int>> ReadingDifferences(const std::string& cell, bool withUpdates) {
+  // Update 1 of this cell does not follow update 0 by its update number; our reader refuses it
+  // and keeps the base cell, GDAL applies it and gains one single building (BUISGL, 12).
+  if (cell == "s58_AA500003_ENC_ROOT_AA500003" && withUpdates) return {{12, {7, 8}}};
+  return {};
+}
+
+class CellConversion : public testing::TestWithParam<SharedCell> {
+ protected:
+  static void SetUpTestSuite() {
+    standin_ = std::make_unique<Testing::StandinProcess>();
+    std::vector<std::pair<std::filesystem::path, bool>> runs;
+    for (const SharedCell& cell : CellsToConvert()) {
+      runs.emplace_back(cell.path, false);
+      if (cell.hasUpdates) runs.emplace_back(cell.path, true);
+    }
+    gdalAvailable_ = PrepareGdalReadings(runs);
+  }
+  static void TearDownTestSuite() { standin_.reset(); }
+
+  void SetUp() override {
+    if (!globals_.Ready()) GTEST_SKIP() << "the dictionary or the presentation library was not built";
+    if (!standin_->Started()) GTEST_SKIP() << "the stand-in server did not start";
+    InitRequestCipher();
+    g_chartServiceHost = "127.0.0.1";
+    g_chartServicePort = standin_->Port();
+    client_.sendTimeout = 30;
+    client_.receiveTimeout = 30;
+    client_.firstAnswerTimeout = 120;
+  }
+  void TearDown() override { g_chartServicePort = kDefaultChartServicePort; }
+
+  bool Convert(const std::filesystem::path& cell, bool applyUpdates, S57Reader& reader, ToOEC& converter) {
+    if (!reader.ReadCell(cell.string(), applyUpdates)) return false;
+    return converter.BuildFeatures(reader, kEncProduct, client_, "workspace", "tester", 0x5EEDull);
+  }
+
+  ConverterGlobals globals_;
+  TempFolder folder_;
+  RawHttp client_;
+  static inline std::unique_ptr<Testing::StandinProcess> standin_;
+  static inline bool gdalAvailable_ = false;
+};
+
+TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
+  const SharedCell& cell = GetParam();
+  for (const bool apply : {false, true}) {
+    if (apply && !cell.hasUpdates) continue;
+    SCOPED_TRACE(cell.name + (apply ? " with updates" : " base"));
+    S57Reader reader(&g_dictionary, kImportCodePage);
+    ToOEC converter(false);
+    if (!reader.ReadCell(cell.path.string(), apply)) {
+      // Only cells that GDAL cannot read either may be refused.
+      if (gdalAvailable_) {
+        EXPECT_FALSE(GdalReading(cell.path, apply).has_value()) << "GDAL reads it, we do not";
+      }
+      std::cout << "[ convert  ] " << cell.name << ": not read (as GDAL)\n";
+      continue;
+    }
+    ASSERT_TRUE(converter.BuildFeatures(reader, kEncProduct, client_, "workspace", "tester", 0x5EEDull));
+
+    // Every located feature got a rule of the reply.
+    for (const auto& [key, tree] : converter.layers) {
+      EXPECT_GE(key.ruleA, 1) << "class " << key.classCode;
+      EXPECT_LE(key.ruleA, static_cast<int32_t>(converter.rules.size())) << "class " << key.classCode;
+    }
+
+    // The records left out, each with its reason.
+    std::map<int32_t, int> built, dropped;
+    std::map<std::string, int> reasons;
+    for (const auto& f : converter.pointFeatures) ++built[f->objl];
+    for (const auto& f : converter.soundingFeatures) ++built[f->objl];
+    for (const auto& f : converter.lineFeatures) ++built[f->objl];
+    for (const auto& f : converter.areaFeatures) ++built[f->objl];
+    std::map<int32_t, int> records;
+    for (const auto& record : reader.features) ++records[record->OBJL];
+    std::map<int32_t, int> plain;
+    for (const auto& f : converter.plainFeatures) ++plain[f->objl];
+    for (const auto& [objl, count] : records) {
+      const int left = count - built[objl] - plain[objl];
+      if (left > 0) dropped[objl] = left;
+    }
+    int explained = 0;
+    for (const auto& record : reader.features) {
+      if (record->PRIM == kNoGeometry) continue;
+      const std::string why = DropReason(*record, converter.topology);
+      if (!why.empty()) ++reasons[why], ++explained;
+    }
+    int droppedTotal = 0;
+    for (const auto& [objl, count] : dropped) droppedTotal += count;
+    EXPECT_EQ(droppedTotal, explained) << "a record was left out without a reason";
+
+    // Written twice from two conversions of the same input (once per cell, its last reading):
+    // the same bytes.
+    const auto first = folder_.path() / (cell.name + "_1.oec");
+    ASSERT_TRUE(converter.WriteOEC(first.string()));
+    if (apply == cell.hasUpdates) {
+      const auto second = folder_.path() / (cell.name + "_2.oec");
+      S57Reader again(&g_dictionary, kImportCodePage);
+      ToOEC converterAgain(false);
+      ASSERT_TRUE(Convert(cell.path, apply, again, converterAgain));
+      ASSERT_TRUE(converterAgain.WriteOEC(second.string()));
+      EXPECT_TRUE(FileBytes(first) == FileBytes(second)) << "two conversions differ";
+    }
+
+    // Read back: every built feature is there, by class.
+    int32_t plainRead = -1;
+    std::map<int32_t, int> readBack = CountsReadBack(first, plainRead);
+    EXPECT_EQ(plainRead, static_cast<int32_t>(converter.plainFeatures.size()));
+    std::map<int32_t, int> builtNonZero;
+    for (const auto& [objl, count] : built)
+      if (count > 0) builtNonZero[objl] = count;
+    EXPECT_EQ(readBack, builtNonZero);
+
+    // Against GDAL: read back + without geometry + left out, class by class.
+    if (gdalAvailable_) {
+      const auto gdal = GdalReading(cell.path, apply);
+      if (gdal.has_value()) {
+        std::map<int32_t, int> theirs, ours;
+        for (const GdalFeature& f : gdal->features) {
+          const GdalField* objl = f.Find("OBJL");
+          if (objl != nullptr && f.layer != "DSID") ++theirs[std::stoi(objl->value)];
+        }
+        for (const auto& [objl, count] : records) ours[objl] = readBack[objl] + plain[objl] + dropped[objl];
+        std::map<int32_t, std::pair<int, int>> differences;
+        for (const auto& [objl, count] : theirs)
+          if (ours[objl] != count) differences[objl] = {ours[objl], count};
+        for (const auto& [objl, count] : ours)
+          if (count != theirs[objl]) differences[objl] = {count, theirs[objl]};
+        EXPECT_EQ(differences, ReadingDifferences(cell.name, apply));
+      } else {
+        std::cout << "[ convert  ] " << cell.name << ": GDAL cannot apply its updates; compared with ourselves only\n";
+      }
+    }
+
+    std::cout << "[ convert  ] " << cell.name << (apply ? " with updates: " : " base: ") << reader.features.size()
+              << " records, " << converter.layers.size() << " layers, " << converter.rules.size() << " rules, "
+              << converter.plainFeatures.size() << " without geometry, " << droppedTotal << " left out";
+    for (const auto& [why, count] : reasons) std::cout << "; " << count << " " << why;
+    std::cout << "\n";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedCells, CellConversion, testing::ValuesIn(CellsToConvert()),
+                         [](const testing::TestParamInfo<SharedCell>& info) { return info.param.name; });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CellConversion);
+
+}  // namespace
