@@ -1,6 +1,7 @@
 // The container tool reads two forms of the S-52 library: the XML form the default build uses
-// and the IHO exchange form (DAI). Where both define a symbol, line style or pattern, the
-// converted drawings must agree: same pivot and same drawn box once the units are converted.
+// and the IHO exchange form (DAI). Both must give the same strokes for the same drawing, and
+// where the two real sources define a symbol, line style or pattern the converted drawings must
+// agree: same pivot and same drawn box once the units are converted.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,9 +9,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <unistd.h>
 
 #include "core/reader.h"
 #include "presentation/presentation_library.h"
+#include "tests/presentation/shipped_names.h"
 
 namespace Tavrik {
 namespace {
@@ -23,7 +26,7 @@ class TemporaryFolder {
 public:
     TemporaryFolder()
         : path_(fs::temp_directory_path() /
-                ("tavrik_preslib_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ("tavrik_preslib_" + std::to_string(::getpid()) + "_" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name()))
     {
         fs::create_directories(path_);
@@ -45,15 +48,91 @@ bool LoadFile(PresentationLibrary& library, const fs::path& path)
     return file.Open(path.string()) && library.Load(&file);
 }
 
-// Runs the container tool on the DAI file; true when it wrote a container.
-bool BuildFromDai(const fs::path& out)
+// Runs the container tool on one source (option "--xml" or "--dai"); true when it wrote a
+// container.
+bool RunTool(const std::string& option, const fs::path& source, const fs::path& out)
 {
     const std::string tool = TAVRIK_BINARY_DIR "/tools/pslb_builder/pslb_builder";
     const std::string folder = TAVRIK_SOURCE_DIR "/tools/pslb_builder/";
-    const std::string command = "'" + tool + "' --dai '" + kDaiFile.string() + "' --extras '" + folder +
+    const std::string command = "'" + tool + "' " + option + " '" + source.string() + "' --extras '" + folder +
                                 "extra_symbols.json' --colours '" + folder + "colour_table.txt' --out '" +
-                                out.string() + "'";
+                                out.string() + "' 2>/dev/null";
     return std::system(command.c_str()) == 0 && fs::exists(out);
+}
+
+// One definition of a small test source.
+struct Definition {
+    const char* kind;  // "symbol", "line-style" or "pattern"
+    std::string name;
+    std::string colours;
+    std::vector<std::string> vectors;  // the DAI form splits them over several fields
+};
+
+// Every shipped line style and pattern as a plain stroke, so that a test source is complete.
+std::vector<Definition> WithShippedItems(std::vector<Definition> definitions)
+{
+    for (const std::string& name : testing::kShippedLinestyles) {
+        definitions.push_back({"line-style", name, "ACHBLK", {"SPA;SW1;PU0,0;PD100,0;"}});
+    }
+    for (const std::string& name : testing::kShippedPatterns) {
+        definitions.push_back({"pattern", name, "ACHBLK", {"SPA;SW1;PU0,0;PD100,100;"}});
+    }
+    return definitions;
+}
+
+void WriteXml(const fs::path& path, const std::vector<Definition>& definitions)
+{
+    std::ofstream out(path);
+    out << "<chartsymbols>\n";
+    for (const Definition& d : definitions) {
+        std::string vectors;
+        for (const std::string& v : d.vectors) vectors += v;
+        out << "<" << d.kind << "><name>" << d.name << "</name><color-ref>" << d.colours << "</color-ref>";
+        if (std::string(d.kind) == "pattern") out << "<filltype>L</filltype><spacing>C</spacing>";
+        out << "<vector><distance min=\"1000\" max=\"5000\"/><pivot x=\"500\" y=\"500\"/>";
+        if (std::string(d.kind) == "symbol") out << "<HPGL>" << vectors << "</HPGL></vector>";
+        else out << "</vector><HPGL>" << vectors << "</HPGL>";
+        out << "</" << d.kind << ">\n";
+    }
+    out << "</chartsymbols>\n";
+}
+
+std::string DaiField(const std::string& tag, const std::string& data)
+{
+    char length[6];
+    std::snprintf(length, sizeof length, "%5zu", data.size() + 1);
+    return tag + length + data + "\x1f\r\n";
+}
+
+void WriteDai(const fs::path& path, const std::vector<Definition>& definitions)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (const Definition& d : definitions) {
+        const std::string kind = d.kind;
+        out << "0001    5" << "00001\r\n";
+        if (kind == "symbol") {
+            out << DaiField("SYMB", "SY00001NIL") << DaiField("SYMD", d.name + "V0050000500001000010000000000000")
+                << DaiField("SCRF", d.colours);
+        } else if (kind == "line-style") {
+            out << DaiField("LNST", "LS00001NIL") << DaiField("LIND", d.name + "0050000500001000010000000000000")
+                << DaiField("LCRF", d.colours);
+        } else {
+            out << DaiField("PATT", "PT00001NIL")
+                << DaiField("PATD", d.name + "VLINCON010000500000500005000010000100000000000000")
+                << DaiField("PCRF", d.colours);
+        }
+        const std::string vectorTag = kind == "symbol" ? "SVCT" : kind == "line-style" ? "LVCT" : "PVCT";
+        for (const std::string& v : d.vectors) out << DaiField(vectorTag, v);
+        out << "****    0\r\n";
+    }
+}
+
+nlohmann::json SymbolJson(const PresentationLibrary& library, const std::string& name)
+{
+    nlohmann::json object;
+    const Symbol* symbol = library.GetSymbols().Find(name);
+    if (symbol != nullptr) symbol->WriteJson(object);
+    return object;
 }
 
 // Names whose drawing one of the two builds makes itself (the digit glyphs, the hand-drawn
@@ -115,7 +194,7 @@ TEST(PreslibSources, DaiAndXmlFormsConvertToTheSameDrawings)
     if (!fs::exists(kDaiFile)) GTEST_SKIP() << "IHO presentation library (DAI form) not found at " << kDaiFile;
     TemporaryFolder folder;
     const fs::path daiContainer = folder.Path() / "dai.pslb";
-    ASSERT_TRUE(BuildFromDai(daiContainer));
+    ASSERT_TRUE(RunTool("--dai", kDaiFile, daiContainer));
     PresentationLibrary fromDai;
     PresentationLibrary fromXml;
     ASSERT_TRUE(LoadFile(fromDai, daiContainer));
@@ -139,6 +218,74 @@ TEST(PreslibSources, DaiAndXmlFormsConvertToTheSameDrawings)
                              "LOWACC11", "LOWACC21", "LOWACC31", "LOWACC41", "MARSYS51"}) {
         EXPECT_NE(fromXml.GetLinestyles().IndexOf(name), -1) << name;
         EXPECT_FALSE(linestyles.differing.contains(name)) << name;
+    }
+}
+
+// The vector language in both forms: an arc (positive angles turn counter-clockwise as drawn),
+// polygons of two parts filled with transparency and edged, a symbol call, pen widths, and the
+// XML form's multi-point PD against the DAI form's commands split over two fields.
+TEST(PreslibSources, BothFormsGiveTheSameStrokes)
+{
+    const std::vector<Definition> definitions = WithShippedItems({
+        {"symbol", "TESTARC1", "ACHBLKBCHRED",
+         {"SPA;SW2;PU600,500;AA500,500,90;SPB;ST1;PU400,400;PM0;", "PD600,400;PD600,600;PM1;PU450,450;PD550,450;PM2;FP;EP;",
+          "PU500,500;SCTESTDOT1,2;"}},
+        {"symbol", "TESTDOT1", "ACHBLK", {"SPA;SW1;PU500,500;PD;CI50;"}},
+    });
+    TemporaryFolder folder;
+    WriteDai(folder.Path() / "test.dai", definitions);
+    std::vector<Definition> xmlForm = definitions;
+    xmlForm[0].vectors[1] = "PD600,400,600,600;PM1;PU450,450;PD550,450;PM2;FP;EP;";
+    WriteXml(folder.Path() / "test.xml", xmlForm);
+    ASSERT_TRUE(RunTool("--xml", folder.Path() / "test.xml", folder.Path() / "xml.pslb"));
+    ASSERT_TRUE(RunTool("--dai", folder.Path() / "test.dai", folder.Path() / "dai.pslb"));
+    PresentationLibrary fromXml;
+    PresentationLibrary fromDai;
+    ASSERT_TRUE(LoadFile(fromXml, folder.Path() / "xml.pslb"));
+    ASSERT_TRUE(LoadFile(fromDai, folder.Path() / "dai.pslb"));
+
+    const nlohmann::json polygon = "M400,400;L600,400,600,600;Z;M450,450;L550,450;Z";
+    const nlohmann::json expected = {
+        {"name", "TESTARC1"},
+        {"pivot", "500,500"},
+        {"strokes",
+         {{{"pen", "255,CHBLK,3,0,0"}, {"path", "M600,500;A500,400,100,0,1"}},
+          {{"brush", "191,CHRED"}, {"path", polygon}},
+          {{"pen", "255,CHRED,3,0,0"}, {"path", polygon}},
+          {{"at", "500,500"}, {"symbolName", "TESTDOT1"}}}}};
+    EXPECT_EQ(SymbolJson(fromXml, "TESTARC1"), expected);
+    EXPECT_EQ(SymbolJson(fromDai, "TESTARC1"), expected);
+    const nlohmann::json dot = {{"name", "TESTDOT1"},
+                                {"pivot", "500,500"},
+                                {"strokes", {{{"pen", "255,CHBLK,2,0,0"}, {"path", "M500,500;L500,500;E450,450,550,550"}}}}};
+    EXPECT_EQ(SymbolJson(fromXml, "TESTDOT1"), dot);
+    EXPECT_EQ(SymbolJson(fromDai, "TESTDOT1"), dot);
+    const Pattern* pattern = fromDai.GetPatterns().PatternAt(0);
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(pattern->Fill(), (PatternFill{1, 0, 1000, 5000, 1000, 5000}));
+    EXPECT_EQ(fromXml.GetPatterns().PatternAt(0)->Fill(), pattern->Fill());
+}
+
+// A source the tool cannot convert completely builds nothing.
+TEST(PreslibSources, IncompleteOrUnknownSourcesFail)
+{
+    struct Case {
+        const char* what;
+        std::vector<Definition> definitions;
+    };
+    const Case cases[] = {
+        {"unknown command", WithShippedItems({{"symbol", "BAD", "ACHBLK", {"SPA;SW1;XX1;"}}})},
+        {"pen letter without a colour", WithShippedItems({{"symbol", "BAD", "ACHBLK", {"SPB;PD1,1;"}}})},
+        {"unknown colour token", WithShippedItems({{"symbol", "BAD", "ANOSUCH", {"SPA;PD1,1;"}}})},
+        {"coordinate outside int16", WithShippedItems({{"symbol", "BAD", "ACHBLK", {"SPA;PD40000,1;"}}})},
+        {"call of a missing symbol", WithShippedItems({{"symbol", "BAD", "ACHBLK", {"SCNOSUCH1,2;"}}})},
+        {"a shipped line style missing", {{"symbol", "GOOD", "ACHBLK", {"SPA;PD1,1;"}}}},
+    };
+    for (const Case& c : cases) {
+        TemporaryFolder folder;
+        WriteXml(folder.Path() / "bad.xml", c.definitions);
+        EXPECT_FALSE(RunTool("--xml", folder.Path() / "bad.xml", folder.Path() / "out.pslb")) << c.what;
+        EXPECT_FALSE(fs::exists(folder.Path() / "out.pslb.tmp")) << c.what;
     }
 }
 
