@@ -223,7 +223,8 @@ std::vector<std::uint8_t> CommandsOf(const SkPath& path)
     return {path.Commands().begin(), path.Commands().end()};
 }
 
-// The S-52 drawings converted: coordinates kept in 0.01 mm, a 0.32 mm pen step as the nearest
+// The S-52 drawings converted (symbols drawn alike in both source forms, so this holds for a
+// container built from either): coordinates kept in 0.01 mm, a 0.32 mm pen step as the nearest
 // 0.2 mm (SW1 -> 2, SW2 -> 3), round pen ends, each pen selection its own stroke, a polygon fill
 // as a closed brush path with the fill transparency (ST2 -> alpha 128), a circle as an ellipse.
 TEST_F(ShippedLibrary, S52DrawingsConvertToStrokes)
@@ -247,13 +248,13 @@ TEST_F(ShippedLibrary, S52DrawingsConvertToStrokes)
     EXPECT_EQ(*flare.GetBrush(), (SkPath::Brush{"LITRD", 128}));
     EXPECT_EQ(CommandsOf(flare), (std::vector<std::uint8_t>{'M', 'L', 14, 'Z'}));
 
-    const SkPath& chimney = PathOf(library_->GetSymbols().Find("CHIMNY01"), 0);
-    ASSERT_TRUE(chimney.GetPen().has_value());
-    EXPECT_EQ(chimney.GetPen()->width, 3);
-    ASSERT_FALSE(chimney.Commands().empty());
-    EXPECT_EQ(chimney.Commands()[0], kPathEllipse);
-    EXPECT_EQ(std::vector<std::int16_t>(chimney.Coordinates().begin(), chimney.Coordinates().begin() + 4),
-              (std::vector<std::int16_t>{687, 694, 799, 806}));
+    const SkPath& tower = PathOf(library_->GetSymbols().Find("BCNTOW01"), 0);
+    ASSERT_TRUE(tower.GetPen().has_value());
+    EXPECT_EQ(*tower.GetPen(), (SkPath::Pen{"CHBLK", 255, 3, 0, 0}));
+    ASSERT_GE(tower.Coordinates().size(), 4U);
+    EXPECT_EQ(tower.Commands()[0], kPathEllipse);
+    EXPECT_EQ(std::vector<std::int16_t>(tower.Coordinates().begin(), tower.Coordinates().begin() + 4),
+              (std::vector<std::int16_t>{680, 680, 820, 820}));
 }
 
 // JSON -> container -> JSON gives the same document, and the container bytes are the loaded ones.
