@@ -58,6 +58,16 @@ void AppendGroup(std::vector<uint8_t>& payload, RuleGroup group,
   }
 }
 
+// Gives a built feature its attributes and appends it to its list; a record that built nothing
+// is dropped.
+template <class Feature>
+void Keep(std::unique_ptr<Feature> feature, const S57FeatureRecord& record,
+          std::vector<std::unique_ptr<Feature>>& list) {
+  if (!feature) return;
+  CopyAttributes(record, *feature);
+  list.push_back(std::move(feature));
+}
+
 }  // namespace
 
 ToOEC::FeatureLeaf::FeatureLeaf(const S57Feature& leafFeature, int32_t soundingIndex, const IntRect& bounds)
@@ -175,42 +185,26 @@ void ToOEC::FillHeader(const S57Reader& reader) {
 }
 
 void ToOEC::BuildFeatureList(const S57Reader& reader) {
-  for (const auto& record : reader.features) {
-    std::unique_ptr<S57Feature> built;
-    switch (record->PRIM) {
+  for (const auto& owned : reader.features) {
+    const S57FeatureRecord& record = *owned;
+    switch (record.PRIM) {
       case kPrimPoint:
-        if (record->OBJL == kSoundingClass) {
-          auto sounding = topology.BuildSoundingFeature(*record);
-          if (!sounding) continue;
-          CopyAttributes(*record, *sounding);
-          soundingFeatures.push_back(std::move(sounding));
+        // A sounding record that does not resolve to a sounding set is dropped, never made a point.
+        if (record.OBJL == kSoundingClass) {
+          Keep(topology.BuildSoundingFeature(record), record, soundingFeatures);
         } else {
-          auto point = topology.BuildPointFeature(*record);
-          if (!point) continue;
-          CopyAttributes(*record, *point);
-          pointFeatures.push_back(std::move(point));
+          Keep(topology.BuildPointFeature(record), record, pointFeatures);
         }
         break;
-      case kPrimLine: {
-        auto line = topology.BuildLineFeature(*record);
-        if (!line) continue;
-        CopyAttributes(*record, *line);
-        lineFeatures.push_back(std::move(line));
+      case kPrimLine:
+        Keep(topology.BuildLineFeature(record), record, lineFeatures);
         break;
-      }
-      case kPrimArea: {
-        auto area = topology.BuildAreaFeature(*record);
-        if (!area) continue;
-        CopyAttributes(*record, *area);
-        areaFeatures.push_back(std::move(area));
+      case kPrimArea:
+        Keep(topology.BuildAreaFeature(record), record, areaFeatures);
         break;
-      }
-      case kPrimNone: {
-        auto plain = std::make_unique<S57FeatureN>();
-        CopyAttributes(*record, *plain);
-        plainFeatures.push_back(std::move(plain));
+      case kPrimNone:
+        Keep(std::make_unique<S57FeatureN>(), record, plainFeatures);
         break;
-      }
       default:
         break;
     }
