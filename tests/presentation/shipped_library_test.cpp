@@ -1,11 +1,9 @@
 // The container the build makes and embeds: its colour table is the shipped one, its line styles
 // and patterns keep the shipped order, the digit glyphs form contiguous series, every reference
-// resolves, the JSON form carries it whole, and the IHO library in its exchange form converts to
-// the same drawings where both sources define an item.
+// resolves, the S-52 drawings keep their units, and the JSON form carries it whole.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
