@@ -25,14 +25,24 @@ namespace TavrikTest {
 class ConverterGlobals {
  public:
   ConverterGlobals() {
-    const auto bytes = Tavrik::FindResource("IDR_TAVRIK_DICT");
-    Tavrik::MemReader reader(bytes);
-    dictionaryLoaded_ = !bytes.empty() && Tavrik::g_dictionary.Load(&reader);
+    // Other tests of this program may rely on an empty dictionary: it is loaded here only when
+    // empty, and emptied again afterwards.
+    loadedHere_ = Tavrik::g_dictionary.Classes().empty();
+    if (loadedHere_) {
+      const auto bytes = Tavrik::FindResource("IDR_TAVRIK_DICT");
+      Tavrik::MemReader reader(bytes);
+      dictionaryLoaded_ = !bytes.empty() && Tavrik::g_dictionary.Load(&reader);
+    } else {
+      dictionaryLoaded_ = true;
+    }
     libraryLoaded_ = Tavrik::LoadShippedPresentationLibrary(library_, std::string(TAVRIK_BINARY_DIR) + "/tavrik.pslb");
     previous_ = Tavrik::g_presentationLibrary;
     Tavrik::g_presentationLibrary = &library_;
   }
-  ~ConverterGlobals() { Tavrik::g_presentationLibrary = previous_; }
+  ~ConverterGlobals() {
+    Tavrik::g_presentationLibrary = previous_;
+    if (loadedHere_) Tavrik::g_dictionary.Clear();
+  }
   ConverterGlobals(const ConverterGlobals&) = delete;
   ConverterGlobals& operator=(const ConverterGlobals&) = delete;
 
@@ -42,6 +52,7 @@ class ConverterGlobals {
  private:
   Tavrik::PresentationLibrary library_;
   Tavrik::PresentationLibrary* previous_ = nullptr;
+  bool loadedHere_ = false;
   bool dictionaryLoaded_ = false;
   bool libraryLoaded_ = false;
 };
