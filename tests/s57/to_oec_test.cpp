@@ -20,7 +20,7 @@ using namespace TavrikTest;
 
 // Class and attribute codes of the S-57 catalogue.
 constexpr uint16_t kBCNLAT = 7, kBOYLAT = 17, kDEPARE = 42, kDEPCNT = 43, kLNDARE = 71, kLIGHTS = 75,
-                   kOBSTRN = 86, kSOUNDG = 129, kTOPMAR = 144, kAggregate = 400;
+                   kOBSTRN = 86, kSOUNDG = 129, kTOPMAR = 144, kWRECKS = 159, kAggregate = 400;
 constexpr uint16_t kDRVAL1 = 87, kSCAMIN = 133, kSECTR1 = 136, kSECTR2 = 137, kTOPSHP = 171, kVALDCO = 174;
 
 constexpr uint8_t kIsolated = 110, kConnected = 120, kEdge = 130;
@@ -29,8 +29,8 @@ constexpr int32_t kComf = 10000000;
 constexpr int32_t kSomf = 10;
 
 // Rules of the hand-made reply, by 1-based position.
-enum RuleNumber : int32_t { kNoRule = 0, kTopmarRule = 1, kLightsRule, kObstrnRule, kDepareRule, kPlainRule };
-constexpr int32_t kRuleCount = 5;
+enum RuleNumber : int32_t { kNoRule = 0, kTopmarRule = 1, kLightsRule, kObstrnRule, kDepareRule, kPlainRule, kWrecksRule };
+constexpr int32_t kRuleCount = 6;
 constexpr int32_t kBeyondRules = 99;
 
 TestPointer Node(uint8_t rcnm, uint32_t rcid) { return TestPointer{rcnm, rcid}; }
@@ -74,11 +74,12 @@ void WriteTestCell(const std::filesystem::path& path) {
   cell.AddVector(kIsolated, 9, 1, kInsert, {200000, 100000});  // on its lower edge
   // A depth area (edges 1-4) and a land area sharing edge 2 with it (edges 5-7 and 2 reversed).
   const std::vector<std::pair<int32_t, int32_t>> corners = {
-      {100000, 100000}, {300000, 100000}, {300000, 300000}, {100000, 300000}, {500000, 100000}, {500000, 300000}};
+      {100000, 100000}, {300000, 100000}, {300000, 300000}, {100000, 300000}, {500000, 100000}, {500000, 300000},
+      {200000, 250000}, {200000, 400000}};
   for (uint32_t n = 0; n < corners.size(); ++n)
     cell.AddVector(kConnected, 11 + n, 1, kInsert, {corners[n].first, corners[n].second});
   const std::vector<std::pair<uint32_t, uint32_t>> edges = {{11, 12}, {12, 13}, {13, 14}, {14, 11},
-                                                            {12, 15}, {15, 16}, {16, 13}};
+                                                            {12, 15}, {15, 16}, {16, 13}, {17, 18}};
   for (uint32_t e = 0; e < edges.size(); ++e)
     cell.AddVector(kEdge, 21 + e, 1, kInsert, {}, false, {EdgeEnd(edges[e].first, 1), EdgeEnd(edges[e].second, 2)});
 
@@ -102,6 +103,8 @@ void WriteTestCell(const std::filesystem::path& path) {
   cell.AddFeature(142, 1, kSOUNDG, 1, kInsert, {}, {Node(kIsolated, 1)});                      // a 2-D node
   cell.AddFeature(150, 2, kDEPCNT, 1, kInsert, {{kVALDCO, "10"}}, {Use(21)});
   cell.AddFeature(151, 2, kDEPCNT, 1, kInsert, {}, {Use(21), Use(99)});  // an edge no record supplies
+  cell.AddFeature(152, 2, kOBSTRN, 1, kInsert, {}, {Use(28)});  // leaves the depth area
+  cell.AddFeature(153, 2, kWRECKS, 1, kInsert, {}, {Use(28)});
   AddGroupedFeature(cell, 160, 3, 1, kDEPARE, {{kDRVAL1, "5"}}, {Use(21), Use(22), Use(23), Use(24)});
   AddGroupedFeature(cell, 161, 3, 1, kLNDARE, {}, {Use(25), Use(26), Use(27), Use(22, 2)});
   cell.AddFeature(170, 255, kAggregate, 1, kInsert, {});
@@ -118,8 +121,8 @@ std::vector<int32_t> PlannedPositions() {
       kNoRule, kObstrnRule, kNoRule, kObstrnRule,
       // the sounding
       kPlainRule, kNoRule,
-      // the contour
-      kPlainRule,
+      // the contour and the obstruction and wreck lines
+      kPlainRule, kObstrnRule, kWrecksRule,
       // the depth area and the land area
       kDepareRule, kNoRule, kPlainRule, kNoRule};
 }
@@ -138,7 +141,8 @@ class ToOecTest : public ::testing::Test {
             ServiceRule{8, 'O', 1, 27070, ProcedureList(7, library)},
             ServiceRule{4, 'O', 1, 34050, ProcedureList(9, library)},
             ServiceRule{1, 'O', 1, 13030, ProcedureList(3, library)},
-            ServiceRule{5, 'O', 2, 31010, {}}};
+            ServiceRule{5, 'O', 2, 31010, {}},
+            ServiceRule{4, 'O', 1, 34050, ProcedureList(28, library)}};
   }
 
   const S57Feature* PointWithFidn(const ToOEC& converter, uint32_t rcid) const {
@@ -158,7 +162,7 @@ TEST_F(ToOecTest, RecordsBecomeFeaturesAndOnlyLocatedOnesAreSent) {
   EXPECT_EQ(converter.pointFeatures.size(), 14u);
   ASSERT_EQ(converter.soundingFeatures.size(), 1u) << "a sounding with two pointers or a 2-D node is dropped";
   EXPECT_EQ(converter.soundingFeatures[0]->soundings->Count(), 3);
-  EXPECT_EQ(converter.lineFeatures.size(), 1u) << "a line naming a missing edge is dropped";
+  EXPECT_EQ(converter.lineFeatures.size(), 3u) << "a line naming a missing edge is dropped";
   EXPECT_EQ(converter.areaFeatures.size(), 2u);
   ASSERT_EQ(converter.plainFeatures.size(), 1u);
   EXPECT_EQ(converter.plainFeatures[0]->objl, kAggregate);
@@ -169,7 +173,7 @@ TEST_F(ToOecTest, RecordsBecomeFeaturesAndOnlyLocatedOnesAreSent) {
   EXPECT_EQ(parsed->productSpecification, 8);
   EXPECT_EQ(parsed->groups[0].size(), 14u);
   EXPECT_EQ(parsed->groups[1].size(), 1u);
-  EXPECT_EQ(parsed->groups[2].size(), 1u);
+  EXPECT_EQ(parsed->groups[2].size(), 3u);
   EXPECT_EQ(parsed->groups[3].size(), 2u) << "the feature without geometry is not sent";
   EXPECT_EQ(parsed->groups[0][4].classCode, kTOPMAR);
   ASSERT_EQ(parsed->groups[0][4].attributes.size(), 1u);
@@ -260,6 +264,11 @@ TEST_F(ToOecTest, SpecialClassesGetTheirExtensionRecords) {
   EXPECT_EQ(inside->flag, 0);
   EXPECT_EQ(inside->values, (std::vector<double>{5.0}));
   EXPECT_EQ(record(131), nullptr);
+  // A line is tested with the line rule; a wreck line gets nothing even when its rule calls WRECKS.
+  const auto* line = dynamic_cast<const GeomExtPairs*>(converter.FindGeomExt(*converter.lineFeatures[1]));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->values, (std::vector<double>{5.0}));
+  EXPECT_EQ(converter.FindGeomExt(*converter.lineFeatures[2]), nullptr);
 
   // The depth area: edge 0 shared with the contour (its VALDCO), edge 1 with the land area.
   const auto* edges = dynamic_cast<const GeomExtFlags*>(converter.FindGeomExt(*converter.areaFeatures[0]));
@@ -313,15 +322,17 @@ TEST_F(ToOecTest, HeaderAndExtentFollowTheCell) {
     EXPECT_EQ(converter.header.somf, kSomf);
     EXPECT_EQ(converter.header.agency, 550);
     EXPECT_EQ(converter.comf, static_cast<uint32_t>(kComf));
-    EXPECT_EQ(converter.cellExtent, (IntRect{0, 0, 500000, 300000}));
+    EXPECT_EQ(converter.cellExtent, (IntRect{0, 0, 500000, 400000}));
     MercatorProjection projection;
     if (sphere) projection.SetSphere();
     double x = 0, y = 0;
-    projection.Forward(0.05, 0.03, x, y);
+    projection.Forward(0.05, 0.04, x, y);
     EXPECT_EQ(converter.header.extent[0], 0.0);
+    EXPECT_EQ(converter.header.extent[1], 0.0);
     EXPECT_NEAR(converter.header.extent[2], x, 1e-6);
     EXPECT_NEAR(converter.header.extent[3], y, 1e-6);
-    // Converted geometry: the buoy's node at the origin, the far corner in centimetres.
+    // Converted geometry: a corner of the land area in centimetres.
+    projection.Forward(0.05, 0.03, x, y);
     EXPECT_EQ(converter.topology.edgeGeoms.at(26)->points.back(),
               (IntPoint{static_cast<int32_t>(std::lround(x * 100)), static_cast<int32_t>(std::lround(y * 100))}));
   }
