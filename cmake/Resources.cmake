@@ -34,5 +34,7 @@ function(tavrik_finalize_resources)
     "const EmbeddedResource kEmbeddedResources[] = {\n${table}    {nullptr, nullptr, nullptr},\n};\n}\n")
   file(CONFIGURE OUTPUT "${out}" CONTENT "${body}")
   target_sources(tavrik_platform PRIVATE "${out}")
-  set_source_files_properties("${out}" PROPERTIES OBJECT_DEPENDS "${depends}")
+  # Source properties are scoped by directory: set them where the platform target lives, so that
+  # a rebuilt resource file is embedded again.
+  set_source_files_properties("${out}" TARGET_DIRECTORY tavrik_platform PROPERTIES OBJECT_DEPENDS "${depends}")
 endfunction()
