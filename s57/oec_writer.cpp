@@ -55,7 +55,7 @@ class CellWriter {
 public:
     explicit CellWriter(const OecCellContent& content) : content_(content) {}
 
-    bool Layout();
+    bool LayoutCell();
     bool Write(FileReader& file);
 
 private:
@@ -70,17 +70,17 @@ private:
     // Visits the edges of every line and area leaf in file order, each edge once.
     template <typename Visit>
     bool ForEachEdge(Visit&& visit) const;
-    bool AttributeRecord(const S57Feature& feature, std::vector<std::uint8_t>& out) const;
+    bool WriteAttributeRecord(const S57Feature& feature, std::vector<std::uint8_t>& out) const;
     bool AttributeRecordSize(const S57Feature& feature, std::int64_t& size);
     std::uint8_t FeatureFlags(const S57Feature& feature) const;
-    void GeometryBlock(const S57FeatureL& feature, bool area, std::vector<std::uint8_t>& out) const;
+    void WriteGeometry(const S57FeatureL& feature, bool area, std::vector<std::uint8_t>& out) const;
     static std::int64_t GeometryBlockSize(const S57FeatureL& feature, bool area) noexcept;
 
     bool Put(FileReader& file, const std::vector<std::uint8_t>& bytes);
     bool PutRecord(FileReader& file, const S57Feature& feature);
-    void NodeRecord(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const;
-    bool EntryArray(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const;
-    OecHeader MakeHeader() const;
+    void WriteNodeRecord(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const;
+    bool WriteEntries(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const;
+    OecHeader WriteHeader() const;
 
     const OecCellContent& content_;
     std::vector<LayerPlan> plans_;
@@ -154,7 +154,7 @@ bool CellWriter::ForEachEdge(Visit&& visit) const
     });
 }
 
-bool CellWriter::AttributeRecord(const S57Feature& feature, std::vector<std::uint8_t>& out) const
+bool CellWriter::WriteAttributeRecord(const S57Feature& feature, std::vector<std::uint8_t>& out) const
 {
     out.clear();
     OECFile::WriteFeatureKey(feature.lnam, out);
@@ -179,7 +179,7 @@ bool CellWriter::AttributeRecord(const S57Feature& feature, std::vector<std::uin
 
 bool CellWriter::AttributeRecordSize(const S57Feature& feature, std::int64_t& size)
 {
-    if (!AttributeRecord(feature, scratch_)) return false;
+    if (!WriteAttributeRecord(feature, scratch_)) return false;
     size = static_cast<std::int64_t>(scratch_.size());
     recordSizes_[&feature] = size;
     return true;
@@ -201,7 +201,7 @@ std::int64_t CellWriter::GeometryBlockSize(const S57FeatureL& feature, bool area
     return OecAreaBlockSize(edges, rings);
 }
 
-void CellWriter::GeometryBlock(const S57FeatureL& feature, bool area, std::vector<std::uint8_t>& out) const
+void CellWriter::WriteGeometry(const S57FeatureL& feature, bool area, std::vector<std::uint8_t>& out) const
 {
     std::vector<std::uint8_t> flags;
     std::vector<OecEdgeRef> refs;
@@ -223,7 +223,7 @@ void CellWriter::GeometryBlock(const S57FeatureL& feature, bool area, std::vecto
     AppendOecGeometryBlock(FeatureFlags(feature), flags, refs, area ? &areaFeature->ringEdgeCounts : nullptr, out);
 }
 
-bool CellWriter::Layout()
+bool CellWriter::LayoutCell()
 {
     const auto layerCount = static_cast<std::int64_t>(content_.layers.size());
     next_ = kOecHeaderSize;
@@ -306,7 +306,7 @@ bool CellWriter::Layout()
     return Advance(kOecKeyBlockHeadSize + kOecKeyEntrySize * keyEntries);
 }
 
-OecHeader CellWriter::MakeHeader() const
+OecHeader CellWriter::WriteHeader() const
 {
     const OECFile::HeaderInfo& info = content_.header;
     OecHeader header;
@@ -343,7 +343,7 @@ bool CellWriter::Put(FileReader& file, const std::vector<std::uint8_t>& bytes)
 
 bool CellWriter::PutRecord(FileReader& file, const S57Feature& feature)
 {
-    if (!AttributeRecord(feature, scratch_)) return false;
+    if (!WriteAttributeRecord(feature, scratch_)) return false;
     // The layout sized every record from the same bytes; a difference would misplace every offset
     // after it.
     if (static_cast<std::int64_t>(scratch_.size()) != recordSizes_.at(&feature)) return false;
@@ -354,7 +354,7 @@ bool CellWriter::PutRecord(FileReader& file, const S57Feature& feature)
     return Put(file, record);
 }
 
-void CellWriter::NodeRecord(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const
+void CellWriter::WriteNodeRecord(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const
 {
     out.clear();
     const bool innerChildren = node.ChildCount() > 0 && node.Child(0)->kind == RStar::kInner;
@@ -364,7 +364,7 @@ void CellWriter::NodeRecord(const LayerPlan& plan, const RStar::Node& node, std:
     }
 }
 
-bool CellWriter::EntryArray(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const
+bool CellWriter::WriteEntries(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const
 {
     out.clear();
     std::vector<OecLeafRef> leaves;
@@ -411,20 +411,20 @@ bool CellWriter::Write(FileReader& file)
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> descriptors;
     for (const OecDescriptor& descriptor : descriptors_) AppendOecDescriptor(descriptor, descriptors);
-    OecHeader header = MakeHeader();
+    OecHeader header = WriteHeader();
     header.crc = OecCrc32(0, descriptors.data(), descriptors.size());
     AppendOecHeader(header, bytes);
     if (!Put(file, bytes) || !Put(file, descriptors)) return false;
 
     for (const LayerPlan& plan : plans_) {
         for (const RStar::Node* node : plan.inner) {
-            NodeRecord(plan, *node, bytes);
+            WriteNodeRecord(plan, *node, bytes);
             if (!Put(file, bytes)) return false;
         }
     }
     for (const LayerPlan& plan : plans_) {
         for (const RStar::Node* node : plan.bottom) {
-            if (!EntryArray(plan, *node, bytes) || !Put(file, bytes)) return false;
+            if (!WriteEntries(plan, *node, bytes) || !Put(file, bytes)) return false;
         }
     }
     std::unordered_set<const S57Feature*> written;
@@ -433,7 +433,7 @@ bool CellWriter::Write(FileReader& file)
         if (plan.entryKind == kOecKindLines || plan.entryKind == kOecKindAreas) {
             const auto& line = static_cast<const S57FeatureL&>(*ref.feature);
             const bool area = plan.entryKind == kOecKindAreas;
-            GeometryBlock(line, area, bytes);
+            WriteGeometry(line, area, bytes);
             if (static_cast<std::int64_t>(bytes.size()) != GeometryBlockSize(line, area) || !Put(file, bytes)) return false;
         }
         return PutRecord(file, *ref.feature);
@@ -472,7 +472,7 @@ bool CellWriter::Write(FileReader& file)
 bool WriteOecCell(const OecCellContent& content, const std::string& path)
 {
     CellWriter writer(content);
-    if (path.empty() || !writer.Layout()) return false;
+    if (path.empty() || !writer.LayoutCell()) return false;
     const std::string temporary = path + kTemporarySuffix;
     FileReader file;
     if (!file.OpenWithMode(temporary, "wb")) return false;

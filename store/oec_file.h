@@ -250,6 +250,8 @@ public:
     // The same for the features that meet the rectangle.
     void HitTestRect(HitList& hits, const IntRect& rect);
     static void ClearHits(HitList& hits) noexcept;
+    // Clears the list and releases its storage.
+    static void FreeHits(HitList& hits) noexcept;
 
     // Passes each coverage area of category 1 to `callback` (which stops the walk by returning
     // false) or, when the cell has none, one ring around the header extent.

@@ -71,6 +71,12 @@ bool OECFile::FeatureHandle::ReadGeometry(OECFile& cell, GeometryI& geometry) co
 
 void OECFile::ClearHits(HitList& hits) noexcept { hits.clear(); }
 
+void OECFile::FreeHits(HitList& hits) noexcept
+{
+    hits.clear();
+    hits.shrink_to_fit();
+}
+
 // Walks every layer in the rectangle and keeps the entries whose geometry (a point's position, a
 // line's or area's assembled edges) passes `test`; an entry whose geometry cannot be read is
 // dropped.
