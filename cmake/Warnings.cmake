@@ -38,6 +38,8 @@ function(tavrik_test_binary name)
     TAVRIK_SHARED_DATA="${TAVRIK_SHARED_DATA}"
     TAVRIK_BINARY_DIR="${CMAKE_BINARY_DIR}"
     TAVRIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # One ctest entry per binary: the suites that compare with GDAL share its output within one
+  # process, which a process per test case would repeat hundreds of times.
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

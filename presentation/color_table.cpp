@@ -51,24 +51,24 @@ void Palette::WriteBinary(std::vector<std::uint8_t>& bytes) const
 {
     AppendNumber(bytes, schemeId_);
     AppendNumber(bytes, Count());
-    for (const PaletteColor& c : colors_) {
+    for (const PaletteEntry& c : colors_) {
         bytes.push_back(c.r);
         bytes.push_back(c.g);
         bytes.push_back(c.b);
     }
 }
 
-bool Palette::Assign(std::uint8_t schemeId, const std::vector<PaletteColor>& colors)
+bool Palette::Assign(std::uint8_t schemeId, const std::vector<PaletteEntry>& colors)
 {
     Reset();
     if (owner_ == nullptr || static_cast<std::int32_t>(colors.size()) != owner_->Count()) return false;
     schemeId_ = schemeId;
     colors_ = colors;
-    for (PaletteColor& c : colors_) c.a = kOpaque;
+    for (PaletteEntry& c : colors_) c.a = kOpaque;
     return true;
 }
 
-PaletteColor Palette::Color(std::int32_t index) const noexcept
+PaletteEntry Palette::Color(std::int32_t index) const noexcept
 {
     if (index < 0 || index >= Count()) return {};
     return colors_[static_cast<std::size_t>(index)];
@@ -168,7 +168,7 @@ const Palette* ColorTable::FindPalette(std::uint8_t schemeId) const
     return it == palettes_.end() ? nullptr : it->second.get();
 }
 
-bool ColorTable::AddPalette(std::uint8_t schemeId, const std::vector<PaletteColor>& colors)
+bool ColorTable::AddPalette(std::uint8_t schemeId, const std::vector<PaletteEntry>& colors)
 {
     if (palettes_.contains(schemeId)) return false;
     auto palette = std::make_unique<Palette>(this);

@@ -21,13 +21,13 @@ class ColorTable;
 class IReader;
 
 // One colour as the canvas takes it: bytes R, G, B, A.
-struct PaletteColor {
+struct PaletteEntry {
     std::uint8_t r = 0;
     std::uint8_t g = 0;
     std::uint8_t b = 0;
     std::uint8_t a = 0;
 
-    bool operator==(const PaletteColor&) const = default;
+    bool operator==(const PaletteEntry&) const = default;
 };
 
 // The colours of one colour scheme, one per token of the owning table, in token order. Colours
@@ -45,21 +45,21 @@ public:
 
     // Sets the scheme and its colours (A forced to 0xFF); false, leaving the palette empty, when
     // the count differs from the owner's number of tokens.
-    bool Assign(std::uint8_t schemeId, const std::vector<PaletteColor>& colors);
+    bool Assign(std::uint8_t schemeId, const std::vector<PaletteEntry>& colors);
 
     const ColorTable* Owner() const noexcept { return owner_; }
     std::uint8_t SchemeId() const noexcept { return schemeId_; }
     std::int32_t Count() const noexcept { return static_cast<std::int32_t>(colors_.size()); }
     // The colour at `index`, all zero outside 0..Count()-1.
-    PaletteColor Color(std::int32_t index) const noexcept;
-    const std::vector<PaletteColor>& Colors() const noexcept { return colors_; }
+    PaletteEntry Color(std::int32_t index) const noexcept;
+    const std::vector<PaletteEntry>& Colors() const noexcept { return colors_; }
 
 private:
     void Reset() noexcept;
 
     const ColorTable* owner_;
     std::uint8_t schemeId_ = 0;
-    std::vector<PaletteColor> colors_;
+    std::vector<PaletteEntry> colors_;
 };
 
 class ColorTable {
@@ -92,7 +92,7 @@ public:
     // colours. AddPalette fails on a colour count that differs from the token count or a scheme
     // id that already has a palette.
     void AddName(const std::string& name);
-    bool AddPalette(std::uint8_t schemeId, const std::vector<PaletteColor>& colors);
+    bool AddPalette(std::uint8_t schemeId, const std::vector<PaletteEntry>& colors);
 
 private:
     bool ReadNames(const std::vector<std::uint8_t>& block);

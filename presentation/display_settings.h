@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "presentation/token_color.h"
+#include "presentation/palette_color.h"
 
 namespace Tavrik {
 
@@ -65,7 +65,7 @@ public:
     std::uint8_t dangerNoScaleMin = 0;     // isolated dangers get no minimum display scale
     float minLineLengthMm = 15.0f;         // drawn length compared with line geometry
     std::uint8_t lineGeometryMode = 0;     // which way the engine prepares line geometry
-    TokenColor background;                 // frames and the chart window are cleared with it
+    PaletteColor background;                 // frames and the chart window are cleared with it
     // Per-object display scales, keyed like the object scale table, and catalogue cells not to
     // draw; both stay empty.
     std::map<std::pair<std::int32_t, std::uint8_t>, std::int32_t> objectScales;

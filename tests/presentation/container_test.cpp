@@ -114,8 +114,8 @@ TEST(Container, WrittenContainerLoadsBackWithEveryPart)
     ASSERT_NE(dusk, nullptr);
     EXPECT_EQ(dusk->Owner(), &colors);
     EXPECT_EQ(dusk->Count(), 2);
-    EXPECT_EQ(dusk->Color(0), (PaletteColor{1, 2, 1, 0xFF}));  // loaded colours are opaque
-    EXPECT_EQ(dusk->Color(2), PaletteColor{});
+    EXPECT_EQ(dusk->Color(0), (PaletteEntry{1, 2, 1, 0xFF}));  // loaded colours are opaque
+    EXPECT_EQ(dusk->Color(2), PaletteEntry{});
     EXPECT_EQ(colors.FindPalette(3), nullptr);
     EXPECT_EQ(library.GetSymbols().IndexOf("ACHARE02"), 0);
     EXPECT_EQ(library.GetLinestyles().IndexOf("ACHARE51"), 0);
@@ -206,7 +206,7 @@ TEST(Container, RepeatedTokenKeepsBothEntriesAndIndexesTheLaterOne)
     ASSERT_TRUE(LoadBytes(library, ColourSection({"CHBLK", "NODTA", "CHBLK"}, {{0, 3}})));
     EXPECT_EQ(library.GetColorTable().Count(), 3);
     EXPECT_EQ(library.GetColorTable().IndexOf("CHBLK"), 2);
-    EXPECT_EQ(library.GetColorTable().FindPalette(0)->Color(2), (PaletteColor{2, 0x80, 0xFF, 0xFF}));
+    EXPECT_EQ(library.GetColorTable().FindPalette(0)->Color(2), (PaletteEntry{2, 0x80, 0xFF, 0xFF}));
 }
 
 TEST(Container, LengthsOutOfRangeFail)

@@ -136,7 +136,7 @@ TEST_F(ShippedLibrary, ColourTableIsTheShippedOne)
             const auto value = static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
             const Palette* palette = colors.FindPalette(scheme);
             ASSERT_NE(palette, nullptr);
-            EXPECT_EQ(palette->Color(index), (PaletteColor{static_cast<std::uint8_t>(value >> 16),
+            EXPECT_EQ(palette->Color(index), (PaletteEntry{static_cast<std::uint8_t>(value >> 16),
                                                            static_cast<std::uint8_t>(value >> 8),
                                                            static_cast<std::uint8_t>(value), 0xFF}))
                 << token << " scheme " << int(scheme);

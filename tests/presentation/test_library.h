@@ -23,7 +23,7 @@ public:
             colors.AddName(token);
         }
         for (std::uint8_t scheme = 0; scheme < 3; ++scheme) {
-            std::vector<PaletteColor> palette(tokens.size(), PaletteColor{scheme, scheme, scheme, 0xFF});
+            std::vector<PaletteEntry> palette(tokens.size(), PaletteEntry{scheme, scheme, scheme, 0xFF});
             colors.AddPalette(scheme, palette);
         }
         AddNamed<Symbol>(library_.GetSymbols(), {"DEFSYM01", "LIGHTS11", "BOYLAT13"});

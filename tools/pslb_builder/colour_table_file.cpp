@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kHexColourLength = 6;
 constexpr int kHexBase = 16;
 
-bool ParseColour(const std::string& text, PaletteColor& colour)
+bool ParseColour(const std::string& text, PaletteEntry& colour)
 {
     if (text.size() != kHexColourLength) return false;
     std::uint32_t value = 0;
@@ -33,16 +33,16 @@ bool ReadColourTableFile(const std::string& path, ColorTable& table, std::string
         error = "cannot open " + path;
         return false;
     }
-    std::vector<std::vector<PaletteColor>> schemes;
+    std::vector<std::vector<PaletteEntry>> schemes;
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
         std::string token;
         fields >> token;
-        std::vector<PaletteColor> colours;
+        std::vector<PaletteEntry> colours;
         for (std::string hex; fields >> hex;) {
-            PaletteColor colour;
+            PaletteEntry colour;
             if (!ParseColour(hex, colour)) {
                 error = path + ": bad colour in '" + line + "'";
                 return false;

@@ -12,7 +12,7 @@ namespace Tavrik {
 
 class Palette;
 
-struct TokenColor {
+struct PaletteColor {
     std::uint8_t byToken = 0;          // 1: the colour comes from `token`
     std::string token;                 // a colour token name, e.g. "NODTA"
     std::uint32_t rgba = 0;            // the last resolved colour, bytes R, G, B, A
