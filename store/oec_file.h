@@ -198,7 +198,8 @@ public:
         std::int32_t RingEdges(std::int32_t ring) const noexcept;  // only for ringCount > 1
     };
 
-    // The points of one edge.
+    // The points of one edge. Both arrays only grow, so a drawing pass allocates only for a run
+    // longer than any before.
     class CoordBuffer {
     public:
         // Reads length / 8 points at `offset`; false when they lie outside the file.
@@ -206,6 +207,9 @@ public:
         std::int32_t Count() const noexcept { return static_cast<std::int32_t>(points.size()); }
 
         std::vector<IntPoint> points;
+
+    private:
+        std::vector<std::uint8_t> raw_;
     };
 
     // One hit of a hit test: the layer's class, primitive and display scale at the time of the

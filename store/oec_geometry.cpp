@@ -93,11 +93,12 @@ bool OECFile::CoordBuffer::Read(OecStream& stream, std::int32_t offset, std::int
     const std::int32_t count = length > 0 ? length / kOecPointSize : 0;
     const std::size_t bytes = static_cast<std::size_t>(count) * kOecPointSize;
     if (!stream.Holds(offset, static_cast<std::int64_t>(bytes))) return false;
-    std::vector<std::uint8_t> raw(bytes);
-    if (!stream.ReadAt(offset, raw.data(), bytes)) return false;
+    if (raw_.size() < bytes) raw_.resize(bytes);
+    if (!stream.ReadAt(offset, raw_.data(), bytes)) return false;
     points.resize(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < points.size(); ++i) {
-        points[i] = {LoadLE<std::int32_t>(raw.data() + kOecPointSize * i), LoadLE<std::int32_t>(raw.data() + kOecPointSize * i + 4)};
+        const std::uint8_t* at = raw_.data() + kOecPointSize * i;
+        points[i] = {LoadLE<std::int32_t>(at), LoadLE<std::int32_t>(at + 4)};
     }
     return true;
 }

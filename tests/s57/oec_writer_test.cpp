@@ -315,6 +315,66 @@ TEST_F(OecWriterTest, RecordsKeepAttributesReferencesAndExtensions)
     EXPECT_EQ(feature.Length(), 14 + (6 + 7) + (6 + 3) + 6 + 8 * 3 + 21);
 }
 
+TEST_F(OecWriterTest, WindowWalksThroughTheWrittenIndexEqualBruteForce)
+{
+    // Enough features for index trees three levels deep, at pseudo-random positions.
+    OecCellFixture fixture;
+    uint32_t state = 12345;
+    const auto next = [&state](int32_t range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(range));
+    };
+    for (int i = 0; i < 3000; ++i) fixture.AddPoint(75, next(100000), next(100000), {{kObjnam, std::to_string(i)}});
+    for (int i = 0; i < 600; ++i) {
+        const int32_t x = next(100000);
+        const int32_t y = next(100000);
+        fixture.AddLine(30, {&fixture.Edge({{x, y}, {x + next(3000), y + next(3000)}})});
+    }
+    WriteAndOpen(fixture);
+
+    for (const OecDescriptor& layer : cell_.Descriptors()) {
+        ASSERT_EQ(layer.rootKind, kOecKindNode);
+        std::vector<OecPointEntry> points;
+        std::vector<OecExtentEntry> lines;
+        OECFile::FeatureIterator walk;
+        walk.StartAll(cell_.Stream(), layer);
+        while (walk.Next()) {
+            if (layer.prim == kOecPrimPoint) {
+                walk.GetPointEntry(points.emplace_back());
+            } else {
+                walk.GetExtentEntry(lines.emplace_back());
+            }
+        }
+        EXPECT_EQ(points.size() + lines.size(), layer.prim == kOecPrimPoint ? 3000u : 600u);
+        for (int query = 0; query < 50; ++query) {
+            const int32_t x = next(100000);
+            const int32_t y = next(100000);
+            const IntRect rect{x, y, x + next(20000), y + next(20000)};
+            std::multiset<int32_t> expected;
+            for (const OecPointEntry& p : points) {
+                if (rect.Contains({p.x, p.y})) expected.insert(p.offset);
+            }
+            for (const OecExtentEntry& l : lines) {
+                if (OecBoxesOverlap(l.box, rect)) expected.insert(l.offset);
+            }
+            std::multiset<int32_t> found;
+            walk.StartInRect(cell_.Stream(), layer, rect);
+            while (walk.Next()) {
+                if (layer.prim == kOecPrimPoint) {
+                    OecPointEntry p;
+                    walk.GetPointEntry(p);
+                    found.insert(p.offset);
+                } else {
+                    OecExtentEntry l;
+                    walk.GetExtentEntry(l);
+                    found.insert(l.offset);
+                }
+            }
+            EXPECT_EQ(found, expected) << "layer " << layer.classCode << " query " << query;
+        }
+    }
+}
+
 // Builds the same content, allocating its objects in a different order each time.
 void BuildVaried(OecCellFixture& fixture, int variant)
 {
