@@ -51,14 +51,20 @@ bool ParseList(const std::string& s, size_t& i, std::vector<std::vector<WktPoint
   } else {
     std::vector<WktPoint> path;
     while (i < s.size() && s[i] != ')') {
-      const size_t end = s.find_first_of(",)", i);
-      if (end == std::string::npos) return false;
-      std::istringstream tuple(s.substr(i, end - i));
+      // x y [z], ended by ',' or ')'.
+      const char* start = s.c_str() + i;
+      char* end = nullptr;
       WktPoint p;
-      tuple >> p.x >> p.y;
-      if (!(tuple >> p.z)) p.z = 0;
+      p.x = std::strtod(start, &end);
+      p.y = std::strtod(end, &end);
+      const char* afterY = end;
+      p.z = std::strtod(afterY, &end);
+      if (end == afterY) p.z = 0;
+      i = static_cast<size_t>(end - s.c_str());
+      SkipBlanks(s, i);
+      if (i >= s.size() || (s[i] != ',' && s[i] != ')') || end == start) return false;
       path.push_back(p);
-      i = s[end] == ',' ? end + 1 : end;
+      if (s[i] == ',') ++i;
     }
     paths.push_back(std::move(path));
   }

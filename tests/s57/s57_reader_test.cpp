@@ -181,3 +181,36 @@ TEST(S57Reader, FailuresSayWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every validation and presentation cell, faulty ones included, reads or is refused without
+// harm, with and without its updates; the one cell whose data records name a field its DDR
+// lacks is refused. (The NOAA cell is read by the tests above.)
+TEST(S57Reader, EverySharedCellReadsOrFailsCleanly) {
+  TAVRIK_REQUIRE_FILE(SharedS57("s58"));
+  std::vector<std::filesystem::path> cells;
+  for (const char* folder : {"s58", "ecdis_chart1"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(SharedS57(folder))) {
+      if (entry.is_regular_file() && entry.path().extension() == ".000") cells.push_back(entry.path());
+    }
+  }
+  int read = 0;
+  std::vector<std::string> refused;
+  for (const auto& cell : cells) {
+    for (const bool updates : {false, true}) {
+      S57Reader reader(nullptr, 0);
+      if (reader.ReadCell(cell.string(), updates)) {
+        ++read;
+        EXPECT_FALSE(reader.features.empty()) << cell;
+      } else if (!updates) {
+        refused.push_back(cell.stem().string());
+        EXPECT_EQ(reader.failure, S57ReadFailure::kNotISO8211) << cell;
+      }
+    }
+  }
+  EXPECT_EQ(refused, std::vector<std::string>{"AA500004"});
+  EXPECT_GT(read, 100);
+}
+
+}  // namespace
