@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <unistd.h>
+
 #include "core/reader.h"
 #include "s57/s57_feature.h"
 #include "store/geom_ext.h"
@@ -477,7 +479,9 @@ bool WriteOecCell(const OecCellContent& content, const std::string& path)
     FileReader file;
     if (!file.OpenWithMode(temporary, "wb")) return false;
     bool ok = writer.Write(file);
-    ok = std::fflush(file.Stream()) == 0 && ok;
+    // The data must be on disk before the rename makes it the cell, or a crash could leave a
+    // renamed but empty file in place of the old cell.
+    ok = ok && std::fflush(file.Stream()) == 0 && ::fsync(::fileno(file.Stream())) == 0;
     file.Close();
     if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
     std::remove(temporary.c_str());
