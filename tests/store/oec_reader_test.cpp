@@ -7,7 +7,10 @@
 
 #include <cstring>
 
+#include "core/reader.h"
 #include "oec_test_cell.h"
+#include "platform/resources.h"
+#include "store/s57_dictionary.h"
 #include "store_test_support.h"
 
 namespace Tavrik {
@@ -538,6 +541,46 @@ TEST_F(OecReaderTest, CoverageAreasOrTheCellExtent)
     pointCounts.clear();
     cell_.ForEachCoverageArea(feature, area, coords, out, collect, [] { return true; });
     EXPECT_TRUE(pointCounts.empty());
+}
+
+}  // namespace
+}  // namespace Tavrik
+
+namespace Tavrik {
+namespace {
+
+// The getters of the feature being drawn: attributes by acronym through the program's dictionary.
+TEST(OecCurrentFeature, GettersByAcronymAndCode)
+{
+    const auto resource = FindResource("IDR_TAVRIK_DICT");
+    if (resource.empty()) GTEST_SKIP() << "the build did not embed the dictionary";
+    const bool wasEmpty = g_dictionary.Classes().empty();
+    if (wasEmpty) {
+        MemReader reader(resource);
+        ASSERT_TRUE(g_dictionary.Load(&reader));
+    }
+    test::TempFolder folder;
+    OecTestCell cell(0);
+    const std::int32_t offset = cell.AppendFeature(1, {{179, "12.5"}, {18, ""}, {97, "1/3"}});
+    OecTestCell::Save(cell.Finish(), folder.File("cell.oec"));
+    OECFile file;
+    ASSERT_TRUE(file.Open(folder.File("cell.oec")));
+    ASSERT_TRUE(g_currentFeature.Read(file.Stream(), offset));
+
+    double value = 0;
+    bool isNull = false;
+    EXPECT_TRUE(CurrentFeatureAttrDouble("VALSOU", value, isNull));
+    EXPECT_FALSE(isNull);
+    EXPECT_EQ(value, 12.5);
+    EXPECT_TRUE(CurrentFeatureAttrDouble("CATCOV", value, isNull));  // present, empty
+    EXPECT_TRUE(isNull);
+    EXPECT_FALSE(CurrentFeatureAttrDouble("DRVAL1", value, isNull));  // absent
+    EXPECT_FALSE(CurrentFeatureAttrDouble("NOSUCH", value, isNull));  // unknown acronym
+    std::uint8_t flags[32];
+    EXPECT_TRUE(CurrentFeatureAttrList(97, flags));
+    EXPECT_EQ(flags[1] + flags[3], 2);
+    g_currentFeature.Clear();
+    if (wasEmpty) g_dictionary.Clear();
 }
 
 }  // namespace
