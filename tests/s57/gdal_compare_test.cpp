@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <set>
 #include <sstream>
 
@@ -506,10 +505,10 @@ class GdalComparison : public testing::TestWithParam<Cell> {
     if (!gdal || !oursRead) return std::nullopt;
     Comparer comparer(reader, *gdal);
     comparer.Run();
-    std::cout << "[ compare  ] " << cell.name << (applyUpdates ? " with updates: " : " base: ")
-              << reader.features.size() << " features, " << reader.edges.size() << " edges, "
-              << comparer.geometriesCompared << " geometries compared, "
-              << (comparer.diff.Empty() ? "same as GDAL" : "differences:" + comparer.diff.Summary()) << "\n";
+    RecordProperty(applyUpdates ? "with_updates" : "base",
+                   std::to_string(reader.features.size()) + " features, " + std::to_string(reader.edges.size()) +
+                       " edges, " + std::to_string(comparer.geometriesCompared) + " geometries compared, " +
+                       (comparer.diff.Empty() ? "same as GDAL" : "differences:" + comparer.diff.Summary()));
     return comparer.diff;
   }
 
@@ -579,8 +578,8 @@ TEST_P(GdalComparison, ReadsAsGdalDoes) {
       // AA500004 holds a field its DDR does not describe: both refuse it. AA500010's update skips
       // an update number, which makes GDAL refuse the whole cell; we stop before that update and
       // keep the base.
-      std::cout << "[ compare  ] " << GetParam().name << ": GDAL cannot read it; ours "
-                << (oursRead ? "reads it" : "refuses it") << "\n";
+      RecordProperty(apply ? "with_updates" : "base",
+                     std::string("GDAL cannot read it; ours ") + (oursRead ? "reads it" : "refuses it"));
       EXPECT_EQ(oursRead, GetParam().name == "s58_AA500010_ENC_ROOT_AA500010");
       continue;
     }
