@@ -1,5 +1,8 @@
 # Compiler flags shared by every target of the project.
 add_compile_options(-Wall -Wextra)
+# Release at -O2: at -O3 g++ 12 inlines libstdc++'s vector growth far enough to raise false
+# -Wstringop-overflow and -Warray-bounds reports on plain byte appends.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 
 if(TAVRIK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -2,6 +2,7 @@
 // bodies without a stored form, and broken lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -36,8 +37,10 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 Bytes Str(const std::string& text) {
-    Bytes bytes = {static_cast<std::uint8_t>(text.size()), static_cast<std::uint8_t>(text.size() >> 8)};
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    Bytes bytes(2 + text.size());
+    bytes[0] = static_cast<std::uint8_t>(text.size());
+    bytes[1] = static_cast<std::uint8_t>(text.size() >> 8);
+    std::copy(text.begin(), text.end(), bytes.begin() + 2);
     return bytes;
 }
 
