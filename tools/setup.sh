@@ -7,7 +7,7 @@ packages=(
   # toolchain
   g++ cmake ninja-build pkg-config
   # libraries the program links
-  libsqlite3-dev libcurl4-openssl-dev libssl-dev ca-certificates
+  libsqlite3-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates
   zlib1g-dev liblz4-dev libxxhash-dev
   libproj-dev proj-data
   libexpat1-dev libhttp-parser-dev nlohmann-json3-dev libshp-dev
