@@ -49,8 +49,8 @@ bool Palette::ReadBinary(const std::uint8_t* data, std::size_t size, std::size_t
 
 void Palette::WriteBinary(std::vector<std::uint8_t>& bytes) const
 {
-    AppendNumber(bytes, schemeId_);
-    AppendNumber(bytes, Count());
+    AppendLE(bytes, schemeId_);
+    AppendLE(bytes, Count());
     for (const PaletteEntry& c : colors_) {
         bytes.push_back(c.r);
         bytes.push_back(c.g);
@@ -135,17 +135,17 @@ bool ColorTable::ReadBinary(IReader* reader)
 void ColorTable::WriteBinary(std::vector<std::uint8_t>& bytes) const
 {
     std::vector<std::uint8_t> names;
-    AppendNumber(names, Count());
+    AppendLE(names, Count());
     for (const std::string& name : names_) AppendString16(name, names);
-    AppendNumber(bytes, static_cast<std::int32_t>(names.size()));
+    AppendLE(bytes, static_cast<std::int32_t>(names.size()));
     bytes.insert(bytes.end(), names.begin(), names.end());
 
-    AppendNumber(bytes, static_cast<std::int32_t>(palettes_.size()));
+    AppendLE(bytes, static_cast<std::int32_t>(palettes_.size()));
     std::vector<std::uint8_t> record;
     for (const auto& [scheme, palette] : palettes_) {
         record.clear();
         palette->WriteBinary(record);
-        AppendNumber(bytes, static_cast<std::int32_t>(record.size()));
+        AppendLE(bytes, static_cast<std::int32_t>(record.size()));
         bytes.insert(bytes.end(), record.begin(), record.end());
     }
 }

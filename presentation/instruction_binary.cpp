@@ -9,6 +9,7 @@
 #include "presentation/inst_list.h"
 #include "presentation/instruction.h"
 #include "presentation/library_refs.h"
+#include "presentation/record_reader.h"
 
 namespace Tavrik {
 namespace {
@@ -16,24 +17,10 @@ namespace {
 // Size of the length word in front of a stored list.
 constexpr std::size_t kLengthWordBytes = 4;
 
-// Reads little-endian fields from data[position, size) and moves `position` past each one.
-// A field that does not fit fails and leaves the reader failed.
-class BodyReader {
+// Reads the fields of one stored body; names of colours and library items become indices.
+class BodyReader : public RecordReader {
 public:
-    BodyReader(const std::uint8_t* data, std::size_t size, std::size_t& position) noexcept
-        : data_(data), size_(size), position_(position) {}
-
-    template <typename T>
-    bool Number(T& value) noexcept {
-        if (position_ > size_ || size_ - position_ < sizeof(T)) {
-            return false;
-        }
-        std::memcpy(&value, data_ + position_, sizeof(T));
-        position_ += sizeof(T);
-        return true;
-    }
-
-    bool String(std::string& value) { return position_ <= size_ && ReadString16(data_, position_, size_, value); }
+    using RecordReader::RecordReader;
 
     bool Color(const PresentationLibrary* library, std::int16_t& index) {
         return ReadColorName(data_, size_, position_, library, index);
@@ -47,19 +34,7 @@ public:
         index = ItemIndexOf(library, table, name);
         return true;
     }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t& position_;
 };
-
-template <typename T>
-void AppendNumber(std::vector<std::uint8_t>& bytes, T value) {
-    std::uint8_t raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof(T));
-    bytes.insert(bytes.end(), raw, raw + sizeof(T));
-}
 
 // A str holds at most kMaxString16Bytes; a longer string is stored cut to that length so that
 // the list stays readable (texts, names and acronyms never come near it).
@@ -121,7 +96,7 @@ bool InstTX::ReadBinary(const std::uint8_t* data, std::size_t size, std::size_t&
 
 void InstTX::WriteBinary(std::vector<std::uint8_t>& bytes, const PresentationLibrary* library) const {
     AppendString(bytes, text);
-    AppendNumber(bytes, bodySize);
+    AppendLE(bytes, bodySize);
     for (std::uint8_t byte : {hAlign, vAlign, spacing, fontStyle, wrap, static_cast<std::uint8_t>(xOffset),
                               static_cast<std::uint8_t>(yOffset), hasHalo}) {
         bytes.push_back(byte);
@@ -130,7 +105,7 @@ void InstTX::WriteBinary(std::vector<std::uint8_t>& bytes, const PresentationLib
         WriteColorName(bytes, library, haloColor);
     }
     WriteColorName(bytes, library, color);
-    AppendNumber(bytes, group);
+    AppendLE(bytes, group);
 }
 
 bool InstTE::ReadBinary(const std::uint8_t* data, std::size_t size, std::size_t& position,
@@ -158,7 +133,7 @@ void InstTE::WriteBinary(std::vector<std::uint8_t>& bytes, const PresentationLib
     InstTX::WriteBinary(bytes, library);
     // The count field is 16 bits wide; acronym lists of S-52 texts hold a handful of entries.
     const std::size_t count = attributes.size() > UINT16_MAX ? UINT16_MAX : attributes.size();
-    AppendNumber(bytes, static_cast<std::uint16_t>(count));
+    AppendLE(bytes, static_cast<std::uint16_t>(count));
     for (std::size_t i = 0; i < count; ++i) {
         AppendString(bytes, attributes[i]);
     }
@@ -192,7 +167,7 @@ bool InstSYD::ReadBinary(const std::uint8_t* data, std::size_t size, std::size_t
 
 void InstSYD::WriteBinary(std::vector<std::uint8_t>& bytes, const PresentationLibrary* library) const {
     InstSY::WriteBinary(bytes, library);
-    AppendNumber(bytes, rotation);
+    AppendLE(bytes, rotation);
 }
 
 // SYS, DIR and SEC are made while drawing and have no stored body: read back, they carry their
@@ -303,7 +278,7 @@ void WriteInstList(const InstList& list, std::vector<std::uint8_t>& bytes, const
         body.push_back(instruction->type);
         instruction->WriteBinary(body, library);
     }
-    AppendNumber(bytes, static_cast<std::int32_t>(body.size()));
+    AppendLE(bytes, static_cast<std::int32_t>(body.size()));
     bytes.insert(bytes.end(), body.begin(), body.end());
 }
 

@@ -50,7 +50,7 @@ void PresentationLibrary::WriteBinary(std::vector<std::uint8_t>& bytes) const
 {
     bytes.insert(bytes.end(), kMagic.begin(), kMagic.end());
     bytes.push_back(0);
-    AppendNumber(bytes, version_);
+    AppendLE(bytes, version_);
     colors_.WriteBinary(bytes);
     symbols_.WriteBinary(bytes);
     linestyles_.WriteBinary(bytes);

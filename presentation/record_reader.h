@@ -1,6 +1,6 @@
 // Little-endian fields of the presentation library's binary records, read within the bytes of
-// one record and appended to byte vectors. Records come from a container that may be damaged,
-// so every read checks what remains before it copies anything.
+// one record; appends are core's AppendLE and the AppendArray below. Records come from a
+// container that may be damaged, so every read checks what remains before it copies anything.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +45,7 @@ public:
         return true;
     }
 
-private:
+protected:
     std::size_t Remaining() const noexcept { return position_ <= size_ ? size_ - position_ : 0; }
     bool Fits(std::size_t bytes) const noexcept { return bytes <= Remaining(); }
 
@@ -53,15 +53,6 @@ private:
     std::size_t size_;
     std::size_t& position_;
 };
-
-template <typename T>
-void AppendNumber(std::vector<std::uint8_t>& bytes, T value)
-{
-    static_assert(std::is_arithmetic_v<T>);
-    std::uint8_t raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof(T));
-    bytes.insert(bytes.end(), raw, raw + sizeof(T));
-}
 
 template <typename T>
 void AppendArray(std::vector<std::uint8_t>& bytes, const T* values, std::size_t count)

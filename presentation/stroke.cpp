@@ -146,22 +146,22 @@ bool SkPath::ReadBinary(const std::uint8_t* data, std::size_t size, std::size_t&
 
 void SkPath::WriteBinary(std::vector<std::uint8_t>& bytes) const
 {
-    AppendNumber<std::uint8_t>(bytes, pen_ ? 1 : 0);
+    AppendLE<std::uint8_t>(bytes, pen_ ? 1 : 0);
     if (pen_) {
-        AppendNumber(bytes, pen_->alpha);
+        AppendLE(bytes, pen_->alpha);
         AppendString16(pen_->color, bytes);
-        AppendNumber(bytes, pen_->width);
-        AppendNumber(bytes, pen_->cap);
-        AppendNumber(bytes, pen_->join);
+        AppendLE(bytes, pen_->width);
+        AppendLE(bytes, pen_->cap);
+        AppendLE(bytes, pen_->join);
     }
-    AppendNumber<std::uint8_t>(bytes, brush_ ? 1 : 0);
+    AppendLE<std::uint8_t>(bytes, brush_ ? 1 : 0);
     if (brush_) {
-        AppendNumber(bytes, brush_->alpha);
+        AppendLE(bytes, brush_->alpha);
         AppendString16(brush_->color, bytes);
     }
-    AppendNumber(bytes, static_cast<std::uint16_t>(commands_.size()));
+    AppendLE(bytes, static_cast<std::uint16_t>(commands_.size()));
     AppendArray(bytes, commands_.data(), commands_.size());
-    AppendNumber(bytes, static_cast<std::uint16_t>(coords_.size()));
+    AppendLE(bytes, static_cast<std::uint16_t>(coords_.size()));
     AppendArray(bytes, coords_.data(), coords_.size());
 }
 
@@ -232,8 +232,8 @@ bool SkSC::ReadBinary(const std::uint8_t* data, std::size_t size, std::size_t& p
 
 void SkSC::WriteBinary(std::vector<std::uint8_t>& bytes) const
 {
-    AppendNumber(bytes, x_);
-    AppendNumber(bytes, y_);
+    AppendLE(bytes, x_);
+    AppendLE(bytes, y_);
     AppendString16(symbolName_, bytes);
 }
 

@@ -74,11 +74,11 @@ bool Symbol::ReadBinary(const std::uint8_t* data, std::size_t size, std::size_t&
 void Symbol::WriteBinary(std::vector<std::uint8_t>& bytes) const
 {
     AppendString16(name_, bytes);
-    AppendNumber(bytes, pivotX_);
-    AppendNumber(bytes, pivotY_);
-    AppendNumber(bytes, static_cast<std::uint16_t>(strokes_.size()));
+    AppendLE(bytes, pivotX_);
+    AppendLE(bytes, pivotY_);
+    AppendLE(bytes, static_cast<std::uint16_t>(strokes_.size()));
     for (const auto& stroke : strokes_) {
-        AppendNumber(bytes, stroke->Kind());
+        AppendLE(bytes, stroke->Kind());
         stroke->WriteBinary(bytes);
     }
 }
@@ -144,12 +144,12 @@ bool Pattern::ReadBinary(const std::uint8_t* data, std::size_t size, std::size_t
 void Pattern::WriteBinary(std::vector<std::uint8_t>& bytes) const
 {
     Symbol::WriteBinary(bytes);
-    AppendNumber(bytes, fill_.fillType);
-    AppendNumber(bytes, fill_.spaceType);
-    AppendNumber(bytes, fill_.horzMin);
-    AppendNumber(bytes, fill_.horzMax);
-    AppendNumber(bytes, fill_.vertMin);
-    AppendNumber(bytes, fill_.vertMax);
+    AppendLE(bytes, fill_.fillType);
+    AppendLE(bytes, fill_.spaceType);
+    AppendLE(bytes, fill_.horzMin);
+    AppendLE(bytes, fill_.horzMax);
+    AppendLE(bytes, fill_.vertMin);
+    AppendLE(bytes, fill_.vertMax);
 }
 
 bool Pattern::ReadJson(const nlohmann::json& object)

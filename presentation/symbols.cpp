@@ -34,12 +34,12 @@ bool Symbols::ReadBinary(IReader* reader)
 
 void Symbols::WriteBinary(std::vector<std::uint8_t>& bytes) const
 {
-    AppendNumber(bytes, Count());
+    AppendLE(bytes, Count());
     std::vector<std::uint8_t> record;
     for (const auto& element : elements_) {
         record.clear();
         element->WriteBinary(record);
-        AppendNumber(bytes, static_cast<std::int32_t>(record.size()));
+        AppendLE(bytes, static_cast<std::int32_t>(record.size()));
         bytes.insert(bytes.end(), record.begin(), record.end());
     }
 }

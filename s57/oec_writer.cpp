@@ -13,7 +13,7 @@
 #include "core/reader.h"
 #include "s57/s57_feature.h"
 #include "store/geom_ext.h"
-#include "store/oec_bytes.h"
+#include "core/byte_buffer.h"
 
 namespace Tavrik {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "store/oec_bytes.h"
+#include "core/byte_buffer.h"
 
 namespace Tavrik {
 namespace {

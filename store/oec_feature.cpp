@@ -6,7 +6,7 @@
 
 #include "core/text.h"
 #include "store/number_text.h"
-#include "store/oec_bytes.h"
+#include "core/byte_buffer.h"
 #include "store/s57_dictionary.h"
 
 namespace Tavrik {

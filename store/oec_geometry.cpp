@@ -2,7 +2,7 @@
 // integer geometry; see oec_file.h.
 #include "store/oec_file.h"
 
-#include "store/oec_bytes.h"
+#include "core/byte_buffer.h"
 
 namespace Tavrik {
 namespace {

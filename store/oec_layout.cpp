@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "store/oec_bytes.h"
+#include "core/byte_buffer.h"
 
 namespace Tavrik {
 namespace {

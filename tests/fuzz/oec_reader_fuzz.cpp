@@ -17,7 +17,7 @@
 
 #include "presentation/oec_rule_table.h"
 #include "presentation/presentation_rule.h"
-#include "store/oec_bytes.h"
+#include "core/byte_buffer.h"
 #include "store/oec_file.h"
 #include "tests/s57/oec_cell_fixture.h"
 

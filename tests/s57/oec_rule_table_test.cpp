@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "presentation/presentation_rule.h"
-#include "store/oec_bytes.h"
+#include "core/byte_buffer.h"
 #include "tests/s57/oec_cell_fixture.h"
 
 namespace {

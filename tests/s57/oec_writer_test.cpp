@@ -16,7 +16,7 @@
 #include <iterator>
 #include <set>
 
-#include "store/oec_bytes.h"
+#include "core/byte_buffer.h"
 #include "store/oec_file.h"
 #include "tests/s57/oec_cell_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "store/oec_bytes.h"
+#include "core/byte_buffer.h"
 
 namespace Tavrik {
 namespace {

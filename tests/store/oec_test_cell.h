@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "store/oec_bytes.h"
+#include "core/byte_buffer.h"
 #include "store/oec_layout.h"
 
 namespace Tavrik::test {
