@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace Tavrik {
 namespace {
@@ -92,7 +92,7 @@ TEST(CodePage, AgreesWithTheIconvCommand)
     bool ok = false;
     CommandOutput("command -v iconv", ok);
     if (!ok) GTEST_SKIP() << "the iconv command is not installed";
-    testing::ScratchFolder scratch;
+    test::TempFolder scratch;
     // Texts the program shows and a chart text with a degree sign and full-width punctuation.
     const std::string utf8 =
         "\xE5\xB7\xB2\xE6\x89\xBE\xE5\x88\xB0%d\xE4\xB8\xAAS57\xE6\x96\x87\xE4\xBB\xB6\xEF\xBC\x8C"

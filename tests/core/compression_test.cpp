@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace Tavrik {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using testing::ScratchFolder;
+using test::TempFolder;
 
 // The compressed bytes of `input`, cut to the returned size.
 Bytes Compress(const Bytes& input)
@@ -159,7 +159,7 @@ Bytes ReadAll(const std::filesystem::path& path)
 TEST(Compression, AgreesWithTheGzipCommandInBothDirections)
 {
     if (!Shell("command -v gzip >/dev/null 2>&1")) GTEST_SKIP() << "the gzip command is not installed";
-    ScratchFolder scratch;
+    TempFolder scratch;
     const Bytes input = Sample(200000);
 
     // Ours to gzip -d.

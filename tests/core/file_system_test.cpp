@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "core/code_page.h"
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace Tavrik {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchFolder;
+using test::TempFolder;
 
 std::u16string Wide(const std::string& text) { return FromUtf8(text); }
 
@@ -32,7 +32,7 @@ std::vector<std::string> Relative(const std::vector<std::u16string>& out, const 
 
 TEST(FileSystem, ExistenceAndKind)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string file = scratch.Write("a.txt", "x");
     fs::create_directory(scratch.Path() / "empty");
 
@@ -55,7 +55,7 @@ TEST(FileSystem, ExistenceAndKind)
 
 TEST(FileSystem, BackslashesAreSeparators)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     scratch.Write("sub/a.txt", "x");
     EXPECT_TRUE(FileExists(scratch.Dir() + "sub\\a.txt"));
     EXPECT_TRUE(RemoveFile(scratch.Dir() + "sub\\a.txt"));
@@ -64,7 +64,7 @@ TEST(FileSystem, BackslashesAreSeparators)
 
 TEST(FileSystem, RemoveFileAndTree)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string file = scratch.Write("a.txt", "x");
     EXPECT_FALSE(RemoveFile(""));
     EXPECT_TRUE(RemoveFile(file));
@@ -86,7 +86,7 @@ TEST(FileSystem, RemoveFileAndTree)
 
 TEST(FileSystem, RemoveTreeRemovesLinksNotTheirTargets)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string kept = scratch.Write("outside/keep.txt", "k");
     scratch.Write("tree/a.txt", "a");
     fs::create_directory_symlink(scratch.Path() / "outside", scratch.Path() / "tree" / "link");
@@ -123,7 +123,7 @@ protected:
         return Relative(out, dir_);
     }
 
-    ScratchFolder scratch_;
+    TempFolder scratch_;
     std::string dir_;
 };
 
@@ -179,7 +179,7 @@ TEST(FileSystem, ListFilesFindsTheRealCellAndItsUpdates)
 
 TEST(FileSystem, FindFileUpwards)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     scratch.Write("tavrik.pslb", "p");
     fs::create_directories(scratch.Path() / "a" / "b");
     std::string out = "unchanged";
@@ -198,7 +198,7 @@ TEST(FileSystem, FindFileUpwards)
 
 TEST(FileSystem, MakeDirectory)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string folder = scratch.Dir() + "data";
     EXPECT_TRUE(MakeDirectory(folder, false));
     EXPECT_TRUE(fs::is_directory(folder));

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace Tavrik {
 namespace {
 
-using testing::ScratchFolder;
+using test::TempFolder;
 
 void ExpectClosed(const MappedFile& file)
 {
@@ -47,7 +47,7 @@ TEST(MappedFile, MapsTheRealCellByteForByte)
 
 TEST(MappedFile, RefusesEmptyMissingAndOversizedFiles)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     MappedFile file;
     EXPECT_FALSE(file.Map());
     EXPECT_FALSE(file.Open(""));
@@ -73,7 +73,7 @@ TEST(MappedFile, RefusesEmptyMissingAndOversizedFiles)
 
 TEST(MappedFile, OpeningAnotherFileReleasesTheFirst)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     MappedFile file;
     ASSERT_TRUE(file.Open(scratch.Write("a", "aaaa")));
     ASSERT_TRUE(file.Map());

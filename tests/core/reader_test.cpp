@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace Tavrik {
 namespace {
 
-using testing::ScratchFolder;
+using test::TempFolder;
 
 TEST(MemReader, ReadsTheBlockInPiecesUntilItsEnd)
 {
@@ -72,7 +72,7 @@ TEST(FileReader, ClosedReaderReadsAndWritesNothing)
 
 TEST(FileReader, WritesThenReadsToTheEnd)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string path = scratch.Dir() + "out.bin";
     {
         FileReader writer;

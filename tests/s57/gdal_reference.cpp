@@ -25,7 +25,7 @@ TempFolder& OutputFolder() {
 
 std::filesystem::path OutputPath(const std::filesystem::path& cell, bool applyUpdates) {
   const size_t key = std::hash<std::string>()(cell.string());
-  return OutputFolder().path() / (std::to_string(key) + (applyUpdates ? "_apply.txt" : "_ignore.txt"));
+  return OutputFolder().Path() / (std::to_string(key) + (applyUpdates ? "_apply.txt" : "_ignore.txt"));
 }
 
 void SkipBlanks(const std::string& s, size_t& i) {
@@ -102,7 +102,7 @@ std::vector<std::string> GdalListItems(const std::string& value) {
 
 bool PrepareGdalReadings(const std::vector<std::pair<std::filesystem::path, bool>>& cells) {
   if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0) return false;
-  const auto script = OutputFolder().path() / "run.sh";
+  const auto script = OutputFolder().Path() / "run.sh";
   {
     std::ofstream out(script);
     for (const auto& [cell, apply] : cells) {

@@ -60,7 +60,7 @@ TEST(S57Reader, DecodesRecordsAndSkipsFaces) {
   S57CellBuilder cell = SmallCell();
   cell.AddFeature(10, 1, 75, 1, 1, {{kObjnam, "Light"}, {133, "25000"}}, {{110, 1, 255, 255, 255}});
   cell.AddFeature(11, 2, 30, 1, 1, {}, {{130, 4, 2, 255, 255, 1}});
-  const auto path = folder.path() / "AA5TEST1.000";
+  const auto path = folder.Path() / "AA5TEST1.000";
   cell.WriteTo(path);
   S57Reader reader(nullptr, 0);
   ASSERT_TRUE(reader.ReadCell(path.string(), false));
@@ -93,7 +93,7 @@ TEST(S57Reader, TextsFollowTheCodePage) {
   const std::string gbk = "\xCB\xAE\xC9\xEE";  // 水深
   S57CellBuilder cell = SmallCell();
   cell.AddFeature(10, 1, 129, 1, 1, {{kObjnam, gbk}}, {{110, 1}}, {{kNobjnm, gbk}});
-  const auto path = folder.path() / "AA5TEST1.000";
+  const auto path = folder.Path() / "AA5TEST1.000";
   cell.WriteTo(path);
   for (const int32_t codePage : {0, 936}) {
     S57Reader reader(nullptr, codePage);
@@ -119,7 +119,7 @@ TEST(S57Reader, DuplicateIdsKeepBothRecordsAndIndexTheLater) {
   S57CellBuilder cell = SmallCell();
   cell.AddFeature(10, 1, 75, 1, 1, {{kObjnam, "first"}}, {{110, 1}});
   cell.AddFeature(10, 1, 75, 1, 1, {{kObjnam, "second"}}, {{110, 1}});
-  const auto path = folder.path() / "AA5TEST1.000";
+  const auto path = folder.Path() / "AA5TEST1.000";
   cell.WriteTo(path);
   S57Reader reader(nullptr, 0);
   ASSERT_TRUE(reader.ReadCell(path.string(), false));
@@ -138,7 +138,7 @@ TEST(S57Reader, RefusesCellsWithoutUsableCoordinateFactors) {
     cell.AddDsid(1, "AA5TEST1.000", "3", "0");
     if (c.withDspm) cell.AddDspm(c.comf, c.somf);
     cell.AddVector(110, 1, 1, 1, {1, 2});
-    const auto path = folder.path() / "AA5TEST1.000";
+    const auto path = folder.Path() / "AA5TEST1.000";
     cell.WriteTo(path);
     S57Reader reader(nullptr, 0);
     EXPECT_FALSE(reader.ReadCell(path.string(), false)) << c.comf << " " << c.somf;
@@ -164,17 +164,17 @@ TEST(S57Reader, DecodingAloneKeepsAbsentValues) {
 TEST(S57Reader, FailuresSayWhy) {
   TempFolder folder;
   S57Reader reader(nullptr, 0);
-  EXPECT_FALSE(reader.ReadCell((folder.path() / "missing.000").string(), true));
+  EXPECT_FALSE(reader.ReadCell((folder.Path() / "missing.000").string(), true));
   EXPECT_EQ(reader.failure, S57ReadFailure::kCannotOpen);
 
-  const auto garbage = folder.path() / "garbage.000";
+  const auto garbage = folder.Path() / "garbage.000";
   std::ofstream(garbage) << "not an exchange file at all, but long enough for a leader";
   EXPECT_FALSE(reader.ReadCell(garbage.string(), true));
   EXPECT_EQ(reader.failure, S57ReadFailure::kNotISO8211);
 
   S57CellBuilder noDsid(false);
   noDsid.AddDspm(10000000, 10);
-  const auto path = folder.path() / "nodsid.000";
+  const auto path = folder.Path() / "nodsid.000";
   noDsid.WriteTo(path);
   EXPECT_FALSE(reader.ReadCell(path.string(), true));
   EXPECT_EQ(reader.failure, S57ReadFailure::kNoDatasetId);

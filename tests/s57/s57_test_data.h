@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
+
+#include "tests/support/temp_folder.h"
 
 namespace TavrikTest {
 
@@ -17,26 +18,7 @@ inline std::filesystem::path NoaaCell(const std::string& extension = "000") {
   return SharedS57("noaa_US4MD81M/US4MD81M." + extension);
 }
 
-// A folder of its own for one test, removed with the object.
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("tavrik_s57_" + std::to_string(random()) + "_" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const noexcept { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using Tavrik::test::TempFolder;
 
 }  // namespace TavrikTest
 

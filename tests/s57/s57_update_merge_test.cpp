@@ -259,10 +259,10 @@ TEST(S57UpdateMerge, AttributeUpdatesDeleteReplaceAndAppend) {
 // Copies the NOAA base and chosen updates into a folder under new extensions.
 std::filesystem::path CopyNoaa(const TempFolder& folder,
                                const std::vector<std::pair<std::string, std::string>>& renames) {
-  const auto base = folder.path() / "US4MD81M.000";
+  const auto base = folder.Path() / "US4MD81M.000";
   std::filesystem::copy_file(NoaaCell("000"), base);
   for (const auto& [from, to] : renames) {
-    std::filesystem::copy_file(NoaaCell(from), folder.path() / ("US4MD81M." + to));
+    std::filesystem::copy_file(NoaaCell(from), folder.Path() / ("US4MD81M." + to));
   }
   return base;
 }
@@ -293,7 +293,7 @@ TEST(S57UpdateFiles, AnUpdateThatCannotBeReadLeavesTheBaseAsItWas) {
   TAVRIK_REQUIRE_FILE(NoaaCell("001"));
   TempFolder folder;
   const auto base = CopyNoaa(folder, {{"001", "001"}});
-  std::filesystem::resize_file(folder.path() / "US4MD81M.001", 100);
+  std::filesystem::resize_file(folder.Path() / "US4MD81M.001", 100);
   S57Reader reader(nullptr, 0);
   ASSERT_TRUE(reader.ReadCell(base.string(), true));
   EXPECT_EQ(reader.dsid.UPDN, "0");
@@ -306,14 +306,14 @@ TEST(S57UpdateFiles, UpdatesAreDecodedWithTheBaseCodePage) {
   base.AddDspm(10000000, 10);
   base.AddVector(110, 1, 1, 1, {1, 2});
   base.AddFeature(10, 1, 75, 1, 1, {{116, "caf\xE9"}}, {{110, 1}});
-  base.WriteTo(folder.path() / "AA5TEST1.000");
+  base.WriteTo(folder.Path() / "AA5TEST1.000");
   S57CellBuilder update(false);
   update.AddDsid(2, "AA5TEST1.001", "3", "1");
   update.AddFeature(11, 1, 75, 1, 1, {{116, "\xE9t\xE9"}}, {{110, 1}});
-  update.WriteTo(folder.path() / "AA5TEST1.001");
+  update.WriteTo(folder.Path() / "AA5TEST1.001");
 
   S57Reader reader(nullptr, 1252);
-  ASSERT_TRUE(reader.ReadCell((folder.path() / "AA5TEST1.000").string(), true));
+  ASSERT_TRUE(reader.ReadCell((folder.Path() / "AA5TEST1.000").string(), true));
   ASSERT_EQ(reader.dsid.UPDN, "1");
   EXPECT_EQ(reader.featureIndex.at(10)->attributes.at(0).ATVL, "café");
   EXPECT_EQ(reader.featureIndex.at(11)->attributes.at(0).ATVL, "été");

@@ -207,10 +207,10 @@ TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
 
     // Written twice from two conversions of the same input (once per cell, its last reading):
     // the same bytes.
-    const auto first = folder_.path() / (cell.name + "_1.oec");
+    const auto first = folder_.Path() / (cell.name + "_1.oec");
     ASSERT_TRUE(converter.WriteOEC(first.string()));
     if (apply == cell.hasUpdates) {
-      const auto second = folder_.path() / (cell.name + "_2.oec");
+      const auto second = folder_.Path() / (cell.name + "_2.oec");
       S57Reader again(&g_dictionary, kImportCodePage);
       ToOEC converterAgain(false);
       ASSERT_TRUE(Convert(cell.path, apply, again, converterAgain));

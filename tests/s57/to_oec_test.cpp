@@ -131,8 +131,8 @@ class ToOecTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!globals_.Ready()) GTEST_SKIP() << "the dictionary or the presentation library was not built";
-    WriteTestCell(folder_.path() / "TESTCELL.000");
-    ASSERT_TRUE(reader_.ReadCell((folder_.path() / "TESTCELL.000").string(), false));
+    WriteTestCell(folder_.Path() / "TESTCELL.000");
+    ASSERT_TRUE(reader_.ReadCell((folder_.Path() / "TESTCELL.000").string(), false));
   }
 
   std::vector<ServiceRule> Rules() const {

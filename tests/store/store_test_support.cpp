@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
 namespace Tavrik::test {
 
@@ -67,24 +65,6 @@ IntPoint StoredPoint(double longitude, double latitude)
     MercatorProjection::DefaultInstance().Forward(longitude, latitude, x, y);
     return {static_cast<std::int32_t>(std::lround(x * kUnitsPerMetre)),
             static_cast<std::int32_t>(std::lround(y * kUnitsPerMetre))};
-}
-
-TempFolder::TempFolder()
-{
-    static std::atomic<int> counter{0};
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = info != nullptr ? info->name() : "store";
-    path_ = std::filesystem::temp_directory_path() /
-            ("tavrik_store_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" +
-             name);
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 ShapeRef FixtureFeature::View() const noexcept

@@ -4,6 +4,7 @@
 
 #include "core/int_geometry.h"
 #include "core/shape_ref.h"
+#include "tests/support/temp_folder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,23 +14,10 @@
 #include <string>
 #include <vector>
 
+
 namespace Tavrik::test {
 
 // A folder of its own for one test, removed with everything in it when the test ends.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& Path() const noexcept { return path_; }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
 // One feature of a fixture: its attributes and its geometry in Web-Mercator centimetres.
 struct FixtureFeature {
     nlohmann::json properties;

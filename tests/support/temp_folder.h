@@ -1,40 +1,46 @@
-// A temporary folder for one test: made empty on construction, removed with its contents on
-// destruction. Its name holds the test's name and the process id, so parallel runs do not meet.
+// A temporary folder for one test, shared by the test programs of every folder: made empty on
+// construction and removed with its contents on destruction. Its name holds the test's name,
+// the process id and a counter, so parallel runs and several folders in one test never meet.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-namespace Tavrik::testing {
+namespace Tavrik::test {
 
-class ScratchFolder {
+class TempFolder {
 public:
-    ScratchFolder()
+    TempFolder()
     {
+        static std::atomic<int> counter{0};
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "tavrik-core-";
+        std::string name = "tavrik-";
         name += info != nullptr ? std::string(info->test_suite_name()) + "-" + info->name() : "test";
         for (char& c : name)
             if (c == '/') c = '_';
-        path_ = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+        name += "-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        path_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
-    ~ScratchFolder()
+    ~TempFolder()
     {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& Path() const noexcept { return path_; }
     // The folder's path with a trailing '/'.
     std::string Dir() const { return path_.string() + "/"; }
+    // The path of the file `name` in the folder.
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
 
     // Writes `content` to the file `relative` below the folder, making its parent folders.
     std::string Write(const std::string& relative, const std::string& content) const
@@ -49,4 +55,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace Tavrik::testing
+}  // namespace Tavrik::test
