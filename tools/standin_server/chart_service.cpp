@@ -71,10 +71,21 @@ constexpr GroupTables kGroupTables[kRuleGroupCount] = {
 };
 constexpr const char* kSoundingClass = "SOUNDG";
 
+// The acronym of a class or an attribute code; empty when the dictionary does not know it.
+std::string ClassAcronym(const S57Dictionary& dictionary, std::int32_t code) {
+    const S57ClassDef* definition = dictionary.FindClass(code);
+    return definition != nullptr ? definition->acronym : std::string();
+}
+
+std::string AttributeAcronym(const S57Dictionary& dictionary, std::int32_t code) {
+    const S57AttrDef* definition = dictionary.FindAttribute(code);
+    return definition != nullptr ? definition->acronym : std::string();
+}
+
 }  // namespace
 
-ChartService::ChartService(const LookupTables& tables, const S57Catalogue& catalogue, PresentationLibrary& library)
-    : tables_(tables), catalogue_(catalogue) {
+ChartService::ChartService(const LookupTables& tables, const S57Dictionary& dictionary, PresentationLibrary& library)
+    : tables_(tables), dictionary_(dictionary) {
     // The instruction parser resolves names through the program-wide library.
     PresentationLibrary* previous = g_presentationLibrary;
     g_presentationLibrary = &library;
@@ -96,12 +107,12 @@ std::vector<std::uint8_t> ChartService::BuildRecords(const RulePayload& payload)
         const auto group = static_cast<RuleGroup>(g);
         for (const RuleFeature& feature : payload.groups[g]) {
             FeatureAttributes attributes;
-            for (const auto& [code, value] : feature.attributes) attributes.emplace(catalogue_.AttributeAcronym(code), value);
+            for (const auto& [code, value] : feature.attributes) attributes.emplace(AttributeAcronym(dictionary_, code), value);
             const std::string objectClass = group == RuleGroup::Soundings ? std::string(kSoundingClass)
-                                                                          : catalogue_.ClassAcronym(feature.classCode);
-            positions[g].push_back(positionFor(tables_.Find(kGroupTables[g].first, objectClass, attributes, catalogue_)));
+                                                                          : ClassAcronym(dictionary_, feature.classCode);
+            positions[g].push_back(positionFor(tables_.Find(kGroupTables[g].first, objectClass, attributes, dictionary_)));
             if (RulePositionsPerFeature(group) == 2)
-                positions[g].push_back(positionFor(tables_.Find(kGroupTables[g].second, objectClass, attributes, catalogue_)));
+                positions[g].push_back(positionFor(tables_.Find(kGroupTables[g].second, objectClass, attributes, dictionary_)));
         }
     }
     std::vector<std::uint8_t> records;

@@ -5,7 +5,7 @@
 
 #include "s57/chart_rule_request_format.h"
 #include "tools/standin_server/s52_lookup_table.h"
-#include "tools/standin_server/s57_catalogue.h"
+#include "store/s57_dictionary.h"
 
 #include <cstdint>
 #include <string>
@@ -30,7 +30,7 @@ class ChartService {
 public:
     // Turns every look-up entry into its rule once; the library resolves the instruction names.
     // Instructions that name something the library lacks are left out of the rule.
-    ChartService(const LookupTables& tables, const S57Catalogue& catalogue, PresentationLibrary& library);
+    ChartService(const LookupTables& tables, const S57Dictionary& dictionary, PresentationLibrary& library);
 
     // The reply records for a payload: the rules used, then the positions per feature.
     std::vector<std::uint8_t> BuildRecords(const RulePayload& payload) const;
@@ -40,7 +40,7 @@ public:
 
 private:
     const LookupTables& tables_;
-    const S57Catalogue& catalogue_;
+    const S57Dictionary& dictionary_;
     std::unordered_map<int, ServiceRule> rules_;  // by look-up entry id
 };
 

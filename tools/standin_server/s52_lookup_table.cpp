@@ -1,7 +1,7 @@
 // Reading and matching the S-52 look-up tables.
 #include "tools/standin_server/s52_lookup_table.h"
 
-#include "tools/standin_server/s57_catalogue.h"
+#include "store/s57_dictionary.h"
 
 #include <expat.h>
 
@@ -154,7 +154,7 @@ bool LookupTables::Load(const std::string& chartSymbolsPath) {
     return ok && entryCount_ > 0;
 }
 
-bool ConditionHolds(const std::string& condition, const FeatureAttributes& attributes, const S57Catalogue& catalogue) {
+bool ConditionHolds(const std::string& condition, const FeatureAttributes& attributes, const S57Dictionary& dictionary) {
     const std::string acronym = condition.substr(0, kAcronymLength);
     const std::string wanted = condition.size() > kAcronymLength ? condition.substr(kAcronymLength) : std::string();
     const auto found = attributes.find(acronym);
@@ -162,8 +162,11 @@ bool ConditionHolds(const std::string& condition, const FeatureAttributes& attri
     if (wanted == "?") return !present;
     if (!present) return false;
     if (WithoutBlanks(wanted).empty()) return true;
-    const char type = catalogue.AttributeType(acronym);
-    if (type == 'E' || type == 'I' || type == 'F') {
+    const S57AttrDef* attribute = dictionary.AttributeCode(acronym);
+    const bool numeric = attribute != nullptr && (attribute->valueType == kS57Enumerated ||
+                                                  attribute->valueType == kS57Integer ||
+                                                  attribute->valueType == kS57Float);
+    if (numeric) {
         double a = 0;
         double b = 0;
         return ParseNumber(found->second, a) && ParseNumber(wanted, b) && a == b;
@@ -172,7 +175,7 @@ bool ConditionHolds(const std::string& condition, const FeatureAttributes& attri
 }
 
 const LookupEntry* LookupTables::Find(LookupTableKind table, const std::string& objectClass,
-                                      const FeatureAttributes& attributes, const S57Catalogue& catalogue) const {
+                                      const FeatureAttributes& attributes, const S57Dictionary& dictionary) const {
     const ClassEntries& entries = tables_[static_cast<std::size_t>(table)];
     auto it = entries.find(objectClass);
     if (it == entries.end()) it = entries.find(kFallbackClass);
@@ -187,7 +190,7 @@ const LookupEntry* LookupTables::Find(LookupTableKind table, const std::string& 
         if (best && best->conditions.size() >= entry.conditions.size()) continue;
         bool all = true;
         for (const std::string& condition : entry.conditions)
-            all = all && ConditionHolds(condition, attributes, catalogue);
+            all = all && ConditionHolds(condition, attributes, dictionary);
         if (all) best = &entry;
     }
     if (best) return best;

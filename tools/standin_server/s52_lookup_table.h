@@ -10,9 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
-namespace Tavrik::Standin {
+namespace Tavrik {
+class S57Dictionary;
+}
 
-class S57Catalogue;
+namespace Tavrik::Standin {
 
 enum class LookupTableKind : std::uint8_t { SimplifiedPoints, PaperPoints, Lines, SymbolizedAreas, PlainAreas };
 inline constexpr std::size_t kLookupTableCount = 5;
@@ -43,7 +45,7 @@ public:
     // conditions all match, the one with most conditions (the first of equals); else the
     // class's entry without conditions; else the table's fallback. Null when even that is missing.
     const LookupEntry* Find(LookupTableKind table, const std::string& objectClass, const FeatureAttributes& attributes,
-                            const S57Catalogue& catalogue) const;
+                            const S57Dictionary& dictionary) const;
 
     std::size_t EntryCount() const noexcept { return entryCount_; }
 
@@ -64,6 +66,6 @@ private:
 // Whether one condition holds for the feature's attributes: a blank value asks for the
 // attribute with any value, "?" for its absence, anything else for that value (numbers compared
 // as numbers, lists as written).
-bool ConditionHolds(const std::string& condition, const FeatureAttributes& attributes, const S57Catalogue& catalogue);
+bool ConditionHolds(const std::string& condition, const FeatureAttributes& attributes, const S57Dictionary& dictionary);
 
 }  // namespace Tavrik::Standin

@@ -1,7 +1,7 @@
 // The stand-in services: one loopback HTTP server answering the requests the program makes of
 // its remote services, so that the program and its tests run on one machine.
 //
-//   tavrik_standin [--port N] [--symbols chartsymbols.xml] [--catalogue folder] [--pslb file]
+//   tavrik_standin [--port N] [--symbols chartsymbols.xml] [--pslb file]
 //
 // The port defaults to the one the program's services are on; 0 takes any free port. Once listening, the server writes "port N" and a
 // line break on standard output; it runs until it is terminated.
@@ -9,9 +9,12 @@
 #include "tools/standin_server/reply_faults.h"
 #include "tools/standin_server/test_routes.h"
 
+#include "core/reader.h"
 #include "net/request_cipher.h"
+#include "platform/resources.h"
 #include "presentation/presentation_library.h"
 #include "presentation/shipped_library.h"
+#include "store/s57_dictionary.h"
 
 #include <httplib.h>
 
@@ -30,10 +33,15 @@ constexpr char kLoopback[] = "127.0.0.1";
 // The program's default port of its cloud and chart services.
 constexpr int kDefaultPort = 8089;
 
+// The dictionary the program ships, embedded in this server as in the program.
+bool LoadShippedDictionary(Tavrik::S57Dictionary& dictionary) {
+    Tavrik::MemReader reader(Tavrik::FindResource("IDR_TAVRIK_DICT"));
+    return dictionary.Load(&reader);
+}
+
 struct Options {
     int port = kDefaultPort;
     std::string symbols = TAVRIK_DEFAULT_CHART_SYMBOLS;
-    std::string catalogue = TAVRIK_DEFAULT_S57_CATALOGUE;
     std::string pslb = TAVRIK_DEFAULT_PSLB;
 };
 
@@ -43,7 +51,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         const std::string value = argv[i + 1];
         if (name == "--port") options.port = std::atoi(value.c_str());
         else if (name == "--symbols") options.symbols = value;
-        else if (name == "--catalogue") options.catalogue = value;
         else if (name == "--pslb") options.pslb = value;
         else return false;
     }
@@ -57,7 +64,7 @@ int main(int argc, char** argv) {
     using namespace Tavrik::Standin;
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--catalogue folder] [--pslb file]\n");
+        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file]\n");
         return 2;
     }
     InitRequestCipher();
@@ -65,12 +72,12 @@ int main(int argc, char** argv) {
     // The chart service answers only when its tables and the presentation library are there;
     // the other routes work without them.
     LookupTables tables;
-    S57Catalogue catalogue;
+    S57Dictionary dictionary;
     PresentationLibrary library;
     std::unique_ptr<ChartService> chartService;
-    if (tables.Load(options.symbols) && catalogue.Load(options.catalogue) &&
+    if (tables.Load(options.symbols) && LoadShippedDictionary(dictionary) &&
         LoadShippedPresentationLibrary(library, options.pslb))
-        chartService = std::make_unique<ChartService>(tables, catalogue, library);
+        chartService = std::make_unique<ChartService>(tables, dictionary, library);
 
     httplib::Server server;
     server.set_keep_alive_max_count(kKeepAliveMaxCount);
