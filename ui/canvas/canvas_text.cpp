@@ -1,7 +1,6 @@
 // Text of the canvas: fonts, point text placed by the top of its layout box, and box text with
 // alignment, word wrapping or an ellipsis, over QTextLayout.
 #include <QFontMetricsF>
-#include <QPaintDevice>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -16,8 +15,9 @@ namespace Tavrik {
 
 namespace {
 
-// The family the empty name stands for; the font set-up maps it to Inconsolata.
+// The family the empty name stands for, and the installed family drawn for it.
 constexpr std::u16string_view kDefaultFamily = u"Consolas";
+const QString kDefaultFamilyInstalled = QStringLiteral("Inconsolata");
 // Supplies the Chinese characters that the Latin families lack.
 const QString kCjkFallback = QStringLiteral("WenQuanYi Micro Hei");
 
@@ -34,6 +34,8 @@ struct LaidOutText {
 LaidOutText LayOut(QTextLayout& layout, qreal width, bool wrap)
 {
     QTextOption option = layout.textOption();
+    // Unrounded advances, so that fractional sizes measure and draw as asked.
+    option.setUseDesignMetrics(true);
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
     LaidOutText result;
@@ -109,27 +111,53 @@ void Canvas::SetTextEllipsis(bool ellipsis)
 }
 
 // The font of the state for the target, made on first need; null when text cannot be laid out.
+// The font database rounds every size to whole pixels, which would make 12.5 pixels draw as 13:
+// the font is made at the next whole size and `fontScale` brings it to the fraction.
 static const QFont* TargetFont(Canvas::Device& device, const Canvas::State& state)
 {
     if (device.font) {
         return &*device.font;
     }
+    constexpr float kLargestSize = 4096;
     if (device.paintDevice == nullptr || !GetGraphicsFactories().DWrite() || !(state.fontSize > 0) ||
-        !std::isfinite(state.fontSize)) {
+        !(state.fontSize <= kLargestSize)) {
         return nullptr;
     }
-    const std::u16string_view family = state.fontFamily.empty() ? kDefaultFamily : state.fontFamily;
     QFont font;
-    font.setFamilies({ToQString(family), kCjkFallback});
-    // Sizes are fractional pixels; the font takes fractional points at the device's resolution.
-    const int dpi = device.paintDevice->logicalDpiY() > 0 ? device.paintDevice->logicalDpiY() : 96;
-    font.setPointSizeF(state.fontSize * 72.0 / dpi);
+    font.setFamilies({Canvas::SameFontFamily(state.fontFamily, kDefaultFamily) ? kDefaultFamilyInstalled
+                                                                              : ToQString(state.fontFamily),
+                      kCjkFallback});
+    const int wholeSize = static_cast<int>(std::ceil(state.fontSize));
+    font.setPixelSize(wholeSize);
     font.setItalic(state.italic != 0);
     font.setWeight(state.bold != 0 ? QFont::Bold : QFont::Normal);
     font.setHintingPreference(QFont::PreferNoHinting);
     device.font = font;
+    device.fontScale = state.fontSize / wholeSize;
     return &*device.font;
 }
+
+namespace {
+
+// Draws `layout` with its origin at (x, y) at the font's scale, in the text colour.
+void DrawLayout(Canvas::Device& device, const Canvas::State& state, const QTextLayout& layout, qreal x, qreal y)
+{
+    if (device.painterPen != Canvas::Device::PainterPen::kText) {
+        device.painter.setPen(ToQColor(state.textColor));
+        device.painterPen = Canvas::Device::PainterPen::kText;
+    }
+    if (device.fontScale == 1) {
+        layout.draw(&device.painter, QPointF(x, y));
+        return;
+    }
+    const QTransform transform = device.painter.worldTransform();
+    device.painter.translate(x, y);
+    device.painter.scale(device.fontScale, device.fontScale);
+    layout.draw(&device.painter, QPointF(0, 0));
+    device.painter.setWorldTransform(transform);
+}
+
+}  // namespace
 
 void Canvas::DrawText(float x, float y, std::u16string_view text)
 {
@@ -139,12 +167,7 @@ void Canvas::DrawText(float x, float y, std::u16string_view text)
     }
     QTextLayout layout(WithLineSeparators(text), *font, device_->paintDevice);
     LayOut(layout, kUnboundedWidth, false);
-    Device& device = *device_;
-    if (device.painterPen != Device::PainterPen::kText) {
-        device.painter.setPen(ToQColor(state_.textColor));
-        device.painterPen = Device::PainterPen::kText;
-    }
-    layout.draw(&device.painter, QPointF(x, y));
+    DrawLayout(*device_, state_, layout, x, y);
 }
 
 RectF Canvas::MeasureText(float x, float y, std::u16string_view text)
@@ -155,7 +178,8 @@ RectF Canvas::MeasureText(float x, float y, std::u16string_view text)
     }
     QTextLayout layout(WithLineSeparators(text), *font, device_->paintDevice);
     const LaidOutText laid = LayOut(layout, kUnboundedWidth, false);
-    return RectF{x, y, x + static_cast<float>(laid.width), y + static_cast<float>(laid.height)};
+    const qreal scale = device_->fontScale;
+    return RectF{x, y, x + static_cast<float>(laid.width * scale), y + static_cast<float>(laid.height * scale)};
 }
 
 namespace {
@@ -165,6 +189,7 @@ struct BoxLayout {
     qreal top = 0;  // offset of the first line below the box's top
 };
 
+// Lays the text out in a box of `width` × `height` given in the font's unscaled pixels.
 BoxLayout LayOutInBox(QTextLayout& layout, const QFont& font, QPaintDevice* paintDevice, const Canvas::State& state,
                       std::u16string_view text, qreal width, qreal height)
 {
@@ -198,12 +223,9 @@ void Canvas::DrawTextInRect(float x, float y, float width, float height, std::u1
     }
     Device& device = *device_;
     QTextLayout layout(QString(), *font, device.paintDevice);
-    const BoxLayout box = LayOutInBox(layout, *font, device.paintDevice, state_, text, width, height);
-    if (device.painterPen != Device::PainterPen::kText) {
-        device.painter.setPen(ToQColor(state_.textColor));
-        device.painterPen = Device::PainterPen::kText;
-    }
-    layout.draw(&device.painter, QPointF(x, y + box.top));
+    const qreal scale = device.fontScale;
+    const BoxLayout box = LayOutInBox(layout, *font, device.paintDevice, state_, text, width / scale, height / scale);
+    DrawLayout(device, state_, layout, x, y + box.top * scale);
 }
 
 RectF Canvas::MeasureTextInRect(float x, float y, float width, float height, std::u16string_view text)
@@ -213,9 +235,10 @@ RectF Canvas::MeasureTextInRect(float x, float y, float width, float height, std
         return {};
     }
     QTextLayout layout(QString(), *font, device_->paintDevice);
-    const BoxLayout box = LayOutInBox(layout, *font, device_->paintDevice, state_, text, width, height);
-    const float top = y + static_cast<float>(box.top);
-    return RectF{x, top, x + width, top + static_cast<float>(box.laid.height)};
+    const qreal scale = device_->fontScale;
+    const BoxLayout box = LayOutInBox(layout, *font, device_->paintDevice, state_, text, width / scale, height / scale);
+    const float top = y + static_cast<float>(box.top * scale);
+    return RectF{x, top, x + width, top + static_cast<float>(box.laid.height * scale)};
 }
 
 }  // namespace Tavrik

@@ -39,6 +39,9 @@ struct Canvas::Device {
     std::optional<QBrush> fillBrush;
     std::optional<QBrush> bitmapBrush;
     std::optional<QFont> font;
+    // Fonts come in whole pixel sizes: text is laid out at the next whole size and drawn and
+    // measured scaled by this factor to the fractional size asked for.
+    qreal fontScale = 1;
     // What is set on the painter now, so repeated draws set nothing.
     enum class PainterPen { kUnknown, kStroke, kText, kNone };
     PainterPen painterPen = PainterPen::kUnknown;
