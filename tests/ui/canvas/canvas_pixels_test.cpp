@@ -11,7 +11,7 @@
 namespace Tavrik {
 namespace {
 
-using Testing::PixelCanvas;
+using testing::PixelCanvas;
 
 std::shared_ptr<Image> SolidImage(int width, int height, Rgba color)
 {

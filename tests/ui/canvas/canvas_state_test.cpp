@@ -44,7 +44,7 @@ TEST(Canvas, WithoutATargetStateStaysPut)
     EXPECT_TRUE(canvas.GetState().transform == Matrix::Identity());
     canvas.PushClip(RectF{0, 0, 10, 10});
     EXPECT_EQ(canvas.GetState().clipDepth, 0);
-    Testing::EnsureGuiApplication();
+    testing::EnsureGuiApplication();
     EXPECT_EQ(canvas.MeasureText(5, 5, u"text"), (RectF{0, 0, 0, 0}));
     EXPECT_EQ(canvas.MeasureTextInRect(5, 5, 50, 50, u"text"), (RectF{0, 0, 0, 0}));
     EXPECT_FALSE(canvas.PrepareStroke());
@@ -77,7 +77,7 @@ TEST(Canvas, DefaultFamilyIsConsolas)
 
 TEST(Canvas, SaveRestoreBringsBackEveryField)
 {
-    Testing::PixelCanvas target(10, 10);
+    testing::PixelCanvas target(10, 10);
     Canvas& canvas = target.canvas;
     canvas.Save();
     canvas.SetStrokeWidth(4);
@@ -117,7 +117,7 @@ TEST(Canvas, SaveRestoreBringsBackEveryField)
 
 TEST(Canvas, ReleasingTheTargetDropsSavedStates)
 {
-    Testing::PixelCanvas target(10, 10);
+    testing::PixelCanvas target(10, 10);
     Canvas& canvas = target.canvas;
     canvas.SetStrokeWidth(3);
     canvas.Save();

@@ -7,7 +7,7 @@
 namespace Tavrik {
 namespace {
 
-using Testing::PixelCanvas;
+using testing::PixelCanvas;
 
 TEST(CanvasText, PointTextHangsFromItsTop)
 {

@@ -9,7 +9,7 @@
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/image.h"
 
-namespace Tavrik::Testing {
+namespace Tavrik::testing {
 
 class PixelCanvas {
 public:
@@ -56,4 +56,4 @@ public:
     Canvas canvas;
 };
 
-}  // namespace Tavrik::Testing
+}  // namespace Tavrik::testing
