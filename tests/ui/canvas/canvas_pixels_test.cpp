@@ -117,6 +117,34 @@ TEST(CanvasPixels, LineCaps)
     }
 }
 
+TEST(CanvasPixels, LinesWithoutLengthShowTheirCaps)
+{
+    // Round caps leave a dot as wide as the pen, square caps a square, flat caps nothing.
+    struct Case {
+        int code;
+        PixelRect ink;
+    };
+    const Case cases[] = {{3, {8, 8, 12, 12}}, {2, {8, 8, 12, 12}}, {1, {}}};
+    for (const Case& c : cases) {
+        PixelCanvas path(20, 20);
+        path.canvas.SetStrokeWidth(4);
+        path.canvas.SetLineCap(c.code);
+        path.canvas.MoveTo(10, 10);
+        path.canvas.LineTo(10, 10);
+        path.canvas.MoveTo(15, 5);  // a lone move draws nothing
+        path.canvas.DrawPath(Canvas::kStroke);
+        EXPECT_EQ(path.Ink(), c.ink) << c.code;
+        EXPECT_EQ(path.Inked(10, 9), c.code != 1) << c.code;
+        EXPECT_EQ(path.Inked(8, 8), c.code == 2) << c.code;
+
+        PixelCanvas line(20, 20);
+        line.canvas.SetStrokeWidth(4);
+        line.canvas.SetLineCap(c.code);
+        line.canvas.DrawLine(10, 10, 10, 10);
+        EXPECT_EQ(line.Ink(), c.ink) << c.code;
+    }
+}
+
 TEST(CanvasPixels, LineJoins)
 {
     // A right angle at (50, 50): across, then down; the outer corner is at (55, 45).
@@ -167,6 +195,19 @@ TEST(CanvasPixels, MiterLimitCountsHalfWidths)
         EXPECT_EQ(target.Inked(static_cast<int>(vx) + 12, 50), c.within) << c.limit;
         EXPECT_EQ(target.Inked(static_cast<int>(vx) + 16, 50), c.beyond) << c.limit;
     }
+}
+
+TEST(CanvasPixels, StrokeAfterAChangedFillLeavesTheInsideEmpty)
+{
+    PixelCanvas target(40, 40);
+    Canvas& canvas = target.canvas;
+    canvas.SetFillColor(255, 0, 0, 255);
+    canvas.DrawRect(0, 0, 10, 10, Canvas::kFill);
+    canvas.SetFillColor(0, 255, 0, 255);  // drops the brush the painter still holds
+    canvas.DrawRect(15, 15, 35, 35, Canvas::kStroke);
+    EXPECT_TRUE(target.Blank(25, 25));
+    canvas.DrawRect(15, 15, 35, 35, Canvas::kFillAndStroke);
+    EXPECT_EQ(target.At(25, 25), (Rgba{0, 255, 0, 255}));
 }
 
 TEST(CanvasPixels, ZeroWidthStrokesNothing)
