@@ -149,6 +149,7 @@ bool Canvas::EnsurePainting()
     device.painterPen = Device::PainterPen::kUnknown;
     device.painterBrush = Device::PainterBrush::kNone;
     device.painterOpacity = 1.0;
+    device.painterHasFont = false;
     device.painter.setBrush(Qt::NoBrush);
     ApplyTransform();
     ApplyClips();
@@ -582,16 +583,16 @@ void Canvas::DrawPolyline(const PointF* points, std::size_t count)
     constexpr float kSegmentWidth = 1.5f;
     if (state_.strokeWidth > kSegmentWidth && state_.lineCap == 2 && state_.lineJoin == 2 &&
         state_.strokeColor.a == 255) {
-        std::vector<QLineF> segments;
-        segments.reserve(count - 1);
+        std::vector<QLineF>& segments = device_->scratchLines;
+        segments.clear();
         for (std::size_t i = 1; i < count; ++i) {
             segments.emplace_back(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
         }
         painter.drawLines(segments.data(), static_cast<int>(segments.size()));
         return;
     }
-    std::vector<QPointF> polyline;
-    polyline.reserve(count);
+    std::vector<QPointF>& polyline = device_->scratchPoints;
+    polyline.clear();
     for (std::size_t i = 0; i < count; ++i) {
         polyline.emplace_back(points[i].x, points[i].y);
     }

@@ -69,6 +69,7 @@ bool Canvas::SameFontFamily(std::u16string_view a, std::u16string_view b) noexce
 void Canvas::DropTextFormats() noexcept
 {
     device_->font.reset();
+    device_->painterHasFont = false;
 }
 
 void Canvas::SetFont(std::u16string_view family, float size, bool italic, bool bold)
@@ -134,27 +135,45 @@ static const QFont* TargetFont(Canvas::Device& device, const Canvas::State& stat
     font.setHintingPreference(QFont::PreferNoHinting);
     device.font = font;
     device.fontScale = state.fontSize / wholeSize;
+    device.fontAscent = QFontMetricsF(font, device.paintDevice).ascent();
     return &*device.font;
 }
 
 namespace {
 
-// Draws `layout` with its origin at (x, y) at the font's scale, in the text colour.
-void DrawLayout(Canvas::Device& device, const Canvas::State& state, const QTextLayout& layout, qreal x, qreal y)
+void UseTextPen(Canvas::Device& device, const Canvas::State& state)
 {
     if (device.painterPen != Canvas::Device::PainterPen::kText) {
         device.painter.setPen(ToQColor(state.textColor));
         device.painterPen = Canvas::Device::PainterPen::kText;
     }
+}
+
+// Calls `draw` with the painter's origin at (x, y) and scaled to the font's fractional size.
+template <typename Draw>
+void AtFontScale(Canvas::Device& device, qreal x, qreal y, Draw&& draw)
+{
     if (device.fontScale == 1) {
-        layout.draw(&device.painter, QPointF(x, y));
+        draw(QPointF(x, y));
         return;
     }
     const QTransform transform = device.painter.worldTransform();
     device.painter.translate(x, y);
     device.painter.scale(device.fontScale, device.fontScale);
-    layout.draw(&device.painter, QPointF(0, 0));
+    draw(QPointF(0, 0));
     device.painter.setWorldTransform(transform);
+}
+
+// Draws `layout` with its origin at (x, y) at the font's scale, in the text colour.
+void DrawLayout(Canvas::Device& device, const Canvas::State& state, const QTextLayout& layout, qreal x, qreal y)
+{
+    UseTextPen(device, state);
+    AtFontScale(device, x, y, [&](QPointF origin) { layout.draw(&device.painter, origin); });
+}
+
+bool HasLineBreak(std::u16string_view text)
+{
+    return text.find_first_of(u"\r\n\u2028") != std::u16string_view::npos;
 }
 
 }  // namespace
@@ -165,9 +184,23 @@ void Canvas::DrawText(float x, float y, std::u16string_view text)
     if (font == nullptr || text.empty() || !EnsurePainting()) {
         return;
     }
-    QTextLayout layout(WithLineSeparators(text), *font, device_->paintDevice);
+    Device& device = *device_;
+    if (!HasLineBreak(text)) {
+        // One line: the painter's own text path, placed by the baseline one ascent below the top.
+        if (!device.painterHasFont) {
+            device.painter.setFont(*font);
+            device.painterHasFont = true;
+        }
+        UseTextPen(device, state_);
+        const QString string = ToQString(text);
+        AtFontScale(device, x, y, [&](QPointF origin) {
+            device.painter.drawText(QPointF(origin.x(), origin.y() + device.fontAscent), string);
+        });
+        return;
+    }
+    QTextLayout layout(WithLineSeparators(text), *font, device.paintDevice);
     LayOut(layout, kUnboundedWidth, false);
-    DrawLayout(*device_, state_, layout, x, y);
+    DrawLayout(device, state_, layout, x, y);
 }
 
 RectF Canvas::MeasureText(float x, float y, std::u16string_view text)

@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -39,6 +40,8 @@ struct Canvas::Device {
     std::optional<QBrush> fillBrush;
     std::optional<QBrush> bitmapBrush;
     std::optional<QFont> font;
+    qreal fontAscent = 0;         // of `font`, unscaled
+    bool painterHasFont = false;  // `font` is the painter's font
     // Fonts come in whole pixel sizes: text is laid out at the next whole size and drawn and
     // measured scaled by this factor to the fractional size asked for.
     qreal fontScale = 1;
@@ -73,6 +76,10 @@ struct Canvas::Device {
         figureHasSegments = true;
         figureHasLength = figureHasLength || point != figureStart;
     }
+
+    // Reused buffers of DrawPolyline, so that drawing allocates nothing.
+    std::vector<QPointF> scratchPoints;
+    std::vector<QLineF> scratchLines;
 
     // Clips pushed on the target, as device-space rectangles; their intersection is the clip.
     std::vector<QRectF> clips;
