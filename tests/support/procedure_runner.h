@@ -130,10 +130,11 @@ struct ProcedureCall {
 };
 
 // Loads each feature of the cell whose rules (plain and alternative) call a procedure and runs
-// it; `visit` sees every call. `prepare` (optional) runs once per feature after it is loaded
-// and before its procedures run. False when the cell's rule table does not load.
+// it; `visit` sees every call. With `runProcedures` false the features are only loaded (and
+// `visit` sees calls without output), which times the loading alone. False when the cell's rule
+// table does not load.
 inline bool ForEachProcedureCall(OECFile& cell, const std::function<void(const ProcedureCall&)>& visit,
-                                 const std::function<void(std::int32_t classCode, std::uint8_t primitive)>& prepare = {}) {
+                                 bool runProcedures = true) {
     if (!LoadRuleTable(cell, g_presentationLibrary)) return false;
     const auto& rules = cell.RuleTable();
     S57Draw draw;
@@ -162,15 +163,16 @@ inline bool ForEachProcedureCall(OECFile& cell, const std::function<void(const P
                 recordOffset = extent.offset + extent.size;
             }
             if (!g_currentFeature.Read(cell.Stream(), recordOffset)) continue;
-            if (prepare) prepare(descriptor.classCode, descriptor.prim);
             for (const PresentationRule* rule : called) {
                 for (std::uint8_t code : ProcedureCodes(*rule)) {
                     const std::string name = ProcedureName(code, descriptor.prim, descriptor.classCode);
                     if (name.empty()) continue;
                     ProcedureOutput output;
                     draw.Reset();
-                    RunProcedure(code, descriptor.prim, descriptor.classCode, descriptor.scamin, recordOffset, *rule,
-                                 draw, output);
+                    if (runProcedures) {
+                        RunProcedure(code, descriptor.prim, descriptor.classCode, descriptor.scamin, recordOffset,
+                                     *rule, draw, output);
+                    }
                     visit({name, descriptor.classCode, descriptor.prim, recordOffset, rule, &output, &draw});
                 }
             }
