@@ -2,6 +2,7 @@
 #include "presentation/cs_hazard_depth.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "presentation/conditional_symbology.h"
 #include "presentation/display_settings.h"
@@ -15,6 +16,16 @@ constexpr std::uint8_t kDisplayBase = 1;
 constexpr std::uint8_t kStandard = 2;
 
 const GeomExtPairs* DepthValues() { return dynamic_cast<const GeomExtPairs*>(g_currentFeature.GeomExt()); }
+
+// The depths the record knows: a depth area without DRVAL1 is stored as the missing value, which
+// must not count as deep water.
+std::vector<double> KnownDepths(const GeomExtPairs& record) {
+    std::vector<double> depths;
+    for (double value : record.values) {
+        if (!IsGeomExtMissing(value)) depths.push_back(value);
+    }
+    return depths;
+}
 
 bool WaterLevelCovers(std::int32_t waterLevel) { return waterLevel == 1 || waterLevel == 2; }
 
@@ -33,10 +44,14 @@ void CsDEPVAL(double& leastDepth, bool& leastUnknown, double& seabedDepth, bool&
     leastUnknown = true;
     seabedUnknown = true;
     const GeomExtPairs* values = DepthValues();
-    if (values == nullptr || values->flag != 0 || values->values.empty()) {
+    if (values == nullptr || values->flag != 0) {
         return;
     }
-    leastDepth = *std::min_element(values->values.begin(), values->values.end());
+    const std::vector<double> depths = KnownDepths(*values);
+    if (depths.empty()) {
+        return;
+    }
+    leastDepth = *std::min_element(depths.begin(), depths.end());
     leastUnknown = false;
     const std::int32_t waterLevel = CurrentAttrInt("WATLEV").value;
     const std::int32_t exposition = CurrentAttrInt("EXPSOU").value;
@@ -56,7 +71,7 @@ void CsUDWHAZ(double depth, HazardOverride& result) {
     if (depth > e || values == nullptr) {
         return;
     }
-    const auto& depths = values->values;
+    const std::vector<double> depths = KnownDepths(*values);
     const bool deep = std::any_of(depths.begin(), depths.end(), [e](double v) { return v > e || NearlyEqual(v, e); });
     const bool covers = WaterLevelCovers(CurrentAttrInt("WATLEV").value);
     if (deep) {

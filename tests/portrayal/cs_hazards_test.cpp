@@ -45,6 +45,8 @@ TEST_F(HazardDepth, LeastAndSeabedDepth) {
         {{}, {12.5, 8}, 0, false, 0, true, 8},
         {{{"WATLEV", "3"}, {"EXPSOU", "1"}}, {12.5, 8}, 1, false, 0, false, 0},
         {{}, {}, 0, false, 0, false, 0},
+        {{{"WATLEV", "3"}, {"EXPSOU", "1"}}, {kGeomExtMissing, 9}, 0, true, 9, true, 9},
+        {{{"WATLEV", "3"}, {"EXPSOU", "1"}}, {kGeomExtMissing}, 0, false, 0, false, 0},
     };
     for (const Case& c : cases) {
         const auto record = Depths(c.values, c.unsurveyed);
@@ -78,6 +80,8 @@ TEST_F(HazardDepth, IsolatedDangers) {
         {5, {8}, "1", 1, 0, 255, 2, 24050, false},
         {5, {10.0000005}, nullptr, 0, 1, 8, 1, 14010, true},
         {5, {-1}, nullptr, 1, 0, 255, 255, 2147483647, false},
+        {5, {kGeomExtMissing}, nullptr, 0, 0, 255, 255, 2147483647, false},  // unknown is not deep
+        {5, {kGeomExtMissing, 12}, nullptr, 0, 1, 8, 1, 14010, true},
     };
     for (const Case& c : cases) {
         g_displaySettings.shallowDangers = c.shallowDangers;
