@@ -47,8 +47,12 @@ struct Globals {
         ready = !bytes.empty() && g_dictionary.Load(&reader) && LoadShippedPresentationLibrary(library);
         g_presentationLibrary = &library;
         InitConditionalSymbology();
-        path = (std::filesystem::temp_directory_path() / ("cs_procedures_fuzz_" + std::to_string(::getpid()))).string();
+        // Every input is written and read back: memory-backed files keep the runs fast.
+        const std::filesystem::path folder =
+            std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+        path = (folder / ("cs_procedures_fuzz_" + std::to_string(::getpid()))).string();
     }
+    ~Globals() { std::remove(path.c_str()); }
 };
 
 Globals& Once() {
