@@ -181,6 +181,7 @@ TEST_F(ProcedureRealData, Chart1DepthAreasGetTheIhoSeabedColour) {
     settings.deepContour = mariner.deep;
     int held = 0;
     int withoutDepths = 0;
+    int safetyEdges = 0;
     std::set<std::pair<std::string, int32_t>> checked;  // both rules of a layer may call the procedure
     std::map<std::string, int> colours;
     for (const ConvertedCell& converted : cells_) {
@@ -218,12 +219,20 @@ TEST_F(ProcedureRealData, Chart1DepthAreasGetTheIhoSeabedColour) {
         EXPECT_EQ(*token, IhoSeabedColour(drval1, drval2, mariner))
             << converted.name << " DRVAL1 " << drval1.value_or(-99) << " DRVAL2 " << drval2.value_or(-99);
         if (first) ++colours[*token];
+        for (const auto& [offset, edge] : call.draw->Edges()) {
+          const InstBS& line = *edge.instructions->front();
+          if (first && line.type == kInstLS &&
+              *ColorNameAt(g_presentationLibrary, static_cast<const InstLS&>(line).color) == "DEPSC") {
+            ++safetyEdges;
+          }
+        }
       }));
     }
     EXPECT_GT(held, 0);
     EXPECT_EQ(static_cast<int>(checked.size()), held) << "every depth and dredged area reaches the procedure";
+    EXPECT_GT(safetyEdges, 0) << "no safety contour";
     std::cout << "[ seabed   ] " << mariner.name << ": " << checked.size() << " areas (" << withoutDepths
-              << " without depths, not by the procedure);";
+              << " without depths, not by the procedure), " << safetyEdges << " safety-contour edges;";
     for (const auto& [token, count] : colours) std::cout << " " << token << " " << count;
     std::cout << "\n";
   }
@@ -235,6 +244,7 @@ TEST_F(ProcedureRealData, EveryProcedureCallMakesOnlyKnownNames) {
   // Procedure -> (calls, calls with output); a layer's plain and symbolized rules each call.
   std::map<std::string, std::pair<int, int>> counts;
   int descriptions = 0;
+  std::string samples;
   // All display categories: obstructions and wrecks of category "other" are otherwise hidden.
   const uint8_t savedCategory = g_displaySettings.displayCategory;
   g_displaySettings.displayCategory = 3;
@@ -250,7 +260,7 @@ TEST_F(ProcedureRealData, EveryProcedureCallMakesOnlyKnownNames) {
         if (instruction->type == kInstTX && static_cast<const InstTX&>(*instruction).text == kLightDescriptionMarker) {
           std::string text;
           CsLITDSN(text);
-          if (!text.empty()) ++descriptions;
+          if (!text.empty() && ++descriptions % 60 == 1) samples += " \"" + text + "\"";
         }
       }
       for (const auto& [offset, edge] : call.draw->Edges()) {
@@ -266,7 +276,7 @@ TEST_F(ProcedureRealData, EveryProcedureCallMakesOnlyKnownNames) {
   g_displaySettings.displayCategory = savedCategory;
   std::cout << "[ procs    ] calls / with output:";
   for (const auto& [procedure, count] : counts) std::cout << " " << procedure << " " << count.first << "/" << count.second;
-  std::cout << "; light descriptions " << descriptions << "\n";
+  std::cout << "; light descriptions " << descriptions << ", for example" << samples << "\n";
   // Procedures whose output does not depend on a chance attribute: each must have made
   // something for the features it reached.
   for (const char* procedure : {"DEPARE", "DEPCNT", "LIGHTS", "OBSTRN", "WRECKS", "RESARE", "SLCONS", "TOPMAR",
