@@ -147,6 +147,34 @@ TEST_F(DepthAreas, EqualLooksOfTwoFeaturesShareOneList) {
     EXPECT_EQ(draw_.InternedCount(), 1u);
 }
 
+// A colour table without DEPSC: a labelled safety-contour edge keeps its label alone, an
+// unlabelled one is not registered at all.
+TEST_F(DepthAreas, WithoutTheSafetyContourColourOnlyLabelsRemain) {
+    PresentationLibrary labelsOnly;
+    for (int series : {0, 1, 2, 5, 6}) {
+        for (int digit = 0; digit <= 9; ++digit) {
+            auto glyph = std::make_unique<Symbol>();
+            glyph->SetName("SAFCON" + std::to_string(series) + std::to_string(digit));
+            labelsOnly.GetSymbols().Append(std::move(glyph));
+        }
+    }
+    PresentationLibrary* shipped = g_presentationLibrary;
+    g_presentationLibrary = &labelsOnly;
+    InitConditionalSymbology();
+    g_displaySettings.safetyContour = 10;
+    GeomExtFlags flags(2);
+    flags.SetNibble(0, kEdgeDepthContour);
+    flags.SetNibble(1, kEdgeLand);
+    flags.values = {10};
+    Feature({{"DRVAL1", "12"}}, &flags, {}, {0x00, 0x00});
+    InstList output;
+    CsDEPARE(false, 3, true, draw_, g_dictionary.ClassCode("DEPARE"), output);
+    EXPECT_EQ(DescribeEdges(draw_), "0:SYS(SAFCON21,SAFCON10)");
+    draw_.Reset();
+    g_presentationLibrary = shipped;
+    InitConditionalSymbology();
+}
+
 struct LabelCase {
     double depth;
     const char* glyphs;
