@@ -1,5 +1,5 @@
 // The conditional symbology procedures over every feature of the NOAA cell US4MD81M (with its
-// updates) whose rule calls one, as the portrayal engine calls them: features per second. The
+// updates) whose plain rule calls one, as the portrayal engine calls them: features per second. The
 // cell is converted once, with rules from the stand-in chart service, before the timed loops;
 // loading the features alone is timed beside it, so that the procedures' share can be told.
 #include <benchmark/benchmark.h>
@@ -92,7 +92,7 @@ void Walk(benchmark::State& state, bool runProcedures) {
     test::ForEachProcedureCall(cell, [&](const test::ProcedureCall& call) {
       ++calls;
       benchmark::DoNotOptimize(call.output->instructions.size());
-    }, runProcedures);
+    }, runProcedures, test::LayerRules::kPlain);
   }
   state.SetItemsProcessed(calls);
 }

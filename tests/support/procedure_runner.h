@@ -129,18 +129,22 @@ struct ProcedureCall {
     S57Draw* draw = nullptr;  // holds only this feature's edges
 };
 
-// Loads each feature of the cell whose rules (plain and alternative) call a procedure and runs
-// it; `visit` sees every call. With `runProcedures` false the features are only loaded (and
-// `visit` sees calls without output), which times the loading alone. False when the cell's rule
-// table does not load.
+// Which rules of a layer are run: both (plain and alternative), as a check of everything the
+// cell holds, or only the plain one, as the engine draws a layer with one of them.
+enum class LayerRules { kBoth, kPlain };
+
+// Loads each feature of the cell whose rules call a procedure and runs it; `visit` sees every
+// call. With `runProcedures` false the features are only loaded (and `visit` sees calls without
+// output), which times the loading alone. False when the cell's rule table does not load.
 inline bool ForEachProcedureCall(OECFile& cell, const std::function<void(const ProcedureCall&)>& visit,
-                                 bool runProcedures = true) {
+                                 bool runProcedures = true, LayerRules layerRules = LayerRules::kBoth) {
     if (!LoadRuleTable(cell, g_presentationLibrary)) return false;
     const auto& rules = cell.RuleTable();
     S57Draw draw;
     for (const OecDescriptor& descriptor : cell.Descriptors()) {
         std::vector<const PresentationRule*> called;
-        for (std::int32_t position : {descriptor.ruleA, descriptor.ruleB}) {
+        const std::int32_t alternative = layerRules == LayerRules::kBoth ? descriptor.ruleB : 0;
+        for (std::int32_t position : {descriptor.ruleA, alternative}) {
             if (position < 1 || position > static_cast<std::int32_t>(rules.size())) continue;
             const PresentationRule* rule = rules[static_cast<std::size_t>(position - 1)];
             if (rule != nullptr && !ProcedureCodes(*rule).empty()) called.push_back(rule);
