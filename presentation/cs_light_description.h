@@ -3,6 +3,7 @@
 // "'LITDSN'".
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace Tavrik {
