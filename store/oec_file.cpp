@@ -101,6 +101,7 @@ void OECFile::Close() noexcept
     descriptors_.clear();
     ruleTable_.clear();
     ruleTableLoaded_ = false;
+    hiddenFeatures_.reset();
 }
 
 // --- Index walk -----------------------------------------------------------------------------------------
