@@ -24,12 +24,7 @@ bool ChartLibrary::FailLoad()
     return false;
 }
 
-bool ChartLibrary::LoadCatalog()
-{
-    std::vector<std::uint8_t> bytes;
-    if (!ReadDataFile(folder_ + kCatalogFileName, bytes)) return FailLoad();
-    return LoadCatalogBytes(bytes);
-}
+bool ChartLibrary::LoadCatalog() { return LoadCatalogBytes(ReadDataFile(folder_ + kCatalogFileName)); }
 
 bool ChartLibrary::LoadCatalogBytes(const std::vector<std::uint8_t>& bytes)
 {

@@ -39,11 +39,11 @@ std::string FolderOf(const std::string& path)
 
 }  // namespace
 
-bool ReadDataFile(const std::string& path, std::vector<std::uint8_t>& bytes)
+std::vector<std::uint8_t> ReadDataFile(const std::string& path)
 {
-    bytes.clear();
+    std::vector<std::uint8_t> bytes;
     std::FILE* file = std::fopen(NativePath(path).c_str(), "rb");
-    if (file == nullptr) return false;
+    if (file == nullptr) return bytes;
     std::uint8_t block[65536];
     std::size_t got = sizeof block;
     while (got == sizeof block) {
@@ -53,7 +53,7 @@ bool ReadDataFile(const std::string& path, std::vector<std::uint8_t>& bytes)
     const bool ok = std::ferror(file) == 0;
     std::fclose(file);
     if (!ok) bytes.clear();
-    return ok;
+    return bytes;
 }
 
 bool ReplaceDataFile(const std::string& path, const std::vector<std::uint8_t>& bytes)

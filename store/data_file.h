@@ -14,8 +14,9 @@
 
 namespace Tavrik {
 
-// Reads the whole file; false when it does not open or cannot be read to its end.
-bool ReadDataFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+// The whole file; empty when it does not open or cannot be read to its end (no file of the
+// collection is valid empty, so its loader refuses that as it refuses a damaged file).
+std::vector<std::uint8_t> ReadDataFile(const std::string& path);
 
 // Replaces the file at `path` with `bytes` atomically; false, with the old file unchanged and
 // no temporary file left, when any step fails.

@@ -91,15 +91,7 @@ FeatureKey FeatureKey::FromPacked(std::uint64_t packed) noexcept
             static_cast<std::uint16_t>(packed >> 48)};
 }
 
-bool HiddenObjectTable::Load(const std::string& path)
-{
-    std::vector<std::uint8_t> bytes;
-    if (!ReadDataFile(path, bytes)) {
-        Clear();
-        return false;
-    }
-    return LoadBytes(bytes);
-}
+bool HiddenObjectTable::Load(const std::string& path) { return LoadBytes(ReadDataFile(path)); }
 
 bool HiddenObjectTable::LoadBytes(const std::vector<std::uint8_t>& bytes)
 {
@@ -169,15 +161,7 @@ void HiddenObjectTable::RemoveAll(const std::set<FeatureKey>& keys)
     }
 }
 
-bool HiddenObjectIndex::Load(const std::string& path)
-{
-    std::vector<std::uint8_t> bytes;
-    if (!ReadDataFile(path, bytes)) {
-        Clear();
-        return false;
-    }
-    return LoadBytes(bytes);
-}
+bool HiddenObjectIndex::Load(const std::string& path) { return LoadBytes(ReadDataFile(path)); }
 
 bool HiddenObjectIndex::LoadBytes(const std::vector<std::uint8_t>& bytes)
 {

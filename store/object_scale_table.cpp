@@ -25,15 +25,7 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 }  // namespace
 
-bool ObjectScaleTable::Load(const std::string& path)
-{
-    std::vector<std::uint8_t> bytes;
-    if (!ReadDataFile(path, bytes)) {
-        values.clear();
-        return false;
-    }
-    return LoadBytes(bytes);
-}
+bool ObjectScaleTable::Load(const std::string& path) { return LoadBytes(ReadDataFile(path)); }
 
 bool ObjectScaleTable::LoadBytes(const std::vector<std::uint8_t>& bytes)
 {
