@@ -70,9 +70,12 @@ Node* Node::AddChildAt(Node* position, const std::string& name, std::int32_t kin
         if (EqualsNoCase(known->Name(), name)) return known->AttachAt(position, report);
 
     if (report != nullptr && !HasExtensionsAncestor(this)) report->Message(this, kReportUnknownChild, name);
-    // Unknown children are kept in document order even when a name repeats (a logger's repeated
-    // private elements, a route point's list of sub-points): each occurrence is its own node.
     Node* plain = Register(new Node(this, name, kind, false));
+    // Unknown elements are kept in document order even when a name repeats (a logger's repeated
+    // private elements, a route point's list of sub-points): each occurrence is its own node.
+    // An attribute name stands once per element; a repeated one (only a second "gpx" start tag
+    // can bring one) stays outside the document, so that what is written remains well-formed.
+    if (kind == kAttribute) return plain->AttachAt(position, report);
     InsertChild(plain, position, report);
     return plain;
 }

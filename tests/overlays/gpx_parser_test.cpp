@@ -177,6 +177,19 @@ TEST_F(GpxTest, ASecondGpxElementIsReportedAndItsChildrenGoToTheCurrentNode)
     EXPECT_EQ(root->wpt.Items().size(), 1u);
 }
 
+TEST_F(GpxTest, RepeatedAttributesOfASecondGpxElementStayOutOfTheDocument)
+{
+    RecordingReport report;
+    gpx::GPX* root = ParseText("<gpx creator=\"a\" x=\"1\"><gpx creator=\"b\" x=\"2\"/></gpx>", &report);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(report.Count(gpx::kReportAlreadyPresent), 2);
+    ASSERT_EQ(root->Attributes().size(), 2u);
+    EXPECT_EQ(root->Attributes()[1]->Value(), "1");
+    bool complete = false;
+    ASSERT_NE(ParseText(WriteText(root), nullptr, &complete), nullptr);
+    EXPECT_TRUE(complete) << "the copy has each attribute once";
+}
+
 TEST_F(GpxTest, NamespaceAttributesAreKeptAndCommentsIgnored)
 {
     RecordingReport report;
