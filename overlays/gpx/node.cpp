@@ -142,10 +142,13 @@ bool Node::RemoveItem(Node*) { return false; }
 
 void DeleteAllNodes()
 {
-    // Taken out first: a destructor must never see a half-emptied registry.
-    std::set<Node*> nodes;
-    nodes.swap(g_gpxNodes);
-    for (Node* node : nodes) delete node;
+    // Each node leaves the registry before it is deleted, so the registry never holds a
+    // deleted node.
+    while (!g_gpxNodes.empty()) {
+        Node* node = *g_gpxNodes.begin();
+        g_gpxNodes.erase(g_gpxNodes.begin());
+        delete node;
+    }
 }
 
 }  // namespace gpx
