@@ -29,6 +29,8 @@ Parser::~Parser()
 
 bool Parser::Parse(const char* bytes, int length, bool final)
 {
+    // A document that failed stays failed: a later block cannot start a new one mid-way.
+    if (!errorText_.empty()) return false;
     if (expat_ == nullptr) {
         expat_ = XML_ParserCreate(nullptr);
         if (expat_ == nullptr) return false;

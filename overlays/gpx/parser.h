@@ -23,7 +23,8 @@ public:
     Parser& operator=(const Parser&) = delete;
 
     // Feeds one block; final marks the last one (which may be empty). Returns whether expat
-    // accepted the block; on failure ErrorText, ErrorLine and ErrorColumn say what and where.
+    // accepted the block; on failure ErrorText, ErrorLine and ErrorColumn say what and where,
+    // and every later block is refused.
     bool Parse(const char* bytes, int length, bool final);
 
     // The document, or null while no "gpx" element has started. Registered in g_gpxNodes;
