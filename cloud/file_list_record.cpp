@@ -1,6 +1,7 @@
 // Writing and reading the workspace file-list record.
 #include "cloud/file_list_record.h"
 
+#include "cloud/bounded_read.h"
 #include "core/byte_buffer.h"
 #include "core/text.h"
 
@@ -21,22 +22,12 @@ bool AppendEntry(const WorkspaceFileEntry& entry, int state, std::vector<std::ui
     return true;
 }
 
-// Reads one fixed-width value at `position` when it fits before `end`.
-template <typename T>
-bool ReadValue(const std::uint8_t* data, std::size_t& position, std::size_t end, T& value)
-{
-    if (end - position < sizeof(T)) return false;
-    value = Tavrik::LoadLE<T>(data + position);
-    position += sizeof(T);
-    return true;
-}
-
 bool ReadEntry(const std::uint8_t* data, std::size_t& position, std::size_t end, WorkspaceFileEntry& entry)
 {
     std::uint8_t state = 0;
-    if (!Tavrik::ReadString16(data, position, end, entry.name) || !ReadValue(data, position, end, entry.hash) ||
-        !ReadValue(data, position, end, entry.size) || !ReadValue(data, position, end, entry.time) ||
-        !Tavrik::ReadString16(data, position, end, entry.uploaderId) || !ReadValue(data, position, end, state))
+    if (!Tavrik::ReadString16(data, position, end, entry.name) || !ReadBounded(data, position, end, entry.hash) ||
+        !ReadBounded(data, position, end, entry.size) || !ReadBounded(data, position, end, entry.time) ||
+        !Tavrik::ReadString16(data, position, end, entry.uploaderId) || !ReadBounded(data, position, end, state))
         return false;
     entry.state = state;
     return true;
@@ -47,15 +38,15 @@ bool ReadBody(const std::uint8_t* data, std::size_t end, std::vector<WorkspaceFi
 {
     std::size_t position = 0;
     std::uint32_t count = 0;
-    if (!ReadValue(data, position, end, count)) return false;
+    if (!ReadBounded(data, position, end, count)) return false;
     for (std::uint32_t i = 0; i < count; ++i) {
         WorkspaceFileEntry entry;
         if (!ReadEntry(data, position, end, entry)) return false;
         files.push_back(std::move(entry));
     }
     std::uint8_t editFlag = 0;
-    if (!ReadValue(data, position, end, editFlag) || !ReadValue(data, position, end, edit.lockUid) ||
-        !Tavrik::ReadString16(data, position, end, edit.user) || !ReadValue(data, position, end, edit.passwordHash))
+    if (!ReadBounded(data, position, end, editFlag) || !ReadBounded(data, position, end, edit.lockUid) ||
+        !Tavrik::ReadString16(data, position, end, edit.user) || !ReadBounded(data, position, end, edit.passwordHash))
         return false;
     edit.editMode = editFlag != 0;
     return true;

@@ -5,6 +5,7 @@
 #include "core/file_system.h"
 #include "core/path.h"
 #include "core/text.h"
+#include "net/raw_http.h"
 #include "store/config_db.h"
 
 #include <set>
@@ -73,6 +74,7 @@ void WorkspaceSession::Load()
         return;
     }
     state = kSessionUsable;
+    RefreshFileList(false);
     std::vector<std::uint8_t> record;
     ConfigDatabase()->GetConfigBlob(kFileListKey, record);
     if (record.empty()) {
@@ -169,6 +171,15 @@ bool WorkspaceSession::StoreRecord(const std::vector<WorkspaceFileEntry>& list, 
         return database->SetConfigBlob(kFileListKey, record.data(), static_cast<std::int32_t>(record.size()));
     });
     return transaction.Run();
+}
+
+std::unique_ptr<Tavrik::RawHttp> WorkspaceSession::NewClient() const
+{
+    auto client = std::make_unique<Tavrik::RawHttp>();
+    client->sendTimeout = timeouts.send;
+    client->receiveTimeout = timeouts.receive;
+    client->firstAnswerTimeout = timeouts.firstAnswer;
+    return client;
 }
 
 void WorkspaceSession::DeleteLocalFile(const std::string& fileName) const

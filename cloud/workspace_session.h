@@ -20,13 +20,23 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace Tavrik {
+class RawHttp;
 class SqliteBase;
 }
+
+// Time-outs in seconds of the session's storage requests: the longest pause in sending, between
+// received pieces, and before the first reply bytes.
+struct StorageTimeouts {
+    std::int32_t send = 30;
+    std::int32_t receive = 30;
+    std::int32_t firstAnswer = 60;
+};
 
 // Values of WorkspaceSession::state.
 inline constexpr std::int32_t kSessionUnusable = 0;
@@ -93,6 +103,27 @@ public:
     void ReplaceFiles(std::vector<WorkspaceFileEntry> list);
     // Deletes a workspace file from the data folder; a failure is ignored.
     void DeleteLocalFile(const std::string& fileName) const;
+    // A client for one storage exchange, with the session's time-outs.
+    std::unique_ptr<Tavrik::RawHttp> NewClient() const;
+
+    // Asks the service for a fresh list in the background; with `wait`, list tasks already
+    // queued or running complete first. refreshPending stays set until a list is merged.
+    void RefreshFileList(bool wait);
+    // Submits a background download of a listed NotDownloaded file; true when submitted. The
+    // key lets the submitter find or drop its own downloads in the task manager.
+    bool StartDownload(const std::string& fileName, std::int32_t key);
+    // Merges a server list into the local states (the list task's completion).
+    void MergeServerList(const std::vector<WorkspaceFileEntry>& serverList);
+
+    // Takes the edit lock; the result code (0 also when already editing, 6 without a workspace).
+    int BeginEdit(const std::string& userName, const std::string& password, int force);
+    // Releases the lock and discards every change that was not synchronised; false only when
+    // the record cannot be stored, and then nothing changed.
+    bool EndEdit();
+    // Stages every local change on the service, resuming interrupted uploads, and commits them.
+    int UploadChanges();
+
+    StorageTimeouts timeouts;
 
     std::string name;                     // workspace name; empty when none is configured
     std::int32_t state = kSessionUnusable;
@@ -129,3 +160,7 @@ void LoadWorkspace();
 
 // The data folder of the program's session, with a trailing separator.
 std::string GetDataFolder();
+
+// Drops queued downloads and returns once none is queued or running; the completions of running
+// ones run meanwhile.
+void CancelWorkspaceDownloads();

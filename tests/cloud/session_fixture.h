@@ -4,20 +4,35 @@
 
 #include "cloud/file_list_record.h"
 #include "cloud/workspace_session.h"
+#include "core/task_manager.h"
 #include "store/sqlite_base.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Tavrik::test {
 
 inline constexpr char kTestDeviceId[] = "0123456789ABCDEF";
+
+// Polls the task manager until no job is left, at most for `limit`.
+inline bool DrainTasks(std::chrono::milliseconds limit = std::chrono::milliseconds(20000))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!TaskManager::Instance().IsIdle()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        TaskManager::Instance().Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 class SessionFixture {
 public:
@@ -26,6 +41,19 @@ public:
         std::filesystem::create_directories(folder.Path() / "data");
         EXPECT_TRUE(config.OpenConfig(folder.File(".tavrik.cfg")));
         session.UseStorage(&config, folder.File("data"), deviceId);
+    }
+
+    // The session's jobs refer to it: they finish before it goes, without reaching the test's
+    // subscribers, which may be gone already.
+    ~SessionFixture()
+    {
+        session.errorCallbacks = {};
+        session.listRefreshedCallbacks = {};
+        session.filesChangedCallbacks = {};
+        session.stateCallbacks = {};
+        session.listClearedCallbacks = {};
+        TaskManager::Instance().CancelAll();
+        DrainTasks();
     }
 
     // Stores a workspace name and a record, then loads the session from them.

@@ -1,11 +1,30 @@
 // The workspace session without the network: loading, look-ups, local marks and removals.
 #include "tests/cloud/session_fixture.h"
 
+#include "net/service_call.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-using Tavrik::test::SessionFixture;
+// The list request that loading submits goes to a port where nothing listens.
+class OfflineSession : public Tavrik::test::SessionFixture {
+public:
+    OfflineSession() { Tavrik::g_cloudServicePort = 1; }
+    // Loads the seeded record as if the service had just listed the same files.
+    void Seed(const std::string& workspace, const std::vector<WorkspaceFileEntry>& files, const WorkspaceEditData& edit)
+    {
+        SessionFixture::Seed(workspace, files, edit);
+        session.refreshPending = false;
+    }
+    ~OfflineSession()
+    {
+        TaskManager::Instance().CancelAll();
+        Tavrik::test::DrainTasks();
+        Tavrik::g_cloudServicePort = Tavrik::kDefaultCloudServicePort;
+    }
+};
+using SessionFixture = OfflineSession;
 
 const WorkspaceEditData kEditing{true, 77, "editor", 1234};
 
@@ -192,8 +211,11 @@ TEST(WorkspaceSession, ARestartResumesTheStatesOfTheLastChange)
     WorkspaceSession restarted;
     restarted.UseStorage(&fixture.config, fixture.folder.File("data"), Tavrik::test::kTestDeviceId);
     restarted.Load();
+    EXPECT_TRUE(restarted.refreshPending);
     EXPECT_EQ(restarted.files, fixture.session.files);
     EXPECT_TRUE(restarted.editMode);
+    TaskManager::Instance().CancelAll();
+    Tavrik::test::DrainTasks();
 }
 
 TEST(WorkspaceCallbackList, NotifiesInIdOrderAndSurvivesRemovalDuringNotification)
