@@ -28,8 +28,13 @@ OverlayFileState LookupOverlayFile(const std::string& fileName)
     WorkspaceFileEntry entry;
     if (!WorkspaceSession::Instance().LookupFile(fileName, entry)) return OverlayFileState::Absent;
     if (IsLocalState(entry.state)) return OverlayFileState::Local;
-    // A listed file comes with the next download of the workspace; until then it is not loaded.
     return entry.state == NotDownloaded ? OverlayFileState::Listed : OverlayFileState::Absent;
+}
+
+void StartOverlayDownload(const std::string& fileName)
+{
+    constexpr std::int32_t kMainWindowDownloadKey = 0;
+    WorkspaceSession::Instance().StartDownload(fileName, kMainWindowDownloadKey);
 }
 
 bool RemoveOverlayFile(const std::string& fileName)

@@ -146,10 +146,12 @@ enum class OverlayFileState {
     Absent,    // not listed, or removed locally
 };
 OverlayFileState LookupOverlayFile(const std::string& fileName);
+// Asks the workspace session to fetch a listed file (download key 0, as for the main window).
+void StartOverlayDownload(const std::string& fileName);
 bool OverlayEditMode();
 
 // The ensure-loaded rule: a loaded list answers at once; a file present locally is loaded (with
-// the render thread paused); one only listed is not loaded yet; an absent one is created when
+// the render thread paused); one only listed is fetched and not loaded yet; an absent one is created when
 // create is true and the session is in edit mode. Returns whether the list is loaded.
 template <class Record>
 bool EnsureOverlayLoaded(const std::string& fileName, OverlayList<Record>& list, bool create,
@@ -163,6 +165,8 @@ bool EnsureOverlayLoaded(const std::string& fileName, OverlayList<Record>& list,
         return list.loaded;
     }
     case OverlayFileState::Listed:
+        // The chart view's callback for the file loads the list once the download completes.
+        StartOverlayDownload(fileName);
         return false;
     case OverlayFileState::Absent:
         break;

@@ -144,7 +144,10 @@ TEST_F(OverlayStoreTest, EnsureLoadedCreatesOnlyInEditModeAndWaitsForListedFiles
     EXPECT_EQ(AddRoute("x"), 0);
     EXPECT_FALSE(std::filesystem::exists(DataFile(kRouteFileName)));
 
+    // A listed file is fetched, not created; the session here cannot download (the tests reach no
+    // storage service), so the request ends there.
     Session().editMode = true;
+    Session().state = kSessionUnusable;
     Session().ReplaceFiles({WorkspaceFileEntry{kRouteFileName, 1, 100, 1, "DEV", NotDownloaded}});
     EXPECT_FALSE(EnsureRouteListLoaded(true));
     EXPECT_FALSE(std::filesystem::exists(DataFile(kRouteFileName)));
