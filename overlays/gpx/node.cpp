@@ -142,13 +142,9 @@ bool Node::RemoveItem(Node*) { return false; }
 
 void DeleteAllNodes()
 {
-    // Each node leaves the registry before it is deleted, so the registry never holds a
-    // deleted node.
-    while (!g_gpxNodes.empty()) {
-        Node* node = *g_gpxNodes.begin();
-        g_gpxNodes.erase(g_gpxNodes.begin());
-        delete node;
-    }
+    // Destructors never touch the registry, so it can be walked while its nodes go.
+    for (Node* node : g_gpxNodes) delete node;
+    g_gpxNodes.clear();
 }
 
 }  // namespace gpx

@@ -93,6 +93,10 @@ TEST_F(OverlayStoreTest, GroupsGetHeaderRowsInByteOrderWithUngroupedLast)
 
     ASSERT_TRUE(SetCorrectionGroup({b}, "b"));
     ASSERT_TRUE(SetCorrectionGroup({a}, "a"));
+    // The columns: style name in Name, kind in PRIM, minimum scale in Json, group in Reserved1.
+    EXPECT_EQ(Query(kCorrectionFileName, "SELECT Name || '|' || PRIM || '|' || Json || '|' || Reserved1 FROM "
+                                         "\"Default\" WHERE TAVRIK_ID=" + std::to_string(a)),
+              "s|2|50000|a");
     ClearCorrectionList();
     ASSERT_TRUE(EnsureCorrectionListLoaded(false));
     std::vector<std::pair<std::int32_t, std::string>> shown;
