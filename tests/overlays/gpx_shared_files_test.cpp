@@ -174,6 +174,27 @@ TEST_F(GpxSharedFilesTest, UnknownExtensionsSurviveTheRoundTrip)
     }
 }
 
+TEST_F(GpxTest, TheToolKeepsChineseNamesAndLegJsonByteExact)
+{
+    TempFolder temp;
+    const std::string name = "长江口航线 B-2 &amp; 吴淞";
+    const std::string leg = "{&quot;maxv&quot;:12.5,&quot;tgname&quot;:&quot;吴淞口&quot;,&quot;xte&quot;:50}";
+    const std::string pipes = "{|maxv|:0,|tgname|:|转向点|,|xte|:0}";
+    const fs::path in = temp.Path() / "route.gpx";
+    std::ofstream(in, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\"><rte><name>" << name
+        << "</name><rtept lat=\"31.4\" lon=\"121.6\"><desc>" << leg << "</desc></rtept>"
+        << "<rtept lat=\"31.5\" lon=\"121.7\"><desc>" << pipes << "</desc></rtept></rte></gpx>\n";
+    const fs::path out = temp.Path() / "copy.gpx";
+    ASSERT_EQ(RunCommand(kRoundTripTool + " " + Quote(in) + " " + Quote(out)).status, 0);
+    const gpx::GpxFileRead read = gpx::ReadGpxFile(out.string(), nullptr);
+    ASSERT_TRUE(read.complete);
+    const gpx::RTE* route = read.root->rte.Items().at(0);
+    EXPECT_EQ(route->name.Value(), "长江口航线 B-2 & 吴淞");
+    EXPECT_EQ(route->rtept.Items().at(0)->desc.Value(), "{\"maxv\":12.5,\"tgname\":\"吴淞口\",\"xte\":50}");
+    EXPECT_EQ(route->rtept.Items().at(1)->desc.Value(), pipes);
+}
+
 TEST_F(GpxSharedFilesTest, TheToolRefusesAFileThatDoesNotParse)
 {
     const fs::path bad = temp_.Path() / "bad.gpx";
