@@ -32,6 +32,7 @@ TEST(FileListRecord, EmptyRecordIsTwentySevenBytesWithItsChecksum)
     const std::vector<std::uint8_t> body(record.begin(), record.end() - 4);
     EXPECT_EQ(body, std::vector<std::uint8_t>(23, 0));
     const std::uint32_t checksum = XXH32(body.data(), body.size(), 0);
+    EXPECT_EQ(checksum, 0x9EA069D2U);
     EXPECT_EQ(std::vector<std::uint8_t>(record.end() - 4, record.end()),
               (std::vector<std::uint8_t>{std::uint8_t(checksum), std::uint8_t(checksum >> 8),
                                          std::uint8_t(checksum >> 16), std::uint8_t(checksum >> 24)}));

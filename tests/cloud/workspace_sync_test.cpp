@@ -2,51 +2,19 @@
 // storage service: lock, edit, synchronise, refresh, download, and the lock held against others.
 #include "cloud/storage_client.h"
 #include "cloud/workspace_tasks.h"
-#include "tests/cloud/session_fixture.h"
-#include "tests/cloud/standin_workspace.h"
+#include "tests/cloud/workspace_client.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using Tavrik::test::Client;
+using Tavrik::test::kDeviceA;
+using Tavrik::test::kDeviceB;
 using Tavrik::test::DrainTasks;
 using Tavrik::test::NoiseBytes;
-using Tavrik::test::SessionFixture;
 using Tavrik::test::StandinWorkspace;
 namespace tt = Tavrik::test;
-
-// A client that has loaded the workspace "demo" and merged its first list.
-class Client : public SessionFixture {
-public:
-    explicit Client(const std::string& deviceId) : SessionFixture(deviceId)
-    {
-        Seed(tt::kSpace, {}, {});
-        EXPECT_TRUE(DrainTasks());
-        EXPECT_FALSE(session.refreshPending);
-    }
-
-    void Refresh()
-    {
-        session.RefreshFileList(false);
-        EXPECT_TRUE(DrainTasks());
-    }
-
-    // Writes a workspace file after marking it, as every editor does.
-    void Edit(const std::string& name, const std::string& bytes)
-    {
-        ASSERT_TRUE(session.MarkFileChanged(name));
-        WriteDataFile(name, bytes);
-    }
-
-    int State(const std::string& name) const
-    {
-        WorkspaceFileEntry entry;
-        return session.LookupFile(name, entry) ? entry.state : -1;
-    }
-};
-
-constexpr char kDeviceA[] = "AAAAAAAAAAAAAAAA";
-constexpr char kDeviceB[] = "BBBBBBBBBBBBBBBB";
 
 class TwoClients : public ::testing::Test {
 protected:

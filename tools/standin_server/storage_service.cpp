@@ -218,10 +218,13 @@ void StorageService::Answer(int number, const httplib::Request& request, httplib
             return SendStorageReply(fault, response, reply(kStorageServiceWriteFailed));
         std::string out = reply(kStorageServiceOk);
         std::string piece;
+        std::vector<std::uint8_t> plain;
         for (std::int64_t offset = 0; offset < blob.size; offset += kPieceBytes) {
-            if (!GzipFast(blob.data + offset, static_cast<std::size_t>(std::min(kPieceBytes, blob.size - offset)), piece))
+            plain.assign(blob.data + offset, blob.data + offset + std::min(kPieceBytes, blob.size - offset));
+            // Corrupt contents in well-formed frames: only the hash check can notice.
+            if (fault.corrupt) plain[plain.size() / 2] ^= 0x55;
+            if (!GzipFast(plain.data(), plain.size(), piece))
                 return SendStorageReply(fault, response, reply(kStorageServiceWriteFailed));
-            if (fault.corrupt && !piece.empty()) piece[piece.size() / 2] = static_cast<char>(piece[piece.size() / 2] ^ 0x55);
             AppendFrame(out, piece.data(), piece.size());
         }
         return SendStorageReply(fault, response, std::move(out));
@@ -308,10 +311,10 @@ void StorageService::Answer(int number, const httplib::Request& request, httplib
         break;
     }
     case 6: {
+        // A removal of a file that is not listed stages nothing harmful: a client whose commit
+        // reply was lost removes again what the commit already removed.
         const std::string name = Text(members, "name");
-        bool listed = false;
-        for (const StoredFile& file : store_.Files(space)) listed = listed || Upper(file.name) == Upper(name);
-        if (!listed) { result = kStorageServiceNotListed; break; }
+        if (name.empty()) { result = kStorageServiceBadRequest; break; }
         std::vector<StagedEntry> staged = store_.Staged(space, user);
         std::erase_if(staged, [&](const StagedEntry& e) { return Upper(e.name) == Upper(name); });
         staged.push_back(StagedEntry{name, 0, 0, 0, true});

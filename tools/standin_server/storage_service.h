@@ -5,7 +5,7 @@
 //
 // Result codes beside those the program knows: 4 a request the service cannot read, 5 an
 // unknown workspace, 9 chunks that do not continue the staged upload, 11 a commit whose staged
-// uploads are incomplete or do not match their hash, 12 a removal of an unlisted file.
+// uploads are incomplete or do not match their hash.
 #pragma once
 
 #include "tools/standin_server/provisioning.h"
@@ -31,7 +31,6 @@ enum StorageServiceResult : int {
     kStorageServiceOutOfOrder = 9,
     kStorageServiceNoRoom = 10,
     kStorageServiceIncomplete = 11,
-    kStorageServiceNotListed = 12,
     kStorageServiceWriteFailed = 14,
 };
 
