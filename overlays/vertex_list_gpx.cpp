@@ -3,6 +3,7 @@
 
 #include "core/code_page.h"
 #include "core/mercator_projection.h"
+#include "store/chart_library.h"
 #include "overlays/gpx/gpx_file.h"
 #include "overlays/gpx/report.h"
 #include "overlays/route_legs.h"
@@ -20,8 +21,8 @@ constexpr char kGpx11Namespace[] = "http://www.topografix.com/GPX/1/1";
 constexpr char kCreator[] = "Vostrafel";
 constexpr double kFixedUnitsPerMetre = 100.0;
 
-// The charts' projection. Until the chart library exists the overlays use the WGS-84 default.
-const MercatorProjection& Projection() { return MercatorProjection::DefaultInstance(); }
+// The charts' projection, in which the stores keep their vertices.
+const MercatorProjection& Projection() { return Tavrik::GetChartLibrary().Projection(); }
 
 // Degrees with exactly 8 digits after the point (about a millimetre), e.g. 118.60583333.
 std::string DegreesText(double degrees)

@@ -5,6 +5,7 @@
 #include "core/mercator_projection.h"
 #include "overlays/gpx/node.h"
 #include "overlays/route_legs.h"
+#include "store/chart_library.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) { std
 std::string LatLonAttributes(const IntPoint& p)
 {
     double longitude = 0, latitude = 0;
-    MercatorProjection::DefaultInstance().Inverse(p.x / 100.0, p.y / 100.0, longitude, latitude);
+    GetChartLibrary().Projection().Inverse(p.x / 100.0, p.y / 100.0, longitude, latitude);
     char text[96];
     std::snprintf(text, sizeof text, "lat=\"%.8f\" lon=\"%.8f\"", latitude, longitude);
     return text;
@@ -38,7 +39,7 @@ std::string LatLonAttributes(const IntPoint& p)
 IntPoint Fixed(double longitude, double latitude)
 {
     double x = 0, y = 0;
-    MercatorProjection::DefaultInstance().Forward(longitude, latitude, x, y);
+    GetChartLibrary().Projection().Forward(longitude, latitude, x, y);
     return {static_cast<std::int32_t>(std::lround(x * 100)), static_cast<std::int32_t>(std::lround(y * 100))};
 }
 
@@ -138,9 +139,9 @@ TEST_F(VertexListGpxTest, CoordinatesThatAreNoNumberOrOutOfRangeAreTamed)
     ASSERT_TRUE(ImportNodesFromGpx(Wide(file), points, message));
     ASSERT_EQ(points.size(), 3u);
     double x = 0, y = 0;
-    MercatorProjection::DefaultInstance().Forward(5, 0, x, y);
+    GetChartLibrary().Projection().Forward(5, 0, x, y);
     EXPECT_EQ(points[0], std::make_pair(x, y));
-    MercatorProjection::DefaultInstance().Forward(180, 85.08405905, x, y);
+    GetChartLibrary().Projection().Forward(180, 85.08405905, x, y);
     EXPECT_EQ(points[1], std::make_pair(x, y));
     EXPECT_EQ(points[2], std::make_pair(0.0, 0.0));
 }
