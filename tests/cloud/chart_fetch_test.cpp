@@ -1,28 +1,18 @@
 // The on-demand fetch against the stand-in: the catalogue and the global tables first, one a
 // pass; then the cells a view shows, keyed by the view; a view that moves drops its queued
 // downloads; a view without size is forgotten; nothing while the list is being refreshed.
-#include "cloud/chart_fetch.h"
-#include "cloud/workspace_events.h"
 #include "cloud/workspace_tasks.h"
-#include "store/chart_library.h"
-#include "store/workspace_link.h"
-#include "tests/cloud/workspace_client.h"
+#include "tests/cloud/fetch_fixture.h"
 #include "tests/store/chart_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Tavrik::test::Client;
 using Tavrik::test::DrainTasks;
-using Tavrik::test::kDeviceA;
-using Tavrik::test::kDeviceB;
-using Tavrik::test::StandinWorkspace;
 using nlohmann::json;
 
-constexpr float kPixelMm = 0.28f;
 constexpr double kCellSize = 10000;  // metres
-constexpr std::int32_t kChartId = 10001;
 
 std::string Name(char side, int i)
 {
@@ -45,7 +35,7 @@ std::vector<Tavrik::CellEntry> Cells()
     return cells;
 }
 
-class ChartFetch : public ::testing::Test {
+class ChartFetch : public Tavrik::test::FetchFixture {
 protected:
     ChartFetch()
     {
@@ -55,16 +45,7 @@ protected:
         a.Edit("global.smc", "scales");
         for (const auto& cell : Cells()) a.Edit(cell.name + ".oec", "cell " + cell.name);
         EXPECT_EQ(a.session.UploadChanges(), 0);
-        b.Refresh();
-        Tavrik::GetChartLibrary().SetFolder(b.folder.File("data"));
-        RegisterWorkspaceCallbacks(b.session, {});
-        g_chartFetchRects.clear();
-    }
-    ~ChartFetch() override
-    {
-        Tavrik::SetWorkspaceLink(nullptr);
-        Tavrik::GetChartLibrary().Reset();
-        g_chartFetchRects.clear();
+        ConnectFetcher();
     }
 
     void ShowWorld(double minX, double maxX, double maxY)
@@ -72,14 +53,6 @@ protected:
         view.transform = ViewTransform();
         view.transform.Fit(WorldRect{minX, 0, maxX, maxY}, 1.0);
     }
-
-    void Pass() { FetchWorkspaceCharts(b.session, [this] { return std::vector<ChartFetchView>{view}; }, kPixelMm); }
-
-    StandinWorkspace service;
-    Client a{kDeviceA};
-    Client b{kDeviceB};
-    int token = 0;
-    ChartFetchView view{&token, kChartId, ViewTransform()};
 };
 
 TEST_F(ChartFetch, GlobalFilesFirstThenTheCellsOfTheView)

@@ -2,16 +2,12 @@
 // ECDIS Chart 1 overview cell, converted as the import converts them, are published by one
 // client; the other fetches the catalogue, then the cell its view shows, and the chart library
 // opens the downloaded cell; moving the view fetches the other one.
-#include "cloud/chart_fetch.h"
-#include "cloud/workspace_events.h"
 #include "portrayal/render_thread.h"
 #include "s57/chart_rule_request.h"
 #include "s57/s57_reader.h"
 #include "s57/to_oec.h"
-#include "store/chart_library.h"
 #include "store/oec_cell_store.h"
-#include "store/workspace_link.h"
-#include "tests/cloud/workspace_client.h"
+#include "tests/cloud/fetch_fixture.h"
 #include "tests/s57/s57_test_data.h"
 #include "tests/s57/to_oec_support.h"
 
@@ -22,14 +18,8 @@
 
 namespace {
 
-using Tavrik::test::Client;
 using Tavrik::test::DrainTasks;
-using Tavrik::test::kDeviceA;
-using Tavrik::test::kDeviceB;
-using Tavrik::test::StandinWorkspace;
 
-constexpr float kPixelMm = 0.28f;
-constexpr std::int32_t kChartId = 10001;
 const char* const kCells[] = {"US4MD81M", "AA4C1XMS"};
 
 std::string FileText(const std::string& path)
@@ -38,7 +28,7 @@ std::string FileText(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class RealChartFetch : public ::testing::Test {
+class RealChartFetch : public Tavrik::test::FetchFixture {
 protected:
     void SetUp() override
     {
@@ -67,17 +57,7 @@ protected:
         ASSERT_TRUE(a.session.MarkFileChanged("cells.cat"));
         ASSERT_TRUE(publisher.SaveCatalog());
         ASSERT_EQ(a.session.UploadChanges(), 0);
-
-        b.Refresh();
-        Tavrik::GetChartLibrary().SetFolder(b.folder.File("data"));
-        RegisterWorkspaceCallbacks(b.session, {});
-        g_chartFetchRects.clear();
-    }
-    void TearDown() override
-    {
-        Tavrik::SetWorkspaceLink(nullptr);
-        Tavrik::GetChartLibrary().Reset();
-        g_chartFetchRects.clear();
+        ConnectFetcher();
     }
 
     // A 1600 x 1000 view centred on the cell at the scale.
@@ -96,28 +76,23 @@ protected:
         view.transform.SetScaleAt(scale, x, y, library.Projection(), kPixelMm);
     }
 
-    void Pass()
+    // A pass, and the downloads it started.
+    void PassAndWait()
     {
-        FetchWorkspaceCharts(b.session, [this] { return std::vector<ChartFetchView>{view}; }, kPixelMm);
+        Pass();
         ASSERT_TRUE(DrainTasks(std::chrono::milliseconds(60000)));
     }
-
-    StandinWorkspace service;
-    Client a{kDeviceA};
-    Client b{kDeviceB};
-    int token = 0;
-    ChartFetchView view{&token, kChartId, ViewTransform()};
 };
 
 TEST_F(RealChartFetch, TheCellsOfTheViewArriveAndOpen)
 {
-    Pass();
+    PassAndWait();
     EXPECT_EQ(b.State("cells.cat"), InSync);
     ASSERT_EQ(Tavrik::GetChartLibrary().Entries().size(), 2U);
 
     Show("US4MD81M", 80000);
     Tavrik::g_chartSetChanged = false;
-    Pass();
+    PassAndWait();
     EXPECT_EQ(b.State("US4MD81M.oec"), InSync);
     EXPECT_EQ(b.State("AA4C1XMS.oec"), NotDownloaded);
     EXPECT_TRUE(Tavrik::g_chartSetChanged);
@@ -125,7 +100,7 @@ TEST_F(RealChartFetch, TheCellsOfTheViewArriveAndOpen)
     EXPECT_NE(Tavrik::GetChartLibrary().CellStore().GetCell("US4MD81M"), nullptr);
 
     Show("AA4C1XMS", 60000);
-    Pass();
+    PassAndWait();
     EXPECT_EQ(b.State("AA4C1XMS.oec"), InSync);
     EXPECT_NE(Tavrik::GetChartLibrary().CellStore().GetCell("AA4C1XMS"), nullptr);
 
