@@ -14,8 +14,9 @@ if [ ! -x "$build/app/vostrafel" ]; then
   exit 0
 fi
 
-# The stand-in answers the cloud and chart-service requests on 127.0.0.1:8089 while the program runs.
-"$build/tools/standin_server/tavrik_standin" &
+# The stand-in answers the cloud and chart-service requests on 127.0.0.1:8089 while the program runs;
+# its workspace storage lives in the build folder, beside the program.
+"$build/tools/standin_server/tavrik_standin" --data "$build/standin-data" &
 standin=$!
 trap 'kill "$standin" 2>/dev/null || true' EXIT
 if [ -z "${DISPLAY:-}" ]; then
