@@ -1,0 +1,135 @@
+// Images: sizes, decoding, pixel access and the content bounds that trim symbol images.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include "tests/support/gui_application.h"
+#include "ui/canvas/image.h"
+
+namespace Tavrik {
+namespace {
+
+TEST(Image, CreateRejectsEmptySizesAndKeepsAnEqualBitmap)
+{
+    Image image;
+    EXPECT_FALSE(image.Create(0, 10));
+    EXPECT_FALSE(image.Create(10, -1));
+    EXPECT_EQ(image.Kind(), 0);
+
+    ASSERT_TRUE(image.Create(64, 64));
+    const Image::Pixels* first = image.GetPixels();
+    EXPECT_FALSE(image.Create(0, 10));
+    EXPECT_EQ(image.Width(), 64);
+    EXPECT_TRUE(image.Create(64, 64));
+    EXPECT_EQ(image.GetPixels(), first);
+    ASSERT_TRUE(image.Create(64, 32));
+    EXPECT_EQ(image.Height(), 32);
+    EXPECT_EQ(image.Kind(), 1);
+
+    image.Reset();
+    EXPECT_EQ(image.Kind(), 0);
+    EXPECT_EQ(image.Width(), 0);
+    EXPECT_FALSE(image.HasBitmap());
+}
+
+TEST(Image, NewBitmapIsTransparent)
+{
+    Image image;
+    ASSERT_TRUE(image.Create(5, 3));
+    ImageLock lock;
+    ASSERT_TRUE(lock.Lock(&image));
+    PixelRect bounds{1, 1, 1, 1};
+    EXPECT_FALSE(lock.FindContentBounds(Rgba{0, 0, 0, 0}, bounds));
+    EXPECT_EQ(bounds, (PixelRect{0, 0, 0, 0}));
+}
+
+TEST(ImageLock, FindContentBounds)
+{
+    struct Case {
+        std::vector<std::pair<int, int>> opaque;
+        PixelRect expected;
+    };
+    const Case cases[] = {
+        {{{3, 7}}, {3, 7, 4, 8}},
+        {{{0, 0}}, {0, 0, 1, 1}},
+        {{{9, 9}}, {9, 9, 10, 10}},
+        {{{2, 8}, {7, 1}}, {2, 1, 8, 9}},
+        {{{0, 5}, {9, 5}}, {0, 5, 10, 6}},
+    };
+    for (const Case& c : cases) {
+        Image image;
+        ASSERT_TRUE(image.Create(10, 10));
+        ImageLock lock;
+        ASSERT_TRUE(lock.Lock(&image));
+        for (auto [x, y] : c.opaque) {
+            std::uint8_t* pixel = lock.Data() + y * lock.Stride() + x * 4;
+            pixel[0] = 10;
+            pixel[1] = 20;
+            pixel[2] = 30;
+            pixel[3] = 255;
+        }
+        PixelRect bounds;
+        EXPECT_TRUE(lock.FindContentBounds(Rgba{0, 0, 0, 0}, bounds));
+        EXPECT_EQ(bounds, c.expected);
+        // The colour is compared as R, G, B, A of the pixel bytes B, G, R, A.
+        if (c.opaque.size() == 1) {
+            Image single;
+            ASSERT_TRUE(single.Create(1, 1));
+            ImageLock singleLock;
+            ASSERT_TRUE(singleLock.Lock(&single));
+            std::uint8_t* pixel = singleLock.Data();
+            pixel[0] = 10;
+            pixel[1] = 20;
+            pixel[2] = 30;
+            pixel[3] = 255;
+            EXPECT_FALSE(singleLock.FindContentBounds(Rgba{30, 20, 10, 255}, bounds));
+            EXPECT_TRUE(singleLock.FindContentBounds(Rgba{10, 20, 30, 255}, bounds));
+        }
+    }
+}
+
+TEST(ImageLock, WithoutAnImageNothingIsLocked)
+{
+    ImageLock lock;
+    Image empty;
+    EXPECT_FALSE(lock.Lock(nullptr));
+    EXPECT_FALSE(lock.Lock(&empty));
+    EXPECT_EQ(lock.Data(), nullptr);
+    EXPECT_FALSE(lock.UploadToDevice());
+    PixelRect bounds;
+    EXPECT_FALSE(lock.FindContentBounds(Rgba{}, bounds));
+}
+
+TEST(Image, LoadFromMemoryDecodesPngToPremultipliedPixels)
+{
+    Testing::EnsureGuiApplication();
+    QImage source(4, 2, QImage::Format_ARGB32);
+    source.fill(QColor(200, 100, 50, 128));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(source.save(&buffer, "PNG"));
+
+    Image image;
+    ASSERT_TRUE(image.LoadFromMemory(reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                     static_cast<std::size_t>(png.size())));
+    EXPECT_EQ(image.Width(), 4);
+    EXPECT_EQ(image.Height(), 2);
+    ImageLock lock;
+    ASSERT_TRUE(lock.Lock(&image));
+    const std::uint8_t* pixel = lock.Data();
+    // B, G, R, A, each colour byte premultiplied by alpha 128/255.
+    EXPECT_NEAR(pixel[0], 25, 1);
+    EXPECT_NEAR(pixel[1], 50, 1);
+    EXPECT_NEAR(pixel[2], 100, 1);
+    EXPECT_EQ(pixel[3], 128);
+
+    const std::uint8_t garbage[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_FALSE(image.LoadFromMemory(garbage, sizeof garbage));
+    EXPECT_EQ(image.Width(), 4);
+    EXPECT_FALSE(image.LoadFromMemory(nullptr, 0));
+}
+
+}  // namespace
+}  // namespace Tavrik

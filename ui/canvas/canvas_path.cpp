@@ -1,0 +1,92 @@
+// Path building and drawing of the canvas: figures of lines, Bézier curves and end-point arcs.
+#include <QtMath>
+
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/endpoint_arc.h"
+#include "ui/canvas/qt_objects.h"
+
+namespace Tavrik {
+
+bool Canvas::HasPath() const noexcept
+{
+    return device_->hasPath;
+}
+
+void Canvas::MoveTo(float x, float y)
+{
+    if (!HasTarget()) {
+        return;
+    }
+    Device& device = *device_;
+    device.hasPath = true;
+    // moveTo leaves the figure before it open; DrawPath closes open figures only for the fill.
+    device.path.moveTo(x, y);
+    device.figureOpen = true;
+}
+
+void Canvas::LineTo(float x, float y)
+{
+    if (device_->hasPath) {
+        device_->path.lineTo(x, y);
+    }
+}
+
+void Canvas::CubicTo(float x1, float y1, float x2, float y2, float x3, float y3)
+{
+    if (device_->hasPath) {
+        device_->path.cubicTo(x1, y1, x2, y2, x3, y3);
+    }
+}
+
+void Canvas::QuadTo(float x1, float y1, float x2, float y2)
+{
+    if (device_->hasPath) {
+        device_->path.quadTo(x1, y1, x2, y2);
+    }
+}
+
+void Canvas::ArcTo(float x, float y, float rx, float ry, bool largeArc, bool counterClockwise)
+{
+    Device& device = *device_;
+    if (!device.hasPath) {
+        return;
+    }
+    const QPointF from = device.path.currentPosition();
+    const CentreArc arc = ToCentreArc(from.x(), from.y(), x, y, rx, ry, largeArc, !counterClockwise);
+    switch (arc.shape) {
+    case CentreArc::Shape::kNothing:
+        return;
+    case CentreArc::Shape::kLine:
+        device.path.lineTo(x, y);
+        return;
+    case CentreArc::Shape::kArc:
+        // The painter's angles turn counter-clockwise on the screen, ours clockwise.
+        device.path.arcTo(QRectF(arc.cx - arc.rx, arc.cy - arc.ry, 2 * arc.rx, 2 * arc.ry),
+                          -qRadiansToDegrees(arc.startAngle), -qRadiansToDegrees(arc.sweep));
+        // Land exactly on the asked end point, whatever the rounding of the arc.
+        device.path.lineTo(x, y);
+        return;
+    }
+}
+
+void Canvas::ClosePath()
+{
+    Device& device = *device_;
+    if (device.hasPath) {
+        device.path.closeSubpath();
+        device.figureOpen = false;
+    }
+}
+
+void Canvas::DrawPath(std::int32_t mode)
+{
+    Device& device = *device_;
+    if (device.hasPath && UseMode(mode)) {
+        device.painter.drawPath(device.path);
+    }
+    device.path.clear();
+    device.hasPath = false;
+    device.figureOpen = false;
+}
+
+}  // namespace Tavrik

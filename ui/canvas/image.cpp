@@ -1,0 +1,166 @@
+// Images over QImage in premultiplied ARGB32 (bytes B, G, R, A on little-endian machines).
+#include "ui/canvas/image.h"
+
+#include <QByteArray>
+#include <QImageWriter>
+#include <QString>
+
+#include <limits>
+
+#include "ui/canvas/qt_objects.h"
+
+namespace Tavrik {
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "premultiplied ARGB32 is B, G, R, A in memory only on little-endian machines");
+
+void ImageBase::Reset()
+{
+    kind_ = 0;
+    width_ = 0;
+    height_ = 0;
+}
+
+Image::Image() = default;
+Image::~Image() = default;
+
+void Image::Reset()
+{
+    pixels_.reset();
+    ImageBase::Reset();
+}
+
+bool Image::Create(std::int32_t width, std::int32_t height)
+{
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    if (HasBitmap() && width_ == width && height_ == height) {
+        return true;
+    }
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        return false;
+    }
+    image.fill(Qt::transparent);
+    image.setDotsPerMeterX(kDotsPerMetreAt96Dpi);
+    image.setDotsPerMeterY(kDotsPerMetreAt96Dpi);
+    Reset();
+    pixels_ = std::make_unique<Pixels>(Pixels{std::move(image)});
+    kind_ = 1;
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+bool Image::LoadFromMemory(const std::uint8_t* bytes, std::size_t count)
+{
+    if (bytes == nullptr || count == 0 || count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return false;
+    }
+    QImage decoded;
+    if (!decoded.loadFromData(bytes, static_cast<int>(count))) {
+        return false;
+    }
+    decoded = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (decoded.isNull() || !Create(decoded.width(), decoded.height())) {
+        return false;
+    }
+    decoded.setDotsPerMeterX(kDotsPerMetreAt96Dpi);
+    decoded.setDotsPerMeterY(kDotsPerMetreAt96Dpi);
+    pixels_->image = std::move(decoded);
+    return true;
+}
+
+bool Image::SavePng(const std::string& path) const
+{
+    if (!HasBitmap()) {
+        return false;
+    }
+    QImageWriter writer(QString::fromStdString(path), "png");
+    return writer.write(pixels_->image);
+}
+
+bool ImageLock::Lock(Image* image)
+{
+    image_ = nullptr;
+    stride_ = 0;
+    size_ = 0;
+    data_ = nullptr;
+    if (image == nullptr || !image->HasBitmap()) {
+        return false;
+    }
+    QImage& pixels = image->GetPixels()->image;
+    data_ = pixels.bits();
+    if (data_ == nullptr) {
+        return false;
+    }
+    image_ = image;
+    stride_ = static_cast<std::uint32_t>(pixels.bytesPerLine());
+    size_ = static_cast<std::uint32_t>(pixels.sizeInBytes());
+    return true;
+}
+
+bool ImageLock::UploadToDevice() const noexcept
+{
+    // Canvases draw straight from the image's pixels: there is no device copy to refresh.
+    return data_ != nullptr && image_ != nullptr;
+}
+
+bool ImageLock::FindContentBounds(Rgba color, PixelRect& bounds) const noexcept
+{
+    bounds = {};
+    if (data_ == nullptr || image_ == nullptr) {
+        return false;
+    }
+    const std::int32_t width = image_->Width();
+    const std::int32_t height = image_->Height();
+    // Compare whole pixels as 32-bit words in memory order B, G, R, A.
+    const std::uint32_t wanted = static_cast<std::uint32_t>(color.b) | (static_cast<std::uint32_t>(color.g) << 8) |
+                                 (static_cast<std::uint32_t>(color.r) << 16) |
+                                 (static_cast<std::uint32_t>(color.a) << 24);
+    auto pixel = [&](std::int32_t x, std::int32_t y) {
+        const std::uint8_t* p = data_ + static_cast<std::size_t>(y) * stride_ + static_cast<std::size_t>(x) * 4;
+        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+               (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    };
+    auto rowDiffers = [&](std::int32_t y, std::int32_t from, std::int32_t to) {
+        for (std::int32_t x = from; x < to; ++x) {
+            if (pixel(x, y) != wanted) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Rows first: they run along memory, and the columns then need only the rows in between.
+    std::int32_t top = 0;
+    while (top < height && !rowDiffers(top, 0, width)) {
+        ++top;
+    }
+    if (top == height) {
+        return false;
+    }
+    std::int32_t bottom = height - 1;
+    while (bottom > top && !rowDiffers(bottom, 0, width)) {
+        --bottom;
+    }
+    auto columnDiffers = [&](std::int32_t x) {
+        for (std::int32_t y = top; y <= bottom; ++y) {
+            if (pixel(x, y) != wanted) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::int32_t left = 0;
+    while (!columnDiffers(left)) {
+        ++left;
+    }
+    std::int32_t right = width - 1;
+    while (right > left && !columnDiffers(right)) {
+        --right;
+    }
+    bounds = {left, top, right + 1, bottom + 1};
+    return true;
+}
+
+}  // namespace Tavrik

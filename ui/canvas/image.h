@@ -1,0 +1,100 @@
+// Bitmaps of the drawing layer.
+//
+// `Image` is a 32-bit premultiplied bitmap: in memory each pixel is the bytes B, G, R, A, rows
+// top to bottom at `ImageLock::Stride` bytes. It is drawn into by binding a canvas to it, filled
+// by decoding an encoded image (PNG, JPEG and the other formats the image plug-ins read) or
+// written pixel by pixel through an `ImageLock`. An image owns its pixels; it is used by one
+// thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ui/canvas/canvas_types.h"
+
+namespace Tavrik {
+
+class ImageBase {
+public:
+    ImageBase() = default;
+    virtual ~ImageBase() = default;
+    ImageBase(const ImageBase&) = delete;
+    ImageBase& operator=(const ImageBase&) = delete;
+
+    // Back to the empty image: kind, width and height 0.
+    virtual void Reset();
+
+    // 1 for an image with a bitmap, 0 for an empty one.
+    std::int32_t Kind() const noexcept { return kind_; }
+    std::int32_t Width() const noexcept { return width_; }
+    std::int32_t Height() const noexcept { return height_; }
+
+protected:
+    std::int32_t kind_ = 0;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+};
+
+class Image : public ImageBase {
+public:
+    Image();
+    ~Image() override;
+
+    // Releases the bitmap; the image is empty afterwards.
+    void Reset() override;
+
+    // A bitmap of width × height pixels. False (changing nothing) when either is 0 or less or
+    // the memory cannot be had; true without change when the image already has that size. The
+    // pixels of a new bitmap are transparent black.
+    bool Create(std::int32_t width, std::int32_t height);
+    // Decodes the first frame of an encoded image. False when no codec reads the bytes, leaving
+    // the image unchanged.
+    bool LoadFromMemory(const std::uint8_t* bytes, std::size_t count);
+
+    bool HasBitmap() const noexcept { return kind_ == 1 && pixels_ != nullptr; }
+
+    // Writes the image as PNG (test pictures, contact sheets); false on failure or when empty.
+    bool SavePng(const std::string& path) const;
+
+    // The bitmap behind the canvas and the lock; opaque outside the drawing layer.
+    struct Pixels;
+    Pixels* GetPixels() const noexcept { return pixels_.get(); }
+
+private:
+    std::unique_ptr<Pixels> pixels_;
+};
+
+// Direct access to an image's pixels, premultiplied B, G, R, A bytes per pixel.
+class ImageLock {
+public:
+    ImageLock() = default;
+    ~ImageLock() = default;
+    ImageLock(const ImageLock&) = delete;
+    ImageLock& operator=(const ImageLock&) = delete;
+
+    // Gives access to all pixels of `image`; false (and no access) for a null image or one
+    // without a bitmap. A lock already held is given up first.
+    bool Lock(Image* image);
+    // Pixel writes are seen by the next draw of the image; kept for callers that make sure of it
+    // after writing. False without a lock.
+    bool UploadToDevice() const noexcept;
+    // The smallest rectangle outside which every pixel equals `color` (compared as R, G, B, A of
+    // the premultiplied pixel bytes), right and bottom exclusive; false with (0, 0, 0, 0) when
+    // every pixel equals it or there is no lock.
+    bool FindContentBounds(Rgba color, PixelRect& bounds) const noexcept;
+
+    Image* LockedImage() const noexcept { return image_; }
+    std::uint32_t Stride() const noexcept { return stride_; }
+    std::uint32_t Size() const noexcept { return size_; }
+    std::uint8_t* Data() const noexcept { return data_; }
+
+private:
+    Image* image_ = nullptr;
+    std::uint32_t stride_ = 0;
+    std::uint32_t size_ = 0;
+    std::uint8_t* data_ = nullptr;
+};
+
+}  // namespace Tavrik
