@@ -1,23 +1,10 @@
-// World metres to fixed hundredths of a metre.
+// World metres to fixed hundredths of a metre, one value at a time.
 #include "portrayal/world_coordinates.h"
 
-#include <cmath>
-
-#include "core/rounding.h"
+#include "core/view_transform.h"
 
 namespace Tavrik {
 
-int32_t WorldToFixed(double metres) noexcept {
-  const double scaled = metres * kFixedUnitsPerMetre;
-  if (std::isnan(scaled)) return 0;
-  // Clamped here rather than by the rounding so that the negative limit stays symmetric.
-  if (scaled >= kFixedCoordinateLimit) return kFixedCoordinateLimit;
-  if (scaled <= -kFixedCoordinateLimit) return -kFixedCoordinateLimit;
-  return RoundHalfAway(scaled);
-}
-
-std::pair<int32_t, int32_t> WorldToFixed(double x, double y) noexcept {
-  return {WorldToFixed(x), WorldToFixed(y)};
-}
+std::int32_t WorldToFixed(double metres) noexcept { return WorldToFixed(metres, 0.0).x; }
 
 }  // namespace Tavrik
