@@ -15,7 +15,8 @@ tsan="${TAVRIK_TSAN_BUILD:-$root/build/tsan}"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_TSAN=ON -DTAVRIK_BUILD_BENCH=OFF >/dev/null
 cmake --build "$tsan" -j "$jobs" --target portrayal_thread_tests
 tsan_status=0
-QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+QT_QPA_PLATFORM=offscreen \
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/portrayal/tsan_qt.supp" \
   "$tsan/tests/portrayal/portrayal_thread_tests" --gtest_brief=1 || tsan_status=$?
 
 fuzz_status=0
