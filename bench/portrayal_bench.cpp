@@ -17,6 +17,7 @@
 #include "portrayal/render_state.h"
 #include "portrayal/tile_palette_codec.h"
 #include "portrayal/view_clipping.h"
+#include "presentation/display_settings.h"
 
 namespace {
 
@@ -127,6 +128,8 @@ BENCHMARK_CAPTURE(Lz4Decompress, noisy, NoisyTile());
 // A full-HD view with a frame in its images, and a second transform moved or zoomed from it.
 struct FullHdFrame {
     FullHdFrame() {
+        // An opaque background, as every palette gives it.
+        Tavrik::g_displaySettings.background.rgba = 0xFFD2A078u;
         chart.transform.width = 1920;
         chart.transform.height = 1080;
         chart.transform.resolution = 65536 / ViewTransform::kWorldWidth;
@@ -190,10 +193,22 @@ void CopyFrame(benchmark::State& state) {
     }
 }
 
+// The other floor: filling a full-HD image with one colour.
+void ClearFrame(benchmark::State& state) {
+    FullHdFrame frame;
+    Tavrik::Canvas& canvas = frame.chart.renderState->Back().GetCanvas();
+    for (auto _ : state) {
+        canvas.BeginDraw();
+        canvas.Clear(120, 160, 210, 255);
+        canvas.EndDraw();
+    }
+}
+
 BENCHMARK(ShiftFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReprojectFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawScaled)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClearFrame)->Unit(benchmark::kMillisecond);
 
 // A star-like ring of 10,000 vertices across a 1024 × 1024 pass.
 std::vector<IntPoint> StarRing(int count, double centre, double inner, double outer) {
@@ -207,8 +222,20 @@ std::vector<IntPoint> StarRing(int count, double centre, double inner, double ou
     return ring;
 }
 
-void CoverageFill(benchmark::State& state) {
-    const std::vector<IntPoint> ring = StarRing(10000, 512, 300, 600);
+// A coverage outline as cells have them: a wavy ring of 10,000 vertices a fraction of a pixel
+// apart; and the worst case, a star of 5,000 spikes whose edges each cross hundreds of rows.
+std::vector<IntPoint> WavyRing(int count) {
+    std::vector<IntPoint> ring;
+    for (int i = 0; i < count; ++i) {
+        const double angle = 2 * M_PI * i / count;
+        const double radius = 450 + 6 * std::sin(angle * 97);
+        ring.push_back({static_cast<std::int32_t>(512 + radius * std::cos(angle)),
+                        static_cast<std::int32_t>(512 + radius * std::sin(angle))});
+    }
+    return ring;
+}
+
+void CoverageFill(benchmark::State& state, const std::vector<IntPoint>& ring) {
     Tavrik::CoverageMask mask;
     for (auto _ : state) {
         mask.Reset(0, 0, 1024, 1024);
@@ -243,7 +270,8 @@ void ClipPolylineThroughput(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
 }
 
-BENCHMARK(CoverageFill)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(CoverageFill, outline, WavyRing(10000))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(CoverageFill, star, StarRing(10000, 512, 300, 600))->Unit(benchmark::kMicrosecond);
 BENCHMARK(ClipPolygonThroughput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ClipPolylineThroughput)->Unit(benchmark::kMicrosecond);
 

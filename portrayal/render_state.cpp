@@ -1,6 +1,9 @@
 // Moving, scaling and clearing the picture of a view's render state.
 #include "portrayal/render_state.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "portrayal/chart.h"
 #include "portrayal/symbol_renderer.h"
 #include "presentation/color_table.h"
@@ -86,7 +89,7 @@ void ChartRenderState::DrawMoved(Canvas& canvas, const Move& move, float ratio) 
 void ChartRenderState::MoveOntoBack(const Move& move, float ratio, Rgba background) {
     Canvas& canvas = back_->GetCanvas();
     canvas.BeginDraw();
-    canvas.Clear(background.r, background.g, background.b, background.a);
+    ClearAroundMovedFront(canvas, move, ratio, background);
     canvas.Save();
     canvas.PushClip(RectF{static_cast<float>(move.visible.left), static_cast<float>(move.visible.top),
                           static_cast<float>(move.visible.right), static_cast<float>(move.visible.bottom)});
@@ -94,6 +97,46 @@ void ChartRenderState::MoveOntoBack(const Move& move, float ratio, Rgba backgrou
     canvas.Restore();
     canvas.EndDraw();
     SwapFrontAndBack();
+}
+
+void ChartRenderState::ClearAroundMovedFront(Canvas& canvas, const Move& move, float ratio, Rgba background) {
+    const auto clear = [&] { canvas.Clear(background.r, background.g, background.b, background.a); };
+    // An opaque front drawn over an opaque background covers the back completely where it lands,
+    // so only the rest needs the background: a frame move then costs about one image copy. A
+    // translucent background could let the old back show through, so it clears everything.
+    if (background.a != 255) {
+        clear();
+        return;
+    }
+    // Where the moved front lands within the visible part, shrunk to whole pixels that it covers
+    // fully (its edges may be blended when it is scaled).
+    const float left = std::max<float>(move.visible.left, move.target.x - move.centre.x * ratio);
+    const float top = std::max<float>(move.visible.top, move.target.y - move.centre.y * ratio);
+    const float right =
+        std::min<float>(move.visible.right, move.target.x + (front_->Width() - move.centre.x) * ratio);
+    const float bottom =
+        std::min<float>(move.visible.bottom, move.target.y + (front_->Height() - move.centre.y) * ratio);
+    const RectF covered{std::ceil(left) + 1, std::ceil(top) + 1, std::floor(right) - 1, std::floor(bottom) - 1};
+    const auto width = static_cast<float>(back_->Width());
+    const auto height = static_cast<float>(back_->Height());
+    if (!(covered.left < covered.right && covered.top < covered.bottom)) {
+        clear();
+        return;
+    }
+    const RectF strips[] = {
+        {0, 0, width, covered.top},
+        {0, covered.bottom, width, height},
+        {0, covered.top, covered.left, covered.bottom},
+        {covered.right, covered.top, width, covered.bottom},
+    };
+    for (const RectF& strip : strips) {
+        if (strip.left < strip.right && strip.top < strip.bottom) {
+            canvas.Save();
+            canvas.PushClip(strip);
+            clear();
+            canvas.Restore();
+        }
+    }
 }
 
 void ChartRenderState::ShiftFrame(const ViewTransform& before, const ViewTransform& after) {

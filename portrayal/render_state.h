@@ -68,6 +68,8 @@ private:
     static bool MoveOf(const ViewTransform& before, const ViewTransform& after, Move& move) noexcept;
     // Draws the front on `canvas` moved by `move` and scaled by `ratio` (1 for none).
     void DrawMoved(Canvas& canvas, const Move& move, float ratio);
+    // Fills the back with the background where the moved front will not cover it.
+    void ClearAroundMovedFront(Canvas& canvas, const Move& move, float ratio, Rgba background);
     // On the back: the background, then the front moved within the visible part; then the back
     // becomes the front.
     void MoveOntoBack(const Move& move, float ratio, Rgba background);

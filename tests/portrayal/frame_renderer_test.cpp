@@ -179,10 +179,26 @@ TEST_F(HeadlessFrames, FirstFramePanZoomsAndLayersOnly) {
     chart.Paint(&window.GetCanvas());
     window.GetCanvas().EndDraw();
     EXPECT_TRUE(window.GetImage().SavePng(PicturePath("2_pan_300_painted_before_the_frame")));
+    std::vector<Rgba> unmoved;
     for (std::int32_t x : {0, 123, 499}) {
-        EXPECT_EQ(PixelAt(window.GetImage(), x + 300, 250), PixelAt(Front(), x, 250)) << x;
+        unmoved.push_back(PixelAt(Front(), x, 250));
+        EXPECT_EQ(PixelAt(window.GetImage(), x + 300, 250), unmoved.back()) << x;
     }
+    // The frame starts by moving the old picture the same way, the uncovered strip in background
+    // (looked at from the label pass, which comes before any tile is composed).
+    bool checkedShift = false;
+    GetFrameRenderHooks().labelPass = [&](Chart&, const ViewTransform&, Canvas&) {
+        if (!checkedShift) {
+            checkedShift = true;
+            EXPECT_EQ(PixelAt(Front(), 0 + 300, 250), unmoved[0]);
+            EXPECT_EQ(PixelAt(Front(), 123 + 300, 250), unmoved[1]);
+            EXPECT_EQ(PixelAt(Front(), 499 + 300, 250), unmoved[2]);
+            EXPECT_EQ(PixelAt(Front(), 298, 250), kBackground);
+        }
+    };
     Render();
+    GetFrameRenderHooks().labelPass = nullptr;
+    EXPECT_TRUE(checkedShift);
     Save("3_pan_300");
     ExpectCheckerboard("pan");
     const int panTiles = tilePasses - firstTiles;
@@ -232,6 +248,29 @@ TEST_F(HeadlessFrames, FirstFramePanZoomsAndLayersOnly) {
     EXPECT_EQ(tilePasses, before);
     EXPECT_EQ(PixelAt(Front(), 460, 300), kMarker);
     EXPECT_NE(PixelAt(Front(), 400, 300), kMarker);
+}
+
+TEST_F(HeadlessFrames, EnlargedWindowKeepsTheOldPictureInPlace) {
+    Render();
+    const Rgba middle = PixelAt(Front(), 400, 300);
+    const Rgba nearRightEdge = PixelAt(Front(), 790, 300);
+    // The chart window's resize: a wider transform, the view marked for drawing.
+    chart.transform.width = 1000;
+    chart.dirty = true;
+    bool checked = false;
+    onTilePass = [&] {
+        if (checked) {
+            return;
+        }
+        checked = true;
+        EXPECT_EQ(Front().Width(), 1000);
+        EXPECT_EQ(PixelAt(Front(), 400, 300), middle);
+        EXPECT_EQ(PixelAt(Front(), 790, 300), nearRightEdge);
+        EXPECT_EQ(PixelAt(Front(), 950, 300), kBackground);
+    };
+    Render();
+    EXPECT_TRUE(checked);
+    ExpectCheckerboard("enlarged");
 }
 
 TEST_F(HeadlessFrames, CacheTrimsToItsBudget) {
