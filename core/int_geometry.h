@@ -37,6 +37,12 @@ struct IntRect {
         return minX <= p.x && p.x <= maxX && minY <= p.y && p.y <= maxY;
     }
 
+    // True when the two rectangles share a non-empty interior: rectangles that only touch do
+    // not overlap. The test of cell index boxes and line or area entries against a view.
+    constexpr bool Overlaps(const IntRect& other) const noexcept {
+        return minX < other.maxX && other.minX < maxX && minY < other.maxY && other.minY < maxY;
+    }
+
     // True when a point of the run lies inside or one of its segments crosses the rectangle.
     bool IntersectsPolyline(const IntPoint* points, std::int32_t count) const noexcept;
     // As IntersectsPolyline; a closed run also counts its closing segment and a rectangle

@@ -15,6 +15,13 @@ constexpr double kFixedPerMetre = 100.0;
 // A y this close to 0 is the equator, where the scale factor is 1.
 constexpr double kEquatorTolerance = 1e-6;
 
+// The lower end is -2147483647, so that a coordinate and its negation are both representable.
+std::int32_t MetresToFixed(double metres) noexcept
+{
+    constexpr double kLimit = 2147483647.0;
+    return Tavrik::RoundHalfAway(std::clamp(metres * kFixedPerMetre, -kLimit, kLimit));
+}
+
 double ClampToWorld(double v) noexcept
 {
     return std::clamp(v, -ViewTransform::kWorldHalfSize, ViewTransform::kWorldHalfSize);
@@ -32,23 +39,8 @@ void WorldRect::Intersect(const WorldRect& other) noexcept
 
 Tavrik::IntRect WorldRect::ToFixed() const noexcept
 {
-    const Tavrik::IntPoint min = Tavrik::WorldToFixed(minX, minY);
-    const Tavrik::IntPoint max = Tavrik::WorldToFixed(maxX, maxY);
-    return {min.x, min.y, max.x, max.y};
+    return {MetresToFixed(minX), MetresToFixed(minY), MetresToFixed(maxX), MetresToFixed(maxY)};
 }
-
-namespace Tavrik {
-
-// RoundHalfAway saturates at the int32 ends; the lower end is -2147483647 here, so that a
-// coordinate and its negation are both representable.
-IntPoint WorldToFixed(double x, double y) noexcept
-{
-    constexpr double kLimit = 2147483647.0;
-    return {RoundHalfAway(std::clamp(x * kFixedPerMetre, -kLimit, kLimit)),
-            RoundHalfAway(std::clamp(y * kFixedPerMetre, -kLimit, kLimit))};
-}
-
-}  // namespace Tavrik
 
 ViewTransform::ViewTransform() noexcept = default;
 

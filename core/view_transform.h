@@ -22,7 +22,8 @@ struct WorldRect {
 
     // In place: the larger minima and the smaller maxima of the two.
     void Intersect(const WorldRect& other) noexcept;
-    // The four values in the stored-geometry unit (hundredths of a metre), see WorldToFixed.
+    // The four values in the stored-geometry unit: times 100, clamped to +-2147483647 and rounded
+    // half away from zero.
     Tavrik::IntRect ToFixed() const noexcept;
 };
 
@@ -120,10 +121,3 @@ public:
 private:
     void SnapResolution() noexcept;
 };
-
-namespace Tavrik {
-
-// Metres to the stored-geometry unit: times 100, clamped to +-2147483647, rounded half away.
-IntPoint WorldToFixed(double x, double y) noexcept;
-
-}  // namespace Tavrik

@@ -101,6 +101,7 @@ void OECFile::Close() noexcept
     descriptors_.clear();
     ruleTable_.clear();
     ruleTableLoaded_ = false;
+    hiddenFeatures_.reset();
 }
 
 // --- Index walk -----------------------------------------------------------------------------------------
@@ -126,7 +127,7 @@ void OECFile::FeatureIterator::Start(OecStream& stream, const OecDescriptor& des
     filtered_ = rect != nullptr;
     rect_ = rect != nullptr ? *rect : IntRect{};
     nodeBudget_ = stream.Size() / kMinNodeRecord + 1;
-    if (filtered_ && !OecBoxesOverlap(descriptor.box, rect_)) return;
+    if (filtered_ && !descriptor.box.Overlaps(rect_)) return;
     if (descriptor.rootKind == kOecKindNode) {
         CollectNode(descriptor.rootOffset, descriptor.rootCount, 0);
     } else {
@@ -146,7 +147,7 @@ void OECFile::FeatureIterator::CollectNode(std::int32_t offset, std::uint8_t cou
     const bool inner = record[0] == kOecKindNode;
     for (std::uint8_t i = 0; i < count; ++i) {
         const OecNodeEntry entry = DecodeOecNodeEntry(record + 1 + kOecNodeEntrySize * i);
-        if (filtered_ && !OecBoxesOverlap(entry.box, rect_)) continue;
+        if (filtered_ && !entry.box.Overlaps(rect_)) continue;
         if (inner) {
             CollectNode(entry.offset, entry.count, depth + 1);
         } else {
@@ -191,7 +192,7 @@ bool OECFile::FeatureIterator::EntryPasses() const noexcept
 {
     if (!filtered_) return true;
     const std::uint8_t* entry = buffer_ + entry_ * entrySize_;
-    if (entrySize_ == kOecExtentEntrySize) return OecBoxesOverlap(DecodeOecExtentEntry(entry).box, rect_);
+    if (entrySize_ == kOecExtentEntrySize) return DecodeOecExtentEntry(entry).box.Overlaps(rect_);
     const OecPointEntry point = DecodeOecPointEntry(entry);
     return rect_.Contains(IntPoint{point.x, point.y});
 }

@@ -24,10 +24,12 @@
 #include "core/geometry_buffer.h"
 #include "core/int_geometry.h"
 #include "store/geom_ext.h"
+#include "store/hidden_feature_set.h"
 #include "store/oec_layout.h"
 
 namespace Tavrik {
 
+class HiddenObjectIndex;
 class PresentationRule;
 
 // The cell's file, opened for binary reading, with its length, so that every read can be
@@ -273,6 +275,12 @@ public:
     // lie inside the file.
     bool ReadKeyBlock(OecKeyCounts& counts, std::vector<OecKeyEntry>& entries);
 
+    // The features of this cell that the user has hidden; null when none.
+    const HiddenFeatureSet* HiddenFeatures() const noexcept { return hiddenFeatures_.get(); }
+    // Matches the key block against the hidden objects and keeps the result (see
+    // store/hidden_feature_set.h).
+    static bool ResolveHiddenFeatures(OECFile& cell, const HiddenObjectIndex& index);
+
     // Appends a feature key (FIDN, FIDS, AGEN) as the cell stores it.
     static void WriteFeatureKey(std::uint64_t key, std::vector<std::uint8_t>& bytes);
 
@@ -286,6 +294,7 @@ private:
     std::vector<OecDescriptor> descriptors_;
     std::vector<const PresentationRule*> ruleTable_;  // shared rules, owned by the rule set
     bool ruleTableLoaded_ = false;
+    std::unique_ptr<HiddenFeatureSet> hiddenFeatures_;
 };
 
 // The feature that the portrayal engine is about to draw; the conditional procedures read it.

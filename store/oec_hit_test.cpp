@@ -140,22 +140,32 @@ void OECFile::ForEachCoverageArea(Feature& feature, AreaData& area, CoordBuffer&
 {
     const auto stopped = [&] { return stop && stop(); };
     bool found = false;
+    // A record or edge block that cannot be read ends the walk, but a cell whose coverage could
+    // not be read at all still gets its extent ring.
+    bool readFailed = false;
     FeatureIterator walk;
     for (const OecDescriptor& descriptor : descriptors_) {
         if (stopped()) return;
+        if (readFailed) break;
         if (descriptor.prim != kOecPrimArea || descriptor.classCode != kOecCoverageClass) continue;
         walk.StartAll(stream_, descriptor);
-        while (true) {
+        while (!readFailed) {
             if (stopped()) return;
             if (!walk.Next()) break;
             OecExtentEntry entry;
             walk.GetExtentEntry(entry);
             std::int32_t recordOffset = 0;
-            if (!RecordAfterBlock(entry, recordOffset) || !feature.Read(stream_, recordOffset)) return;
+            if (!RecordAfterBlock(entry, recordOffset) || !feature.Read(stream_, recordOffset)) {
+                readFailed = true;
+                continue;
+            }
             std::int32_t category = 0;
             bool isNull = true;
             if (!feature.GetAttrInt(kCatcovCode, category, isNull) || isNull || category != kCatcovCovered) continue;
-            if (!area.Read(stream_, entry.offset, entry.size) || !AssembleArea(area, coords, out)) return;
+            if (!area.Read(stream_, entry.offset, entry.size) || !AssembleArea(area, coords, out)) {
+                readFailed = true;
+                continue;
+            }
             found = true;
             if (callback && !callback(out)) return;
         }

@@ -21,13 +21,6 @@
 
 namespace Tavrik {
 
-// Whether two boxes overlap with a non-empty interior: boxes that only touch do not. The test of
-// every index box and line or area entry against a query rectangle.
-constexpr bool OecBoxesOverlap(const IntRect& a, const IntRect& b) noexcept
-{
-    return a.minX < b.maxX && b.minX < a.maxX && a.minY < b.maxY && b.minY < a.maxY;
-}
-
 // --- Header ------------------------------------------------------------------------------------
 
 inline constexpr std::int32_t kOecHeaderSize = 120;

@@ -155,8 +155,7 @@ TEST(ViewTransformTest, SetScaleAtReachesTheDenominatorAndIgnoresOutOfRangeOnes)
 
 TEST(ViewTransformTest, WorldRectToFixedRoundsHalfAwayAndSaturates)
 {
-    EXPECT_EQ(Tavrik::WorldToFixed(0.125, -0.125), (Tavrik::IntPoint{13, -13}));
-    EXPECT_EQ(Tavrik::WorldToFixed(3e7, -3e7), (Tavrik::IntPoint{2147483647, -2147483647}));
+    EXPECT_EQ((WorldRect{0.125, -0.125, 3e7, -3e7}.ToFixed()), (Tavrik::IntRect{13, -13, 2147483647, -2147483647}));
     const WorldRect rect{-1.125, 2.5, 1e12, 0.00375};
     EXPECT_EQ(rect.ToFixed(), (Tavrik::IntRect{-113, 250, 2147483647, 0}));
     WorldRect a{0, 0, 10, 10};

@@ -355,7 +355,7 @@ TEST_F(OecWriterTest, WindowWalksThroughTheWrittenIndexEqualBruteForce)
                 if (rect.Contains({p.x, p.y})) expected.insert(p.offset);
             }
             for (const OecExtentEntry& l : lines) {
-                if (OecBoxesOverlap(l.box, rect)) expected.insert(l.offset);
+                if (l.box.Overlaps(rect)) expected.insert(l.offset);
             }
             std::multiset<int32_t> found;
             walk.StartInRect(cell_.Stream(), layer, rect);

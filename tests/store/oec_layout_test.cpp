@@ -281,12 +281,12 @@ TEST(OecLayout, KeyBlock)
 TEST(OecLayout, BoxesOverlapOnlyWithAnInterior)
 {
     const IntRect view{0, 0, 10, 10};
-    EXPECT_TRUE(OecBoxesOverlap(view, {5, 5, 15, 15}));
-    EXPECT_FALSE(OecBoxesOverlap(view, {10, 0, 20, 10}));  // touching along an edge
-    EXPECT_FALSE(OecBoxesOverlap(view, {10, 10, 20, 20}));  // touching at a corner
-    EXPECT_TRUE(OecBoxesOverlap(view, {-5, -5, 1, 1}));
-    EXPECT_TRUE(OecBoxesOverlap(view, {5, 5, 5, 5}));    // a point box strictly inside
-    EXPECT_FALSE(OecBoxesOverlap(view, {10, 5, 10, 5}));  // a point box on the edge
+    EXPECT_TRUE(view.Overlaps({5, 5, 15, 15}));
+    EXPECT_FALSE(view.Overlaps({10, 0, 20, 10}));  // touching along an edge
+    EXPECT_FALSE(view.Overlaps({10, 10, 20, 20}));  // touching at a corner
+    EXPECT_TRUE(view.Overlaps({-5, -5, 1, 1}));
+    EXPECT_TRUE(view.Overlaps({5, 5, 5, 5}));    // a point box strictly inside
+    EXPECT_FALSE(view.Overlaps({10, 5, 10, 5}));  // a point box on the edge
 }
 
 }  // namespace

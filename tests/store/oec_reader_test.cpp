@@ -541,6 +541,21 @@ TEST_F(OecReaderTest, CoverageAreasOrTheCellExtent)
     pointCounts.clear();
     cell_.ForEachCoverageArea(feature, area, coords, out, collect, [] { return true; });
     EXPECT_TRUE(pointCounts.empty());
+
+    // A coverage record that cannot be read ends the walk; with no coverage found before it, the
+    // extent ring still follows.
+    OecTestCell broken(1);
+    OecExtentEntry unreadable = AppendShape(broken, square, {0}, nullptr, {{18, "1"}});
+    unreadable.size = 1 << 30;  // the record would lie past the end of the file
+    entries.clear();
+    AppendOecExtentEntry(unreadable, entries);
+    AppendOecExtentEntry(AppendShape(broken, square, {0}, nullptr, {{18, "1"}}), entries);
+    broken.descriptors[0] = Layer(kOecCoverageClass, kOecPrimArea, kOecKindAreas, broken.Append(entries), 2, {0, 0, 9, 9});
+    ASSERT_TRUE(Opens(broken.Finish()));
+    pointCounts.clear();
+    cell_.ForEachCoverageArea(feature, area, coords, out, collect, nullptr);
+    ASSERT_EQ(pointCounts, (std::vector<std::int32_t>{5}));
+    EXPECT_EQ(out.Points()[0], out.Points()[4]);  // the closed extent ring
 }
 
 }  // namespace

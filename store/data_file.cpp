@@ -1,0 +1,97 @@
+// Whole-file reads and the write-sync-rename replacement of the collection's small files.
+#include "store/data_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/byte_buffer.h"
+#include "core/path.h"
+
+namespace Tavrik {
+namespace {
+
+// Writes all bytes, retrying short writes and interrupted calls.
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The folder of a path, for syncing the rename; "." for a bare file name.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadDataFile(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    std::FILE* file = std::fopen(NativePath(path).c_str(), "rb");
+    if (file == nullptr) return bytes;
+    std::uint8_t block[65536];
+    std::size_t got = sizeof block;
+    while (got == sizeof block) {
+        got = std::fread(block, 1, sizeof block, file);
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    if (!ok) bytes.clear();
+    return bytes;
+}
+
+bool ReplaceDataFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    const std::string target = NativePath(path);
+    std::string temporary = target + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+    // mkstemp creates the file private to the user; the data files are as readable as any other.
+    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+bool ByteCursor::Take(std::size_t length, const std::uint8_t*& bytes) noexcept
+{
+    if (length > Remaining()) return false;
+    bytes = data_ + position_;
+    position_ += length;
+    return true;
+}
+
+bool ByteCursor::TakeInt32(std::int32_t& value) noexcept
+{
+    const std::uint8_t* bytes = nullptr;
+    if (!Take(4, bytes)) return false;
+    value = LoadLE<std::int32_t>(bytes);
+    return true;
+}
+
+}  // namespace Tavrik

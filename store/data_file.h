@@ -1,0 +1,41 @@
+// Whole-file reads and atomic replacement for the small files of the chart collection
+// (cells.cat, global.smc, global.ftb).
+//
+// The files are a few hundred kilobytes at most, so a reader takes the whole file into memory and
+// checks every count against the bytes that remain. A writer never touches the existing file: it
+// writes a temporary file in the same folder, flushes it to disk and renames it over the old
+// one, so a failed or interrupted write leaves the previous file as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Tavrik {
+
+// The whole file; empty when it does not open or cannot be read to its end (no file of the
+// collection is valid empty, so its loader refuses that as it refuses a damaged file).
+std::vector<std::uint8_t> ReadDataFile(const std::string& path);
+
+// Replaces the file at `path` with `bytes` atomically; false, with the old file unchanged and
+// no temporary file left, when any step fails.
+bool ReplaceDataFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// A read position over a byte buffer; each take fails, moving nothing, when the bytes it asks
+// for are not there.
+class ByteCursor {
+public:
+    ByteCursor(const std::uint8_t* data, std::size_t size) noexcept : data_(data), size_(size) {}
+
+    std::size_t Remaining() const noexcept { return size_ - position_; }
+    bool Take(std::size_t length, const std::uint8_t*& bytes) noexcept;
+    bool TakeInt32(std::int32_t& value) noexcept;
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace Tavrik

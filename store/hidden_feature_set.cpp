@@ -1,0 +1,67 @@
+// Matching a cell's key block against the hidden objects, and the tests the portrayal engine
+// makes while drawing.
+#include "store/hidden_feature_set.h"
+
+#include <cstdlib>
+
+#include "store/hidden_object_table.h"
+#include "store/oec_file.h"
+
+namespace Tavrik {
+namespace {
+
+enum KeyGroup { kPointKeys, kSoundingKeys, kLineKeys, kAreaKeys };
+
+}  // namespace
+
+bool HiddenFeatureSet::Contains(std::uint8_t primitive, std::int32_t reference) const
+{
+    switch (primitive) {
+    case kOecPrimPoint: return points.count(reference) != 0;
+    case kOecPrimLine: return lines.count(reference) != 0;
+    case kOecPrimArea: return areas.count(reference) != 0;
+    default: return false;
+    }
+}
+
+bool HiddenFeatureSet::MatchPoint(std::int32_t reference, const IntPoint& position) const
+{
+    const auto found = soundings.find(reference);
+    if (found == soundings.end()) return false;
+    for (const IntPoint& hidden : *found->second) {
+        if (std::llabs(std::int64_t{hidden.x} - position.x) <= kSoundingTolerance &&
+            std::llabs(std::int64_t{hidden.y} - position.y) <= kSoundingTolerance)
+            return true;
+    }
+    return false;
+}
+
+bool OECFile::ResolveHiddenFeatures(OECFile& cell, const HiddenObjectIndex& index)
+{
+    cell.hiddenFeatures_.reset();
+    if (index.Empty()) return true;
+    OecKeyCounts counts{};
+    std::vector<OecKeyEntry> entries;
+    // The read checks the counts (none negative, all entries inside the file) before it sizes
+    // anything for them.
+    if (!cell.ReadKeyBlock(counts, entries)) return false;
+    auto set = std::make_unique<HiddenFeatureSet>();
+    std::size_t at = 0;
+    for (int group = kPointKeys; group <= kAreaKeys; ++group) {
+        for (std::int32_t i = 0; i < counts[group]; ++i, ++at) {
+            const FeatureKey key = FeatureKey::FromPacked(entries[at].key);
+            const std::int32_t reference = entries[at].offset;
+            if (group == kPointKeys && index.points.count(key)) set->points.insert(reference);
+            if (group == kLineKeys && index.lines.count(key)) set->lines.insert(reference);
+            if (group == kAreaKeys && index.areas.count(key)) set->areas.insert(reference);
+            if (group == kSoundingKeys) {
+                const auto found = index.soundings.find(key);
+                if (found != index.soundings.end()) set->soundings[reference] = &found->second;
+            }
+        }
+    }
+    if (!set->Empty()) cell.hiddenFeatures_ = std::move(set);
+    return true;
+}
+
+}  // namespace Tavrik

@@ -1,0 +1,67 @@
+// Opening cells and sources on demand, preparing each cell with the drawing copies of the global
+// tables.
+#include "store/oec_cell_store.h"
+
+#include "core/path.h"
+#include "store/chart_settings_link.h"
+#include "store/workspace_link.h"
+
+namespace Tavrik {
+
+OecCellStore::OecCellStore(const MercatorProjection& projection) noexcept : projection_(projection) {}
+
+void OecCellStore::SetFolder(const std::string& folder)
+{
+    folder_ = WithTrailingSlash(folder);
+    Reset(true, true);
+}
+
+void OecCellStore::Reset(bool reloadScales, bool reloadHidden)
+{
+    cells_.CloseAll();
+    if (reloadScales) {
+        scales_.values.clear();
+        if (IsWorkspaceFileLocal(ObjectScaleTable::kFileName)) scales_.Load(folder_ + ObjectScaleTable::kFileName);
+        // The display settings' own class scales win over the collection's file.
+        if (ChartSettingsLink* settings = GetChartSettingsLink()) {
+            for (const auto& [key, value] : settings->ObjectScales()) scales_.values[key] = value;
+        }
+    }
+    if (reloadHidden) {
+        hidden_.Clear();
+        if (IsWorkspaceFileLocal(kHiddenObjectFileName)) hidden_.Load(folder_ + kHiddenObjectFileName);
+    }
+}
+
+OECFile* OecCellStore::GetCell(const std::string& name)
+{
+    return cells_.Get(
+        name, [&] { return IsWorkspaceFileLocal(name + ".oec"); },
+        [&]() -> std::unique_ptr<OECFile> {
+            auto cell = std::make_unique<OECFile>();
+            if (!cell->Open(folder_ + name + ".oec")) return nullptr;
+            scales_.ApplyToCell(*cell, projection_);
+            // A cell whose key block cannot be read is drawn with nothing hidden.
+            OECFile::ResolveHiddenFeatures(*cell, hidden_);
+            return cell;
+        });
+}
+
+void OdeSourceStore::SetFolder(const std::string& folder)
+{
+    CloseAll();
+    folder_ = WithTrailingSlash(folder);
+}
+
+DataSource* OdeSourceStore::GetSource(const std::string& name)
+{
+    return sources_.Get(
+        name, [&] { return IsWorkspaceFileLocal(name + ".ode"); },
+        [&]() -> std::unique_ptr<DataSource> {
+            auto source = std::make_unique<DataSource>();
+            if (!source->Open(folder_ + name + ".ode")) return nullptr;
+            return source;
+        });
+}
+
+}  // namespace Tavrik

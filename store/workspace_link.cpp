@@ -1,0 +1,39 @@
+// The installed workspace and settings links, the behaviour without them, and the map view's
+// dirty mark.
+#include "store/chart_settings_link.h"
+#include "store/workspace_link.h"
+
+namespace Tavrik {
+namespace {
+
+// Constant-initialised: null before any static constructor could ask.
+constinit WorkspaceLink* installedWorkspace = nullptr;
+constinit ChartSettingsLink* installedSettings = nullptr;
+
+}  // namespace
+
+WorkspaceLink* GetWorkspaceLink() noexcept { return installedWorkspace; }
+
+void SetWorkspaceLink(WorkspaceLink* link) noexcept { installedWorkspace = link; }
+
+bool IsWorkspaceFileLocal(const std::string& fileName)
+{
+    return installedWorkspace == nullptr || installedWorkspace->IsFileLocal(fileName);
+}
+
+void MarkWorkspaceFileChanged(const std::string& fileName)
+{
+    if (installedWorkspace != nullptr) installedWorkspace->MarkFileChanged(fileName);
+}
+
+bool MarkChartDirty(const std::atomic<bool>& attached, std::atomic<bool>& dirty) noexcept
+{
+    if (!attached.load()) return false;
+    return dirty.exchange(true);
+}
+
+ChartSettingsLink* GetChartSettingsLink() noexcept { return installedSettings; }
+
+void SetChartSettingsLink(ChartSettingsLink* link) noexcept { installedSettings = link; }
+
+}  // namespace Tavrik

@@ -1,0 +1,46 @@
+// What the chart library needs of the cloud workspace, and what the workspace calls back.
+//
+// The workspace session is built above this library, so the chart library cannot call it
+// directly: the workspace installs an implementation of this interface when its session starts
+// and removes it when it ends. Without one there is no workspace: every file of the data folder
+// counts as local (opening it then decides whether it is there) and a changed file is recorded
+// nowhere. That is what a data folder filled by hand, and every test of the chart library, needs.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+namespace Tavrik {
+
+class WorkspaceLink {
+public:
+    virtual ~WorkspaceLink() = default;
+
+    // True when the workspace has the file (name without folder) in the local data folder.
+    virtual bool IsFileLocal(const std::string& fileName) = 0;
+    // Records that the program changed the file (name without folder), so that the workspace
+    // uploads it.
+    virtual void MarkFileChanged(const std::string& fileName) = 0;
+};
+
+// The installed link, null when none. Installed and removed on the UI thread only, with the
+// render thread paused.
+WorkspaceLink* GetWorkspaceLink() noexcept;
+void SetWorkspaceLink(WorkspaceLink* link) noexcept;
+
+// Through the installed link; without one, true and nothing.
+bool IsWorkspaceFileLocal(const std::string& fileName);
+void MarkWorkspaceFileChanged(const std::string& fileName);
+
+// The three callbacks that the workspace's event handlers run.
+
+// A map view's flags as the chart library reads them: when the view is attached to the
+// renderer, sets its dirty flag to true by an exchange and returns the old value; a detached
+// view gives false and is left alone.
+bool MarkChartDirty(const std::atomic<bool>& attached, std::atomic<bool>& dirty) noexcept;
+// Loads the catalogue of the chart library and, on success, tells the catalogue-loaded listener.
+bool ReloadChartCatalog();
+// Tells the catalogue-reset listener, then empties the chart library.
+void DropChartCatalog();
+
+}  // namespace Tavrik

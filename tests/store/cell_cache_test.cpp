@@ -1,0 +1,222 @@
+// The open-cell and source caches: least-recently-used eviction at their caps, failed and absent
+// files, cells prepared with the class scales and hidden objects of the data folder, and the
+// hidden-feature tests the portrayal engine makes.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "store/chart_settings_link.h"
+#include "store/data_source.h"
+#include "store/hidden_object_table.h"
+#include "store/object_scale_table.h"
+#include "store/oec_cell_store.h"
+#include "store/workspace_link.h"
+#include "tests/store/chart_test_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace Tavrik {
+namespace {
+
+using test::OecTestCell;
+using test::TempFolder;
+using test::TestCellSpec;
+using test::WriteTestCell;
+
+std::uint64_t Packed(const FeatureKey& key)
+{
+    return key.id | std::uint64_t{key.subdivision} << 32 | std::uint64_t{key.agency} << 48;
+}
+
+std::string Name(int i) { return "C" + std::to_string(100 + i); }
+
+class FakeWorkspace final : public WorkspaceLink {
+public:
+    bool IsFileLocal(const std::string& fileName) override
+    {
+        ++questions;
+        return local.count(fileName) != 0;
+    }
+    void MarkFileChanged(const std::string& fileName) override { changed.insert(fileName); }
+    std::set<std::string> local;
+    std::set<std::string> changed;
+    int questions = 0;
+};
+
+class CellCacheTest : public testing::Test {
+protected:
+    void SetUp() override { store_.SetFolder(folder_.Path().string()); }
+
+    TempFolder folder_;
+    OecCellStore store_{MercatorProjection::DefaultInstance()};
+};
+
+TEST_F(CellCacheTest, HoldsAtMostTwentyCellsAndEvictsTheLeastRecentlyUsed)
+{
+    for (int i = 0; i <= 21; ++i) WriteTestCell(folder_.File(Name(i) + ".oec"));
+    for (int i = 0; i < 20; ++i) ASSERT_NE(store_.GetCell(Name(i)), nullptr);
+    EXPECT_EQ(store_.OpenCount(), 20u);
+    ASSERT_NE(store_.GetCell(Name(20)), nullptr);  // the 21st closes the first
+    EXPECT_EQ(store_.OpenCount(), 20u);
+    EXPECT_FALSE(store_.Knows(Name(0)));
+    ASSERT_NE(store_.GetCell(Name(0)), nullptr);  // reopened; now the second goes
+    EXPECT_FALSE(store_.Knows(Name(1)));
+    ASSERT_NE(store_.GetCell(Name(2)), nullptr);  // used again: the third is kept next time
+    ASSERT_NE(store_.GetCell(Name(21)), nullptr);
+    EXPECT_TRUE(store_.IsOpen(Name(2)));
+    EXPECT_FALSE(store_.Knows(Name(3)));
+    EXPECT_EQ(store_.OpenCount(), 20u);
+}
+
+TEST_F(CellCacheTest, ADamagedCellIsTriedOncePerResetOrClose)
+{
+    OecTestCell::Save({'n', 'o', 't', ' ', 'a', ' ', 'c', 'e', 'l', 'l'}, folder_.File("BAD.oec"));
+    EXPECT_EQ(store_.GetCell("BAD"), nullptr);
+    EXPECT_TRUE(store_.Knows("BAD"));
+    EXPECT_EQ(store_.OpenCount(), 0u);
+    WriteTestCell(folder_.File("BAD.oec"));  // repaired, but the failure is remembered
+    EXPECT_EQ(store_.GetCell("BAD"), nullptr);
+    EXPECT_TRUE(store_.CloseCell("BAD"));
+    EXPECT_NE(store_.GetCell("BAD"), nullptr);
+    OecTestCell::Save({'x'}, folder_.File("BAD.oec"));
+    store_.Reset(false, false);
+    EXPECT_EQ(store_.GetCell("BAD"), nullptr);
+    WriteTestCell(folder_.File("BAD.oec"));
+    store_.Reset(false, false);
+    EXPECT_NE(store_.GetCell("BAD"), nullptr);
+}
+
+TEST_F(CellCacheTest, OnlyFilesTheWorkspaceHasLocallyAreOpened)
+{
+    WriteTestCell(folder_.File("A.oec"));
+    FakeWorkspace workspace;
+    SetWorkspaceLink(&workspace);
+    EXPECT_EQ(store_.GetCell("A"), nullptr);  // listed on the server, not downloaded yet
+    EXPECT_FALSE(store_.Knows("A"));
+    EXPECT_EQ(store_.GetCell("A"), nullptr);
+    EXPECT_EQ(workspace.questions, 2);  // asked again each time
+    workspace.local.insert("A.oec");
+    EXPECT_NE(store_.GetCell("A"), nullptr);
+    EXPECT_NE(store_.GetCell("A"), nullptr);
+    EXPECT_EQ(workspace.questions, 3);  // an open cell needs no question
+    MarkWorkspaceFileChanged("cells.cat");
+    EXPECT_EQ(workspace.changed, std::set<std::string>{"cells.cat"});
+    SetWorkspaceLink(nullptr);
+    EXPECT_TRUE(IsWorkspaceFileLocal("anything.oec"));
+}
+
+class FakeSettings final : public ChartSettingsLink {
+public:
+    ObjectScaleMap ObjectScales() override { return scales; }
+    bool IsCellNameHidden(const std::string&) override { return false; }
+    ObjectScaleMap scales;
+};
+
+TEST_F(CellCacheTest, OpenedCellsGetTheClassScalesAndHiddenFeatures)
+{
+    const FeatureKey point{10, 1, 550};
+    const FeatureKey sounding{11, 1, 550};
+    const FeatureKey line{12, 1, 550};
+    const FeatureKey otherLine{13, 1, 550};
+    const FeatureKey area{14, 1, 550};
+    TestCellSpec spec;
+    spec.extent[1] = -1000;  // centred on the equator: scale factor 1
+    spec.layers = {{42, kOecPrimArea}, {30, kOecPrimLine}};
+    spec.keys = {std::vector<OecKeyEntry>{{Packed(point), 111}},
+                 {{Packed(sounding), 222}},
+                 {{Packed(otherLine), 333}, {Packed(line), 334}},
+                 {{Packed(area), 444}}};
+    WriteTestCell(folder_.File("H.oec"), spec);
+    TestCellSpec unrelated = spec;
+    unrelated.keys = {std::vector<OecKeyEntry>{}, {}, {{Packed(otherLine), 333}}, {}};
+    WriteTestCell(folder_.File("U.oec"), unrelated);
+
+    ObjectScaleTable scales;
+    scales.values[{42, kOecPrimArea}] = 50000;
+    scales.values[{30, kOecPrimLine}] = 20000;
+    ASSERT_TRUE(scales.Save(folder_.File(ObjectScaleTable::kFileName)));
+    HiddenObjectTable hidden;
+    HiddenObjectTable::Entry(hidden.points, point) = {75, 0, 0};
+    hidden.AddPoints(sounding, {{1000, 1000}});
+    HiddenObjectTable::Entry(hidden.lines, line) = {30, 0, 0};
+    ASSERT_TRUE(hidden.Save(folder_.File(kHiddenObjectFileName)));
+    FakeSettings settings;
+    settings.scales[{30, kOecPrimLine}] = 12000;  // the display settings win
+    SetChartSettingsLink(&settings);
+    store_.Reset(true, true);
+    SetChartSettingsLink(nullptr);
+
+    OECFile* cell = store_.GetCell("H");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Descriptors()[0].scamin, 50000);
+    EXPECT_EQ(cell->Descriptors()[1].scamin, 12000);
+    const HiddenFeatureSet* set = cell->HiddenFeatures();
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(set->Contains(kOecPrimPoint, 111));
+    EXPECT_TRUE(set->Contains(kOecPrimLine, 334));
+    EXPECT_FALSE(set->Contains(kOecPrimLine, 333));
+    EXPECT_FALSE(set->Contains(kOecPrimArea, 444));
+    EXPECT_FALSE(set->Contains(4, 111));
+    EXPECT_TRUE(set->MatchPoint(222, {1100, 900}));
+    EXPECT_FALSE(set->MatchPoint(222, {1101, 1000}));
+    EXPECT_FALSE(set->MatchPoint(111, {1000, 1000}));
+    EXPECT_EQ(store_.GetCell("U")->HiddenFeatures(), nullptr);  // its only line is not hidden
+
+    // A changed global.ftb reaches the cells only through a reset, which reopens them.
+    hidden.Clear();
+    ASSERT_TRUE(hidden.Save(folder_.File(kHiddenObjectFileName)));
+    store_.Reset(false, true);
+    EXPECT_FALSE(store_.Knows("H"));
+    EXPECT_EQ(store_.GetCell("H")->HiddenFeatures(), nullptr);
+    EXPECT_EQ(store_.GetCell("H")->Descriptors()[1].scamin, 12000);  // scales kept
+}
+
+TEST_F(CellCacheTest, DamagedKeyBlocksHideNothing)
+{
+    HiddenObjectTable hidden;
+    HiddenObjectTable::Entry(hidden.lines, FeatureKey{12, 1, 550}) = {30, 0, 0};
+    ASSERT_TRUE(hidden.Save(folder_.File(kHiddenObjectFileName)));
+    store_.Reset(false, true);
+    for (const std::int32_t count : {-1, 0x7FFFFFFF}) {
+        TestCellSpec spec;
+        spec.keys[2] = {{Packed(FeatureKey{12, 1, 550}), 334}};
+        auto bytes = test::TestCellBytes(spec);
+        OECFile probe;
+        const std::string path = folder_.File("K.oec");
+        OecTestCell::Save(bytes, path);
+        ASSERT_TRUE(probe.Open(path));
+        const std::size_t countAt = static_cast<std::size_t>(probe.KeyBlockOffset()) + kOecKeyCountsOffset + 8;
+        probe.Close();
+        for (int i = 0; i < 4; ++i) bytes[countAt + i] = static_cast<std::uint8_t>(count >> (8 * i));
+        OecTestCell::Save(bytes, path);
+        store_.CloseCell("K");
+        OECFile* cell = store_.GetCell("K");
+        ASSERT_NE(cell, nullptr) << count;
+        EXPECT_EQ(cell->HiddenFeatures(), nullptr) << count;
+        EXPECT_FALSE(OECFile::ResolveHiddenFeatures(*cell, store_.Hidden())) << count;
+    }
+}
+
+TEST(SourceCache, TheEleventhSourceClosesTheLeastRecentlyUsed)
+{
+    TempFolder folder;
+    for (int i = 0; i <= 10; ++i) {
+        DataSource source;
+        ASSERT_TRUE(source.Create(folder.File(Name(i) + ".ode")));
+    }
+    OdeSourceStore store;
+    store.SetFolder(folder.Path().string());
+    for (int i = 0; i < 10; ++i) ASSERT_NE(store.GetSource(Name(i)), nullptr);
+    ASSERT_NE(store.GetSource(Name(0)), nullptr);  // used again: the second goes first
+    ASSERT_NE(store.GetSource(Name(10)), nullptr);
+    EXPECT_EQ(store.OpenCount(), 10u);
+    EXPECT_TRUE(store.Knows(Name(0)));
+    EXPECT_FALSE(store.Knows(Name(1)));
+    EXPECT_EQ(store.GetSource("missing"), nullptr);
+    EXPECT_TRUE(store.Knows("missing"));
+    EXPECT_TRUE(store.CloseSource("missing"));
+    store.CloseAll();
+    EXPECT_EQ(store.KnownCount(), 0u);
+}
+
+}  // namespace
+}  // namespace Tavrik
