@@ -3,10 +3,12 @@
 
 #include <cmath>
 
+#include "portrayal/linestyle_layout.h"
 #include "portrayal/pixel_size.h"
 #include "presentation/color_table.h"
 #include "presentation/display_settings.h"
 #include "presentation/presentation_library.h"
+#include "ui/canvas/image.h"
 
 namespace Tavrik {
 namespace {
@@ -46,6 +48,8 @@ bool IsNewValue(float value, float current) noexcept {
 SymbolRenderer* g_symbolRenderer = nullptr;
 
 SymbolRenderer::SymbolRenderer() { UpdateMetrics(); }
+
+SymbolRenderer::~SymbolRenderer() = default;
 
 bool SymbolRenderer::Refresh() {
     if (g_presentationLibrary != library_) {
@@ -110,6 +114,10 @@ void SymbolRenderer::ClearCaches() noexcept {
     if (symbolCache_) {
         symbolCache_->Clear();
     }
+    for (auto& [index, layout] : layouts_) {
+        layout->Clear();
+    }
+    layouts_.clear();
 }
 
 void SymbolRenderer::UpdateMetrics() noexcept {

@@ -13,14 +13,30 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <span>
 
 #include "portrayal/bitmap_cache.h"
+#include "presentation/stroke.h"
+#include "ui/canvas/canvas_types.h"
 
 namespace Tavrik {
 
+class Canvas;
+class Image;
+class Linestyle;
+class LinestyleLayout;
 class Palette;
 class PresentationLibrary;
+
+// What IsHorizontalPenLine finds: a path that is one straight horizontal pen line, its pen,
+// and its distance above the line being styled in whole pixels.
+struct HorizontalPenLine {
+    bool horizontal = false;
+    const SkPath::Pen* pen = nullptr;
+    std::int32_t offset = 0;
+};
 
 // Pixel rectangle outside which the renderer draws nothing; the render passes set it directly.
 struct ClipRect {
@@ -30,6 +46,11 @@ struct ClipRect {
     std::int32_t bottom = 32767;
 };
 
+// Largest side of the scratch image RenderSymbol draws into. Real symbols are a few hundred
+// pixels at the largest scales; the limit keeps a damaged library (coordinates at the ends of
+// their range, an absurd scale) from asking for gigabytes.
+inline constexpr std::int32_t kMaxRenderPixels = 2048;
+
 // Scheme id that unbinds the palette.
 inline constexpr std::uint8_t kNoPaletteScheme = 255;
 
@@ -37,7 +58,7 @@ class SymbolRenderer {
 public:
     // Symbol scale 1.0, pixel size 0.2 mm, no library or palette, no caches; metrics computed.
     SymbolRenderer();
-    ~SymbolRenderer() = default;
+    ~SymbolRenderer();
     SymbolRenderer(const SymbolRenderer&) = delete;
     SymbolRenderer& operator=(const SymbolRenderer&) = delete;
 
@@ -62,6 +83,21 @@ public:
 
     // The point-symbol cache, made on first use.
     BitmapCache& SymbolCache();
+
+    // Draws `strokes` (pivot at the origin, turned by sin and cos) into a scratch image and
+    // returns the box of the pixels painted, right and bottom exclusive, in the frame where the
+    // pivot lies at (originX, originY). (0, 0, 0, 0) without a library or palette, when nothing
+    // was painted, or when the drawing would need an image larger than kMaxRenderPixels a side.
+    PixelRect RenderSymbol(std::int16_t pivotX, std::int16_t pivotY, float originX, float originY,
+                           const StrokeList& strokes, float sin, float cos);
+    PixelRect RenderStrokes(std::int16_t pivotX, std::int16_t pivotY, float originX, float originY,
+                            std::span<const Stroke* const> strokes, float sin, float cos);
+    // Whether `path` of `style` is a single straight horizontal pen line: a pen and no brush, one
+    // M followed only by L commands, every point on the M point's row.
+    HorizontalPenLine IsHorizontalPenLine(const Linestyle& style, const SkPath& path) const;
+    // The compiled form of the line style at `index` of the bound library, built on first use
+    // and kept until the caches are cleared; null for an index the library lacks.
+    const LinestyleLayout* LinestyleLayoutAt(std::int32_t index);
 
     const PresentationLibrary* Library() const noexcept { return library_; }
     const Palette* CurrentPalette() const noexcept { return palette_; }
@@ -91,6 +127,9 @@ private:
     std::int32_t dotGap_ = 0;
     // The line-style and pattern caches join this one with line and area rendering.
     std::unique_ptr<BitmapCache> symbolCache_;
+    std::map<std::int32_t, std::unique_ptr<LinestyleLayout>> layouts_;
+    // The scratch image that RenderSymbol draws into, kept between calls.
+    std::unique_ptr<Image> scratch_;
 };
 
 // The render thread's renderer: made by the engine start, deleted by its shut-down; null outside.

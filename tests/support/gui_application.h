@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-namespace Tavrik::Testing {
+namespace Tavrik::testing {
 
 inline void EnsureGuiApplication()
 {
@@ -20,4 +20,4 @@ inline void EnsureGuiApplication()
     static QGuiApplication application(argc, argv);
 }
 
-}  // namespace Tavrik::Testing
+}  // namespace Tavrik::testing

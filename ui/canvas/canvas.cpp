@@ -118,6 +118,8 @@ void Canvas::ReleaseTarget()
     ResetState();
     device.clips.clear();
     device.path = QPainterPath();
+    device.pointFigures.clear();
+    device.figureHasSegments = false;
     device.hasPath = false;
     device.figureOpen = false;
     DropPen();
@@ -145,8 +147,9 @@ bool Canvas::EnsurePainting()
     device.painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
                                   QPainter::TextAntialiasing);
     device.painterPen = Device::PainterPen::kUnknown;
-    device.painterBrushIsFill = false;
+    device.painterBrush = Device::PainterBrush::kNone;
     device.painterOpacity = 1.0;
+    device.painterHasFont = false;
     device.painter.setBrush(Qt::NoBrush);
     ApplyTransform();
     ApplyClips();
@@ -259,7 +262,7 @@ void Canvas::DropFillBrushes() noexcept
 {
     device_->fillBrush.reset();
     device_->bitmapBrush.reset();
-    device_->painterBrushIsFill = false;
+    device_->painterBrush = Device::PainterBrush::kUnknown;
 }
 
 void Canvas::SetLineCap(std::int32_t code)
@@ -303,11 +306,11 @@ void Canvas::SetFillColor(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::u
     if (color != state_.fillColor) {
         state_.fillColor = color;
         device_->fillBrush.reset();
-        device_->painterBrushIsFill = false;
+        device_->painterBrush = Device::PainterBrush::kUnknown;
     }
     if (state_.fillImage != nullptr || device_->bitmapBrush) {
         device_->bitmapBrush.reset();
-        device_->painterBrushIsFill = false;
+        device_->painterBrush = Device::PainterBrush::kUnknown;
     }
     state_.fillImage.reset();
     state_.brushMatrix = Matrix::Identity();
@@ -320,13 +323,13 @@ void Canvas::SetFillImage(std::shared_ptr<const Image> image, const Matrix& brus
     }
     if (device_->fillBrush) {
         device_->fillBrush.reset();
-        device_->painterBrushIsFill = false;
+        device_->painterBrush = Device::PainterBrush::kUnknown;
     }
     if (image == state_.fillImage && brushMatrix == state_.brushMatrix) {
         return;
     }
     device_->bitmapBrush.reset();
-    device_->painterBrushIsFill = false;
+    device_->painterBrush = Device::PainterBrush::kUnknown;
     state_.fillImage = std::move(image);
     state_.brushMatrix = brushMatrix;
 }
@@ -458,9 +461,9 @@ bool Canvas::UseFill()
         return false;
     }
     Device& device = *device_;
-    if (!device.painterBrushIsFill) {
+    if (device.painterBrush != Device::PainterBrush::kFill) {
         device.painter.setBrush(device.fillBrush ? *device.fillBrush : *device.bitmapBrush);
-        device.painterBrushIsFill = true;
+        device.painterBrush = Device::PainterBrush::kFill;
     }
     return true;
 }
@@ -475,9 +478,9 @@ void Canvas::UseNoPen()
 
 void Canvas::UseNoBrush()
 {
-    if (device_->painterBrushIsFill) {
+    if (device_->painterBrush != Device::PainterBrush::kNone) {
         device_->painter.setBrush(Qt::NoBrush);
-        device_->painterBrushIsFill = false;
+        device_->painterBrush = Device::PainterBrush::kNone;
     }
 }
 
@@ -535,9 +538,14 @@ void Canvas::Clear(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t 
 
 void Canvas::DrawLine(float x1, float y1, float x2, float y2)
 {
-    if (UseStroke()) {
-        device_->painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    if (!UseStroke()) {
+        return;
     }
+    if (x1 == x2 && y1 == y2) {
+        DrawDegenerateCaps(device_->painter, {QPointF(x1, y1)}, *device_->pen);
+        return;
+    }
+    device_->painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
 }
 
 void Canvas::DrawRect(float left, float top, float right, float bottom, std::int32_t mode)
@@ -575,16 +583,16 @@ void Canvas::DrawPolyline(const PointF* points, std::size_t count)
     constexpr float kSegmentWidth = 1.5f;
     if (state_.strokeWidth > kSegmentWidth && state_.lineCap == 2 && state_.lineJoin == 2 &&
         state_.strokeColor.a == 255) {
-        std::vector<QLineF> segments;
-        segments.reserve(count - 1);
+        std::vector<QLineF>& segments = device_->scratchLines;
+        segments.clear();
         for (std::size_t i = 1; i < count; ++i) {
             segments.emplace_back(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
         }
         painter.drawLines(segments.data(), static_cast<int>(segments.size()));
         return;
     }
-    std::vector<QPointF> polyline;
-    polyline.reserve(count);
+    std::vector<QPointF>& polyline = device_->scratchPoints;
+    polyline.clear();
     for (std::size_t i = 0; i < count; ++i) {
         polyline.emplace_back(points[i].x, points[i].y);
     }

@@ -42,7 +42,8 @@ class Image;
 class Canvas {
 public:
     enum TargetKind : std::int32_t { kNoTarget = 0, kImageTarget = 1, kDCTarget = 2, kWindowTarget = 3 };
-    enum DrawMode : std::int32_t { kFill = 0, kStroke = 1, kFillAndStroke = 2 };
+    // kDiscard drops the path of DrawPath without drawing it.
+    enum DrawMode : std::int32_t { kDiscard = -1, kFill = 0, kStroke = 1, kFillAndStroke = 2 };
 
     // What `Save` copies and `Restore` re-applies; the initial values are those `ResetState` sets.
     struct State {

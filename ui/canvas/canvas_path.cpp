@@ -7,6 +7,27 @@
 
 namespace Tavrik {
 
+void DrawDegenerateCaps(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen)
+{
+    if (pen.capStyle() == Qt::FlatCap || points.empty()) {
+        return;
+    }
+    const QPen savedPen = painter.pen();
+    const QBrush savedBrush = painter.brush();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(pen.color());
+    const qreal half = pen.widthF() / 2;
+    for (const QPointF& point : points) {
+        if (pen.capStyle() == Qt::RoundCap) {
+            painter.drawEllipse(point, half, half);
+        } else {
+            painter.drawRect(QRectF(point.x() - half, point.y() - half, 2 * half, 2 * half));
+        }
+    }
+    painter.setPen(savedPen);
+    painter.setBrush(savedBrush);
+}
+
 bool Canvas::HasPath() const noexcept
 {
     return device_->hasPath;
@@ -19,15 +40,18 @@ void Canvas::MoveTo(float x, float y)
     }
     Device& device = *device_;
     device.hasPath = true;
+    device.EndFigure();
     // moveTo leaves the figure before it open; DrawPath closes open figures only for the fill.
     device.path.moveTo(x, y);
     device.figureOpen = true;
+    device.figureStart = QPointF(x, y);
 }
 
 void Canvas::LineTo(float x, float y)
 {
     if (device_->hasPath) {
         device_->path.lineTo(x, y);
+        device_->AddSegmentTo(QPointF(x, y));
     }
 }
 
@@ -35,6 +59,9 @@ void Canvas::CubicTo(float x1, float y1, float x2, float y2, float x3, float y3)
 {
     if (device_->hasPath) {
         device_->path.cubicTo(x1, y1, x2, y2, x3, y3);
+        device_->AddSegmentTo(QPointF(x1, y1));
+        device_->AddSegmentTo(QPointF(x2, y2));
+        device_->AddSegmentTo(QPointF(x3, y3));
     }
 }
 
@@ -42,6 +69,8 @@ void Canvas::QuadTo(float x1, float y1, float x2, float y2)
 {
     if (device_->hasPath) {
         device_->path.quadTo(x1, y1, x2, y2);
+        device_->AddSegmentTo(QPointF(x1, y1));
+        device_->AddSegmentTo(QPointF(x2, y2));
     }
 }
 
@@ -55,9 +84,11 @@ void Canvas::ArcTo(float x, float y, float rx, float ry, bool largeArc, bool cou
     const CentreArc arc = ToCentreArc(from.x(), from.y(), x, y, rx, ry, largeArc, !counterClockwise);
     switch (arc.shape) {
     case CentreArc::Shape::kNothing:
+        // An arc that ends where it starts is no segment at all, not even a dot.
         return;
     case CentreArc::Shape::kLine:
         device.path.lineTo(x, y);
+        device.AddSegmentTo(QPointF(x, y));
         return;
     case CentreArc::Shape::kArc:
         // The painter's angles turn counter-clockwise on the screen, ours clockwise.
@@ -65,6 +96,7 @@ void Canvas::ArcTo(float x, float y, float rx, float ry, bool largeArc, bool cou
                           -qRadiansToDegrees(arc.startAngle), -qRadiansToDegrees(arc.sweep));
         // Land exactly on the asked end point, whatever the rounding of the arc.
         device.path.lineTo(x, y);
+        device.AddSegmentTo(QPointF(x, y));
         return;
     }
 }
@@ -75,15 +107,21 @@ void Canvas::ClosePath()
     if (device.hasPath) {
         device.path.closeSubpath();
         device.figureOpen = false;
+        device.EndFigure();
     }
 }
 
 void Canvas::DrawPath(std::int32_t mode)
 {
     Device& device = *device_;
+    device.EndFigure();
     if (device.hasPath && UseMode(mode)) {
         device.painter.drawPath(device.path);
+        if (mode != kFill && device.painterPen == Device::PainterPen::kStroke) {
+            DrawDegenerateCaps(device.painter, device.pointFigures, *device.pen);
+        }
     }
+    device.pointFigures.clear();
     device.path.clear();
     device.hasPath = false;
     device.figureOpen = false;

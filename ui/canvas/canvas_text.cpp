@@ -1,7 +1,6 @@
 // Text of the canvas: fonts, point text placed by the top of its layout box, and box text with
 // alignment, word wrapping or an ellipsis, over QTextLayout.
 #include <QFontMetricsF>
-#include <QPaintDevice>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -16,8 +15,9 @@ namespace Tavrik {
 
 namespace {
 
-// The family the empty name stands for; the font set-up maps it to Inconsolata.
+// The family the empty name stands for, and the installed family drawn for it.
 constexpr std::u16string_view kDefaultFamily = u"Consolas";
+const QString kDefaultFamilyInstalled = QStringLiteral("Inconsolata");
 // Supplies the Chinese characters that the Latin families lack.
 const QString kCjkFallback = QStringLiteral("WenQuanYi Micro Hei");
 
@@ -34,6 +34,8 @@ struct LaidOutText {
 LaidOutText LayOut(QTextLayout& layout, qreal width, bool wrap)
 {
     QTextOption option = layout.textOption();
+    // Unrounded advances, so that fractional sizes measure and draw as asked.
+    option.setUseDesignMetrics(true);
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
     LaidOutText result;
@@ -67,6 +69,7 @@ bool Canvas::SameFontFamily(std::u16string_view a, std::u16string_view b) noexce
 void Canvas::DropTextFormats() noexcept
 {
     device_->font.reset();
+    device_->painterHasFont = false;
 }
 
 void Canvas::SetFont(std::u16string_view family, float size, bool italic, bool bold)
@@ -109,27 +112,71 @@ void Canvas::SetTextEllipsis(bool ellipsis)
 }
 
 // The font of the state for the target, made on first need; null when text cannot be laid out.
+// The font database rounds every size to whole pixels, which would make 12.5 pixels draw as 13:
+// the font is made at the next whole size and `fontScale` brings it to the fraction.
 static const QFont* TargetFont(Canvas::Device& device, const Canvas::State& state)
 {
     if (device.font) {
         return &*device.font;
     }
+    constexpr float kLargestSize = 4096;
     if (device.paintDevice == nullptr || !GetGraphicsFactories().DWrite() || !(state.fontSize > 0) ||
-        !std::isfinite(state.fontSize)) {
+        !(state.fontSize <= kLargestSize)) {
         return nullptr;
     }
-    const std::u16string_view family = state.fontFamily.empty() ? kDefaultFamily : state.fontFamily;
     QFont font;
-    font.setFamilies({ToQString(family), kCjkFallback});
-    // Sizes are fractional pixels; the font takes fractional points at the device's resolution.
-    const int dpi = device.paintDevice->logicalDpiY() > 0 ? device.paintDevice->logicalDpiY() : 96;
-    font.setPointSizeF(state.fontSize * 72.0 / dpi);
+    font.setFamilies({Canvas::SameFontFamily(state.fontFamily, kDefaultFamily) ? kDefaultFamilyInstalled
+                                                                              : ToQString(state.fontFamily),
+                      kCjkFallback});
+    const int wholeSize = static_cast<int>(std::ceil(state.fontSize));
+    font.setPixelSize(wholeSize);
     font.setItalic(state.italic != 0);
     font.setWeight(state.bold != 0 ? QFont::Bold : QFont::Normal);
     font.setHintingPreference(QFont::PreferNoHinting);
     device.font = font;
+    device.fontScale = state.fontSize / wholeSize;
+    device.fontAscent = QFontMetricsF(font, device.paintDevice).ascent();
     return &*device.font;
 }
+
+namespace {
+
+void UseTextPen(Canvas::Device& device, const Canvas::State& state)
+{
+    if (device.painterPen != Canvas::Device::PainterPen::kText) {
+        device.painter.setPen(ToQColor(state.textColor));
+        device.painterPen = Canvas::Device::PainterPen::kText;
+    }
+}
+
+// Calls `draw` with the painter's origin at (x, y) and scaled to the font's fractional size.
+template <typename Draw>
+void AtFontScale(Canvas::Device& device, qreal x, qreal y, Draw&& draw)
+{
+    if (device.fontScale == 1) {
+        draw(QPointF(x, y));
+        return;
+    }
+    const QTransform transform = device.painter.worldTransform();
+    device.painter.translate(x, y);
+    device.painter.scale(device.fontScale, device.fontScale);
+    draw(QPointF(0, 0));
+    device.painter.setWorldTransform(transform);
+}
+
+// Draws `layout` with its origin at (x, y) at the font's scale, in the text colour.
+void DrawLayout(Canvas::Device& device, const Canvas::State& state, const QTextLayout& layout, qreal x, qreal y)
+{
+    UseTextPen(device, state);
+    AtFontScale(device, x, y, [&](QPointF origin) { layout.draw(&device.painter, origin); });
+}
+
+bool HasLineBreak(std::u16string_view text)
+{
+    return text.find_first_of(u"\r\n\u2028") != std::u16string_view::npos;
+}
+
+}  // namespace
 
 void Canvas::DrawText(float x, float y, std::u16string_view text)
 {
@@ -137,14 +184,23 @@ void Canvas::DrawText(float x, float y, std::u16string_view text)
     if (font == nullptr || text.empty() || !EnsurePainting()) {
         return;
     }
-    QTextLayout layout(WithLineSeparators(text), *font, device_->paintDevice);
-    LayOut(layout, kUnboundedWidth, false);
     Device& device = *device_;
-    if (device.painterPen != Device::PainterPen::kText) {
-        device.painter.setPen(ToQColor(state_.textColor));
-        device.painterPen = Device::PainterPen::kText;
+    if (!HasLineBreak(text)) {
+        // One line: the painter's own text path, placed by the baseline one ascent below the top.
+        if (!device.painterHasFont) {
+            device.painter.setFont(*font);
+            device.painterHasFont = true;
+        }
+        UseTextPen(device, state_);
+        const QString string = ToQString(text);
+        AtFontScale(device, x, y, [&](QPointF origin) {
+            device.painter.drawText(QPointF(origin.x(), origin.y() + device.fontAscent), string);
+        });
+        return;
     }
-    layout.draw(&device.painter, QPointF(x, y));
+    QTextLayout layout(WithLineSeparators(text), *font, device.paintDevice);
+    LayOut(layout, kUnboundedWidth, false);
+    DrawLayout(device, state_, layout, x, y);
 }
 
 RectF Canvas::MeasureText(float x, float y, std::u16string_view text)
@@ -155,7 +211,8 @@ RectF Canvas::MeasureText(float x, float y, std::u16string_view text)
     }
     QTextLayout layout(WithLineSeparators(text), *font, device_->paintDevice);
     const LaidOutText laid = LayOut(layout, kUnboundedWidth, false);
-    return RectF{x, y, x + static_cast<float>(laid.width), y + static_cast<float>(laid.height)};
+    const qreal scale = device_->fontScale;
+    return RectF{x, y, x + static_cast<float>(laid.width * scale), y + static_cast<float>(laid.height * scale)};
 }
 
 namespace {
@@ -165,6 +222,7 @@ struct BoxLayout {
     qreal top = 0;  // offset of the first line below the box's top
 };
 
+// Lays the text out in a box of `width` × `height` given in the font's unscaled pixels.
 BoxLayout LayOutInBox(QTextLayout& layout, const QFont& font, QPaintDevice* paintDevice, const Canvas::State& state,
                       std::u16string_view text, qreal width, qreal height)
 {
@@ -198,12 +256,9 @@ void Canvas::DrawTextInRect(float x, float y, float width, float height, std::u1
     }
     Device& device = *device_;
     QTextLayout layout(QString(), *font, device.paintDevice);
-    const BoxLayout box = LayOutInBox(layout, *font, device.paintDevice, state_, text, width, height);
-    if (device.painterPen != Device::PainterPen::kText) {
-        device.painter.setPen(ToQColor(state_.textColor));
-        device.painterPen = Device::PainterPen::kText;
-    }
-    layout.draw(&device.painter, QPointF(x, y + box.top));
+    const qreal scale = device.fontScale;
+    const BoxLayout box = LayOutInBox(layout, *font, device.paintDevice, state_, text, width / scale, height / scale);
+    DrawLayout(device, state_, layout, x, y + box.top * scale);
 }
 
 RectF Canvas::MeasureTextInRect(float x, float y, float width, float height, std::u16string_view text)
@@ -213,9 +268,10 @@ RectF Canvas::MeasureTextInRect(float x, float y, float width, float height, std
         return {};
     }
     QTextLayout layout(QString(), *font, device_->paintDevice);
-    const BoxLayout box = LayOutInBox(layout, *font, device_->paintDevice, state_, text, width, height);
-    const float top = y + static_cast<float>(box.top);
-    return RectF{x, top, x + width, top + static_cast<float>(box.laid.height)};
+    const qreal scale = device_->fontScale;
+    const BoxLayout box = LayOutInBox(layout, *font, device_->paintDevice, state_, text, width / scale, height / scale);
+    const float top = y + static_cast<float>(box.top * scale);
+    return RectF{x, top, x + width, top + static_cast<float>(box.laid.height * scale)};
 }
 
 }  // namespace Tavrik

@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -39,19 +40,56 @@ struct Canvas::Device {
     std::optional<QBrush> fillBrush;
     std::optional<QBrush> bitmapBrush;
     std::optional<QFont> font;
+    qreal fontAscent = 0;         // of `font`, unscaled
+    bool painterHasFont = false;  // `font` is the painter's font
+    // Fonts come in whole pixel sizes: text is laid out at the next whole size and drawn and
+    // measured scaled by this factor to the fractional size asked for.
+    qreal fontScale = 1;
     // What is set on the painter now, so repeated draws set nothing.
     enum class PainterPen { kUnknown, kStroke, kText, kNone };
     PainterPen painterPen = PainterPen::kUnknown;
-    bool painterBrushIsFill = false;
+    // kUnknown: the painter may hold a fill brush that is no longer the state's.
+    enum class PainterBrush { kUnknown, kFill, kNone };
+    PainterBrush painterBrush = PainterBrush::kUnknown;
     qreal painterOpacity = 1.0;
 
     QPainterPath path;
     bool hasPath = false;
     bool figureOpen = false;
+    // The figure being built, to find figures whose segments all end at their start.
+    QPointF figureStart;
+    bool figureHasSegments = false;
+    bool figureHasLength = false;
+    std::vector<QPointF> pointFigures;  // finished figures without length
+
+    // Ends the figure being built, noting it when it has segments but no length.
+    void EndFigure()
+    {
+        if (figureHasSegments && !figureHasLength) {
+            pointFigures.push_back(figureStart);
+        }
+        figureHasSegments = false;
+        figureHasLength = false;
+    }
+    void AddSegmentTo(QPointF point)
+    {
+        figureHasSegments = true;
+        figureHasLength = figureHasLength || point != figureStart;
+    }
+
+    // Reused buffers of DrawPolyline, so that drawing allocates nothing.
+    std::vector<QPointF> scratchPoints;
+    std::vector<QLineF> scratchLines;
 
     // Clips pushed on the target, as device-space rectangles; their intersection is the clip.
     std::vector<QRectF> clips;
 };
+
+// The caps that a stroke of a figure without length shows: the painter draws nothing for it (and
+// drops segments that end where they start), where a round cap must leave a dot and a square
+// cap a square, both as wide as the pen and the square upright in user space. Draws them at
+// `points` with the pen's colour; the painter's pen and brush are left as they were.
+void DrawDegenerateCaps(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen);
 
 inline QString ToQString(std::u16string_view text)
 {

@@ -103,7 +103,7 @@ TEST(ImageLock, WithoutAnImageNothingIsLocked)
 
 TEST(Image, LoadFromMemoryDecodesPngToPremultipliedPixels)
 {
-    Testing::EnsureGuiApplication();
+    testing::EnsureGuiApplication();
     QImage source(4, 2, QImage::Format_ARGB32);
     source.fill(QColor(200, 100, 50, 128));
     QByteArray png;

@@ -1,0 +1,196 @@
+// Contact sheets of the shipped presentation library: every point symbol, line style and
+// pattern drawn in the day, dusk and night palettes at symbol ratios 1.0 and 0.85, each cell
+// labelled with its name and a Chinese sample text. The sheets are written as PNG into the build
+// tree (contact_sheets/) for people to look at; the test itself checks that every element
+// paints something and that every line style compiles to a repetition.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/code_page.h"
+#include "portrayal/linestyle_layout.h"
+#include "portrayal/symbol_drawing.h"
+#include "portrayal/symbol_renderer.h"
+#include "presentation/color_table.h"
+#include "presentation/display_settings.h"
+#include "presentation/presentation_library.h"
+#include "presentation/shipped_library.h"
+#include "presentation/symbols.h"
+#include "tests/support/gui_application.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/image.h"
+
+namespace Tavrik {
+namespace {
+
+constexpr int kCellWidth = 128;
+constexpr int kCellHeight = 100;
+constexpr int kColumns = 16;
+// Where the pivot of a point symbol or pattern goes in its cell, and where a line style starts.
+constexpr float kPivotX = 64;
+constexpr float kPivotY = 40;
+constexpr float kLineStartX = 6;
+constexpr std::u16string_view kChineseSample = u"海图符号";
+
+enum class Kind { kSymbols, kLinestyles, kPatterns };
+
+struct SheetSetup {
+    const char* name;
+    std::uint8_t scheme;
+    float ratio;
+};
+
+const SheetSetup kSetups[] = {{"day_1.00", 0, 1.0f},   {"day_0.85", 0, 0.85f},   {"dusk_1.00", 1, 1.0f},
+                              {"dusk_0.85", 1, 0.85f}, {"night_1.00", 2, 1.0f}, {"night_0.85", 2, 0.85f}};
+
+Rgba TokenColor(const Palette& palette, const char* token)
+{
+    return SymbolColor(palette, token, 255);
+}
+
+int Luma(Rgba c)
+{
+    return (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
+}
+
+class ContactSheets : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testing::EnsureGuiApplication();
+        library_ = new PresentationLibrary();
+        loaded_ = LoadShippedPresentationLibrary(*library_);
+    }
+    static void TearDownTestSuite()
+    {
+        delete library_;
+        library_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(loaded_) << "the shipped presentation library does not load";
+        previousLibrary_ = g_presentationLibrary;
+        previousScheme_ = g_displaySettings.colorScheme;
+        previousRatio_ = g_displaySettings.symbolRatio;
+        g_presentationLibrary = library_;
+    }
+    void TearDown() override
+    {
+        g_presentationLibrary = previousLibrary_;
+        g_displaySettings.colorScheme = previousScheme_;
+        g_displaySettings.symbolRatio = previousRatio_;
+    }
+
+    // Draws one sheet and returns the names of the elements that painted nothing.
+    std::vector<std::string> DrawSheet(Kind kind, const SheetSetup& setup, const std::string& file)
+    {
+        g_displaySettings.colorScheme = setup.scheme;
+        g_displaySettings.symbolRatio = setup.ratio;
+        SymbolRenderer renderer;
+        EXPECT_TRUE(renderer.Refresh());
+        const Palette& palette = *renderer.CurrentPalette();
+        const Symbols& table = kind == Kind::kSymbols      ? library_->GetSymbols()
+                               : kind == Kind::kLinestyles ? static_cast<const Symbols&>(library_->GetLinestyles())
+                                                           : library_->GetPatterns();
+        const int count = table.Count();
+        const int rows = (count + kColumns - 1) / kColumns;
+        Image sheet;
+        EXPECT_TRUE(sheet.Create(kColumns * kCellWidth, std::max(1, rows) * kCellHeight));
+        Canvas canvas;
+        EXPECT_TRUE(canvas.BeginImage(sheet));
+        canvas.BeginDraw();
+        const Rgba background = TokenColor(palette, "DEPDW");
+        const Rgba grid = TokenColor(palette, "CHGRD");
+        const Rgba black = TokenColor(palette, "CHBLK");
+        const Rgba white = TokenColor(palette, "CHWHT");
+        const Rgba text = std::abs(Luma(black) - Luma(background)) > std::abs(Luma(white) - Luma(background)) ? black
+                                                                                                               : white;
+        canvas.Clear(background.r, background.g, background.b, 255);
+        std::vector<std::string> blank;
+        for (int i = 0; i < count; ++i) {
+            const Symbol& element = *table.At(i);
+            const float left = static_cast<float>((i % kColumns) * kCellWidth);
+            const float top = static_cast<float>((i / kColumns) * kCellHeight);
+            canvas.Save();
+            canvas.PushClip(RectF{left, top, left + kCellWidth, top + kCellHeight});
+            canvas.SetStrokeWidth(1);
+            canvas.SetStrokeColor(grid.r, grid.g, grid.b, 255);
+            canvas.DrawRect(left + 0.5f, top + 0.5f, left + kCellWidth - 0.5f, top + kCellHeight - 0.5f,
+                            Canvas::kStroke);
+            SymbolPlacement placement{element.PivotX(), element.PivotY(), left + kPivotX, top + kPivotY,
+                                      renderer.SymbolScale(), renderer.PixelSize(), 0, 1};
+            if (kind == Kind::kLinestyles) {
+                const LinestyleLayout* layout = renderer.LinestyleLayoutAt(i);
+                const int period = layout != nullptr ? layout->period : 0;
+                if (period <= 0) {
+                    blank.push_back(element.Name() + " (no period)");
+                }
+                // Repetitions along a straight line, each pivot one period after the last.
+                for (float x = left + kLineStartX; period > 0 && x < left + kCellWidth; x += static_cast<float>(period)) {
+                    placement.originX = x;
+                    DrawSymbol(library_, placement, &canvas, element.Strokes(), &palette);
+                }
+            } else {
+                DrawSymbol(library_, placement, &canvas, element.Strokes(), &palette);
+            }
+            canvas.SetFont(u"", 10, false, false);
+            canvas.SetTextColor(text.r, text.g, text.b, 255);
+            canvas.SetTextAlign(1);
+            canvas.SetTextEllipsis(true);
+            canvas.DrawTextInRect(left + 2, top + kCellHeight - 30, kCellWidth - 4, 14, FromUtf8(element.Name()));
+            canvas.DrawTextInRect(left + 2, top + kCellHeight - 16, kCellWidth - 4, 14, kChineseSample);
+            canvas.Restore();
+            if (renderer.RenderSymbol(element.PivotX(), element.PivotY(), 0, 0, element.Strokes(), 0, 1) ==
+                PixelRect{}) {
+                blank.push_back(element.Name());
+            }
+        }
+        canvas.EndDraw();
+        const std::filesystem::path folder = std::filesystem::path(TAVRIK_BINARY_DIR) / "contact_sheets";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(sheet.SavePng((folder / file).string()));
+        return blank;
+    }
+
+    void DrawAll(Kind kind, const char* prefix)
+    {
+        for (const SheetSetup& setup : kSetups) {
+            const std::vector<std::string> blank = DrawSheet(kind, setup, std::string(prefix) + "_" + setup.name + ".png");
+            std::string names;
+            for (const std::string& name : blank) {
+                names += name + " ";
+            }
+            EXPECT_TRUE(blank.empty()) << setup.name << ": " << names;
+        }
+    }
+
+    static PresentationLibrary* library_;
+    static bool loaded_;
+    PresentationLibrary* previousLibrary_ = nullptr;
+    std::uint8_t previousScheme_ = 0;
+    float previousRatio_ = 1;
+};
+
+PresentationLibrary* ContactSheets::library_ = nullptr;
+bool ContactSheets::loaded_ = false;
+
+TEST_F(ContactSheets, PointSymbols)
+{
+    DrawAll(Kind::kSymbols, "symbols");
+}
+
+TEST_F(ContactSheets, LineStyles)
+{
+    DrawAll(Kind::kLinestyles, "linestyles");
+}
+
+TEST_F(ContactSheets, Patterns)
+{
+    DrawAll(Kind::kPatterns, "patterns");
+}
+
+}  // namespace
+}  // namespace Tavrik
