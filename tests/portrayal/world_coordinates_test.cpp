@@ -6,8 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "core/view_transform.h"
-
 namespace {
 
 TEST(WorldToFixed, RoundsHalfAwayFromZeroAndClamps) {
