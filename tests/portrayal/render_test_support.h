@@ -44,7 +44,7 @@ public:
 class FrameEngine {
 public:
     explicit FrameEngine(std::int32_t tileSize) {
-        Tavrik::Testing::EnsureGuiApplication();
+        Tavrik::testing::EnsureGuiApplication();
         savedTileSize_ = g_tileSize;
         g_tileSize = tileSize;
         g_tilesInserted = 0;

@@ -33,7 +33,7 @@ TEST(AnchorTextBox, CodesAndOffsets) {
 class TextStyleOnImage : public ::testing::Test {
 protected:
     void SetUp() override {
-        Tavrik::Testing::EnsureGuiApplication();
+        Tavrik::testing::EnsureGuiApplication();
         ASSERT_TRUE(target.IsValid());
     }
     ImageCanvas target{ImageCanvas::kScratchEdge};
@@ -82,7 +82,7 @@ TEST_F(TextStyleOnImage, HaloSurroundsTheText) {
 }
 
 TEST(ImageCanvas, ZeroSizeIsNotValid) {
-    Tavrik::Testing::EnsureGuiApplication();
+    Tavrik::testing::EnsureGuiApplication();
     ImageCanvas canvas(16);
     EXPECT_TRUE(canvas.IsValid());
     EXPECT_FALSE(canvas.Resize(0, 100));
