@@ -1,7 +1,7 @@
 // The canvas against raw QPainter doing the same work in the same run, on a 1920 × 1080 frame:
 // antialiased fills, 1-pixel and 2.4-pixel lines (S-52's common width at the default pixel
-// size), point text, cached symbol bitmaps and symbols drawn from their strokes. Each pair of
-// rows draws the same items; compare items_per_second within a pair.
+// size), point text, cached symbol bitmaps, symbols drawn from their strokes and whole frames.
+// Each pair of rows draws the same items; compare items_per_second within a pair.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -217,6 +217,31 @@ void BM_CachedSymbols_Raw(benchmark::State& state)
     Report(state);
 }
 
+// Composing a frame: a whole finished 1920 × 1080 frame drawn onto the window's.
+void BM_Frame_Canvas(benchmark::State& state)
+{
+    Frames f;
+    Image frame;
+    frame.Create(kFrameWidth, kFrameHeight);
+    {
+        Canvas painter;
+        painter.BeginImage(frame);
+        painter.Clear(0x40, 0x20, 0x10, 0xFF);
+        painter.EndDraw();
+    }
+    for (auto _ : state) f.canvas.DrawImageAt(frame, 0, 0, 1.0f);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Frame_Raw(benchmark::State& state)
+{
+    Frames f;
+    QImage frame(kFrameWidth, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(0xFF402010);
+    for (auto _ : state) f.painter.drawImage(QPointF(0, 0), frame);
+    state.SetItemsProcessed(state.iterations());
+}
+
 // The shipped library and its day palette, loaded once.
 struct Symbols {
     Symbols()
@@ -371,3 +396,5 @@ BENCHMARK(BM_CachedSymbols_Canvas);
 BENCHMARK(BM_CachedSymbols_Raw);
 BENCHMARK(BM_UncachedSymbols_Canvas);
 BENCHMARK(BM_UncachedSymbols_Raw);
+BENCHMARK(BM_Frame_Canvas);
+BENCHMARK(BM_Frame_Raw);

@@ -19,7 +19,10 @@ constexpr double kFixedPerMetre = 100.0;
 
 }  // namespace
 
-ChartLibrary::ChartLibrary() : folder_(WithTrailingSlash(GetModuleDirectoryUtf8("") + "data")) { SetProjectionFlag(kProjectionEllipsoid); }
+ChartLibrary::ChartLibrary() : folder_(WithTrailingSlash(GetModuleDirectoryUtf8("") + "data"))
+{
+    SetProjectionFlag(kProjectionEllipsoid);
+}
 
 // The caches close their files before the entries go.
 ChartLibrary::~ChartLibrary() { Reset(); }

@@ -18,7 +18,7 @@ packages=(
   gdal-data
   # tests, benchmarks and the reference tools they compare against
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-  gdal-bin gpsbabel libxml2-utils shapelib proj-bin sqlite3 gzip curl
+  gdal-bin gpsbabel libxml2-utils shapelib proj-bin sqlite3 gzip curl hyperfine
   # fuzzing
   clang libclang-rt-14-dev
 )

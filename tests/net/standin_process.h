@@ -69,6 +69,15 @@ public:
     StandinProcess(const StandinProcess&) = delete;
     StandinProcess& operator=(const StandinProcess&) = delete;
 
+    // Ends the server at once, as a crash would (SIGKILL), and waits for it.
+    void Kill() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
     bool Started() const noexcept { return port_ != 0; }
     std::uint16_t Port() const noexcept { return port_; }
 

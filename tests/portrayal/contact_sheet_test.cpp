@@ -18,6 +18,7 @@
 #include "presentation/display_settings.h"
 #include "presentation/presentation_library.h"
 #include "presentation/shipped_library.h"
+#include "presentation/symbol.h"
 #include "presentation/symbols.h"
 #include "tests/support/gui_application.h"
 #include "ui/canvas/canvas.h"
@@ -33,6 +34,8 @@ constexpr int kColumns = 16;
 constexpr float kPivotX = 64;
 constexpr float kPivotY = 40;
 constexpr float kLineStartX = 6;
+constexpr float kLineTopY = 22;
+constexpr float kLineBottomY = 52;
 constexpr std::u16string_view kChineseSample = u"海图符号";
 
 enum class Kind { kSymbols, kLinestyles, kPatterns };
@@ -54,6 +57,35 @@ Rgba TokenColor(const Palette& palette, const char* token)
 int Luma(Rgba c)
 {
     return (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
+}
+
+// Draws repetitions of a compiled line style along the row `y` from `x` to `right`: path items
+// as lines at their offsets, symbol groups as their strokes around the style's pivot. The pivot's
+// place in the repetition is found by measuring a group's strokes again.
+void DrawFromLayout(SymbolRenderer& renderer, const LinestyleLayout& layout, const Linestyle& style, Canvas& canvas,
+                    float x, float y, float right)
+{
+    float pivotShift = 0;
+    if (!layout.symbolGroups.empty()) {
+        const LinestyleSymbolItem& group = *layout.symbolGroups.front();
+        const PixelRect measured =
+            renderer.RenderStrokes(style.PivotX(), style.PivotY(), 0, 0, group.strokes, 0, 1);
+        pivotShift = static_cast<float>(group.start - measured.left);
+    }
+    for (float start = x; start < right; start += static_cast<float>(layout.period)) {
+        for (const auto& item : layout.pathItems) {
+            canvas.SetStrokeWidth(item->width);
+            canvas.SetLineCap(item->cap);
+            canvas.SetStrokeColor(item->color.r, item->color.g, item->color.b, item->color.a);
+            const float row = y - static_cast<float>(item->offset);
+            canvas.DrawLine(start + static_cast<float>(item->start), row, start + static_cast<float>(item->end), row);
+        }
+        for (const auto& group : layout.symbolGroups) {
+            const SymbolPlacement placement{style.PivotX(), style.PivotY(), start + pivotShift, y,
+                                            renderer.SymbolScale(), renderer.PixelSize(), 0, 1};
+            DrawSymbol(renderer.Library(), placement, &canvas, group->strokes, renderer.CurrentPalette());
+        }
+    }
 }
 
 class ContactSheets : public ::testing::Test {
@@ -128,10 +160,17 @@ protected:
                 if (period <= 0) {
                     blank.push_back(element.Name() + " (no period)");
                 }
-                // Repetitions along a straight line, each pivot one period after the last.
+                // Above: the strokes repeated along a straight line, each pivot one period after
+                // the last. Below: the same line drawn from the compiled layout, as the chart
+                // draws it; the two must look alike.
+                placement.originY = top + kLineTopY;
                 for (float x = left + kLineStartX; period > 0 && x < left + kCellWidth; x += static_cast<float>(period)) {
                     placement.originX = x;
                     DrawSymbol(library_, placement, &canvas, element.Strokes(), &palette);
+                }
+                if (layout != nullptr && period > 0) {
+                    DrawFromLayout(renderer, *layout, static_cast<const Linestyle&>(element), canvas,
+                                   left + kLineStartX, top + kLineBottomY, left + kCellWidth);
                 }
             } else {
                 DrawSymbol(library_, placement, &canvas, element.Strokes(), &palette);

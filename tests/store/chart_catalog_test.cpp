@@ -279,41 +279,52 @@ TEST(ChartDirtyMark, OnlyAttachedViewsAreMarked)
     EXPECT_TRUE(MarkChartDirty(attached, dirty));
 }
 
-// A writer killed at any moment leaves either the old file or the new one, never a mix.
+// A writer killed at any moment leaves either the old file or the new one, never a mix. Every
+// file of the collection is written through the same replacement, here with a large catalogue.
 TEST(DataFileReplace, AKilledWriterLeavesThePreviousFileIntact)
 {
     TempFolder folder;
     const std::string path = (folder.Path() / "cells.cat").string();
     ChartLibrary before;
     before.SetFolder(folder.Path().string());
-    std::vector<CellEntry> many;
-    for (int i = 0; i < 20000; ++i) many.push_back(MakeEntry("CELL" + std::to_string(i), 4, 50000, i, i, i + 10, i + 10));
     ASSERT_TRUE(before.LoadCatalogBytes(CatalogImage({MakeEntry("OLD", 3, 90000, 0, 0, 10, 10)})));
     ASSERT_TRUE(before.SaveCatalog());
     const auto oldBytes = FileBytes(path);
-    ChartLibrary after;
-    after.SetFolder(folder.Path().string());
-    ASSERT_TRUE(after.LoadCatalogBytes(CatalogImage(many)));
-    const auto newBytes = after.CatalogBytes();
+    std::vector<CellEntry> many;
+    for (int i = 0; i < 20000; ++i) many.push_back(MakeEntry("CELL" + std::to_string(i), 4, 50000, i, i, i + 10, i + 10));
+    const auto newBytes = CatalogImage(many);
 
-    // Kill the writer at growing delays: early ones land inside the write, late ones after it.
-    for (int delayMs : {0, 1, 2, 5, 10, 40}) {
+    // Kill the writer at growing delays after it has started rewriting the file in a loop.
+    for (int delayUs : {0, 200, 500, 1000, 2000, 5000, 20000}) {
         ASSERT_TRUE(before.SaveCatalog());
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (;;) after.SaveCatalog();
+            const char go = 1;
+            if (write(started[1], &go, 1) != 1) _exit(1);
+            for (;;) ReplaceDataFile(path, newBytes);
         }
-        usleep(static_cast<useconds_t>(delayMs) * 1000);
+        char go = 0;
+        ASSERT_EQ(read(started[0], &go, 1), 1);
+        close(started[0]);
+        close(started[1]);
+        usleep(static_cast<useconds_t>(delayUs));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
         const auto bytes = FileBytes(path);
-        EXPECT_TRUE(bytes == oldBytes || bytes == newBytes) << "a torn file after " << delayMs << " ms";
+        EXPECT_TRUE(bytes == oldBytes || bytes == newBytes) << "a torn file after " << delayUs << " us";
         ChartLibrary check;
         check.SetFolder(folder.Path().string());
         EXPECT_TRUE(check.LoadCatalog());
     }
+    // The temporary files that killed writers left behind show that kills landed mid-write.
+    int interrupted = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder.Path()))
+        if (file.path().filename().string().rfind("cells.cat.", 0) == 0) ++interrupted;
+    EXPECT_GE(interrupted, 1);
 }
 
 }  // namespace

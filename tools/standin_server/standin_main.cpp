@@ -1,12 +1,15 @@
 // The stand-in services: one loopback HTTP server answering the requests the program makes of
 // its remote services, so that the program and its tests run on one machine.
 //
-//   tavrik_standin [--port N] [--symbols chartsymbols.xml] [--pslb file]
+//   tavrik_standin [--port N] [--symbols chartsymbols.xml] [--pslb file] [--data DIR] [--provision FILE]
 //
+// The storage service keeps its workspaces in DIR (default "tavrik-standin-data" in the working
+// folder); without a provisioning file it serves the default workspace of provisioning.h.
 // The port defaults to the one the program's services are on; 0 takes any free port. Once listening, the server writes "port N" and a
 // line break on standard output; it runs until it is terminated.
 #include "tools/standin_server/chart_service.h"
 #include "tools/standin_server/reply_faults.h"
+#include "tools/standin_server/storage_service.h"
 #include "tools/standin_server/test_routes.h"
 
 #include "core/reader.h"
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -43,6 +47,8 @@ struct Options {
     int port = kDefaultPort;
     std::string symbols = TAVRIK_DEFAULT_CHART_SYMBOLS;
     std::string pslb = TAVRIK_DEFAULT_PSLB;
+    std::string data = "tavrik-standin-data";
+    std::string provision;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -52,6 +58,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         if (name == "--port") options.port = std::atoi(value.c_str());
         else if (name == "--symbols") options.symbols = value;
         else if (name == "--pslb") options.pslb = value;
+        else if (name == "--data") options.data = value;
+        else if (name == "--provision") options.provision = value;
         else return false;
     }
     return argc % 2 == 1 && options.port >= 0 && options.port <= 0xFFFF;
@@ -64,7 +72,7 @@ int main(int argc, char** argv) {
     using namespace Tavrik::Standin;
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file]\n");
+        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file] [--data DIR] [--provision FILE]\n");
         return 2;
     }
     InitRequestCipher();
@@ -88,6 +96,14 @@ int main(int argc, char** argv) {
         SendServiceReply(request, response, result, records);
     });
     AddTestRoutes(server);
+    const auto provisioning = options.provision.empty() ? std::optional(Provisioning::Default())
+                                                        : Provisioning::Load(options.provision);
+    if (!provisioning) {
+        std::fprintf(stderr, "tavrik_standin: cannot read the provisioning file %s\n", options.provision.c_str());
+        return 2;
+    }
+    StorageService storage(options.data, *provisioning);
+    storage.AddRoutes(server);
 
     const int port = options.port == 0 ? server.bind_to_any_port(kLoopback) : (server.bind_to_port(kLoopback, options.port) ? options.port : -1);
     if (port <= 0) {

@@ -121,7 +121,6 @@ void Canvas::ReleaseTarget()
     device.pointFigures.clear();
     device.figureHasSegments = false;
     device.hasPath = false;
-    device.figureOpen = false;
     DropPen();
     DropFillBrushes();
     DropTextFormats();

@@ -74,7 +74,8 @@ public:
 
     // --- Targets ---------------------------------------------------------------------------
     // Releases the current target, then draws into `image` until the next binding or
-    // ReleaseTarget; false for an image without a bitmap.
+    // ReleaseTarget; false for an image without a bitmap. The image must keep its bitmap (no
+    // Create of another size, no Reset, no destruction) while it is bound.
     bool BeginImage(Image& image);
     // Releases the current target and prepares for painting into a device bound per paint.
     bool CreateDCTarget();

@@ -43,7 +43,6 @@ void Canvas::MoveTo(float x, float y)
     device.EndFigure();
     // moveTo leaves the figure before it open; DrawPath closes open figures only for the fill.
     device.path.moveTo(x, y);
-    device.figureOpen = true;
     device.figureStart = QPointF(x, y);
 }
 
@@ -106,7 +105,6 @@ void Canvas::ClosePath()
     Device& device = *device_;
     if (device.hasPath) {
         device.path.closeSubpath();
-        device.figureOpen = false;
         device.EndFigure();
     }
 }
@@ -124,7 +122,6 @@ void Canvas::DrawPath(std::int32_t mode)
     device.pointFigures.clear();
     device.path.clear();
     device.hasPath = false;
-    device.figureOpen = false;
 }
 
 }  // namespace Tavrik

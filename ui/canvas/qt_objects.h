@@ -55,7 +55,6 @@ struct Canvas::Device {
 
     QPainterPath path;
     bool hasPath = false;
-    bool figureOpen = false;
     // The figure being built, to find figures whose segments all end at their start.
     QPointF figureStart;
     bool figureHasSegments = false;

@@ -1,0 +1,108 @@
+// The conditional symbology procedures over every feature of the NOAA cell US4MD81M (with its
+// updates) whose plain rule calls one, as the portrayal engine calls them: features per second. The
+// cell is converted once, with rules from the stand-in chart service, before the timed loops;
+// loading the features alone is timed beside it, so that the procedures' share can be told.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/reader.h"
+#include "net/raw_http.h"
+#include "net/request_cipher.h"
+#include "platform/resources.h"
+#include "presentation/shipped_library.h"
+#include "s57/chart_rule_request.h"
+#include "s57/s57_reader.h"
+#include "s57/to_oec.h"
+#include "tests/net/standin_process.h"
+#include "tests/support/procedure_runner.h"
+
+namespace {
+
+using namespace Tavrik;
+
+constexpr uint8_t kEncProduct = 1;
+constexpr int32_t kImportCodePage = 0;
+constexpr int32_t kRequestTimeoutSeconds = 120;
+
+// The converted cell, made once.
+struct ConvertedCell {
+  PresentationLibrary library;
+  std::string path;
+  std::string error;
+
+  ConvertedCell() {
+    const std::string source = std::string(TAVRIK_SHARED_DATA) + "/s57/noaa_US4MD81M/US4MD81M.000";
+    const auto bytes = FindResource("IDR_TAVRIK_DICT");
+    MemReader dictionary(bytes);
+    if (bytes.empty() || !g_dictionary.Load(&dictionary) || !LoadShippedPresentationLibrary(library)) {
+      error = "the dictionary or the presentation library is not embedded";
+      return;
+    }
+    g_presentationLibrary = &library;
+    InitConditionalSymbology();
+    if (!std::filesystem::exists(source)) {
+      error = "shared S-57 data missing: " + source;
+      return;
+    }
+    Testing::StandinProcess standin;
+    if (!standin.Started()) {
+      error = "the stand-in server did not start";
+      return;
+    }
+    InitRequestCipher();
+    g_chartServiceHost = "127.0.0.1";
+    g_chartServicePort = standin.Port();
+    RawHttp client;
+    client.sendTimeout = kRequestTimeoutSeconds;
+    client.receiveTimeout = kRequestTimeoutSeconds;
+    client.firstAnswerTimeout = kRequestTimeoutSeconds;
+    S57Reader reader(&g_dictionary, kImportCodePage);
+    ToOEC converter(false);
+    path = (std::filesystem::temp_directory_path() / ("tavrik_cs_bench_" + std::to_string(getpid()) + ".oec")).string();
+    if (!reader.ReadCell(source, true) ||
+        !converter.BuildFeatures(reader, kEncProduct, client, "workspace", "bench", 0x5EEDull) ||
+        !converter.WriteOEC(path)) {
+      error = "the cell did not convert";
+    }
+  }
+  ~ConvertedCell() { std::filesystem::remove(path); }
+};
+
+ConvertedCell& Once() {
+  static ConvertedCell cell;
+  return cell;
+}
+
+void Walk(benchmark::State& state, bool runProcedures) {
+  if (!Once().error.empty()) {
+    state.SkipWithError(Once().error.c_str());
+    return;
+  }
+  OECFile cell;
+  if (!cell.Open(Once().path)) {
+    state.SkipWithError("the converted cell does not open");
+    return;
+  }
+  int64_t calls = 0;
+  for (auto _ : state) {
+    test::ForEachProcedureCall(cell, [&](const test::ProcedureCall& call) {
+      ++calls;
+      benchmark::DoNotOptimize(call.output->instructions.size());
+    }, runProcedures, test::LayerRules::kPlain);
+  }
+  state.SetItemsProcessed(calls);
+}
+
+// Loading each feature and running its procedures.
+void BM_ProceduresOverUS4MD81M(benchmark::State& state) { Walk(state, true); }
+// Loading each feature only.
+void BM_LoadProcedureFeaturesOfUS4MD81M(benchmark::State& state) { Walk(state, false); }
+
+BENCHMARK(BM_ProceduresOverUS4MD81M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadProcedureFeaturesOfUS4MD81M)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Parses and writes the 100,000-point track of gpx_bench (ParseAndWriteGpx) and has gpsbabel
+# convert the same file to GPX, in one run: the in-process figure in MB/s, then both whole
+# processes (our gpx_roundtrip against gpsbabel) under hyperfine, with the ratio of the medians.
+# Usage: bench/gpx_compare.sh [build folder] [runs]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build/bench}"
+runs="${2:-10}"
+bench="$build/bench/gpx_bench"
+tool="$build/tools/gpx_roundtrip/gpx_roundtrip"
+
+command -v gpsbabel >/dev/null || { echo "gpx_compare: gpsbabel is not installed"; exit 1; }
+command -v hyperfine >/dev/null || { echo "gpx_compare: hyperfine is not installed"; exit 1; }
+[ -x "$bench" ] && [ -x "$tool" ] || cmake --build "$build" --target gpx_bench gpx_roundtrip >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+track="$work/track.gpx"
+
+TAVRIK_GPX_BENCH_FILE="$track" "$bench" --benchmark_filter='^ParseAndWriteGpx$' --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true
+echo "input: $(stat -c %s "$track") bytes"
+
+hyperfine --runs "$runs" --warmup 1 --export-json "$work/times.json" \
+  -n ours "'$tool' '$track' '$work/ours.gpx'" \
+  -n gpsbabel "gpsbabel -i gpx -f '$track' -o gpx -F '$work/babel.gpx'"
+awk '/"median"/ { gsub(/[",]/, ""); m[++n] = $2 } END { if (m[1] > 0) printf "gpsbabel / ours (medians): %.2f\n", m[2] / m[1] }' \
+  "$work/times.json"

@@ -1,0 +1,178 @@
+// The edit lock and the synchronisation of local changes through a staged change set.
+#include "cloud/storage_client.h"
+#include "cloud/workspace_session.h"
+
+#include "core/mapped_file.h"
+#include "net/raw_http.h"
+
+#include <ctime>
+#include <map>
+#include <set>
+
+namespace {
+
+// Fresh starts after a successful discard. A sound service lists nothing after a discard, so
+// the second pass uploads everything from the start; more than a few passes mean the service
+// keeps staging what it should not, and going on would loop for ever.
+constexpr int kMaxUploadRestarts = 3;
+
+// A mapped local file with its hash.
+struct LocalFile {
+    Tavrik::MappedFile mapped;
+    std::uint64_t hash = 0;
+
+    bool Open(const std::string& path)
+    {
+        if (!mapped.Open(path) || !mapped.Map()) return false;
+        hash = StorageHash(mapped.data, static_cast<std::size_t>(mapped.size));
+        return true;
+    }
+};
+
+enum class WalkOutcome { Done, Mismatch, Failed };
+
+}  // namespace
+
+int WorkspaceSession::BeginEdit(const std::string& userName, const std::string& password, int force)
+{
+    if (state != kSessionUsable) return kStorageUnusable;
+    if (editMode) return kStorageOk;
+    const std::uint64_t hash = StorageHash(password.data(), password.size());
+    auto client = NewClient();
+    const auto [lockId, code] = StorageLock(*client, name, SessionDeviceId(), userName, hash, force != 0);
+    if (code != kStorageOk) return code;
+    if (!StoreRecord(files, WorkspaceEditData{true, lockId, userName, hash})) return kStorageConfigError;
+    editMode = true;
+    lockUid = lockId;
+    user = userName;
+    passwordHash = hash;
+    RefreshFileList(true);
+    return kStorageOk;
+}
+
+bool WorkspaceSession::EndEdit()
+{
+    if (!editMode) return true;
+    auto client = NewClient();
+    StorageUnlock(*client, name, user, passwordHash, SessionDeviceId(), lockUid);
+    std::vector<WorkspaceFileEntry> list;
+    std::set<std::string> doomed;
+    bool changed = false;
+    for (const WorkspaceFileEntry& entry : files) {
+        switch (entry.state) {
+        case Modified:
+            doomed.insert(entry.name);
+            list.push_back(entry);
+            list.back().state = NotDownloaded;
+            changed = true;
+            break;
+        case Removed:
+            list.push_back(entry);
+            list.back().state = NotDownloaded;
+            changed = true;
+            break;
+        case Added: doomed.insert(entry.name); changed = true; break;
+        default: list.push_back(entry); break;
+        }
+    }
+    if (!StoreRecord(list, WorkspaceEditData{})) return false;
+    if (changed) {
+        if (!doomed.empty()) {
+            filesChangedCallbacks.Notify(doomed, false);
+            for (const std::string& fileName : doomed) DeleteLocalFile(fileName);
+        }
+        ReplaceFiles(std::move(list));
+        listRefreshedCallbacks.Notify(true);
+    }
+    editMode = false;
+    lockUid = 0;
+    passwordHash = 0;
+    user.clear();
+    return true;
+}
+
+int WorkspaceSession::UploadChanges()
+{
+    if (!editMode || refreshPending) return kStorageLocked;
+    const std::string deviceId = SessionDeviceId();
+    for (int pass = 0; pass <= kMaxUploadRestarts; ++pass) {
+        auto client = NewClient();
+        std::vector<WorkspaceFileEntry> pending;
+        if (const int code = StorageListPending(*client, name, user, passwordHash, &pending); code != kStorageOk)
+            return code;
+        std::map<std::string, WorkspaceFileEntry> staged;
+        for (const WorkspaceFileEntry& entry : pending) staged[UpperName(entry.name)] = entry;
+
+        bool mismatch = false;
+        for (const auto& [upper, entry] : staged)
+            if (!index.contains(upper)) mismatch = true;
+
+        std::vector<WorkspaceFileEntry> next;
+        bool sent = false;
+        for (std::size_t i = 0; i < files.size() && !mismatch; ++i) {
+            const WorkspaceFileEntry& entry = files[i];
+            const auto found = staged.find(UpperName(entry.name));
+            const bool changedLocally = entry.state == Modified || entry.state == Added;
+            if (found == staged.end()) {
+                if (entry.state == NotDownloaded || entry.state == InSync) {
+                    next.push_back(entry);
+                } else if (entry.state == Removed) {
+                    const int code = StorageRemoveFile(*client, name, deviceId, lockUid, user, passwordHash, entry.name);
+                    if (code != kStorageOk) return code;
+                    sent = true;
+                } else {
+                    LocalFile local;
+                    if (!local.Open(LocalPath(entry.name))) return kStorageLocked;
+                    const int code = StorageUploadFile(*client, name, deviceId, lockUid, user, passwordHash,
+                                                       local.mapped.data, local.mapped.size, local.hash, entry.name, 0);
+                    if (code != kStorageOk) return code;
+                    sent = true;
+                    next.push_back(WorkspaceFileEntry{entry.name, local.hash, static_cast<std::int32_t>(local.mapped.size),
+                                                      static_cast<std::int64_t>(std::time(nullptr)), deviceId, InSync});
+                }
+                continue;
+            }
+            const WorkspaceFileEntry& stage = found->second;
+            const bool stagedRemoval = stage.hash == 0 && stage.size == 0 && stage.state == 0;
+            if (stagedRemoval) {
+                if (entry.state != Removed) mismatch = true;
+                else sent = true;
+                continue;
+            }
+            if (!changedLocally) {
+                mismatch = true;
+                continue;
+            }
+            LocalFile local;
+            if (!local.Open(LocalPath(entry.name))) return kStorageLocked;
+            const std::int64_t chunks = ChunkCount(local.mapped.size);
+            if (local.mapped.size != stage.size || local.hash != stage.hash || stage.state > chunks) {
+                mismatch = true;
+                continue;
+            }
+            if (stage.state < chunks) {
+                const int code = StorageUploadFile(*client, name, deviceId, lockUid, user, passwordHash, local.mapped.data,
+                                                   local.mapped.size, local.hash, entry.name, stage.state);
+                if (code != kStorageOk) return code;
+            }
+            sent = true;
+            next.push_back(WorkspaceFileEntry{entry.name, local.hash, static_cast<std::int32_t>(local.mapped.size),
+                                              static_cast<std::int64_t>(std::time(nullptr)), deviceId, InSync});
+        }
+        if (mismatch) {
+            if (const int code = StorageDiscardPending(*client, name, deviceId, lockUid, user, passwordHash);
+                code != kStorageOk)
+                return code;
+            continue;
+        }
+        if (const int code = StorageCommitPending(*client, name, deviceId, lockUid, user, passwordHash); code != kStorageOk)
+            return code;
+        if (sent) {
+            if (!StoreRecord(next, EditData())) return kStorageConfigError;
+            ReplaceFiles(std::move(next));
+            listRefreshedCallbacks.Notify(false);
+        }
+        return kStorageOk;
+    }
+    return kStorageRestartsExhausted;
+}

@@ -1,0 +1,114 @@
+// The workspace's handlers for the chart display, and the chart library's link to the session.
+#include "cloud/workspace_events.h"
+
+#include "cloud/workspace_session.h"
+#include "core/steady_clock.h"
+#include "portrayal/render_thread.h"
+#include "portrayal/update_and_redraw.h"
+#include "store/chart_library.h"
+#include "store/oec_cell_store.h"
+#include "store/workspace_link.h"
+
+#include <memory>
+
+namespace {
+
+constexpr char kCatalogName[] = "cells.cat";
+
+// The chart library's view of the session. Without a workspace name there is no workspace: the
+// data folder is the user's own, and every file in it counts as local.
+class SessionWorkspaceLink final : public Tavrik::WorkspaceLink {
+public:
+    explicit SessionWorkspaceLink(WorkspaceSession& session) : session_(session) {}
+
+    bool IsFileLocal(const std::string& fileName) override
+    {
+        return session_.name.empty() || session_.IsFileLocal(fileName);
+    }
+
+    void MarkFileChanged(const std::string& fileName) override { session_.MarkFileChanged(fileName); }
+
+private:
+    WorkspaceSession& session_;
+};
+
+// Runs `change` with the render thread paused when it runs.
+template <typename Change>
+void WithRenderPaused(Change change)
+{
+    if (!Tavrik::RenderThread::IsRunning()) {
+        change();
+        return;
+    }
+    Tavrik::RenderPauseGuard pause;
+    change();
+}
+
+void ReloadGlobalTable(bool scales)
+{
+    WithRenderPaused([scales] {
+        if (Tavrik::OecCellStore* cells = Tavrik::GetChartLibrary().CellStoreIfCreated()) {
+            cells->Reset(scales, !scales);
+            MarkChartSetChanged();
+        }
+    });
+    MarkChartSetChanged();
+}
+
+void OnFilesChanged(const std::set<std::string>& names, bool downloaded)
+{
+    std::vector<std::pair<std::string, int>> changes;
+    for (const std::string& name : names) {
+        std::string baseName;
+        const int kind = Tavrik::ClassifyChartFile(name, baseName);
+        if (!downloaded) {
+            if (kind != Tavrik::kChartFileOther) changes.emplace_back(baseName, kind);
+            continue;
+        }
+        switch (kind) {
+        case Tavrik::kChartFileCatalog: Tavrik::UpdateAndRedrawAll([] { Tavrik::ReloadChartCatalog(); }); break;
+        case Tavrik::kChartFileScales: ReloadGlobalTable(true); break;
+        case Tavrik::kChartFileHidden: ReloadGlobalTable(false); break;
+        case Tavrik::kChartFileCell:
+        case Tavrik::kChartFileSource: MarkChartSetChanged(); break;
+        default: break;
+        }
+    }
+    if (!changes.empty()) WithRenderPaused([&changes] { ApplyChartFileChanges(changes); });
+}
+
+}  // namespace
+
+void MarkChartSetChanged()
+{
+    Tavrik::g_chartSetChangedAt = Tavrik::SteadyNowNs();
+    Tavrik::g_chartSetChanged = true;
+}
+
+void ApplyChartFileChanges(const std::vector<std::pair<std::string, int>>& changes)
+{
+    bool drawnChanged = false;
+    for (const auto& [baseName, kind] : changes)
+        drawnChanged = Tavrik::NotifyChartFileChanged(kind, baseName) || drawnChanged;
+    if (drawnChanged) MarkChartSetChanged();
+}
+
+void RegisterWorkspaceCallbacks(WorkspaceSession& session, MarkAttachedChartsDirty markChartsDirty)
+{
+    // One link per session, kept as long as the program's session lives.
+    static std::unique_ptr<SessionWorkspaceLink> link;
+    link = std::make_unique<SessionWorkspaceLink>(session);
+    Tavrik::SetWorkspaceLink(link.get());
+
+    auto previousState = std::make_shared<int>(kSessionUnusable);
+    session.stateCallbacks.Add([&session, previousState, markChartsDirty] {
+        if (session.state != *previousState && session.state == kSessionUsable && markChartsDirty) markChartsDirty();
+        *previousState = session.state;
+    });
+    session.listLoadedCallbacks.Add([&session] {
+        if (!session.files.empty() && session.IsFileLocal(kCatalogName))
+            Tavrik::UpdateAndRedrawAll([] { Tavrik::ReloadChartCatalog(); });
+    });
+    session.listClearedCallbacks.Add([] { Tavrik::UpdateAndRedrawAll([] { Tavrik::DropChartCatalog(); }); });
+    session.filesChangedCallbacks.Add(OnFilesChanged);
+}

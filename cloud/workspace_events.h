@@ -1,0 +1,35 @@
+// How the chart display follows the workspace: the handlers that the engine start registers on
+// the session's callback lists before it loads the workspace, and the link through which the
+// chart library asks the session what it needs.
+//
+// When the session becomes usable the charts are redrawn; when a stored list is loaded or the
+// list is dropped the chart catalogue is loaded or dropped; when files arrive from the service
+// the catalogue or the global tables are reloaded and a full redraw is scheduled; when local
+// files are about to be deleted the chart library closes them first. All on the UI thread, with
+// shared chart data changed only inside the render pause bracket.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class WorkspaceSession;
+
+// Marks every chart view attached to the renderer as to be drawn again; supplied by the engine
+// start, which owns the views.
+using MarkAttachedChartsDirty = std::function<void()>;
+
+// Installs the session as the chart library's workspace link and registers the four handlers on
+// its state, list-loaded, list-cleared and files-changed callbacks, in that order. For the
+// program's session before LoadWorkspace; the registrations last as long as the session.
+void RegisterWorkspaceCallbacks(WorkspaceSession& session, MarkAttachedChartsDirty markChartsDirty);
+
+// Marks the chart set changed now: the engine pump runs one full redraw a second after the last
+// such mark.
+void MarkChartSetChanged();
+
+// Tells the chart library of each (base name, kind) that is about to change; schedules a redraw
+// when any of them was open.
+void ApplyChartFileChanges(const std::vector<std::pair<std::string, int>>& changes);

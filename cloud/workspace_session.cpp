@@ -1,0 +1,262 @@
+// The workspace session: loading, look-ups, local marks and removals, and the stored record.
+#include "cloud/workspace_session.h"
+
+#include "cloud/config_transaction.h"
+#include "core/file_system.h"
+#include "core/path.h"
+#include "core/text.h"
+#include "net/raw_http.h"
+#include "store/config_db.h"
+
+#include <set>
+#include <utility>
+
+namespace {
+
+// The folder of the workspace files inside the application folder.
+constexpr char kDataFolderName[] = "data";
+
+}  // namespace
+
+std::string UpperName(const std::string& fileName)
+{
+    std::string upper = fileName;
+    Tavrik::ToUpperAscii(upper);
+    return upper;
+}
+
+WorkspaceSession& WorkspaceSession::Instance()
+{
+    static WorkspaceSession session;
+    return session;
+}
+
+void WorkspaceSession::UseStorage(Tavrik::SqliteBase* configDatabase, const std::string& dataFolder,
+                                  const std::string& deviceId)
+{
+    configDatabase_ = configDatabase;
+    dataFolder_ = Tavrik::WithTrailingSlash(dataFolder);
+    deviceId_ = deviceId;
+}
+
+Tavrik::SqliteBase* WorkspaceSession::ConfigDatabase() const noexcept
+{
+    return configDatabase_ != nullptr ? configDatabase_ : &Tavrik::g_configDb;
+}
+
+std::string WorkspaceSession::DataFolder() const
+{
+    if (!dataFolder_.empty()) return dataFolder_;
+    return Tavrik::WithTrailingSlash(Tavrik::g_appFolder + kDataFolderName);
+}
+
+std::string WorkspaceSession::LocalPath(const std::string& fileName) const
+{
+    return DataFolder() + fileName;
+}
+
+std::string WorkspaceSession::SessionDeviceId() const
+{
+    return deviceId_.empty() ? Tavrik::g_deviceId : deviceId_;
+}
+
+WorkspaceEditData WorkspaceSession::EditData() const
+{
+    return WorkspaceEditData{editMode, lockUid, user, passwordHash};
+}
+
+void WorkspaceSession::Load()
+{
+    Reset();
+    name = ConfigDatabase()->GetConfigText(kWorkspaceNameKey);
+    if (name.empty()) {
+        stateCallbacks.Notify();
+        return;
+    }
+    state = kSessionUsable;
+    RefreshFileList(false);
+    std::vector<std::uint8_t> record;
+    ConfigDatabase()->GetConfigBlob(kFileListKey, record);
+    if (record.empty()) {
+        stateCallbacks.Notify();
+        return;
+    }
+    std::vector<WorkspaceFileEntry> list;
+    WorkspaceEditData edit;
+    if (!ParseFileList(record.data(), record.size(), list, edit)) {
+        stateCallbacks.Notify();
+        ConfigDatabase()->SetConfigText(kFileListKey, "");
+        return;
+    }
+    editMode = edit.editMode;
+    lockUid = edit.lockUid;
+    user = edit.user;
+    passwordHash = edit.passwordHash;
+    ReplaceFiles(std::move(list));
+    stateCallbacks.Notify();
+    if (!files.empty()) listLoadedCallbacks.Notify();
+}
+
+void WorkspaceSession::Reset()
+{
+    name.clear();
+    if (state != kSessionUnusable) {
+        state = kSessionUnusable;
+        stateCallbacks.Notify();
+    }
+    refreshPending = false;
+    const bool hadFiles = !files.empty();
+    files.clear();
+    index.clear();
+    editMode = false;
+    lockUid = 0;
+    user.clear();
+    passwordHash = 0;
+    if (hadFiles) listClearedCallbacks.Notify();
+}
+
+void WorkspaceSession::RebuildIndex()
+{
+    index.clear();
+    for (std::size_t i = 0; i < files.size(); ++i) index[UpperName(files[i].name)] = static_cast<int>(i);
+}
+
+void WorkspaceSession::ReplaceFiles(std::vector<WorkspaceFileEntry> list)
+{
+    files = std::move(list);
+    RebuildIndex();
+}
+
+bool WorkspaceSession::GetFileAt(int position, WorkspaceFileEntry& out) const
+{
+    if (position < 0 || static_cast<std::size_t>(position) >= files.size()) return false;
+    out = files[static_cast<std::size_t>(position)];
+    return true;
+}
+
+bool WorkspaceSession::LookupFile(const std::string& fileName, WorkspaceFileEntry& out) const
+{
+    const auto found = index.find(UpperName(fileName));
+    return found != index.end() && GetFileAt(found->second, out);
+}
+
+std::vector<WorkspaceFileEntry>::const_iterator WorkspaceSession::FindFile(const std::string& fileName) const
+{
+    const auto found = index.find(UpperName(fileName));
+    if (found == index.end() || found->second < 0 || static_cast<std::size_t>(found->second) >= files.size())
+        return files.end();
+    return files.begin() + found->second;
+}
+
+std::vector<WorkspaceFileEntry>::iterator WorkspaceSession::FindFile(const std::string& fileName)
+{
+    const auto found = std::as_const(*this).FindFile(fileName);
+    return files.begin() + (found - files.cbegin());
+}
+
+bool WorkspaceSession::IsFileLocal(const std::string& fileName) const
+{
+    const auto entry = FindFile(fileName);
+    return entry != files.end() && IsLocalState(entry->state);
+}
+
+bool WorkspaceSession::StoreRecord(const std::vector<WorkspaceFileEntry>& list, const WorkspaceEditData& edit,
+                                   const std::map<std::string, int>& states)
+{
+    std::vector<std::uint8_t> record;
+    if (!WriteFileListWithStates(list, states, edit, record)) return false;
+    Tavrik::SqliteBase* database = ConfigDatabase();
+    ConfigTransaction transaction{database, {}};
+    transaction.steps.emplace_back([database, &record] {
+        return database->SetConfigBlob(kFileListKey, record.data(), static_cast<std::int32_t>(record.size()));
+    });
+    return transaction.Run();
+}
+
+std::unique_ptr<Tavrik::RawHttp> WorkspaceSession::NewClient() const
+{
+    auto client = std::make_unique<Tavrik::RawHttp>();
+    client->sendTimeout = timeouts.send;
+    client->receiveTimeout = timeouts.receive;
+    client->firstAnswerTimeout = timeouts.firstAnswer;
+    return client;
+}
+
+void WorkspaceSession::DeleteLocalFile(const std::string& fileName) const
+{
+    Tavrik::RemoveFile(LocalPath(fileName));
+}
+
+bool WorkspaceSession::MarkFileChanged(const std::string& fileName)
+{
+    return MarkFilesChanged({fileName});
+}
+
+bool WorkspaceSession::MarkFilesChanged(const std::vector<std::string>& fileNames)
+{
+    if (!editMode || refreshPending) return false;
+    std::set<std::string> named;
+    for (const std::string& fileName : fileNames) named.insert(UpperName(fileName));
+    bool changed = false;
+    std::vector<WorkspaceFileEntry> list = files;
+    for (WorkspaceFileEntry& entry : list) {
+        if (!named.contains(UpperName(entry.name))) continue;
+        if (entry.state == NotDownloaded || entry.state == InSync || entry.state == Removed) {
+            entry.state = Modified;
+            changed = true;
+        }
+    }
+    std::set<std::string> appended;
+    for (const std::string& fileName : fileNames) {
+        const std::string upper = UpperName(fileName);
+        if (index.contains(upper) || !appended.insert(upper).second) continue;
+        list.push_back(WorkspaceFileEntry{fileName, 0, 0, 0, {}, Added});
+        changed = true;
+    }
+    if (!changed) return true;
+    if (!StoreRecord(list, EditData())) return false;
+    ReplaceFiles(std::move(list));
+    return true;
+}
+
+bool WorkspaceSession::RemoveFile(const std::string& fileName)
+{
+    return RemoveFiles({fileName});
+}
+
+bool WorkspaceSession::RemoveFiles(const std::vector<std::string>& fileNames)
+{
+    if (!editMode || refreshPending) return false;
+    std::set<std::string> named;
+    for (const std::string& fileName : fileNames) named.insert(UpperName(fileName));
+    bool changed = false;
+    std::vector<std::string> doomed;
+    std::vector<WorkspaceFileEntry> list;
+    list.reserve(files.size());
+    for (const WorkspaceFileEntry& entry : files) {
+        if (!named.contains(UpperName(entry.name)) || entry.state == Removed) {
+            list.push_back(entry);
+            continue;
+        }
+        changed = true;
+        if (entry.state != NotDownloaded) doomed.push_back(entry.name);
+        if (entry.state == Added) continue;
+        list.push_back(entry);
+        list.back().state = Removed;
+    }
+    if (!changed) return true;
+    if (!StoreRecord(list, EditData())) return false;
+    for (const std::string& fileName : doomed) DeleteLocalFile(fileName);
+    ReplaceFiles(std::move(list));
+    return true;
+}
+
+void LoadWorkspace()
+{
+    WorkspaceSession::Instance().Load();
+}
+
+std::string GetDataFolder()
+{
+    return WorkspaceSession::Instance().DataFolder();
+}

@@ -1,0 +1,166 @@
+// The one object that mirrors the cloud workspace in the local data folder: the workspace name,
+// whether the session is usable, the server's file list with a local state per file, the edit
+// lock, and the lists of subscribers through which the rest of the program learns of changes.
+//
+// Every change of the list or of the edit lock is written first, as the file-list record in one
+// settings transaction, and made in memory only once that write has committed; so a restart
+// resumes with exactly the states the last successful operation left.
+//
+// The contract with every editor of a workspace file: before writing the file, call
+// MarkFileChanged with its workspace name and write nothing when it returns false; before
+// deleting one, call RemoveFile, which deletes the local copy itself.
+//
+// All operations run on the UI thread; background tasks touch the session only in their
+// completions, which the task manager runs on that thread. The session has no lock.
+#pragma once
+
+#include "cloud/file_list_record.h"
+#include "cloud/workspace_callback_list.h"
+#include "cloud/workspace_file_entry.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Tavrik {
+class RawHttp;
+class SqliteBase;
+}
+
+// Time-outs in seconds of the session's storage requests: the longest pause in sending, between
+// received pieces, and before the first reply bytes.
+struct StorageTimeouts {
+    std::int32_t send = 30;
+    std::int32_t receive = 30;
+    std::int32_t firstAnswer = 60;
+};
+
+// Values of WorkspaceSession::state.
+inline constexpr std::int32_t kSessionUnusable = 0;
+inline constexpr std::int32_t kSessionUsable = 2;
+
+// Settings keys of the workspace name and of the file-list record.
+inline constexpr char kWorkspaceNameKey[] = "TAVRIK.WSNM";
+inline constexpr char kFileListKey[] = "TAVRIK.FLST";
+
+class WorkspaceSession {
+public:
+    // The program's session, created empty on first use.
+    static WorkspaceSession& Instance();
+
+    // Tests own sessions of their own; the program uses Instance().
+    WorkspaceSession() = default;
+    WorkspaceSession(const WorkspaceSession&) = delete;
+    WorkspaceSession& operator=(const WorkspaceSession&) = delete;
+
+    // Where the session keeps its record and its files, and the identifier it sends. Until this
+    // is called, the program's settings database, "<application folder>data/" and the
+    // engine's device identifier are used.
+    void UseStorage(Tavrik::SqliteBase* configDatabase, const std::string& dataFolder, const std::string& deviceId);
+
+    // Reads the workspace name and the stored record; see LoadWorkspace.
+    void Load();
+    // Forgets the workspace: name, state, list and edit lock (the stored record is kept).
+    void Reset();
+
+    // Copies the entry of that name (compared upper-cased); false when it is not listed.
+    bool LookupFile(const std::string& fileName, WorkspaceFileEntry& out) const;
+    // Copies the entry at the position; false outside the list.
+    bool GetFileAt(int position, WorkspaceFileEntry& out) const;
+    // The entry of that name, or files.end() when it is not listed.
+    std::vector<WorkspaceFileEntry>::iterator FindFile(const std::string& fileName);
+    std::vector<WorkspaceFileEntry>::const_iterator FindFile(const std::string& fileName) const;
+    // The file is listed and present in the data folder (InSync, Modified or Added).
+    bool IsFileLocal(const std::string& fileName) const;
+
+    // Record the named files as changed locally (unlisted names become Added entries). False,
+    // with nothing changed, outside edit mode, while a refresh is pending or when the record
+    // cannot be stored.
+    bool MarkFileChanged(const std::string& fileName);
+    bool MarkFilesChanged(const std::vector<std::string>& fileNames);
+    // Record the named files as removed locally and delete their local copies. False as above,
+    // and then no file is deleted.
+    bool RemoveFile(const std::string& fileName);
+    bool RemoveFiles(const std::vector<std::string>& fileNames);
+
+    // The data folder, with a trailing separator.
+    std::string DataFolder() const;
+    // The path of a workspace file in the data folder.
+    std::string LocalPath(const std::string& fileName) const;
+    std::string SessionDeviceId() const;
+    Tavrik::SqliteBase* ConfigDatabase() const noexcept;
+
+    // The edit data as the record stores it.
+    WorkspaceEditData EditData() const;
+    // Writes the record of `list` with `edit` (and `states` replacing some states) in one
+    // settings transaction; false when it cannot be written or stored.
+    bool StoreRecord(const std::vector<WorkspaceFileEntry>& list, const WorkspaceEditData& edit,
+                     const std::map<std::string, int>& states = {});
+    // Replaces the list and rebuilds the index.
+    void ReplaceFiles(std::vector<WorkspaceFileEntry> list);
+    // Deletes a workspace file from the data folder; a failure is ignored.
+    void DeleteLocalFile(const std::string& fileName) const;
+    // A client for one storage exchange, with the session's time-outs.
+    std::unique_ptr<Tavrik::RawHttp> NewClient() const;
+
+    // Asks the service for a fresh list in the background; with `wait`, list tasks already
+    // queued or running complete first. refreshPending stays set until a list is merged.
+    void RefreshFileList(bool wait);
+    // Submits a background download of a listed NotDownloaded file; true when submitted. The
+    // key lets the submitter find or drop its own downloads in the task manager.
+    bool StartDownload(const std::string& fileName, std::int32_t key);
+    // Merges a server list into the local states (the list task's completion).
+    void MergeServerList(const std::vector<WorkspaceFileEntry>& serverList);
+
+    // Takes the edit lock; the result code (0 also when already editing, 6 without a workspace).
+    int BeginEdit(const std::string& userName, const std::string& password, int force);
+    // Releases the lock and discards every change that was not synchronised; false only when
+    // the record cannot be stored, and then nothing changed.
+    bool EndEdit();
+    // Stages every local change on the service, resuming interrupted uploads, and commits them.
+    int UploadChanges();
+
+    StorageTimeouts timeouts;
+
+    std::string name;                     // workspace name; empty when none is configured
+    std::int32_t state = kSessionUnusable;
+    bool refreshPending = false;          // a list refresh was asked for and not merged yet
+    std::vector<WorkspaceFileEntry> files;
+    std::map<std::string, int> index;     // upper-cased name -> position in files
+    bool editMode = false;
+    std::int64_t lockUid = 0;             // the service's lock identifier; 0 when not editing
+    std::string user;
+    std::uint64_t passwordHash = 0;       // XXH64 of the password; 0 when not editing
+
+    WorkspaceCallbackList<int, int> errorCallbacks;  // (code, operation: 3 list, 4 download)
+    WorkspaceCallbackList<> stateCallbacks;
+    WorkspaceCallbackList<> listLoadedCallbacks;
+    WorkspaceCallbackList<> listClearedCallbacks;
+    WorkspaceCallbackList<const std::set<std::string>&, bool> filesChangedCallbacks;  // (names, downloaded)
+    WorkspaceCallbackList<bool> listRefreshedCallbacks;                               // (newFiles)
+
+private:
+    void RebuildIndex();
+
+    Tavrik::SqliteBase* configDatabase_ = nullptr;
+    std::string dataFolder_;
+    std::string deviceId_;
+};
+
+// The upper-cased form in which the session compares names (ASCII letters only).
+std::string UpperName(const std::string& fileName);
+
+// WorkspaceSession::Instance().Load(): resets the session, reads "TAVRIK.WSNM"; with a name the
+// session becomes usable, asks for a fresh list and restores list and edit lock from the record
+// (a record that does not parse is replaced by an empty text).
+void LoadWorkspace();
+
+// The data folder of the program's session, with a trailing separator.
+std::string GetDataFolder();
+
+// Drops queued downloads and returns once none is queued or running; the completions of running
+// ones run meanwhile.
+void CancelWorkspaceDownloads();

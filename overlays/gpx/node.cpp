@@ -1,0 +1,150 @@
+// The shared behaviour of every GPX node: attaching, inserting, validating, removing, copying.
+#include "overlays/gpx/node.h"
+
+#include "overlays/gpx/report.h"
+
+#include <algorithm>
+
+namespace gpx {
+
+std::set<Node*> g_gpxNodes;
+
+namespace {
+
+char FoldAscii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool HasExtensionsAncestor(const Node* node) noexcept
+{
+    for (; node != nullptr; node = node->Parent())
+        if (EqualsNoCase(node->Name(), "extensions")) return true;
+    return false;
+}
+
+}  // namespace
+
+bool EqualsNoCase(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+Node::Node(Node* parent, std::string name, std::int32_t kind, bool mandatory)
+    : name_(std::move(name)), kind_(kind), mandatory_(mandatory), parent_(parent)
+{
+}
+
+void Node::Declare(std::initializer_list<Node*> children) { known_.assign(children); }
+
+bool Node::IsPresent(std::string_view name, std::int32_t kind) const noexcept
+{
+    const auto& list = kind == kAttribute ? attributes_ : elements_;
+    return std::any_of(list.begin(), list.end(), [&](const Node* n) { return EqualsNoCase(n->Name(), name); });
+}
+
+void Node::InsertChild(Node* node, Node* position, Report* report)
+{
+    auto& list = ListOfKind(node->Kind());
+    if (position != nullptr) {
+        const auto at = std::find(list.begin(), list.end(), position);
+        if (at != list.end()) {
+            list.insert(at, node);
+            return;
+        }
+        if (report != nullptr) report->Message(node, kReportInsertBeforeNotFound, {});
+    }
+    list.push_back(node);
+}
+
+Node* Node::AddChild(const std::string& name, std::int32_t kind, Report* report)
+{
+    return AddChildAt(nullptr, name, kind, report);
+}
+
+Node* Node::AttachToParent(Report* report) { return AttachAt(nullptr, report); }
+
+Node* Node::AddChildAt(Node* position, const std::string& name, std::int32_t kind, Report* report)
+{
+    for (Node* known : known_)
+        if (EqualsNoCase(known->Name(), name)) return known->AttachAt(position, report);
+
+    if (report != nullptr && !HasExtensionsAncestor(this)) report->Message(this, kReportUnknownChild, name);
+    Node* plain = Register(new Node(this, name, kind, false));
+    // Unknown elements are kept in document order even when a name repeats (a logger's repeated
+    // private elements, a route point's list of sub-points): each occurrence is its own node.
+    // An attribute name stands once per element; a repeated one (only a second "gpx" start tag
+    // can bring one) stays outside the document, so that what is written remains well-formed.
+    if (kind == kAttribute) return plain->AttachAt(position, report);
+    InsertChild(plain, position, report);
+    return plain;
+}
+
+Node* Node::AttachAt(Node* position, Report* report)
+{
+    if (parent_ == nullptr) return this;
+    if (parent_->IsPresent(name_, kind_)) {
+        if (report != nullptr) report->Message(this, kReportAlreadyPresent, {});
+        return this;
+    }
+    parent_->InsertChild(this, position, report);
+    return this;
+}
+
+void Node::CopyFrom(const Node& source, Report* report)
+{
+    SetValue(source.Value());
+    for (const Node* attribute : source.attributes_) AddChild(attribute->Name(), kAttribute, report)->CopyFrom(*attribute, report);
+    for (const Node* element : source.elements_) AddChild(element->Name(), kElement, report)->CopyFrom(*element, report);
+}
+
+bool Node::Validate(Report* report)
+{
+    bool valid = true;
+    for (const Node* known : known_) {
+        if (!known->IsMandatory() || IsPresent(known->Name(), known->Kind())) continue;
+        if (report != nullptr) report->Message(this, kReportMandatoryMissing, {});
+        valid = false;
+    }
+    for (Node* attribute : attributes_) valid = attribute->Validate(report) && valid;
+    for (Node* element : elements_) valid = element->Validate(report) && valid;
+    return valid;
+}
+
+bool Node::RemoveChild(Node* child, Report* report)
+{
+    bool removed = false;
+    for (auto it = attributes_.begin(); it != attributes_.end();) {
+        if (child != nullptr && *it != child) {
+            ++it;
+            continue;
+        }
+        (*it)->SetValue({});
+        it = attributes_.erase(it);
+        removed = true;
+    }
+    for (auto it = elements_.begin(); it != elements_.end();) {
+        if (child != nullptr && *it != child) {
+            ++it;
+            continue;
+        }
+        (*it)->SetValue({});
+        (*it)->RemoveChild(nullptr, nullptr);
+        it = elements_.erase(it);
+        removed = true;
+    }
+    for (Node* known : known_) known->RemoveItem(child);
+    if (!removed && child != nullptr && report != nullptr) report->Message(this, kReportRemoveUnknown, child->Name());
+    return removed;
+}
+
+bool Node::RemoveItem(Node*) { return false; }
+
+void DeleteAllNodes()
+{
+    // Destructors never touch the registry, so it can be walked while its nodes go.
+    for (Node* node : g_gpxNodes) delete node;
+    g_gpxNodes.clear();
+}
+
+}  // namespace gpx

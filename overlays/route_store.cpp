@@ -1,0 +1,115 @@
+// The route store.
+#include "overlays/route_store.h"
+
+#include "core/code_page.h"
+#include "overlays/route_legs.h"
+#include "overlays/vertex_blob.h"
+
+OverlayList<RouteRecord> g_routeRecords;
+
+void LoadRouteList(OverlayList<RouteRecord>& list)
+{
+    LoadOverlayList<RouteRecord>(kRouteFileName, list, [](const OverlayRow& row) {
+        auto record = std::make_unique<RouteRecord>();
+        record->id = row.id;
+        record->orderNumber = row.orderNumber;
+        record->name = row.name;
+        record->lastModified = row.last;
+        record->vertices = VerticesFromBlob(row.geom.data(), row.geom.size());
+        record->box = Tavrik::BoundingRect(record->vertices);
+        record->legs = ParseStoredLegs(row.json);
+        return record;
+    });
+}
+
+bool EnsureRouteListLoaded(bool create) { return EnsureOverlayLoaded(kRouteFileName, g_routeRecords, create, &LoadRouteList); }
+
+bool CreateRouteFile() { return CreateOverlayFile(kRouteFileName); }
+
+void ClearRouteList()
+{
+    OverlayPause pause;
+    g_routeRecords.Clear();
+}
+
+std::int32_t AddRoute(const std::string& name)
+{
+    if (name.empty() || !EnsureRouteListLoaded(true)) return 0;
+    OverlayPause pause;
+    OverlayWrite write(kRouteFileName);
+    auto record = std::make_unique<RouteRecord>();
+    record->orderNumber = NextOrderNumber(g_routeRecords);
+    record->name = name;
+    record->lastModified = OverlayNow();
+    const bool written = write.BeginInsert() && write.SetInt("OrderNumber", record->orderNumber) &&
+                         write.SetText("Name", name) && write.SetInt64("Last", record->lastModified) &&
+                         write.WriteRow(0, &record->id);
+    if (!written || !write.Commit()) return 0;
+    const std::int32_t id = record->id;
+    g_routeRecords.Append(std::move(record));
+    return id;
+}
+
+bool RenameRoute(std::int32_t id, const std::string& name)
+{
+    RouteRecord* route = g_routeRecords.Find(id);
+    OverlayWrite write(kRouteFileName);
+    if (route == nullptr) return false;
+    const std::int64_t now = OverlayNow();
+    const bool written = write.BeginUpdate(id) && write.SetText("Name", name) && write.SetInt64("Last", now) &&
+                         write.WriteRow(id);
+    if (!written || !write.Commit()) return false;
+    route->name = name;
+    route->lastModified = now;
+    return true;
+}
+
+std::int32_t FindRouteByName(std::u16string& name)
+{
+    name = UpperAsciiName(name);
+    for (const auto& route : g_routeRecords.records)
+        if (UpperAsciiName(Tavrik::FromUtf8(route->name)) == name) return route->id;
+    return -1;
+}
+
+bool DeleteRoutes(const std::set<std::int32_t>& ids)
+{
+    OverlayWrite write(kRouteFileName);
+    for (std::int32_t id : ids)
+        if (g_routeRecords.Find(id) == nullptr || !write.DeleteRow(id)) return false;
+    if (!write.Commit()) return false;
+    for (std::int32_t id : ids) g_routeRecords.Remove(id);
+    return true;
+}
+
+bool SaveRouteGeometry(std::int32_t id, const std::vector<Tavrik::IntPoint>& vertices, nlohmann::json& legs)
+{
+    if (!EnsureRouteListLoaded(false)) return false;
+    OverlayPause pause;
+    RouteRecord* route = g_routeRecords.Find(id);
+    OverlayWrite write(kRouteFileName);
+    if (route == nullptr) return false;
+    nlohmann::json fitted = legs;
+    FitLegs(fitted, vertices.size());
+    const std::int64_t now = OverlayNow();
+    const std::vector<std::uint8_t> blob = VerticesToBlob(vertices);
+    const bool written = write.BeginUpdate(id) && write.SetInt64("Last", now) && write.SetBlob("GEOM", blob) &&
+                         write.SetText("Json", CompactLegText(fitted)) && write.WriteRow(id);
+    if (!written || !write.Commit()) return false;
+    legs = fitted;
+    route->lastModified = now;
+    route->vertices = vertices;
+    route->legs = std::move(fitted);
+    route->box = Tavrik::BoundingRect(vertices);
+    return true;
+}
+
+RouteRecord* GetRouteAt(int index) { return g_routeRecords.At(index); }
+
+bool MoveRoute(std::int32_t id, int direction)
+{
+    return MoveOverlayRecord<RouteRecord>(kRouteFileName, g_routeRecords, id, direction,
+                                          [](const RouteRecord&) { return true; });
+}
+
+bool ResetRouteStore() { return ResetOverlayStore(kRouteFileName, g_routeRecords); }

@@ -1,0 +1,109 @@
+// The chart display following the workspace: a catalogue that arrives is loaded, one that goes
+// stale is dropped before its file is deleted, arriving cells schedule one redraw, the session
+// becoming usable marks the views dirty, and the chart library asks the session through its link.
+#include "cloud/workspace_events.h"
+#include "portrayal/render_thread.h"
+#include "store/chart_library.h"
+#include "store/workspace_link.h"
+#include "tests/cloud/workspace_client.h"
+#include "tests/store/chart_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Tavrik::test::Client;
+using Tavrik::test::DrainTasks;
+using Tavrik::test::kDeviceA;
+using Tavrik::test::kDeviceB;
+using Tavrik::test::StandinWorkspace;
+
+std::string CatalogText()
+{
+    const auto image = Tavrik::test::CatalogImage({Tavrik::test::MakeEntry("C1", 4, 80000, 0, 0, 1000, 1000),
+                                                   Tavrik::test::MakeEntry("C2", 5, 20000, 100, 100, 400, 400)});
+    return std::string(image.begin(), image.end());
+}
+
+class WorkspaceEvents : public ::testing::Test {
+protected:
+    WorkspaceEvents()
+    {
+        a.Lock();
+        a.Edit("cells.cat", CatalogText());
+        a.Edit("C1.oec", "cell bytes");
+        EXPECT_EQ(a.session.UploadChanges(), 0);
+        Tavrik::GetChartLibrary().SetFolder(b.folder.File("data"));
+        RegisterWorkspaceCallbacks(b.session, [this] { ++dirtyMarks; });
+    }
+    ~WorkspaceEvents() override
+    {
+        Tavrik::SetWorkspaceLink(nullptr);
+        Tavrik::GetChartLibrary().SetFolder(Tavrik::GetChartLibrary().Folder());
+    }
+
+    StandinWorkspace service;
+    Client a{kDeviceA};
+    Client b{kDeviceB};
+    int dirtyMarks = 0;
+};
+
+TEST_F(WorkspaceEvents, ArrivingFilesReachTheChartLibrary)
+{
+    // Loading makes the session usable: the views are marked once, however often it is told.
+    b.session.Load();
+    EXPECT_EQ(dirtyMarks, 1);
+    b.session.stateCallbacks.Notify();
+    EXPECT_EQ(dirtyMarks, 1);
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_FALSE(Tavrik::IsWorkspaceFileLocal("cells.cat"));
+
+    ASSERT_TRUE(b.session.StartDownload("cells.cat", 10000));
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_TRUE(Tavrik::IsWorkspaceFileLocal("cells.cat"));
+    EXPECT_EQ(Tavrik::GetChartLibrary().Entries().size(), 2U);
+
+    Tavrik::g_chartSetChanged = false;
+    ASSERT_TRUE(b.session.StartDownload("C1.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_TRUE(Tavrik::g_chartSetChanged);
+
+    // A stale catalogue is dropped from the library before its file goes.
+    int resets = 0;
+    Tavrik::GetChartLibrary().onCatalogReset = [&] {
+        ++resets;
+        EXPECT_TRUE(b.HasDataFile("cells.cat"));
+    };
+    ASSERT_TRUE(a.session.RemoveFile("cells.cat"));
+    ASSERT_EQ(a.session.UploadChanges(), 0);
+    b.Refresh();
+    Tavrik::GetChartLibrary().onCatalogReset = nullptr;
+    EXPECT_EQ(resets, 1);
+    EXPECT_TRUE(Tavrik::GetChartLibrary().Entries().empty());
+    EXPECT_FALSE(b.HasDataFile("cells.cat"));
+}
+
+TEST_F(WorkspaceEvents, AStoredListWithALocalCatalogueLoadsItAndEditsAreMarkedThroughTheLink)
+{
+    b.Refresh();
+    ASSERT_TRUE(b.session.StartDownload("cells.cat", 0));
+    ASSERT_TRUE(DrainTasks());
+    Tavrik::GetChartLibrary().Reset();
+    b.session.Load();
+    EXPECT_EQ(Tavrik::GetChartLibrary().Entries().size(), 2U);
+    ASSERT_TRUE(DrainTasks());
+
+    // Outside edit mode a change is recorded nowhere; in edit mode it is the session's.
+    Tavrik::MarkWorkspaceFileChanged("cells.cat");
+    EXPECT_EQ(b.State("cells.cat"), InSync);
+    ASSERT_EQ(b.session.BeginEdit(Tavrik::test::kSecondUser, Tavrik::test::kSecondPassword, 1), 0);
+    ASSERT_TRUE(DrainTasks());
+    Tavrik::MarkWorkspaceFileChanged("cells.cat");
+    EXPECT_EQ(b.State("cells.cat"), Modified);
+
+    // Dropping the list drops the catalogue.
+    b.session.Reset();
+    EXPECT_TRUE(Tavrik::GetChartLibrary().Entries().empty());
+}
+
+}  // namespace

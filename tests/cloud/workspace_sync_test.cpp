@@ -1,0 +1,158 @@
+// Two clients (each its own settings database, data folder and device id) against one stand-in
+// storage service: lock, edit, synchronise, refresh, download, and the lock held against others.
+#include "cloud/storage_client.h"
+#include "cloud/workspace_tasks.h"
+#include "tests/cloud/workspace_client.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Tavrik::test::Client;
+using Tavrik::test::kDeviceA;
+using Tavrik::test::kDeviceB;
+using Tavrik::test::DrainTasks;
+using Tavrik::test::NoiseBytes;
+using Tavrik::test::StandinWorkspace;
+namespace tt = Tavrik::test;
+
+class TwoClients : public ::testing::Test {
+protected:
+    StandinWorkspace service;
+    Client a{kDeviceA};
+    Client b{kDeviceB};
+};
+
+TEST_F(TwoClients, EditsOfOneReachTheOtherByteForByte)
+{
+    ASSERT_EQ(a.session.BeginEdit(tt::kUser, tt::kPassword, 0), kStorageOk);
+    EXPECT_TRUE(DrainTasks());
+    EXPECT_TRUE(a.session.editMode);
+    EXPECT_GT(a.session.lockUid, 0);
+    const std::string big = NoiseBytes(1536 * 1024, 7);
+    a.Edit("correct.lst", "corrections");
+    a.Edit("Big.oec", big);
+    service.SetFaults(nlohmann::json::array());
+    ASSERT_EQ(a.session.UploadChanges(), kStorageOk);
+    EXPECT_EQ(a.State("correct.lst"), InSync);
+    EXPECT_EQ(a.State("big.oec"), InSync);
+    WorkspaceFileEntry entry;
+    ASSERT_TRUE(a.session.LookupFile("big.oec", entry));
+    EXPECT_EQ(entry.size, static_cast<std::int32_t>(big.size()));
+    EXPECT_EQ(entry.uploaderId, kDeviceA);
+    EXPECT_EQ(a.StoredFiles(), a.session.files);
+
+    // Incompressible chunks fill a request of just over 1 MiB with eleven of them.
+    const std::vector<std::pair<std::int64_t, std::int64_t>> expected{{0, 1}, {0, 11}, {11, 5}};
+    auto uploads = service.Uploads();
+    std::sort(uploads.begin(), uploads.end());
+    EXPECT_EQ(uploads, expected);
+
+    int arrivals = 0;
+    b.session.filesChangedCallbacks.Add([&](const std::set<std::string>&, bool downloaded) { arrivals += downloaded; });
+    b.Refresh();
+    EXPECT_EQ(b.State("Big.oec"), NotDownloaded);
+    EXPECT_TRUE(b.session.StartDownload("big.OEC", 0));
+    EXPECT_FALSE(b.session.StartDownload("Big.oec", 0));
+    EXPECT_TRUE(b.session.StartDownload("correct.lst", 0));
+    EXPECT_TRUE(DrainTasks());
+    EXPECT_EQ(arrivals, 2);
+    EXPECT_EQ(b.ReadDataFile("Big.oec"), big);
+    EXPECT_EQ(b.ReadDataFile("correct.lst"), "corrections");
+    EXPECT_EQ(b.State("Big.oec"), InSync);
+    EXPECT_EQ(b.StoredFiles(), b.session.files);
+    EXPECT_FALSE(b.session.StartDownload("Big.oec", 0));
+
+    // A changes and removes; B's next refresh deletes its stale copies.
+    a.Edit("correct.lst", "corrections, second edition");
+    ASSERT_TRUE(a.session.RemoveFile("big.oec"));
+    ASSERT_EQ(a.session.UploadChanges(), kStorageOk);
+    EXPECT_EQ(a.State("big.oec"), -1);
+    std::set<std::string> staleSeen;
+    b.session.filesChangedCallbacks.Add([&](const std::set<std::string>& names, bool downloaded) {
+        if (!downloaded) staleSeen = names;
+    });
+    b.Refresh();
+    EXPECT_EQ(staleSeen, (std::set<std::string>{"Big.oec", "correct.lst"}));
+    EXPECT_FALSE(b.HasDataFile("Big.oec"));
+    EXPECT_FALSE(b.HasDataFile("correct.lst"));
+    EXPECT_EQ(b.State("correct.lst"), NotDownloaded);
+    EXPECT_TRUE(b.session.StartDownload("correct.lst", 0));
+    EXPECT_TRUE(DrainTasks());
+    EXPECT_EQ(b.ReadDataFile("correct.lst"), "corrections, second edition");
+}
+
+TEST_F(TwoClients, TheLockHoldsAgainstOthersUnlessForced)
+{
+    ASSERT_EQ(a.session.BeginEdit(tt::kUser, tt::kPassword, 0), kStorageOk);
+    EXPECT_EQ(a.session.BeginEdit(tt::kUser, "anything", 0), kStorageOk);  // already editing: nothing sent
+    EXPECT_EQ(b.session.BeginEdit(tt::kUser, tt::kPassword, 0), kStorageLocked);
+    EXPECT_EQ(b.session.BeginEdit(tt::kSecondUser, tt::kSecondPassword, 0), kStorageLocked);
+    EXPECT_EQ(b.session.BeginEdit("nobody", tt::kPassword, 0), kStorageWrongUser);
+    EXPECT_EQ(b.session.BeginEdit(tt::kUser, "wrong", 0), kStorageBadArgument);
+    EXPECT_FALSE(b.session.editMode);
+    ASSERT_EQ(b.session.BeginEdit(tt::kSecondUser, tt::kSecondPassword, 1), kStorageOk);
+    EXPECT_TRUE(DrainTasks());
+
+    // A's lock was broken: its synchronisation is refused and its local change stays.
+    a.Edit("route.lst", "routes");
+    EXPECT_EQ(a.session.UploadChanges(), kStorageLockedByOther);
+    EXPECT_EQ(a.State("route.lst"), Added);
+    EXPECT_EQ(a.ReadDataFile("route.lst"), "routes");
+
+    // Ending the edit reverts A's unsynchronised changes, whether or not the service agrees.
+    bool refreshedWithNewFiles = false;
+    a.session.listRefreshedCallbacks.Add([&](bool newFiles) { refreshedWithNewFiles = newFiles; });
+    ASSERT_TRUE(a.session.EndEdit());
+    EXPECT_FALSE(a.session.editMode);
+    EXPECT_EQ(a.session.lockUid, 0);
+    EXPECT_EQ(a.State("route.lst"), -1);
+    EXPECT_FALSE(a.HasDataFile("route.lst"));
+    EXPECT_TRUE(refreshedWithNewFiles);
+    WorkspaceEditData stored;
+    a.StoredFiles(&stored);
+    EXPECT_FALSE(stored.editMode);
+}
+
+TEST_F(TwoClients, ACommitIsAllOrNothing)
+{
+    ASSERT_EQ(a.session.BeginEdit(tt::kUser, tt::kPassword, 0), kStorageOk);
+    EXPECT_TRUE(DrainTasks());
+    const std::string big = NoiseBytes(3 * kStorageChunkBytes, 3);
+    a.Edit("one.oec", "first");
+    a.Edit("two.oec", big);
+    service.SetFaults({{{"path", "/storage/5"}, {"refuseAfterChunks", 2}}});
+    EXPECT_EQ(a.session.UploadChanges(), kStorageNetworkError);
+    EXPECT_EQ(a.State("one.oec"), Added);
+    EXPECT_EQ(a.State("two.oec"), Added);
+
+    // One file is staged whole, the other in part: the service refuses to commit either.
+    auto client = a.session.NewClient();
+    EXPECT_EQ(StorageCommitPending(*client, tt::kSpace, kDeviceA, a.session.lockUid, tt::kUser, a.session.passwordHash),
+              11);
+    b.Refresh();
+    EXPECT_TRUE(b.session.files.empty());
+
+    service.SetFaults(nlohmann::json::array());
+    ASSERT_EQ(a.session.UploadChanges(), kStorageOk);
+    // The partly staged file went on from the chunk the service lacked.
+    EXPECT_EQ(service.Uploads(), (std::vector<std::pair<std::int64_t, std::int64_t>>{{2, 1}}));
+    b.Refresh();
+    EXPECT_EQ(b.session.files.size(), 2U);
+}
+
+TEST_F(TwoClients, NothingToSendStillCommitsAndWritesNoRecord)
+{
+    ASSERT_EQ(a.session.BeginEdit(tt::kUser, tt::kPassword, 0), kStorageOk);
+    EXPECT_TRUE(DrainTasks());
+    ASSERT_TRUE(a.config.SetConfigText(kFileListKey, "sentinel"));
+    service.SetFaults(nlohmann::json::array());
+    EXPECT_EQ(a.session.UploadChanges(), kStorageOk);
+    EXPECT_EQ(a.config.GetConfigText(kFileListKey), "sentinel");
+    const auto log = service.Log();
+    ASSERT_EQ(log.size(), 2U);
+    EXPECT_EQ(log[0]["path"], "/storage/7");
+    EXPECT_EQ(log[1]["path"], "/storage/9");
+}
+
+}  // namespace

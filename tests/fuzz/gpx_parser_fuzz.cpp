@@ -1,0 +1,52 @@
+// Feeds arbitrary bytes to the GPX parser in the blocks a file import uses, then works the tree:
+// validating, copying and writing it. Whatever parsed completely must parse again completely
+// after the writer has written it, into the same text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "overlays/gpx/elements.h"
+#include "overlays/gpx/parser.h"
+#include "overlays/gpx/writer.h"
+
+namespace {
+
+bool ParseAll(const std::string& text, gpx::GPX*& root)
+{
+    std::istringstream in(text);
+    gpx::Parser parser(nullptr);
+    const bool complete = gpx::ParseStream(in, parser);
+    root = parser.Root();
+    return complete;
+}
+
+std::string Written(const gpx::Node& node)
+{
+    std::ostringstream out;
+    gpx::Writer().Write(out, &node);
+    return out.str();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    gpx::GPX* root = nullptr;
+    const bool complete = ParseAll(std::string(reinterpret_cast<const char*>(data), size), root);
+    if (root != nullptr) {
+        root->Validate(nullptr);
+        gpx::GPX copy;
+        copy.CopyFrom(*root, nullptr);
+        const std::string first = Written(*root);
+        if (Written(copy) != first) std::abort();
+        if (complete) {
+            gpx::GPX* again = nullptr;
+            if (!ParseAll(first, again) || again == nullptr) std::abort();
+            if (Written(*again) != first) std::abort();
+        }
+    }
+    gpx::DeleteAllNodes();
+    return 0;
+}

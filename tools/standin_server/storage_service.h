@@ -1,0 +1,52 @@
+// The stand-in's workspace storage service ("/storage/1" to "/storage/9"): listing, downloading,
+// the edit lock and a staged change set per user that a commit applies all at once. Requests are
+// read with the service's own decoder (the enciphered JSON field, then for uploads the framed
+// gzip chunks); replies are built here, apart from the program's readers.
+//
+// Result codes beside those the program knows: 4 a request the service cannot read, 5 an
+// unknown workspace, 9 chunks that do not continue the staged upload, 11 a commit whose staged
+// uploads are incomplete or do not match their hash.
+#pragma once
+
+#include "tools/standin_server/provisioning.h"
+#include "tools/standin_server/storage_faults.h"
+#include "tools/standin_server/storage_store.h"
+
+#include <httplib.h>
+
+#include <mutex>
+#include <string>
+
+namespace Tavrik::Standin {
+
+enum StorageServiceResult : int {
+    kStorageServiceOk = 0,
+    kStorageServiceLocked = 1,
+    kStorageServiceUnknownUser = 2,
+    kStorageServiceWrongPassword = 3,
+    kStorageServiceBadRequest = 4,
+    kStorageServiceUnknownSpace = 5,
+    kStorageServiceNotLockHolder = 7,
+    kStorageServiceTooLarge = 8,
+    kStorageServiceOutOfOrder = 9,
+    kStorageServiceNoRoom = 10,
+    kStorageServiceIncomplete = 11,
+    kStorageServiceWriteFailed = 14,
+};
+
+class StorageService {
+public:
+    StorageService(const std::string& dataFolder, Provisioning provisioning);
+
+    void AddRoutes(httplib::Server& server);
+
+private:
+    void Answer(int number, const httplib::Request& request, httplib::Response& response);
+
+    StorageStore store_;
+    Provisioning provisioning_;
+    StorageFaults faults_;
+    std::mutex mutex_;  // serialises every change and read of the store
+};
+
+}  // namespace Tavrik::Standin

@@ -1,0 +1,229 @@
+// The stand-in's storage folder: JSON state files replaced atomically, content-addressed blobs.
+#include "tools/standin_server/storage_store.h"
+
+#include "core/mapped_file.h"
+#include "core/text.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <xxhash.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace Tavrik::Standin {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr std::int64_t kChunkBytes = 102400;
+
+std::string KeyOf(const std::string& text)
+{
+    char key[17];
+    std::snprintf(key, sizeof(key), "%016llX", static_cast<unsigned long long>(XXH64(text.data(), text.size(), 0)));
+    return key;
+}
+
+std::string Upper(std::string text)
+{
+    ToUpperAscii(text);
+    return text;
+}
+
+json ReadJson(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return json();
+    return json::parse(file, nullptr, false);
+}
+
+bool SyncPath(const std::string& path, int flags)
+{
+    const int fd = open(path.c_str(), flags);
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
+}
+
+// Writes the document beside its place, flushes it to the disk and renames it over the old one.
+bool WriteJsonAtomically(const std::string& path, const json& document)
+{
+    std::error_code error;
+    fs::create_directories(fs::path(path).parent_path(), error);
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << document.dump();
+        if (!file.flush()) return false;
+    }
+    if (!SyncPath(temporary, O_RDONLY)) return false;
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) return false;
+    return SyncPath(fs::path(path).parent_path().string(), O_RDONLY | O_DIRECTORY);
+}
+
+std::int64_t ChunksOf(std::int64_t size)
+{
+    return size / kChunkBytes + (size % kChunkBytes != 0 ? 1 : 0);
+}
+
+// The part file holds exactly the announced bytes and they hash to the announced value.
+bool PartMatches(const std::string& path, const StagedEntry& entry)
+{
+    if (entry.chunks != ChunksOf(entry.size)) return false;
+    MappedFile part;
+    if (!part.Open(path) || !part.Map() || part.size != entry.size) return false;
+    return XXH64(part.data, static_cast<std::size_t>(part.size), 0) == entry.hash;
+}
+
+std::string BlobName(std::uint64_t hash, std::int64_t size)
+{
+    char name[48];
+    std::snprintf(name, sizeof(name), "%016llX-%lld", static_cast<unsigned long long>(hash),
+                  static_cast<long long>(size));
+    return name;
+}
+
+}  // namespace
+
+StorageStore::StorageStore(std::string root) : root_(std::move(root)) {}
+
+std::string StorageStore::SpaceFolder(const std::string& space) const
+{
+    return root_ + "/" + KeyOf(space);
+}
+
+std::string StorageStore::StagingFolder(const std::string& space, const std::string& user) const
+{
+    return SpaceFolder(space) + "/staging/" + KeyOf(user);
+}
+
+std::vector<StoredFile> StorageStore::Files(const std::string& space) const
+{
+    std::vector<StoredFile> files;
+    const json manifest = ReadJson(SpaceFolder(space) + "/manifest.json");
+    if (!manifest.is_array()) return files;
+    for (const json& item : manifest)
+        files.push_back({item.value("name", ""), item.value("hash", std::uint64_t{0}), item.value("size", std::int64_t{0}),
+                         item.value("time", std::int64_t{0}), item.value("uploader", "")});
+    return files;
+}
+
+std::string StorageStore::BlobPath(const std::string& space, const StoredFile& file) const
+{
+    return SpaceFolder(space) + "/blobs/" + BlobName(file.hash, file.size);
+}
+
+std::optional<LockRecord> StorageStore::Lock(const std::string& space) const
+{
+    const json lock = ReadJson(SpaceFolder(space) + "/lock.json");
+    if (!lock.is_object()) return std::nullopt;
+    return LockRecord{lock.value("user", ""), lock.value("hwid", ""), lock.value("lockUid", std::int64_t{0})};
+}
+
+bool StorageStore::SetLock(const std::string& space, const LockRecord& lock)
+{
+    return WriteJsonAtomically(SpaceFolder(space) + "/lock.json",
+                               json{{"user", lock.user}, {"hwid", lock.deviceId}, {"lockUid", lock.lockUid}});
+}
+
+bool StorageStore::ClearLock(const std::string& space)
+{
+    std::error_code error;
+    fs::remove(SpaceFolder(space) + "/lock.json", error);
+    return !error;
+}
+
+std::vector<StagedEntry> StorageStore::Staged(const std::string& space, const std::string& user) const
+{
+    std::vector<StagedEntry> entries;
+    const json stage = ReadJson(StagingFolder(space, user) + "/stage.json");
+    if (!stage.is_array()) return entries;
+    for (const json& item : stage)
+        entries.push_back({item.value("name", ""), item.value("hash", std::uint64_t{0}), item.value("size", std::int64_t{0}),
+                           item.value("chunks", std::int64_t{0}), item.value("removal", false)});
+    return entries;
+}
+
+bool StorageStore::SetStaged(const std::string& space, const std::string& user, const std::vector<StagedEntry>& entries)
+{
+    json stage = json::array();
+    for (const StagedEntry& entry : entries)
+        stage.push_back({{"name", entry.name}, {"hash", entry.hash}, {"size", entry.size}, {"chunks", entry.chunks},
+                         {"removal", entry.removal}});
+    return WriteJsonAtomically(StagingFolder(space, user) + "/stage.json", stage);
+}
+
+std::string StorageStore::PartPath(const std::string& space, const std::string& user, const std::string& name) const
+{
+    return StagingFolder(space, user) + "/parts/" + KeyOf(Upper(name)) + ".part";
+}
+
+bool StorageStore::DiscardStaged(const std::string& space, const std::string& user)
+{
+    std::error_code error;
+    fs::remove_all(StagingFolder(space, user), error);
+    return !error;
+}
+
+CommitOutcome StorageStore::Commit(const std::string& space, const std::string& user, const std::string& deviceId,
+                                   std::int64_t quotaBytes, const std::function<void()>& beforeManifest)
+{
+    const std::vector<StagedEntry> staged = Staged(space, user);
+    std::vector<StoredFile> files = Files(space);
+    std::map<std::string, std::size_t> position;
+    for (std::size_t i = 0; i < files.size(); ++i) position[Upper(files[i].name)] = i;
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    std::vector<bool> removed(files.size(), false);
+    std::vector<StoredFile> added;
+    for (const StagedEntry& entry : staged) {
+        const auto found = position.find(Upper(entry.name));
+        if (entry.removal) {
+            if (found != position.end()) removed[found->second] = true;
+            continue;
+        }
+        if (!PartMatches(PartPath(space, user, entry.name), entry)) return CommitOutcome::Incomplete;
+        const StoredFile file{entry.name, entry.hash, entry.size, now, deviceId};
+        if (found != position.end()) files[found->second] = file;
+        else added.push_back(file);
+    }
+    std::vector<StoredFile> next;
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!removed[i]) next.push_back(files[i]);
+    next.insert(next.end(), added.begin(), added.end());
+    for (const StoredFile& file : next) total += file.size;
+    if (total > quotaBytes) return CommitOutcome::OverQuota;
+
+    // Blobs first: a crash before the manifest rename leaves only unreferenced blobs behind.
+    std::error_code error;
+    fs::create_directories(SpaceFolder(space) + "/blobs", error);
+    for (const StagedEntry& entry : staged) {
+        if (entry.removal) continue;
+        const std::string blob = BlobPath(space, StoredFile{entry.name, entry.hash, entry.size, 0, {}});
+        if (fs::exists(blob)) continue;
+        const std::string temporary = blob + ".tmp";
+        fs::remove(temporary, error);
+        if (!fs::copy_file(PartPath(space, user, entry.name), temporary, error) || !SyncPath(temporary, O_RDONLY) ||
+            std::rename(temporary.c_str(), blob.c_str()) != 0)
+            return CommitOutcome::WriteFailed;
+    }
+    if (beforeManifest) beforeManifest();
+    json manifest = json::array();
+    for (const StoredFile& file : next)
+        manifest.push_back({{"name", file.name}, {"hash", file.hash}, {"size", file.size}, {"time", file.time},
+                            {"uploader", file.uploader}});
+    if (!WriteJsonAtomically(SpaceFolder(space) + "/manifest.json", manifest)) return CommitOutcome::WriteFailed;
+    DiscardStaged(space, user);
+    return CommitOutcome::Committed;
+}
+
+}  // namespace Tavrik::Standin
