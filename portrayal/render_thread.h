@@ -1,6 +1,10 @@
 // The render thread's pause bracket: how a writer of shared chart data makes the render thread
 // stand still between frames.
 //
+// The thread walks the attached map views round-robin from a cursor and draws each dirty one
+// that has a size with RenderFrame into that view's images; with nothing dirty it waits on its
+// wake condition for at most half a second.
+//
 // Shared chart data (chart library, cells, overlay stores, layer lists, web maps, display
 // settings, tile and pixel size) has no lock of its own. A writer on the UI thread brackets its
 // change with RequestPause, WaitUntilPaused and Resume; the render thread, at the top of each
@@ -18,11 +22,16 @@
 
 namespace Tavrik {
 
+class Chart;
+
 // Pause states.
 inline constexpr std::int32_t kRenderRunning = 0;
 inline constexpr std::int32_t kRenderPauseRequested = 1;
 inline constexpr std::int32_t kRenderPaused = 2;
 
+// Guards the transforms and frame images of attached views between the UI thread and the render
+// thread. Never taken while g_pauseMutex is held.
+extern std::mutex g_renderMutex;
 // Guards g_pauseState; every wait on the two condition variables uses it. Never held while
 // g_renderMutex is taken.
 extern std::mutex g_pauseMutex;
@@ -40,6 +49,9 @@ extern std::atomic<bool> g_renderStop;
 extern std::atomic<bool> g_abortFrame;
 // The render thread; its id is not the empty id while it runs.
 extern std::thread g_renderThread;
+// The attached view at which the render thread's next search for work starts; null: the head of
+// the chart list. Changed by the render thread, and by detaching with the thread paused.
+extern Chart* g_renderCursor;
 // The set of chart files changed and a full redraw is due (set by the workspace, acted on by the
 // engine pump), and the steady-clock time in nanoseconds of that change or of the last full
 // redraw.
@@ -50,6 +62,15 @@ class RenderThread {
 public:
     RenderThread() = delete;
 
+    // Idle wait of the render loop when no view is dirty: a wake that comes while the thread is
+    // busy is remembered, so this is only the longest a lost signal could cost.
+    static constexpr std::int64_t kIdleWaitNs = 500'000'000;
+
+    // Starts the thread once (g_renderMode 1); a second call does nothing.
+    static void Start();
+    // Ends the thread: stop and abort flags, the pause state back to running, a wake, the join;
+    // then g_renderMode 0 and no cursor. Nothing when it does not run.
+    static void Stop();
     // True when the render thread has been started and not yet stopped.
     static bool IsRunning() noexcept;
     // State 0 to 1, wake the thread, set the abort flag; nothing when a pause is already
@@ -67,6 +88,14 @@ public:
     // The top of the render loop: when a pause was requested, enter the paused state, signal
     // the writer and stand until Resume. Called on the render thread only.
     static void PauseIfRequested();
+
+private:
+    // The thread procedure.
+    static void Run();
+    // The dirty attached view with a size at or after the cursor, or null.
+    static Chart* FindWork();
+    // Waits for a wake or the idle time; false when the thread must end.
+    static bool IdleWait();
 };
 
 // The pause bracket as a scope: requests the pause and waits for it on construction, resumes on
@@ -81,5 +110,16 @@ public:
     RenderPauseGuard(const RenderPauseGuard&) = delete;
     RenderPauseGuard& operator=(const RenderPauseGuard&) = delete;
 };
+
+// Runs `change` with the render thread standing, or directly when it does not run.
+template <typename Change>
+void WithRenderThreadPaused(Change&& change) {
+    if (!RenderThread::IsRunning()) {
+        change();
+        return;
+    }
+    RenderPauseGuard pause;
+    change();
+}
 
 }  // namespace Tavrik

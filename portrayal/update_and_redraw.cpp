@@ -1,17 +1,31 @@
 // UpdateAndRedrawAll inside the pause bracket.
 #include "portrayal/update_and_redraw.h"
 
-#include "core/steady_clock.h"
+#include "portrayal/chart.h"
+#include "portrayal/frame_renderer.h"
+#include "portrayal/render_clock.h"
+#include "portrayal/render_state.h"
 #include "portrayal/render_thread.h"
+#include "portrayal/render_tile_cache.h"
 
 namespace Tavrik {
 namespace {
 
-// The rendered-tile cache and the chart list are created by the engine start; until they exist
-// there is nothing drawn that could be stale, so applying a change is running its two functions.
+// Before the engine made the rendered-tile cache nothing drawn can be stale, so applying a change
+// is running its two functions.
 void Apply(const std::function<void()>& update, const std::function<void()>& after) {
     if (update) {
         update();
+    }
+    if (g_renderTileCache != nullptr) {
+        g_renderTileCache->Clear();
+        g_tilesInserted = 0;
+        for (Chart* view = GetChartList().first; view != nullptr; view = view->next) {
+            if (view->IsAttached()) {
+                view->dirty = true;
+                view->renderState->Clear();
+            }
+        }
     }
     if (after) {
         after();
@@ -21,14 +35,9 @@ void Apply(const std::function<void()>& update, const std::function<void()>& aft
 }  // namespace
 
 void UpdateAndRedrawAll(const std::function<void()>& update, const std::function<void()>& after) {
-    g_chartSetChangedAt = SteadyNowNs();
+    g_chartSetChangedAt = GetRenderClock().NowNs();
     g_chartSetChanged = false;
-    if (!RenderThread::IsRunning()) {
-        Apply(update, after);
-        return;
-    }
-    RenderPauseGuard pause;
-    Apply(update, after);
+    WithRenderThreadPaused([&] { Apply(update, after); });
 }
 
 }  // namespace Tavrik

@@ -7,17 +7,21 @@
 
 namespace Tavrik {
 
-int32_t WorldToFixed(double metres) noexcept {
-  const double scaled = metres * kFixedUnitsPerMetre;
-  if (std::isnan(scaled)) return 0;
-  // Clamped here rather than by the rounding so that the negative limit stays symmetric.
-  if (scaled >= kFixedCoordinateLimit) return kFixedCoordinateLimit;
-  if (scaled <= -kFixedCoordinateLimit) return -kFixedCoordinateLimit;
-  return RoundHalfAway(scaled);
+std::int32_t WorldToFixed(double metres) noexcept {
+    const double scaled = metres * kFixedUnitsPerMetre;
+    if (std::isnan(scaled)) {
+        return 0;
+    }
+    // Clamped here rather than by the rounding so that the negative limit stays symmetric.
+    if (scaled >= kFixedCoordinateLimit) {
+        return kFixedCoordinateLimit;
+    }
+    if (scaled <= -kFixedCoordinateLimit) {
+        return -kFixedCoordinateLimit;
+    }
+    return RoundHalfAway(scaled);
 }
 
-std::pair<int32_t, int32_t> WorldToFixed(double x, double y) noexcept {
-  return {WorldToFixed(x), WorldToFixed(y)};
-}
+IntPoint WorldToFixed(double x, double y) noexcept { return {WorldToFixed(x), WorldToFixed(y)}; }
 
 }  // namespace Tavrik

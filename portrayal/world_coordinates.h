@@ -3,22 +3,23 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
+
+#include "core/int_geometry.h"
 
 namespace Tavrik {
 
 // Largest magnitude a fixed coordinate may take; the negative limit is symmetric so that a value
 // and its negation are both representable.
-inline constexpr int32_t kFixedCoordinateLimit = 2147483647;
+inline constexpr std::int32_t kFixedCoordinateLimit = 2147483647;
 
 // Fixed coordinates per metre: stored geometry is kept to the centimetre.
 inline constexpr double kFixedUnitsPerMetre = 100.0;
 
 // One world value (metres) as hundredths of a metre: rounded half away from zero and clamped to
 // ±kFixedCoordinateLimit. A NaN gives 0, so a failed projection never yields an undefined cast.
-int32_t WorldToFixed(double metres) noexcept;
+std::int32_t WorldToFixed(double metres) noexcept;
 
-// Both coordinates of a world point converted with the one-value form.
-std::pair<int32_t, int32_t> WorldToFixed(double x, double y) noexcept;
+// A world point converted with the one-value form.
+IntPoint WorldToFixed(double x, double y) noexcept;
 
 }  // namespace Tavrik

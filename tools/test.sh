@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, runs the fuzz targets
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, runs the render
+# thread's tests in a ThreadSanitizer build of their own, runs the fuzz targets
 # for a bounded time each, then runs every test.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,12 +10,25 @@ jobs="$(nproc)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 
+# The render thread and its pause bracket under ThreadSanitizer: a build of their tests alone.
+tsan="${TAVRIK_TSAN_BUILD:-$root/build/tsan}"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_TSAN=ON -DTAVRIK_BUILD_BENCH=OFF >/dev/null
+cmake --build "$tsan" -j "$jobs" --target portrayal_thread_tests
+tsan_status=0
+QT_QPA_PLATFORM=offscreen \
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/portrayal/tsan_qt.supp" \
+  "$tsan/tests/portrayal/portrayal_thread_tests" --gtest_brief=1 || tsan_status=$?
+
 fuzz_status=0
 bash "$root/tools/fuzz.sh" || fuzz_status=$?
 
 cd "$build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" --timeout 900
+if [ "$tsan_status" -ne 0 ]; then
+  echo "render thread tests failed under ThreadSanitizer: see above"
+  exit "$tsan_status"
+fi
 if [ "$fuzz_status" -ne 0 ]; then
   echo "fuzz targets failed: see above"
   exit "$fuzz_status"

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "fake_render_loop.h"
+#include "portrayal/chart.h"
 #include "portrayal/display_settings_link.h"
+#include "portrayal/render_state.h"
 #include "portrayal/render_thread.h"
 #include "portrayal/symbol_renderer.h"
 #include "presentation/display_settings.h"
+#include "render_test_support.h"
 #include "tests/presentation/test_library.h"
 
 namespace Tavrik {
@@ -28,6 +31,27 @@ TEST(UpdateAndRedrawAll, BeforeTheEngineStartsRunsBothFunctionsDirectly) {
     EXPECT_FALSE(g_chartSetChanged);
     EXPECT_GT(g_chartSetChangedAt, 0);
     UpdateAndRedrawAll({}, {});
+}
+
+TEST(UpdateAndRedrawAll, WithTheEngineUpEmptiesTheTileCacheAndRedrawsEveryView) {
+    testing::FrameEngine engine(64);
+    Chart attached;
+    Chart detached;
+    attached.AttachToRenderer(true);
+    attached.dirty = false;
+    attached.frameReady = false;
+    attached.renderState->layersOnly = true;
+    ASSERT_TRUE(engine.cache->Configure(64, Rgba{}));
+    ASSERT_TRUE(engine.cache->AddPlain(engine.cache->GetGroup(1, true), 1));
+    g_tilesInserted = 5;
+    detached.dirty = false;
+    UpdateAndRedrawAll({});
+    EXPECT_EQ(engine.cache->PlainCount(), 0);
+    EXPECT_EQ(g_tilesInserted, 0);
+    EXPECT_TRUE(attached.dirty);
+    EXPECT_TRUE(attached.frameReady);
+    EXPECT_FALSE(attached.renderState->layersOnly);
+    EXPECT_FALSE(detached.dirty);
 }
 
 TEST(UpdateAndRedrawAll, RunsTheUpdateWhileTheRenderThreadStands) {

@@ -1,0 +1,37 @@
+// Changes of a layer list, refused while its view is attached to the renderer.
+#include "portrayal/layer_list.h"
+
+#include "portrayal/chart.h"
+
+namespace Tavrik {
+
+bool LayerList::AcceptsChanges() const noexcept { return owner_ != nullptr && !owner_->IsAttached(); }
+
+void LayerList::Add(std::shared_ptr<TrackingLayer> layer) {
+    if (layer && AcceptsChanges()) {
+        layers_.push_back(std::move(layer));
+    }
+}
+
+void LayerList::Insert(std::int32_t index, std::shared_ptr<TrackingLayer> layer) {
+    if (!layer || !AcceptsChanges()) {
+        return;
+    }
+    const std::int32_t at = index <= 0 ? 0 : index >= Count() ? Count() : index;
+    layers_.insert(layers_.begin() + at, std::move(layer));
+}
+
+bool LayerList::Remove(std::int32_t index) {
+    if (!AcceptsChanges() || index < 0 || index >= Count()) {
+        return false;
+    }
+    layers_.erase(layers_.begin() + index);
+    return true;
+}
+
+void LayerList::Clear() noexcept {
+    layers_.clear();
+    layers_.shrink_to_fit();
+}
+
+}  // namespace Tavrik
