@@ -46,7 +46,9 @@ namespace {
 std::uint32_t FreeId(uiPack& pack, const std::unordered_set<std::uint32_t>& taken)
 {
     for (;;) {
-        const std::uint32_t id = static_cast<std::uint32_t>(std::rand() + std::rand() + 1) & 0xFFFFu;
+        // Two draws of 0..32767 (the standard generator's portable range) and 1: 1..65535.
+        const auto draw = [] { return static_cast<std::uint32_t>(std::rand()) & 0x7FFFu; };
+        const std::uint32_t id = (draw() + draw() + 1) & 0xFFFFu;
         if (id != 0 && pack.FindView(id) == nullptr && taken.count(id) == 0) {
             return id;
         }
