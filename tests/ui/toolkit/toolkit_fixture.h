@@ -38,7 +38,7 @@ private:
 // A host of 400 × 300 pixels at 0.25 mm per pixel (4 pixels per millimetre), with the clocks
 // under the test's control.
 class ToolkitTest : public ::testing::Test {
-protected:
+public:
     static constexpr float kScale = 0.25f;
     static constexpr float kPixelsPerMm = 4.0f;
 
@@ -61,6 +61,7 @@ protected:
         return view;
     }
 
+protected:
     // MakeBox added to `group` (the root by default).
     uiView* AddBox(float left, float top, float right, float bottom, uiGroup* group = nullptr)
     {
