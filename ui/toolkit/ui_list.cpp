@@ -134,9 +134,11 @@ namespace {
 void ReleaseRow(uiList& list, std::uint32_t index, uiPack* row)
 {
     row->ownerList = nullptr;
+    // A list being destroyed has left its pack already; the host its rows have is then the one
+    // it gave them.
     uiHost* host = list.Host();
-    if (host != nullptr && row->host == host) {
-        host->DetachPack(*row);
+    if (row->host != nullptr && (row->host == host || host == nullptr)) {
+        row->host->DetachPack(*row);
     }
     if (list.model != nullptr) {
         list.model->ReleaseRow(index, row);
@@ -203,11 +205,21 @@ void uiList::ScrollTo(float target, bool force)
     const float main = MainExtent();
     const float cross = CrossExtent();
     uiHost* host = Host();
-    for (std::size_t i = first; i < rowOffsets.size(); ++i) {
-        const float lead = rowOffsets[i] - target;
-        if (!(lead < main)) {
-            break;
+    std::size_t last = first;
+    while (last < rowOffsets.size() && rowOffsets[last] - target < main) {
+        ++last;
+    }
+    // Rows that leave the screen go back first, so that the model can hand their packs out again
+    // for the rows coming in: a jump holds no more packs than a screenful.
+    for (std::size_t k = 0; k < old.size(); ++k) {
+        const std::size_t index = oldFirst + k;
+        if (old[k] != nullptr && (index < first || index >= last)) {
+            ReleaseRow(*this, static_cast<std::uint32_t>(index), old[k]);
+            old[k] = nullptr;
         }
+    }
+    for (std::size_t i = first; i < last; ++i) {
+        const float lead = rowOffsets[i] - target;
         const float next = i + 1 < rowOffsets.size() ? rowOffsets[i + 1] : contentLength;
         const float extent = next - rowOffsets[i];
         const RectF rootFrame{0, 0, vertical ? cross : extent, vertical ? extent : cross};
@@ -239,7 +251,7 @@ void uiList::ScrollTo(float target, bool force)
         rows.push_back(row);
     }
     for (std::size_t k = 0; k < old.size(); ++k) {
-        if (old[k] != nullptr) {
+        if (old[k] != nullptr) {  // in range, but placing stopped at a row the model refused
             ReleaseRow(*this, oldFirst + static_cast<std::uint32_t>(k), old[k]);
         }
     }
