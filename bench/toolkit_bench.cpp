@@ -119,75 +119,83 @@ struct Panel {
     uiList* list = nullptr;
 };
 
+// The panel with the clocks under the benchmark's control and an image to paint it into.
+struct FrameRig {
+    FrameRig() : previous(SetUiClocks(&clocks))
+    {
+        EnsureApplication();
+        panel = std::make_unique<Panel>();
+        image.Create(kPanelWidth, kPanelHeight);
+        canvas.BeginImage(image);
+    }
+    ~FrameRig()
+    {
+        canvas.ReleaseTarget();
+        panel.reset();
+        SetUiClocks(previous);
+    }
+
+    void Paint()
+    {
+        canvas.BeginDraw();
+        panel->host.Paint(&canvas);
+        canvas.EndDraw();
+    }
+
+    FrameClocks clocks;
+    UiClocks* previous;
+    std::unique_ptr<Panel> panel;
+    Image image;
+    Canvas canvas;
+};
+
 // One frame: the timer ticks that fall into it, then a paint. Every second the wheel turns a
 // notch, so the list is always gliding.
 void BM_ListFrame(benchmark::State& state)
 {
-    EnsureApplication();
-    FrameClocks clocks;
-    UiClocks* previous = SetUiClocks(&clocks);
-    {
-        Panel panel;
-        Image image;
-        image.Create(kPanelWidth, kPanelHeight);
-        Canvas canvas;
-        canvas.BeginImage(image);
-        std::int64_t frame = 0;
-        std::int64_t nextTick = clocks.now;
-        for (auto _ : state) {
-            clocks.now += kFrameMs[frame % 3];
-            if (frame % 60 == 0) {
-                const bool atEnd = panel.list->position >= panel.list->MaxPosition();
-                panel.host.OnWheel(100, 100, atEnd ? 120 : -120);
-            }
-            while (nextTick <= clocks.now) {
-                panel.host.OnTimer();
-                nextTick += 10;
-            }
-            canvas.BeginDraw();
-            panel.host.Paint(&canvas);
-            canvas.EndDraw();
-            ++frame;
+    FrameRig rig;
+    uiHost& host = rig.panel->host;
+    const uiList& list = *rig.panel->list;
+    std::int64_t frame = 0;
+    std::int64_t nextTick = rig.clocks.now;
+    for (auto _ : state) {
+        rig.clocks.now += kFrameMs[frame % 3];
+        if (frame % 60 == 0) {
+            host.OnWheel(100, 100, list.position >= list.MaxPosition() ? 120 : -120);
         }
-        state.counters["rows_held"] = static_cast<double>(panel.list->rows.size());
+        while (nextTick <= rig.clocks.now) {
+            host.OnTimer();
+            nextTick += 10;
+        }
+        rig.Paint();
+        ++frame;
     }
-    SetUiClocks(previous);
+    state.counters["rows_held"] = static_cast<double>(list.rows.size());
 }
 
 // The same with the list dragged by the pointer: a move every frame, with the velocity tracker
 // and the row take-over at work.
 void BM_DragFrame(benchmark::State& state)
 {
-    EnsureApplication();
-    FrameClocks clocks;
-    UiClocks* previous = SetUiClocks(&clocks);
-    {
-        Panel panel;
-        Image image;
-        image.Create(kPanelWidth, kPanelHeight);
-        Canvas canvas;
-        canvas.BeginImage(image);
-        std::int64_t frame = 0;
-        float y = 400;
-        panel.host.OnLeftDown(100, y);
-        for (auto _ : state) {
-            clocks.now += kFrameMs[frame % 3];
-            y -= 7;
-            if (y < 20) {
-                panel.host.OnLeftUp(100, y);
-                y = 400;
-                panel.host.OnLeftDown(100, y);
-            }
-            panel.host.OnMouseMove(100, y);
-            panel.host.OnTimer();
-            canvas.BeginDraw();
-            panel.host.Paint(&canvas);
-            canvas.EndDraw();
-            ++frame;
+    FrameRig rig;
+    uiHost& host = rig.panel->host;
+    std::int64_t frame = 0;
+    float y = 400;
+    host.OnLeftDown(100, y);
+    for (auto _ : state) {
+        rig.clocks.now += kFrameMs[frame % 3];
+        y -= 7;
+        if (y < 20) {
+            host.OnLeftUp(100, y);
+            y = 400;
+            host.OnLeftDown(100, y);
         }
-        panel.host.OnLeftUp(100, y);
+        host.OnMouseMove(100, y);
+        host.OnTimer();
+        rig.Paint();
+        ++frame;
     }
-    SetUiClocks(previous);
+    host.OnLeftUp(100, y);
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ private:
     void Paint(Canvas* canvas);
     void Page(float x, float y);
     void Drag(std::uint32_t phase, const uiDragData& drag);
-    // Moves the thumb by `delta`, keeping its length and the bar's edges, and scrolls the list
-    // to match.
+    // Moves the thumb to begin at `start`, keeping its length within the bar's edges, and scrolls
+    // the list to match.
     void MoveThumbTo(float start);
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "tests/ui/canvas/pixel_canvas.h"
 #include "tests/ui/toolkit/counting_model.h"
 #include "tests/ui/toolkit/toolkit_fixture.h"
 #include "ui/toolkit/ui_scroll_bar.h"
@@ -280,6 +281,20 @@ TEST_F(ListTest, ScrollBarThumbKeepsThreeMillimetres)
     Build(15);  // exactly the bar's length: no thumb
     bar->Update();
     EXPECT_EQ(bar->thumbStart, bar->thumbEnd);
+}
+
+TEST_F(ListTest, MarkedRowsAreStrokesAcrossTheBar)
+{
+    Build(100);  // 2000 px of content on a bar of 300 px from x = 384
+    bar->SetMarkedRows({50, 500});  // row 50 starts at 1000 px: 150 px down; 500 is past the end
+    PixelCanvas pixels(400, 300);
+    host.Paint(&pixels.canvas);
+    const auto bluish = [](Rgba c) { return c.b > c.r + 60; };
+    EXPECT_TRUE(bluish(pixels.At(386, 150)));
+    EXPECT_TRUE(bluish(pixels.At(386, 1)));  // drawn at the bar's start
+    const Rgba track = pixels.At(386, 100);
+    EXPECT_FALSE(bluish(track));
+    EXPECT_GT(track.a, 200);
 }
 
 TEST_F(ListTest, MarkedRowsAreCopied)
