@@ -54,7 +54,34 @@ void PrepareButton(const uiView& button, Canvas* canvas, StyleColor highlight)
     canvas->SetStrokeColor(kTitleGlyph.r, kTitleGlyph.g, kTitleGlyph.b, kTitleGlyph.a);
 }
 
+Tavrik::PointF Centre(const uiView& view)
+{
+    return {(view.frame.left + view.frame.right) * 0.5f, (view.frame.top + view.frame.bottom) * 0.5f};
+}
+
 }  // namespace
+
+// A title-bar button as tall as the bar, `widthMm` wide, placed by `x`; a tap calls what
+// `callback` holds at the time of the tap.
+std::unique_ptr<uiView> FormTitle::MakeButton(std::uint32_t buttonId, const uiRule& x, float widthMm,
+                                              Tavrik::uiHandler<void(uiView&, Canvas*)> painter,
+                                              std::function<void()>& callback)
+{
+    auto button = std::make_unique<uiView>();
+    button->id = buttonId;
+    button->SetX(x);
+    button->SetFixedWidth(uiRule::Fixed(kUnitMm, widthMm));
+    button->SetY(uiRule::Relative(0, 0, kTitleId));
+    button->SetHeight(uiRule::Relative(1, 1, kTitleId));
+    button->OnPaint = std::move(painter);
+    button->OnDoubleClick = [](uiView&, float, float) {};
+    button->OnClick = [&callback](uiView&, float, float) {
+        if (callback) {
+            callback();
+        }
+    };
+    return button;
+}
 
 FormTitle::FormTitle()
 {
@@ -83,55 +110,29 @@ void FormTitle::BuildButtons()
     }
     pack->RemoveView(kCloseId, true);
     pack->RemoveView(kBackId, true);
-    const auto sameRows = [](uiView& button) {
-        button.SetY(uiRule::Relative(0, 0, kTitleId));
-        button.SetHeight(uiRule::Relative(1, 1, kTitleId));
-    };
     if (closeVisible) {
-        auto close = std::make_unique<uiView>();
-        close->id = kCloseId;
-        close->SetX(uiRule::Relative(1, 1, kTitleId));
-        close->SetFixedWidth(uiRule::Fixed(kUnitMm, heightMm));
-        sameRows(*close);
-        close->OnPaint = [](uiView& view, Canvas* canvas) {
-            PrepareButton(view, canvas, kCloseHighlight);
-            const float cx = (view.frame.left + view.frame.right) * 0.5f;
-            const float cy = (view.frame.top + view.frame.bottom) * 0.5f;
-            const float h = kCrossHalfMm / Tavrik::g_pixelSizeMm;
-            canvas->DrawLine(cx - h, cy - h, cx + h, cy + h);
-            canvas->DrawLine(cx - h, cy + h, cx + h, cy - h);
-        };
-        close->OnDoubleClick = [](uiView&, float, float) {};
-        close->OnClick = [this](uiView&, float, float) {
-            if (onClose) {
-                onClose();
-            }
-        };
-        Adopt(std::move(close));
+        Adopt(MakeButton(kCloseId, uiRule::Relative(1, 1, kTitleId), heightMm,
+                         [](uiView& view, Canvas* canvas) {
+                             PrepareButton(view, canvas, kCloseHighlight);
+                             const Tavrik::PointF c = Centre(view);
+                             const float h = kCrossHalfMm / Tavrik::g_pixelSizeMm;
+                             canvas->DrawLine(c.x - h, c.y - h, c.x + h, c.y + h);
+                             canvas->DrawLine(c.x - h, c.y + h, c.x + h, c.y - h);
+                         },
+                         onClose));
     }
     if (backVisible) {
-        auto back = std::make_unique<uiView>();
-        back->id = kBackId;
-        back->SetX(uiRule::Relative(0, 0, kTitleId));
-        back->SetFixedWidth(uiRule::Fixed(kUnitMm, kBackWidthMm));
-        sameRows(*back);
-        back->OnPaint = [](uiView& view, Canvas* canvas) {
-            PrepareButton(view, canvas, kBackHighlight);
-            const float cx = (view.frame.left + view.frame.right) * 0.5f;
-            const float cy = (view.frame.top + view.frame.bottom) * 0.5f;
-            const float h = kChevronHalfMm / Tavrik::g_pixelSizeMm;
-            canvas->MoveTo(cx + h, cy - 2.2f * h);
-            canvas->LineTo(cx - h, cy);
-            canvas->LineTo(cx + h, cy + 2.2f * h);
-            canvas->DrawPath(Canvas::kStroke);
-        };
-        back->OnDoubleClick = [](uiView&, float, float) {};
-        back->OnClick = [this](uiView&, float, float) {
-            if (onBack) {
-                onBack();
-            }
-        };
-        Adopt(std::move(back));
+        Adopt(MakeButton(kBackId, uiRule::Relative(0, 0, kTitleId), kBackWidthMm,
+                         [](uiView& view, Canvas* canvas) {
+                             PrepareButton(view, canvas, kBackHighlight);
+                             const Tavrik::PointF c = Centre(view);
+                             const float h = kChevronHalfMm / Tavrik::g_pixelSizeMm;
+                             canvas->MoveTo(c.x + h, c.y - 2.2f * h);
+                             canvas->LineTo(c.x - h, c.y);
+                             canvas->LineTo(c.x + h, c.y + 2.2f * h);
+                             canvas->DrawPath(Canvas::kStroke);
+                         },
+                         onBack));
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ui/toolkit/ui_group.h"
@@ -33,6 +34,12 @@ public:
 
     // The back button is this wide whatever the title's height.
     static constexpr float kBackWidthMm = 8.0f;
+
+private:
+    static std::unique_ptr<Tavrik::uiView> MakeButton(std::uint32_t buttonId, const Tavrik::uiRule& x,
+                                                      float widthMm,
+                                                      Tavrik::uiHandler<void(Tavrik::uiView&, Tavrik::Canvas*)> painter,
+                                                      std::function<void()>& callback);
 };
 
 }  // namespace UI

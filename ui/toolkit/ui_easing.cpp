@@ -14,6 +14,14 @@ constexpr float kBackOvershoot = 1.70158f;
 constexpr float kBackOvershootInOut = 2.5949094f;  // 1.70158 × 1.525
 constexpr float kBounceFactor = 7.5625f;
 
+// The oscillation of the elastic curves at `time` for the period `p`: the amplitude is the change
+// itself, so the phase shift is always a quarter period.
+double ElasticWave(double time, float p)
+{
+    const float s = p * 0.25f;
+    return std::sin((time - s) * 2 * kPi / p);
+}
+
 }  // namespace
 
 float uiEaseLinear(float t, float b, float c, float d)
@@ -182,31 +190,21 @@ float uiEaseInOutCirc(float t, float b, float c, float d)
 float uiEaseInElastic(float t, float b, float c, float d)
 {
     const float x = t / d;
-    if (t == 0) {
-        return b;
+    if (t == 0 || x == 1) {
+        return t == 0 ? b : b + c;
     }
-    if (x == 1) {
-        return b + c;
-    }
-    const float p = d * 0.3f;
-    const float s = p * 0.25f;
     const double g = x - 1;
-    return static_cast<float>(b - c * std::pow(2.0, 10 * g) * std::sin((g * d - s) * 2 * kPi / p));
+    return static_cast<float>(b - c * std::pow(2.0, 10 * g) * ElasticWave(g * d, d * 0.3f));
 }
 
 float uiEaseOutElastic(float t, float b, float c, float d)
 {
     const float x = t / d;
-    if (t == 0) {
-        return b;
+    if (t == 0 || x == 1) {
+        return t == 0 ? b : b + c;
     }
-    if (x == 1) {
-        return b + c;
-    }
-    const float p = d * 0.3f;
-    const float s = p * 0.25f;
-    return static_cast<float>(c * std::pow(2.0, -10.0 * x) * std::sin((x * static_cast<double>(d) - s) * 2 * kPi / p) +
-                              c + b);
+    return static_cast<float>(c * std::pow(2.0, -10.0 * x) * ElasticWave(x * static_cast<double>(d), d * 0.3f) + c +
+                              b);
 }
 
 float uiEaseInOutElastic(float t, float b, float c, float d)
@@ -218,10 +216,8 @@ float uiEaseInOutElastic(float t, float b, float c, float d)
     if (h == 2) {
         return b + c;
     }
-    const float p = d * 0.45000002f;
-    const float s = p * 0.25f;
     const double g = h - 1;
-    const double wave = std::sin((g * d - s) * 2 * kPi / p);
+    const double wave = ElasticWave(g * d, d * 0.45000002f);  // the period 0.3 × 1.5 in floats
     if (h < 1) {
         return static_cast<float>(b - 0.5 * c * std::pow(2.0, 10 * g) * wave);
     }
