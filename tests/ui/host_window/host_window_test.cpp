@@ -127,6 +127,28 @@ TEST_F(HostWindowTest, HoverEndsWithinOneTickOfThePointerLeaving)
     EXPECT_EQ(window.Host().tracked, nullptr);
 }
 
+TEST_F(HostWindowTest, ResizeFitsTheRootAndLaysOutOnlyWhenAsked)
+{
+    window.resize(500, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.Host().root.frame, (RectF{0, 0, 500, 300}));
+    EXPECT_EQ(list->frame, (RectF{0, 40, 480, 300}));
+
+    HostWindow plain(nullptr, HostWindowBehaviour{false, false});
+    plain.resize(200, 100);
+    plain.show();
+    auto view = std::make_unique<uiView>();
+    view->SetX(uiRule::Relative(0, 0, 0)).SetWidth(uiRule::Relative(1, 1, 0));
+    view->SetY(uiRule::Relative(0, 0, 0)).SetHeight(uiRule::Relative(1, 1, 0));
+    uiView* raw = view.get();
+    ASSERT_TRUE(plain.Host().root.Adopt(std::move(view)));
+    ASSERT_EQ(plain.Host().Layout(), 0u);
+    plain.resize(300, 150);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plain.Host().root.frame, (RectF{0, 0, 300, 150}));
+    EXPECT_EQ(raw->frame, (RectF{0, 0, 200, 100}));  // kept until the owner runs Layout
+}
+
 TEST_F(HostWindowTest, ScreenshotsOfListAndConfirmForm)
 {
     list->ScrollTo(30 * 49'990 + 12, false);
