@@ -37,8 +37,23 @@ using ShapeFile = std::unique_ptr<SHPInfo, ShapeCloser>;
 using AttributeTable = std::unique_ptr<DBFInfo, TableCloser>;
 using Shape = std::unique_ptr<SHPObject, ShapeDestroyer>;
 
+// shapelib's file hooks (which it copies) with its error reports silenced: a file that does not
+// open is the import's own message.
+SAHooks QuietHooks() {
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = [](const char*) {};
+    return hooks;
+}
+
 ShapeFile OpenShapes(const std::string& path) {
-    return ShapeFile(SHPOpen(path.c_str(), "rb"));
+    SAHooks hooks = QuietHooks();
+    return ShapeFile(SHPOpenLL(path.c_str(), "rb", &hooks));
+}
+
+AttributeTable OpenTable(const std::string& path) {
+    SAHooks hooks = QuietHooks();
+    return AttributeTable(DBFOpenLL(path.c_str(), "rb", &hooks));
 }
 
 // The layer kind of a shapefile shape type; 0 for a type the import refuses.
@@ -123,7 +138,7 @@ DataLayer* ImportShapes(DataSource& store, const std::string& shapefilePath, boo
     const std::uint8_t kind = LayerKindOf(shapeType);
     if (kind == 0) return nullptr;
 
-    const AttributeTable table(DBFOpen((PathWithoutExtension(shapefilePath) + ".dbf").c_str(), "rb"));
+    const AttributeTable table = OpenTable(PathWithoutExtension(shapefilePath) + ".dbf");
     ShapeAttributes attributes(withAttributes ? table.get() : nullptr);
     FieldSet fields;
     if (!attributes.AddFields(fields)) return nullptr;
