@@ -41,7 +41,9 @@ TEST(EpsgTable, DefinitionsAreAcceptedByProj) {
     for (int code = 2000; code <= 32766; ++code) {
         const std::string definition = EpsgToProj4(code);
         if (definition.empty()) continue;
-        if (held++ % kSampleStep == 0) EXPECT_TRUE(Projection(definition).IsValid()) << code << ": " << definition;
+        if (held++ % kSampleStep == 0) {
+            EXPECT_TRUE(Projection(definition).IsValid()) << code << ": " << definition;
+        }
     }
     // PROJ's database holds several thousand of these codes; none lies between 6000 and 19999.
     EXPECT_GT(held, 4000);
