@@ -15,15 +15,7 @@ constexpr double kMaxLongitude = 180.0;
 constexpr std::int32_t kMinPartVertices = 2;
 
 bool AppendVertex(double x, double y, VertexConversion& conversion, GeometryI& buffer) {
-    if (conversion.sourceGeographic) {
-        x = std::clamp(x, -kMaxLongitude, kMaxLongitude);
-        y = std::clamp(y, -conversion.maxLatitude, conversion.maxLatitude);
-    }
-    if (!conversion.transform.Transform(x, y)) {
-        ++conversion.failedVertices;
-        return false;
-    }
-    return buffer.AppendPoint(WorldToFixed(x), WorldToFixed(y));
+    return ProjectVertex(x, y, conversion) && buffer.AppendPoint(WorldToFixed(x), WorldToFixed(y));
 }
 
 // The vertices of part p run from its start to the next part's start (the last to the vertex
@@ -57,6 +49,16 @@ void ConvertParts(const SHPObject& shape, VertexConversion& conversion, Geometry
 }
 
 }  // namespace
+
+bool ProjectVertex(double& x, double& y, VertexConversion& conversion) {
+    if (conversion.sourceGeographic) {
+        x = std::clamp(x, -kMaxLongitude, kMaxLongitude);
+        y = std::clamp(y, -conversion.maxLatitude, conversion.maxLatitude);
+    }
+    if (conversion.transform.Transform(x, y)) return true;
+    ++conversion.failedVertices;
+    return false;
+}
 
 void ConvertShapePoint(const SHPObject& shape, VertexConversion& conversion, GeometryI& buffer) {
     buffer.Clear();

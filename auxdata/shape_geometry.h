@@ -21,6 +21,10 @@ struct VertexConversion {
     std::int64_t failedVertices = 0;
 };
 
+// Clamps a geographic vertex to the Mercator square and transforms it; false, with the failure
+// counted, when it has no image in the target.
+bool ProjectVertex(double& x, double& y, VertexConversion& conversion);
+
 // The buffer receives the first vertex of the shape.
 void ConvertShapePoint(const SHPObject& shape, VertexConversion& conversion, GeometryI& buffer);
 // Every vertex, in order, as separate points.

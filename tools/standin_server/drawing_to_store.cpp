@@ -3,6 +3,7 @@
 #include "tools/standin_server/drawing_to_store.h"
 
 #include "auxdata/projection.h"
+#include "auxdata/shape_geometry.h"
 #include "core/file_system.h"
 #include "core/geometry_buffer.h"
 #include "core/shape_ref.h"
@@ -29,8 +30,8 @@ struct DatasetCloser {
 
 class StoreWriter {
 public:
-    StoreWriter(DataSource& store, const DrawingConversion& conversion, const ProjectionTransform& transform)
-        : store_(store), conversion_(conversion), transform_(transform) {}
+    StoreWriter(DataSource& store, const DrawingConversion& conversion, VertexConversion& projection)
+        : store_(store), conversion_(conversion), projection_(projection) {}
 
     bool Write(const OGRGeometry* geometry, const std::string& drawingLayer) {
         if (!geometry || geometry->IsEmpty()) return true;
@@ -66,7 +67,7 @@ public:
 
 private:
     bool AppendVertex(double x, double y) {
-        if (!transform_.Transform(x, y)) return true;  // a vertex without image is left out
+        if (!ProjectVertex(x, y, projection_)) return true;  // a vertex without image is left out
         return buffer_.AppendPoint(WorldToFixed(x + conversion_.xOffset), WorldToFixed(y + conversion_.yOffset));
     }
 
@@ -111,7 +112,7 @@ private:
 
     DataSource& store_;
     const DrawingConversion& conversion_;
-    const ProjectionTransform& transform_;
+    VertexConversion& projection_;
     GeometryI buffer_;
     std::array<DataLayer*, 4> layers_{};
     std::int32_t rows_ = 0;
@@ -125,7 +126,8 @@ bool ConvertInto(DataSource& store, GDALDataset& drawing, const DrawingConversio
         error = "坐标系定义无效";
         return false;
     }
-    StoreWriter writer(store, conversion, transform);
+    VertexConversion projection{transform, source.IsLatLong(), source.maxLatitude, 0};
+    StoreWriter writer(store, conversion, projection);
     TransactionGuard transaction(&store);
     if (!store.Begin()) return false;
     for (OGRLayer* layer : drawing.GetLayers()) {

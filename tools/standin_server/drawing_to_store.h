@@ -2,7 +2,8 @@
 // Debian has no DWG reader) becomes an auxiliary-chart store written with the program's own
 // feature store: its points, lines and areas in layers "<name>_Point", "_Line" and "_Area", each
 // with the drawing layer of the entity as the text field "Layer", coordinates transformed from
-// the source to the target definition, moved by the offsets (metres) and kept as centimetres.
+// the source to the target definition as the shapefile import does (geographic sources clamped
+// to the Mercator square), moved by the offsets (metres) and kept as centimetres.
 #pragma once
 
 #include <string>
