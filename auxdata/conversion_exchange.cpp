@@ -34,7 +34,7 @@ struct UploadState {
     std::string token;
     std::int64_t size = 0;
     // The furthest offset the service has acknowledged, and the chunk replies since it grew.
-    std::int64_t acknowledged = -1;
+    std::int64_t acknowledged = 0;
     int stalls = 0;
 };
 
@@ -97,7 +97,8 @@ void OnUploadReply(const ConversionRequest& request, std::int64_t size, const Co
     UploadChunk(callback, request, state, 0, tasks);
 }
 
-void OnChunkReply(const ConversionRequest& request, UploadState state, const ConversionCallback& callback, const std::string& body, TaskManager& tasks) {
+void OnChunkReply(const ConversionRequest& request, UploadState state, const ConversionCallback& callback,
+                  const std::string& body, TaskManager& tasks) {
     const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
     std::string status;
     if (!reply.is_object() || !ReadText(reply, "status", status)) return Fail(callback, kUploadFailed);

@@ -52,6 +52,10 @@ void UploadTask::AddHeader(const std::string& name, const std::string& value) {
 }
 
 void UploadTask::Exchange() {
+    // An empty POST says so: some servers read a request body without a length until the
+    // connection closes, and the client keeps its connections open.
+    if (client_.body.empty() && client_.requestHeaders.find("Content-Length") == client_.requestHeaders.end())
+        AddHeader("Content-Length", "0");
     client_.onData = [this](HttpCli& client, const std::uint8_t* data, int length) {
         if (!data || length <= 0) return;
         if (body_.size() + static_cast<std::size_t>(length) > kMaxConversionReplyBytes) {

@@ -91,9 +91,12 @@ private:
     DataLayer* LayerOf(std::uint8_t kind) {
         DataLayer*& layer = layers_[kind];
         if (!layer) {
+            // A layer is made in a transaction of its own: the rows so far are committed first.
             FieldSet fields;
             fields.Add(kLayerField, kFieldText);
+            if (!store_.Commit()) return nullptr;
             layer = store_.CreateLayer(conversion_.layerBase + kLayerSuffixes[kind], fields, kind);
+            if (!store_.Begin()) return nullptr;
         }
         return layer;
     }

@@ -1,6 +1,6 @@
 #include "tools/standin_server/dxf_conversion_service.h"
 
-#include "core/compression.h"
+#include "auxdata/gzip_member.h"
 #include "core/file_system.h"
 #include "core/path.h"
 #include "tools/standin_server/drawing_to_store.h"
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -32,27 +33,14 @@ std::string Lower(std::string text) {
 }
 
 std::string Gzip(const std::string& bytes) {
-    z_stream stream{};
-    std::vector<std::uint8_t> out;
-    if (!InitGzipDeflate(stream)) return {};
-    const std::uint32_t size = DeflateToVector(stream, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                               static_cast<std::int32_t>(bytes.size()), out);
-    return std::string(out.begin(), out.begin() + size);
+    const auto member = GzipMember(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return std::string(member.begin(), member.end());
 }
 
 bool Gunzip(const std::string& body, std::string& out) {
     std::vector<std::uint8_t> inflated;
-    const std::int32_t size = InflateToVector(reinterpret_cast<const std::uint8_t*>(body.data()),
-                                              static_cast<std::int32_t>(body.size()), inflated, kMaxDrawingBytes);
-    if (size == 0 && !body.empty()) {
-        // An empty input deflates to a member that inflates to nothing: tell it from a failure.
-        std::vector<std::uint8_t> empty;
-        z_stream stream{};
-        if (!InitGzipDeflate(stream)) return false;
-        const std::uint32_t emptySize = DeflateToVector(stream, nullptr, 0, empty);
-        if (body.size() != emptySize || !std::equal(body.begin(), body.end(), empty.begin())) return false;
-    }
-    out.assign(inflated.begin(), inflated.begin() + size);
+    if (!InflateMember(body, inflated, kMaxDrawingBytes)) return false;
+    out.assign(inflated.begin(), inflated.end());
     return true;
 }
 
@@ -144,7 +132,8 @@ void ConversionService::Chunk(const httplib::Request& request, const std::string
 
 std::string ConversionService::Convert(const std::string& token, const Exchange& exchange,
                                        const httplib::Request& request, std::string& error) {
-    MakeDirectory(folder_, false);
+    std::error_code ignored;
+    std::filesystem::create_directories(folder_, ignored);
     const std::string drawing = folder_ + token + "." + Lower(PathExtension(exchange.fileName));
     std::ofstream(drawing, std::ios::binary | std::ios::trunc) << exchange.held;
     DrawingConversion conversion;
