@@ -80,7 +80,7 @@ protected:
     // The store the service converted last, as it keeps it.
     std::string ServiceStore() const {
         std::filesystem::path newest;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_.File("standin/conversions")))
+        for (const auto& entry : std::filesystem::directory_iterator(StandinData().File("standin/conversions")))
             if (entry.path().extension() == ".ode" &&
                 (newest.empty() || entry.last_write_time() > std::filesystem::last_write_time(newest)))
                 newest = entry.path();

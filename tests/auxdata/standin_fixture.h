@@ -1,6 +1,7 @@
 // The stand-in services on a free loopback port for the tests of the coordinate-system list and
 // the conversion service, with the program's web and conversion hosts pointed at it, a settings
-// database, a task manager of the test's own, and the arming of faults.
+// database, a task manager of the test's own, and the arming of faults. One stand-in serves the
+// whole test program: starting it costs a second (it loads its chart tables).
 #pragma once
 
 #include "auxdata/service_hosts.h"
@@ -23,9 +24,9 @@ protected:
 
     void SetUp() override {
         ImportFixture::SetUp();
-        ASSERT_TRUE(standin_.Started()) << "the stand-in did not start";
+        ASSERT_TRUE(Standin().Started()) << "the stand-in did not start";
         g_webHost = g_conversionHost = "127.0.0.1";
-        g_webPort = g_conversionPort = standin_.Port();
+        g_webPort = g_conversionPort = Standin().Port();
         ASSERT_TRUE(g_configDb.OpenConfig(folder_.File(".tavrik.cfg")));
     }
     void TearDown() override {
@@ -47,7 +48,7 @@ protected:
     void ArmFault(const std::string& path, const std::string& fault, int after = 0, int times = 1) {
         RawHttp client;
         client.method = HttpMethod::Post;
-        client.port = standin_.Port();
+        client.port = Standin().Port();
         client.path = "/test/arm-fault?path=" + path + "&fault=" + fault + "&after=" + std::to_string(after) +
                       "&times=" + std::to_string(times);
         client.body = {'!'};  // the server reads a POST's body by its length
@@ -55,7 +56,16 @@ protected:
         ASSERT_EQ(client.status, 200) << client.path;
     }
 
-    Testing::StandinProcess standin_{{"--data", folder_.File("standin")}};
+    // The stand-in's data folder.
+    static const TempFolder& StandinData() {
+        static const TempFolder data;
+        return data;
+    }
+    static Testing::StandinProcess& Standin() {
+        static Testing::StandinProcess standin({"--data", StandinData().File("standin")});
+        return standin;
+    }
+
     TaskManager tasks_;
 };
 
