@@ -5,6 +5,7 @@
 #include "auxdata/conversion_exchange.h"
 
 #include "auxdata/ansi_text.h"
+#include "auxdata/conversion_replies.h"
 #include "auxdata/conversion_tasks.h"
 #include "auxdata/gzip_member.h"
 #include "core/path.h"
@@ -12,11 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <cmath>
+#include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <limits>
 #include <sstream>
 
 namespace Tavrik {
@@ -42,34 +40,6 @@ void Fail(const ConversionCallback& callback, const char* message) {
     callback(false, AnsiText(message));
 }
 
-// A reply member read as the service's numbers are: integers as they are (kept within int32),
-// floating values truncated, booleans 0 or 1. False for any other type.
-bool ReadInt32(const nlohmann::json& object, const char* name, std::int64_t& value) {
-    const auto it = object.find(name);
-    if (it == object.end()) return false;
-    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    if (it->is_boolean()) value = it->get<bool>() ? 1 : 0;
-    else if (it->is_number_unsigned()) value = static_cast<std::int64_t>(std::min<std::uint64_t>(it->get<std::uint64_t>(), kMax));
-    else if (it->is_number_integer()) value = std::clamp<std::int64_t>(it->get<std::int64_t>(), kMin, kMax);
-    else if (it->is_number_float()) value = static_cast<std::int64_t>(std::trunc(std::clamp<double>(it->get<double>(), kMin, kMax)));
-    else return false;
-    return true;
-}
-
-bool ReadText(const nlohmann::json& object, const char* name, std::string& value) {
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_string()) return false;
-    value = it->get<std::string>();
-    return true;
-}
-
-std::int64_t FileSizeOf(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(NativePath(path), error);
-    return error ? -1 : static_cast<std::int64_t>(size);
-}
-
 void UploadChunk(const ConversionCallback& callback, const ConversionRequest& request, UploadState state,
                  std::int64_t offset, TaskManager& tasks);
 void StartConvertedDownload(const ConversionCallback& callback, const std::string& convertedName,
@@ -79,46 +49,37 @@ void StartConvertedDownload(const ConversionCallback& callback, const std::strin
 void OnUploadReply(const ConversionRequest& request, std::int64_t size, const ConversionCallback& callback,
                    const std::string& body, TaskManager& tasks) {
     if (body.empty()) return Fail(callback, kNoAnswer);
-    const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
-    UploadState state;
-    state.size = size;
-    std::string status;
-    std::int64_t maxSize = 0;
-    if (!reply.is_object() || !ReadText(reply, "status", status) || !ReadInt32(reply, "maxSize", maxSize))
-        return Fail(callback, kNoAnswer);
-    if (maxSize < size) return Fail(callback, kTooLarge);
-    if (status == "-1") {
-        std::string message;
-        ReadText(reply, "message", message);
-        return callback(false, AnsiText(message));
-    }
-    if (status != "0" || !ReadText(reply, "fileToken", state.token)) return Fail(callback, kNoAnswer);
+    const OpenReply reply = ParseOpenReply(body);
+    if (!reply.valid) return Fail(callback, kNoAnswer);
+    if (reply.maxSize < size) return Fail(callback, kTooLarge);
+    if (reply.status == "-1") return callback(false, AnsiText(reply.message));
+    if (reply.status != "0" || !reply.hasToken) return Fail(callback, kNoAnswer);
     if (size < 0) return Fail(callback, kUploadFailed);
+    UploadState state;
+    state.token = reply.token;
+    state.size = size;
     UploadChunk(callback, request, state, 0, tasks);
 }
 
 void OnChunkReply(const ConversionRequest& request, UploadState state, const ConversionCallback& callback,
                   const std::string& body, TaskManager& tasks) {
-    const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
-    std::string status;
-    if (!reply.is_object() || !ReadText(reply, "status", status)) return Fail(callback, kUploadFailed);
-    if (status == "1") {
-        std::string converted;
-        if (!ReadText(reply, "file", converted)) return Fail(callback, kUploadFailed);
-        return StartConvertedDownload(callback, converted, state.token, 0, request.datasetName, tasks);
+    const ChunkReply reply = ParseChunkReply(body);
+    if (!reply.valid) return Fail(callback, kUploadFailed);
+    if (reply.status == "1") {
+        if (!reply.hasFile) return Fail(callback, kUploadFailed);
+        return StartConvertedDownload(callback, reply.file, state.token, 0, request.datasetName, tasks);
     }
-    std::int64_t next = 0;
-    if (status != "0" || !ReadInt32(reply, "size", next) || next < 0 || next > state.size)
+    if (reply.status != "0" || !reply.hasSize || reply.size < 0 || reply.size > state.size)
         return Fail(callback, kUploadFailed);
     // A reply that does not take the upload past what was ever acknowledged asks for a chunk
     // again; so the number of requests stays bounded whatever the service answers.
-    if (next > state.acknowledged) {
-        state.acknowledged = next;
+    if (reply.size > state.acknowledged) {
+        state.acknowledged = reply.size;
         state.stalls = 0;
     } else if (++state.stalls > kMaxUploadStalls) {
         return Fail(callback, kUploadFailed);
     }
-    UploadChunk(callback, request, state, next, tasks);
+    UploadChunk(callback, request, state, reply.size, tasks);
 }
 
 void UploadChunk(const ConversionCallback& callback, const ConversionRequest& request, UploadState state,

@@ -1,12 +1,7 @@
 #include "auxdata/conversion_tasks.h"
 
-#include "auxdata/gzip_member.h"
+#include "auxdata/conversion_replies.h"
 #include "auxdata/service_hosts.h"
-#include "cloud/workspace_session.h"
-#include "core/path.h"
-#include "core/reader.h"
-
-#include <filesystem>
 
 namespace Tavrik {
 
@@ -18,19 +13,6 @@ constexpr char kDownloadPath[] = "/files/download";
 constexpr std::int32_t kSendTimeout = 30;
 constexpr std::int32_t kReceiveTimeout = 30;
 constexpr std::int32_t kFirstAnswerTimeout = 60;
-
-// The value of a reply header field, names matched exactly; empty when absent.
-std::string HeaderValue(const HttpHeaders& headers, const std::string& name) {
-    const auto it = headers.find(name);
-    return it == headers.end() ? std::string() : it->second;
-}
-
-// The size of the file, -1 when the file system cannot tell it.
-std::int64_t FileSizeOf(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(NativePath(path), error);
-    return error ? -1 : static_cast<std::int64_t>(size);
-}
 
 }  // namespace
 
@@ -86,27 +68,7 @@ void DownloadTask::Run() {
 }
 
 void DownloadTask::OnComplete() {
-    if (blockCompletion_) blockCompletion_(StoreBlock());
-}
-
-nlohmann::json DownloadTask::StoreBlock() {
-    if (datasetName_.empty()) datasetName_ = HeaderValue(replyHeaders_, "file");
-    const std::string status = HeaderValue(replyHeaders_, "status");
-    const std::string storePath = GetDataFolder() + datasetName_ + ".ode";
-    bool appended = false;
-    if (status != "-1") {
-        std::vector<std::uint8_t> block;
-        FileReader store;
-        // A block may not take the store past what a 32-bit position can say.
-        const std::int64_t before = FileSizeOf(storePath);
-        if (InflateMember(body_, block, kMaxConversionReplyBytes) && before >= 0 &&
-            before + static_cast<std::int64_t>(block.size()) <= INT32_MAX && store.OpenWithMode(storePath, "ab+"))
-            appended = block.empty() || store.Write(block.data(), static_cast<std::int32_t>(block.size())) ==
-                                            static_cast<std::int32_t>(block.size());
-    }
-    const std::int64_t size = FileSizeOf(storePath);
-    if (size < 0) return nullptr;
-    return {{"status", status}, {"pos", std::to_string(size)}, {"dataSet", datasetName_}, {"appended", appended}};
+    if (blockCompletion_) blockCompletion_(StoreConvertedBlock(datasetName_, replyHeaders_, body_));
 }
 
 }  // namespace Tavrik

@@ -48,10 +48,8 @@ private:
     Completion completion_;
 };
 
-// One block of the converted store. The result handed on is null when nothing can be said of
-// the block, else an object: "status" (the reply's, empty without one), "pos" (the store's size
-// after the block, decimal text), "dataSet", and "appended" (false when the block did not
-// inflate or the store did not take it).
+// One block of the converted store; its completion appends the block and hands on the result
+// of StoreConvertedBlock (conversion_replies.h).
 class DownloadTask : public UploadTask {
 public:
     static constexpr std::int32_t kTypeId = 102;
@@ -67,8 +65,6 @@ public:
     void SetBlockCompletion(BlockCompletion completion) { blockCompletion_ = std::move(completion); }
 
 private:
-    nlohmann::json StoreBlock();
-
     HttpHeaders replyHeaders_;
     std::string datasetName_;
     BlockCompletion blockCompletion_;
