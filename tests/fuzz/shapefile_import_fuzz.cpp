@@ -45,7 +45,8 @@ struct BaseSet {
             DBFWriteIntegerAttribute(table, record, 1, 12 + record);
             DBFWriteDoubleAttribute(table, record, 2, 3.25);
             DBFWriteLogicalAttribute(table, record, 3, 'T');
-            DBFWriteDateAttribute(table, record, 4, 2017, 3, 31);
+            char day[] = "20170331";
+            DBFWriteAttributeDirectly(table, record, 4, day);
         }
         DBFClose(table);
         for (const char* extension : {".shp", ".shx", ".dbf"}) files.push_back(Read(folder + "/base" + extension));
