@@ -1,6 +1,7 @@
 #include "auxdata/conversion_tasks.h"
 
 #include "auxdata/conversion_replies.h"
+#include "auxdata/service_client.h"
 #include "auxdata/service_hosts.h"
 
 namespace Tavrik {
@@ -9,24 +10,15 @@ namespace {
 
 constexpr char kUploadPath[] = "/files/upload";
 constexpr char kDownloadPath[] = "/files/download";
-// Seconds: without sending progress, between received pieces, until the reply begins.
-constexpr std::int32_t kSendTimeout = 30;
-constexpr std::int32_t kReceiveTimeout = 30;
-constexpr std::int32_t kFirstAnswerTimeout = 60;
 
 }  // namespace
 
 UploadTask::UploadTask() : UploadTask(kUploadPath) {}
 
 UploadTask::UploadTask(const char* path) {
-    client_.host = g_conversionHost;
-    client_.port = g_conversionPort;
+    ConfigureServiceClient(client_, g_conversionHost, g_conversionPort);
     client_.method = HttpMethod::Post;
     client_.path = path;
-    client_.sendTimeout = kSendTimeout;
-    client_.receiveTimeout = kReceiveTimeout;
-    client_.firstAnswerTimeout = kFirstAnswerTimeout;
-    AddHeader("Host", g_conversionHost);
 }
 
 void UploadTask::AddHeader(const std::string& name, const std::string& value) {
@@ -38,15 +30,7 @@ void UploadTask::Exchange() {
     // connection closes, and the client keeps its connections open.
     if (client_.body.empty() && client_.requestHeaders.find("Content-Length") == client_.requestHeaders.end())
         AddHeader("Content-Length", "0");
-    client_.onData = [this](HttpCli& client, const std::uint8_t* data, int length) {
-        if (!data || length <= 0) return;
-        if (body_.size() + static_cast<std::size_t>(length) > kMaxConversionReplyBytes) {
-            body_.clear();
-            client.abort = true;
-            return;
-        }
-        body_.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
-    };
+    CollectReplyBody(client_, body_, kMaxConversionReplyBytes);
     client_.Perform();
     client_.onData = nullptr;
 }

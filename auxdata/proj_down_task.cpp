@@ -2,6 +2,7 @@
 // would otherwise leave the program without any list from its next start on.
 #include "auxdata/proj_down_task.h"
 
+#include "auxdata/service_client.h"
 #include "auxdata/service_hosts.h"
 #include "store/config_db.h"
 
@@ -11,34 +12,16 @@ namespace Tavrik {
 
 namespace {
 
-// Seconds: without sending progress, between received pieces, until the reply begins.
-constexpr std::int32_t kSendTimeout = 30;
-constexpr std::int32_t kReceiveTimeout = 30;
-constexpr std::int32_t kFirstAnswerTimeout = 60;
 constexpr std::int32_t kStatusOk = 200;
 
 }  // namespace
 
-CProjDownTask::CProjDownTask(std::weak_ptr<CoordinateSystemList> dialog) : dialog_(std::move(dialog)) {
-    client_.sendTimeout = kSendTimeout;
-    client_.receiveTimeout = kReceiveTimeout;
-    client_.firstAnswerTimeout = kFirstAnswerTimeout;
-}
+CProjDownTask::CProjDownTask(std::weak_ptr<CoordinateSystemList> dialog) : dialog_(std::move(dialog)) {}
 
 void CProjDownTask::Run() {
-    client_.host = g_webHost;
-    client_.port = g_webPort;
+    ConfigureServiceClient(client_, g_webHost, g_webPort);
     client_.path = kCoordinateSystemListPath;
-    client_.requestHeaders.emplace("Host", g_webHost);
-    client_.onData = [this](HttpCli& client, const std::uint8_t* data, int length) {
-        if (!data || length <= 0) return;
-        if (body_.size() + static_cast<std::size_t>(length) > kMaxListDocumentBytes) {
-            body_.clear();
-            client.abort = true;
-            return;
-        }
-        body_.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
-    };
+    CollectReplyBody(client_, body_, kMaxListDocumentBytes);
     client_.onDone = [this](HttpCli&) { complete_ = true; };
     client_.Perform();
     client_.onData = nullptr;
