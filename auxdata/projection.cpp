@@ -74,17 +74,17 @@ bool Projection::IsLatLong() const noexcept {
     return geographic;
 }
 
-ProjectionTransform::ProjectionTransform(const Projection& source, const Projection& target) : context_(QuietContext()) {
-    if (!context_ || !source.IsValid() || !target.IsValid()) return;
-    PJ* operation = proj_create_crs_to_crs_from_pj(context_, source.Crs(), target.Crs(), nullptr, nullptr);
+ProjectionTransform::ProjectionTransform(const Projection& source, const Projection& target) {
+    PJ_CONTEXT* context = source.Context();
+    if (!context || !source.IsValid() || !target.IsValid()) return;
+    PJ* operation = proj_create_crs_to_crs_from_pj(context, source.Crs(), target.Crs(), nullptr, nullptr);
     if (!operation) return;
-    operation_ = proj_normalize_for_visualization(context_, operation);
+    operation_ = proj_normalize_for_visualization(context, operation);
     proj_destroy(operation);
 }
 
 ProjectionTransform::~ProjectionTransform() {
     if (operation_) proj_destroy(operation_);
-    if (context_) proj_context_destroy(context_);
 }
 
 bool ProjectionTransform::Transform(double& x, double& y) const noexcept {

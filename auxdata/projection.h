@@ -32,6 +32,7 @@ public:
     // Longitude and latitude (also when the definition adds a datum shift).
     bool IsLatLong() const noexcept;
     PJ* Crs() const noexcept { return crs_; }
+    PJ_CONTEXT* Context() const noexcept { return context_; }
 
     double maxLatitude = kMaxLatitude;
 
@@ -44,7 +45,8 @@ private:
 
 // The transformation from a source to a target coordinate system, in their natural axis order
 // (longitude before latitude, in degrees; easting before northing, in the units of the system).
-// Owns its own PROJ context; both systems must outlive the construction only.
+// It works in the source's PROJ context (each context opens PROJ's database on its own, which
+// costs more than a small import), so the source must outlive it.
 class ProjectionTransform {
 public:
     ProjectionTransform(const Projection& source, const Projection& target);
@@ -58,7 +60,6 @@ public:
     bool Transform(double& x, double& y) const noexcept;
 
 private:
-    PJ_CONTEXT* context_ = nullptr;
     PJ* operation_ = nullptr;
 };
 
