@@ -10,21 +10,33 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace {
 
-// A data folder for the blocks, made once; the store is removed after each input.
-const std::string& DataFolder() {
-    static const std::string folder = [] {
+// A data folder for the blocks, made once and removed at exit; the store is removed after each
+// input.
+struct ScratchFolder {
+    ScratchFolder() {
         char pattern[] = "/tmp/tavrik-conversion-fuzz-XXXXXX";
-        const std::string made = std::string(mkdtemp(pattern)) + "/";
-        Tavrik::g_appFolder = made;
-        Tavrik::MakeDirectory(made + "data", false);
-        return made + "data/";
-    }();
-    return folder;
+        app = std::string(mkdtemp(pattern)) + "/";
+        Tavrik::g_appFolder = app;
+        Tavrik::MakeDirectory(app + "data", false);
+        data = app + "data/";
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(app, ignored);
+    }
+    std::string app;
+    std::string data;
+};
+
+const std::string& DataFolder() {
+    static const ScratchFolder folder;
+    return folder.data;
 }
 
 }  // namespace

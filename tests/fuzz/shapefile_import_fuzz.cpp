@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -50,6 +51,10 @@ struct BaseSet {
         }
         DBFClose(table);
         for (const char* extension : {".shp", ".shx", ".dbf"}) files.push_back(Read(folder + "/base" + extension));
+    }
+    ~BaseSet() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
 
     static std::string Read(const std::string& path) {
