@@ -118,10 +118,14 @@ void ConversionService::Chunk(const httplib::Request& request, const std::string
                 lock.lock();
                 reply = converted.empty() ? nlohmann::json{{"status", kFailedStatus}, {"message", error}}
                                           : nlohmann::json{{"status", "1"}, {"file", converted}};
-                exchanges_[token].converted = converted;
+                Exchange& done = exchanges_[token];
+                done.converted = converted;
+                // The drawing is not kept once it went through the converter; its size is told.
+                reply["size"] = static_cast<std::int64_t>(snapshot.held.size());
+                std::string().swap(done.held);
             }
         }
-        reply["size"] = static_cast<std::int64_t>(exchanges_[token].held.size());
+        if (!reply.contains("size")) reply["size"] = static_cast<std::int64_t>(exchanges_[token].held.size());
     }
     lock.unlock();
     std::string value;
