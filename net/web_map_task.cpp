@@ -6,8 +6,20 @@
 #include "net/http_cache_headers.h"
 #include "net/raw_http.h"
 #include "net/web_map.h"
+#include "ui/canvas/image.h"
 
 namespace Tavrik {
+
+namespace {
+
+// The entity tag of a reply, as ReadCacheHeaders reads it.
+std::string TagOf(const HttpHeaders& headers) {
+    TileRecord record;
+    ReadCacheHeaders(record, &headers, 0);
+    return record.tag;
+}
+
+}  // namespace
 
 WebMapTask::~WebMapTask() = default;
 
@@ -61,6 +73,7 @@ void WebMapTask::Run() {
     if (!client_) {
         return;
     }
+    published_ = client_.get();
     const WebMapDef& def = source->def;
     std::string path;
     if (!ExpandTilePath(def.pathTemplate, tile, path)) {
@@ -102,12 +115,17 @@ void WebMapTask::Run() {
         body.insert(body.end(), data, data + length);
     };
     client.onDone = [this](HttpCli&) { done = !oversized; };
-    published_ = client_.get();
     client.Perform();
+    // A body that no decoder reads would be stored, drawn as a hole and fetched again forever;
+    // it is judged here, on the worker, rather than on the UI thread that stores it.
+    if (done && client.status == 200 && !body.empty() && def.blankTags.count(TagOf(responseHeaders)) == 0) {
+        Image image;
+        undecodable = !image.LoadFromMemory(body.data(), body.size());
+    }
 }
 
 void WebMapTask::StoreReply(HttpCli& client) {
-    if (client.status == 200 && !body.empty()) {
+    if (client.status == 200 && !body.empty() && !undecodable) {
         TileRecord record;
         ReadCacheHeaders(record, client);
         const bool blank = source->def.blankTags.count(record.tag) != 0;

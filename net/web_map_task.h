@@ -50,7 +50,8 @@ public:
 
     // What the exchange left: whether the reply completed, its headers and body.
     bool done = false;
-    bool oversized = false;
+    bool oversized = false;     // the body passed kMaxTileBytes: the download was abandoned
+    bool undecodable = false;   // a 200 reply whose body is no image
     HttpHeaders responseHeaders;
     std::vector<std::uint8_t> body;
 
