@@ -163,6 +163,7 @@ bool WorldTiles::Load(const std::string& path) {
             for (const nlohmann::json& polygon : polygons) {
                 std::vector<Ring> rings;
                 for (const nlohmann::json& indices : polygon) rings.push_back(RingOf(indices, arcs));
+                degrees_.insert(degrees_.end(), rings.begin(), rings.end());
                 plain_.push_back(ProjectPolygon(rings, false));
                 shifted_.push_back(ProjectPolygon(rings, true));
             }
@@ -170,6 +171,7 @@ bool WorldTiles::Load(const std::string& path) {
     } catch (const nlohmann::json::exception&) {
         plain_.clear();
         shifted_.clear();
+        degrees_.clear();
         return false;
     }
     return !plain_.empty();

@@ -18,13 +18,17 @@ public:
     bool Load(const std::string& path);
     bool Loaded() const noexcept { return !plain_.empty(); }
 
-    // The PNG bytes of a tile; empty for a tile outside the zoom's grid.
-    std::vector<std::uint8_t> DrawTile(TileStyle style, bool gcj, int zoom, std::uint32_t x, std::uint32_t y) const;
-
     struct Point {
         double x = 0;
         double y = 0;
     };
+    // The land rings as read, in degrees (longitude, latitude): what a chart drawn from the same
+    // data shows.
+    const std::vector<std::vector<Point>>& RingsInDegrees() const noexcept { return degrees_; }
+
+    // The PNG bytes of a tile; empty for a tile outside the zoom's grid.
+    std::vector<std::uint8_t> DrawTile(TileStyle style, bool gcj, int zoom, std::uint32_t x, std::uint32_t y) const;
+
     // One polygon in spherical Mercator metres: its rings and their bounding box.
     struct Polygon {
         std::vector<std::vector<Point>> rings;
@@ -34,6 +38,7 @@ public:
 private:
     std::vector<Polygon> plain_;
     std::vector<Polygon> shifted_;
+    std::vector<std::vector<Point>> degrees_;
 };
 
 }  // namespace Tavrik::Standin
