@@ -35,16 +35,30 @@ constexpr int kTilesPerBatch = 64;
 constexpr std::uint8_t kZoom = 6;
 constexpr char kPath[] = "/vt/lyrs=m@216&x=%x&y=%y&z=%z";
 
-Testing::StandinProcess& Standin() {
-    static Testing::StandinProcess standin;
-    return standin;
-}
-
 // A batch of tiles over East Asia at zoom 6, which the stand-in draws once and keeps.
 std::vector<TileKey> Batch() {
     std::vector<TileKey> tiles;
     for (std::uint32_t i = 0; i < kTilesPerBatch; ++i) tiles.push_back(TileKey{kZoom, 48 + i % 8, 20 + i / 8});
     return tiles;
+}
+
+// The stand-in, asked once for every tile of the batch so that the benchmarks measure the
+// transfers rather than its drawing. The warm-up client closes its connection (curl), keeping
+// none of the server's workers.
+Testing::StandinProcess& Standin() {
+    static Testing::StandinProcess standin;
+    static const bool warm = [] {
+        CurlHttp client;
+        client.port = standin.Port();
+        client.onData = [](HttpCli&, const std::uint8_t*, int) {};
+        for (const TileKey& tile : Batch()) {
+            ExpandTilePath(kPath, tile, client.path);
+            client.Perform();
+        }
+        return true;
+    }();
+    (void)warm;
+    return standin;
 }
 
 std::shared_ptr<WebMap> Source(const std::string& name) {
@@ -143,9 +157,11 @@ void BM_ComposeFullFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_TileTasksSocket)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_TileFetchThreads, RawHttp)->UseRealTime()->Unit(benchmark::kMillisecond);
+// libcurl first: the socket transport keeps its connections open, and each kept connection holds
+// one of the stand-in's workers until it times out.
 BENCHMARK_TEMPLATE(BM_TileFetchThreads, CurlHttp)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_TileFetchThreads, RawHttp)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TileTasksSocket)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposeFullFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
