@@ -25,7 +25,6 @@ namespace Tavrik::testing {
 
 // The road-map path of the program's source, without the GCJ-02 marker.
 inline constexpr char kPlainRoadPath[] = "/vt/lyrs=m@216&x=%x&y=%y&z=%z";
-inline constexpr char kGcjRoadPath[] = "/vt/lyrs=m@216&hl=zh-CN&gl=cn&x=%x&y=%y&z=%z&s=Galile";
 // How long a test waits for downloads (under sanitizers).
 inline constexpr int kTaskWaitMs = 30000;
 

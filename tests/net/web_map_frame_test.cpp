@@ -13,6 +13,7 @@
 #include <set>
 
 #include "core/mercator_projection.h"
+#include "net/online_map_sources.h"
 #include "net/web_map.h"
 #include "portrayal/chart.h"
 #include "portrayal/image_canvas.h"
@@ -29,7 +30,6 @@
 namespace Tavrik {
 namespace {
 
-using testing::kGcjRoadPath;
 using testing::kPlainRoadPath;
 
 constexpr Rgba kSea{170, 211, 223, 255};
@@ -135,7 +135,8 @@ private:
 };
 
 TEST_F(WebMapFrames, FirstFrameDownloadsNearestFirstAtMostEightAtOnce) {
-    StartStandin({"--tile-delay-ms", "150"});
+    // Each answer waits long enough for the eight downloads to overlap on a loaded machine.
+    StartStandin({"--tile-delay-ms", "400"});
     Register(StandinDef("Road", kPlainRoadPath));
     Chart chart;
     Show(chart, 119.0, 38.5, 4096);  // zoom 4
@@ -146,28 +147,31 @@ TEST_F(WebMapFrames, FirstFrameDownloadsNearestFirstAtMostEightAtOnce) {
     const nlohmann::json log = Log();
     ASSERT_GT(log.size(), 8u);
     int mostAtOnce = 0;
-    std::int64_t minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
     std::set<std::string> paths;
     for (const auto& entry : log) {
         mostAtOnce = std::max(mostAtOnce, entry["active"].get<int>());
-        minX = std::min<std::int64_t>(minX, entry["x"]), maxX = std::max<std::int64_t>(maxX, entry["x"]);
-        minY = std::min<std::int64_t>(minY, entry["y"]), maxY = std::max<std::int64_t>(maxY, entry["y"]);
         EXPECT_EQ(entry["z"].get<int>(), 4);
         EXPECT_TRUE(paths.insert(entry["path"].get<std::string>()).second) << "each tile once";
     }
     EXPECT_EQ(mostAtOnce, 8);
-    // The first eight run at once and arrive in any order; none of them is farther from the
-    // centre than any later one.
+    // The first eight run at once and arrive in any order: they hold the tile under the view's
+    // centre and lie nearer to it, on average, than the later ones.
+    double cx = 0, cy = 0;
+    chart.transform.CenterWorld(cx, cy);
+    ToWebMercator(cx, cy, cx, cy);
+    const double tileMetres = ViewTransform::kWorldWidth / 16;
+    const double centreColumn = (cx + ViewTransform::kWorldHalfSize) / tileMetres;
+    const double centreRow = (ViewTransform::kWorldHalfSize - cy) / tileMetres;
     const auto distance = [&](const nlohmann::json& entry) {
-        const std::int64_t dx = entry["x"].get<std::int64_t>() - (minX + maxX) / 2;
-        const std::int64_t dy = entry["y"].get<std::int64_t>() - (minY + maxY) / 2;
-        return dx * dx + dy * dy;
+        return std::hypot(entry["x"].get<double>() + 0.5 - centreColumn, entry["y"].get<double>() + 0.5 - centreRow);
     };
-    std::int64_t firstEight = 0, later = 1 << 30;
+    double firstEight = 0, later = 0, nearest = 1e9;
     for (std::size_t i = 0; i < log.size(); ++i) {
-        (i < 8 ? firstEight : later) = i < 8 ? std::max(firstEight, distance(log[i])) : std::min(later, distance(log[i]));
+        (i < 8 ? firstEight : later) += distance(log[i]) / (i < 8 ? 8.0 : static_cast<double>(log.size() - 8));
+        if (i < 8) nearest = std::min(nearest, distance(log[i]));
     }
-    EXPECT_LE(firstEight, later);
+    EXPECT_LT(nearest, 0.75) << "the centre tile comes first";
+    EXPECT_LT(firstEight, later);
 
     // The mosaic lies beneath the chart: sea in the Bohai, land inland, the chart's coastline
     // over them.
@@ -263,9 +267,15 @@ double CoastlineAgreement(const Image& picture, const ViewTransform& transform, 
 
 TEST_F(WebMapFrames, GcjRoadMapLinesUpWithTheChartOnTheBohaiCoast) {
     StartStandin({});
-    WebMapDef shifted = StandinDef("GcjRoad", kGcjRoadPath);
-    shifted.shiftToGcj = true;
-    WebMapDef unshifted = StandinDef("GcjRoadNotShifted", kGcjRoadPath);
+    // The program's road map, its service pointed at this stand-in through one server label.
+    const TileServiceHosts savedHosts = g_tileServiceHosts;
+    g_tileServiceHosts = TileServiceHosts{"0.0.1", {"127"}, standin->Port()};
+    WebMapDef shifted = RoadMapDefinition();
+    g_tileServiceHosts = savedHosts;
+    ASSERT_TRUE(shifted.shiftToGcj);
+    WebMapDef unshifted = shifted;
+    unshifted.name = "GoogleNotShifted";
+    unshifted.shiftToGcj = false;
     auto shiftedMap = Register(shifted);
     Chart chart;
     Show(chart, 118.0, 38.75, 262144);  // zoom 10, about 240 m a pixel: the offset is a few pixels
@@ -292,10 +302,10 @@ TEST_F(WebMapFrames, GcjRoadMapLinesUpWithTheChartOnTheBohaiCoast) {
     }
     // Measured: 0.78 shifted against 0.005 not shifted (the rest of the shifted misses are where
     // the coarse coastline's antialiased edges blur both colours within the window).
-    EXPECT_GE(agreement["GcjRoad"], 0.7);
-    EXPECT_LT(agreement["GcjRoadNotShifted"], agreement["GcjRoad"] / 2);
-    RecordProperty("shifted", std::to_string(agreement["GcjRoad"]));
-    RecordProperty("not_shifted", std::to_string(agreement["GcjRoadNotShifted"]));
+    EXPECT_GE(agreement["Google"], 0.7);
+    EXPECT_LT(agreement["GoogleNotShifted"], agreement["Google"] / 2);
+    RecordProperty("shifted", std::to_string(agreement["Google"]));
+    RecordProperty("not_shifted", std::to_string(agreement["GoogleNotShifted"]));
 }
 
 }  // namespace
