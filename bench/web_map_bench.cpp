@@ -88,11 +88,7 @@ void BM_TileTasksSocket(benchmark::State& state) {
     const std::vector<TileKey> tiles = Batch();
     for (auto _ : state) {
         for (const TileKey& tile : tiles) {
-            auto* task = new WebMapTask();
-            task->key = map->id;
-            task->source = map;
-            task->tile = tile;
-            TaskManager::Instance().Submit(task);
+            SubmitTileTask(map, tile);
         }
         PollUntilIdle();
         state.PauseTiming();

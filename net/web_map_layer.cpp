@@ -39,12 +39,14 @@ MercatorProjection& Scratch() {
 
 bool ChartsOnSphere() { return GetProjection().e == 0.0; }
 
-void SphereToEllipsoid(double x, double y, double& outX, double& outY) {
+// Mercator metres of one figure of the earth to those of the other (sphere to WGS-84 ellipsoid,
+// or back), clamped to the world.
+void SwitchFigure(bool toSphere, double x, double y, double& outX, double& outY) {
     MercatorProjection& projection = Scratch();
     double longitude = 0, latitude = 0;
-    projection.SetSphere();
+    toSphere ? projection.SetWgs84() : projection.SetSphere();
     projection.Inverse(x, y, longitude, latitude);
-    projection.SetWgs84();
+    toSphere ? projection.SetSphere() : projection.SetWgs84();
     projection.Forward(longitude, latitude, outX, outY);
     outX = ClampToWorld(outX);
     outY = ClampToWorld(outY);
@@ -117,7 +119,7 @@ public:
                     GcjCornerToWgs(x, y);
                 }
                 if (ellipsoid) {
-                    SphereToEllipsoid(x, y, x, y);
+                    SwitchFigure(false, x, y, x, y);
                 }
                 corners_.push_back(transform.WorldToScreen(x, y));
             }
@@ -246,11 +248,7 @@ void UpdateDownloads(const std::shared_ptr<WebMap>& map, Chart& chart, const std
             mine.erase(tile);
             continue;
         }
-        auto* task = new WebMapTask();
-        task->key = map->id;
-        task->source = map;
-        task->tile = tile;
-        tasks.Submit(task);
+        SubmitTileTask(map, tile);
     }
     for (const TileKey& tile : mine) {
         bool otherWaits = false;
@@ -274,14 +272,7 @@ EndDrawGuard::~EndDrawGuard() {
 }
 
 void ToWebMercator(double x, double y, double& outX, double& outY) {
-    MercatorProjection& projection = Scratch();
-    double longitude = 0, latitude = 0;
-    projection.SetWgs84();
-    projection.Inverse(x, y, longitude, latitude);
-    projection.SetSphere();
-    projection.Forward(longitude, latitude, outX, outY);
-    outX = ClampToWorld(outX);
-    outY = ClampToWorld(outY);
+    SwitchFigure(true, x, y, outX, outY);
 }
 
 void ToWebMercatorGcj(double x, double y, double& outX, double& outY) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/task_manager.h"
 #include "net/curl_http.h"
 #include "net/http_cache_headers.h"
 #include "net/raw_http.h"
@@ -155,6 +156,14 @@ void WebMapTask::OnComplete() {
         WebMapRegistry::Instance().changed = true;
     }
     source->ForgetPending(tile);
+}
+
+void SubmitTileTask(const std::shared_ptr<WebMap>& source, const TileKey& tile) {
+    auto* task = new WebMapTask();
+    task->key = source->id;
+    task->source = source;
+    task->tile = tile;
+    TaskManager::Instance().Submit(task);
 }
 
 }  // namespace Tavrik

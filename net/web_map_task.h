@@ -64,4 +64,7 @@ private:
     std::atomic<HttpCli*> published_{nullptr};
 };
 
+// Creates the download of the source's tile and hands it to the task manager.
+void SubmitTileTask(const std::shared_ptr<WebMap>& source, const TileKey& tile);
+
 }  // namespace Tavrik

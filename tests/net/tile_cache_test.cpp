@@ -42,6 +42,13 @@ void FillRows(const std::string& path, int rows) {
     ASSERT_TRUE(db.Commit());
 }
 
+// A cache of memory limit 8 over a database file that already holds `rows` tiles.
+void OpenFilled(TileCache& cache, const std::string& path, int rows, std::int64_t rowLimit) {
+    FillRows(path, rows);
+    cache.SetMemoryLimit(8);
+    ASSERT_TRUE(cache.Open(path, rowLimit));
+}
+
 TEST(TileRecord, RoundTripsAndRefusesShortValues) {
     TileRecord record{1700000000, 784111777, "\"etag\"", {0x89, 'P', 'N', 'G'}};
     const auto value = EncodeTileRecord(record);
@@ -126,10 +133,8 @@ TEST(TileCache, EvictedTilesReachTheDatabaseAndComeBackClean) {
 TEST(TileCache, ReopeningWithASmallerLimitCutsRowsButKeepsTilesInMemory) {
     test::TempFolder folder;
     const std::string path = folder.File("Source.db");
-    FillRows(path, 40);
     TileCache cache;
-    cache.SetMemoryLimit(8);
-    ASSERT_TRUE(cache.Open(path, 100));
+    OpenFilled(cache, path, 40, 100);
     EXPECT_EQ(cache.RowCount(), 40);
     // Three tiles of the database are loaded into memory, as LoadTile does.
     std::vector<std::string> loaded;
@@ -161,10 +166,8 @@ TEST(TileCache, FlushFillsTheDatabaseExactlyToItsLimit) {
 TEST(TileCache, RemovingCountsOnlyRowsThatWereThere) {
     test::TempFolder folder;
     const std::string path = folder.File("Source.db");
-    FillRows(path, 20);
     TileCache cache;
-    cache.SetMemoryLimit(8);
-    ASSERT_TRUE(cache.Open(path, 20));
+    OpenFilled(cache, path, 20, 20);
     ASSERT_TRUE(cache.Put(Key(1), Value(1), true));
     EXPECT_TRUE(cache.Remove(Key(1), true));
     EXPECT_FALSE(cache.Remove(Key(1), true));

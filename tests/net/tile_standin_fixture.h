@@ -67,11 +67,7 @@ protected:
     // Downloads the tiles and waits for their completion.
     static void Download(const std::shared_ptr<WebMap>& map, const std::vector<TileKey>& tiles) {
         for (const TileKey& tile : tiles) {
-            auto* task = new WebMapTask();
-            task->key = map->id;
-            task->source = map;
-            task->tile = tile;
-            TaskManager::Instance().Submit(task);
+            SubmitTileTask(map, tile);
         }
         ASSERT_TRUE(PollUntilIdle());
     }
