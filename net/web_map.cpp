@@ -54,7 +54,7 @@ void InsertAt(std::vector<std::shared_ptr<WebMap>>& list, std::int32_t index, st
 }  // namespace
 
 WebMap::~WebMap() {
-    TaskManager::Instance().CancelTasks(kWebMapTaskType, false, id);
+    // Every tile task holds its source, so none is left here to cancel: Remove cancelled them.
     std::lock_guard lock(mutex);
     pending.clear();
     cache.Flush();
@@ -106,11 +106,7 @@ void WebMap::ForgetPending(const TileKey& tile) {
     }
 }
 
-WebMapRegistry::WebMapRegistry() : lastRefresh(SteadyNowNs()) {
-    // The sources cancel their tasks when they are destroyed, possibly at exit: the manager
-    // must be made first so that it is destroyed after the registry.
-    TaskManager::Instance();
-}
+WebMapRegistry::WebMapRegistry() : lastRefresh(SteadyNowNs()) {}
 
 WebMapRegistry& WebMapRegistry::Instance() {
     static WebMapRegistry registry;

@@ -38,7 +38,8 @@ inline constexpr std::int32_t kWebMapTaskType = 5;
 class WebMap {
 public:
     WebMap() = default;
-    // Drops the source's queued downloads and cancels the running ones, then flushes the cache.
+    // Flushes the cache (dirty tiles reach the cache database). The source's downloads were
+    // cancelled when it was removed; each held it until it had completed.
     ~WebMap();
     WebMap(const WebMap&) = delete;
     WebMap& operator=(const WebMap&) = delete;
