@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,6 +31,15 @@ inline constexpr int kTaskWaitMs = 30000;
 
 class TileStandinFixture : public RegistryFixture {
 protected:
+    // The world data the stand-in draws its tiles from (fetched by tools/setup.sh).
+    static const char* WorldData() { return TAVRIK_SOURCE_DIR "/third_party_cache/world-atlas/package/land-50m.json"; }
+
+    // Without the world data every tile would be a 404: the test is skipped.
+    void SetUp() override {
+        RegistryFixture::SetUp();
+        if (!std::filesystem::exists(WorldData())) GTEST_SKIP() << "world data missing (run tools/setup.sh): " << WorldData();
+    }
+
     // Starts the stand-in with the tile options; a failure to start fails the test.
     void StartStandin(const std::vector<std::string>& options) {
         standin = std::make_unique<Tavrik::Testing::StandinProcess>(options);

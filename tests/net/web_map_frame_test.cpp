@@ -36,8 +36,6 @@ constexpr Rgba kSea{170, 211, 223, 255};
 constexpr Rgba kLand{242, 239, 233, 255};
 constexpr Rgba kChartCoast{220, 30, 30, 255};
 
-const char* WorldData() { return TAVRIK_SOURCE_DIR "/third_party_cache/world-atlas/package/land-50m.json"; }
-
 // The chart of the test: the coastline of the world data on the WGS-84 ellipsoid, drawn as a
 // render layer over the web map.
 class CoastlineLayer final : public TrackingLayer {
