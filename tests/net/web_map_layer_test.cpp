@@ -13,6 +13,7 @@
 #include "net/web_map.h"
 #include "portrayal/chart.h"
 #include "portrayal/image_canvas.h"
+#include "portrayal/render_thread.h"
 #include "tests/support/gui_application.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/image.h"
@@ -100,6 +101,15 @@ TEST_F(WebMapLayerTest, DrawsFreshAndExpiredTilesAndAsksForWhatIsMissingOrStale)
     TileRecord record;
     EXPECT_FALSE(map->LoadTile(broken, record)) << "and is thrown away";
     EXPECT_TRUE(map->pending.empty()) << "without fetching nothing is asked for";
+
+    // A frame dropped by the render thread leaves the layer undrawn and starts nothing.
+    g_renderMode = 1;
+    g_abortFrame = true;
+    draw(true);
+    g_abortFrame = false;
+    g_renderMode = 0;
+    EXPECT_EQ(PixelAt(frame.GetImage(), 128, 128), kGrey);
+    EXPECT_TRUE(map->pending.empty());
 
     draw(true);
     std::set<TileKey> asked;
