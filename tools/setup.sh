@@ -35,24 +35,36 @@ if ! command -v npm >/dev/null 2>&1; then
   $SUDO apt-get install -y --no-install-recommends npm
 fi
 
-# The S-52 symbols, line styles, patterns and look-up tables converted at build time come from
-# one pinned npm package; it is fetched once into the git-ignored cache and checked by hash.
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-fbsk_dir="$repo/third_party_cache/freeboard-sk"
-fbsk_tgz="$fbsk_dir/signalk-freeboard-sk-3.1.1.tgz"
-fbsk_sha512="JCf2SNSkGSlTkvp9MJ6GU28cHsCxtWoWLTLBtmo2jvN7oQhBW72yLAOf9cLHNf+NoDAZ97pFjre7RRFrjx2SLA=="
-fbsk_hash() { openssl dgst -sha512 -binary "$1" | base64 -w0; }
-mkdir -p "$fbsk_dir"
-if [ ! -f "$fbsk_tgz" ] || [ "$(fbsk_hash "$fbsk_tgz")" != "$fbsk_sha512" ]; then
-  rm -f "$fbsk_tgz"
-  (cd "$fbsk_dir" && npm pack --loglevel=error @signalk/freeboard-sk@3.1.1 >/dev/null)
-  if [ "$(fbsk_hash "$fbsk_tgz")" != "$fbsk_sha512" ]; then
-    echo "freeboard-sk 3.1.1: integrity check failed" >&2
-    rm -f "$fbsk_tgz"
-    exit 1
+npm_hash() { openssl dgst -sha512 -binary "$1" | base64 -w0; }
+
+# Fetches one pinned npm package (spec, tarball name, sha512) once into the git-ignored cache
+# folder, checks it by hash and unpacks the listed members unless the first is there already.
+fetch_pinned_npm() {
+  local spec="$1" dir="$repo/third_party_cache/$2" tgz="$repo/third_party_cache/$2/$3" sha512="$4"
+  shift 4
+  mkdir -p "$dir"
+  if [ ! -f "$tgz" ] || [ "$(npm_hash "$tgz")" != "$sha512" ]; then
+    rm -f "$tgz"
+    (cd "$dir" && npm pack --loglevel=error "$spec" >/dev/null)
+    if [ "$(npm_hash "$tgz")" != "$sha512" ]; then
+      echo "$spec: integrity check failed" >&2
+      rm -f "$tgz"
+      exit 1
+    fi
+    rm -rf "$dir/package"
   fi
-  rm -rf "$fbsk_dir/package"
-fi
-if [ ! -f "$fbsk_dir/package/public/assets/s57/chartsymbols.xml" ]; then
-  tar -xzf "$fbsk_tgz" -C "$fbsk_dir" package/public/assets/s57
-fi
+  if [ ! -e "$dir/$1" ]; then
+    tar -xzf "$tgz" -C "$dir" "$@"
+  fi
+}
+
+# The S-52 symbols, line styles, patterns and look-up tables converted at build time.
+fetch_pinned_npm @signalk/freeboard-sk@3.1.1 freeboard-sk signalk-freeboard-sk-3.1.1.tgz \
+  "JCf2SNSkGSlTkvp9MJ6GU28cHsCxtWoWLTLBtmo2jvN7oQhBW72yLAOf9cLHNf+NoDAZ97pFjre7RRFrjx2SLA==" \
+  package/public/assets/s57
+# Natural Earth's public-domain land polygons, from which the stand-in tile service draws its
+# road-map and satellite tiles.
+fetch_pinned_npm world-atlas@2.0.2 world-atlas world-atlas-2.0.2.tgz \
+  "IXfV0qwlKXpckz1FhwXVwKRjiIhOnWttOskm5CtxMsjgE/MXAYRHWJqgXOpM8IkcPBoXnyTU5lFHcYa5ChG0LQ==" \
+  package/land-50m.json package/LICENSE

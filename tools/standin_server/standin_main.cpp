@@ -2,6 +2,7 @@
 // its remote services, so that the program and its tests run on one machine.
 //
 //   tavrik_standin [--port N] [--symbols chartsymbols.xml] [--pslb file] [--data DIR] [--provision FILE]
+//                  [--world land.json] [tile options of tile_faults.h]
 //
 // The storage service keeps its workspaces in DIR (default "tavrik-standin-data" in the working
 // folder); without a provisioning file it serves the default workspace of provisioning.h.
@@ -14,6 +15,9 @@
 #include "tools/standin_server/reply_faults.h"
 #include "tools/standin_server/storage_service.h"
 #include "tools/standin_server/test_routes.h"
+#include "tools/standin_server/tile_faults.h"
+#include "tools/standin_server/tile_service.h"
+#include "tools/standin_server/world_tiles.h"
 
 #include "core/reader.h"
 #include "net/request_cipher.h"
@@ -52,6 +56,8 @@ struct Options {
     std::string pslb = TAVRIK_DEFAULT_PSLB;
     std::string data = "tavrik-standin-data";
     std::string provision;
+    std::string world = TAVRIK_DEFAULT_WORLD_ATLAS;
+    Tavrik::Standin::TileFaults tileFaults;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -63,7 +69,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         else if (name == "--pslb") options.pslb = value;
         else if (name == "--data") options.data = value;
         else if (name == "--provision") options.provision = value;
-        else return false;
+        else if (name == "--world") options.world = value;
+        else if (!options.tileFaults.Accept(name, value)) return false;
     }
     return argc % 2 == 1 && options.port >= 0 && options.port <= 0xFFFF;
 }
@@ -75,7 +82,7 @@ int main(int argc, char** argv) {
     using namespace Tavrik::Standin;
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file] [--data DIR] [--provision FILE]\n");
+        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file] [--data DIR] [--provision FILE] [--world file] [tile options]\n");
         return 2;
     }
     InitRequestCipher();
@@ -99,6 +106,11 @@ int main(int argc, char** argv) {
         SendServiceReply(request, response, result, records);
     });
     AddTestRoutes(server);
+    // Without the world data the tile routes answer 404.
+    WorldTiles world;
+    world.Load(options.world);
+    TileService tiles(world, options.tileFaults);
+    tiles.AddRoutes(server);
     const auto provisioning = options.provision.empty() ? std::optional(Provisioning::Default())
                                                         : Provisioning::Load(options.provision);
     if (!provisioning) {

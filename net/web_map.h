@@ -1,0 +1,112 @@
+// The live web-map sources and their program-wide registry.
+//
+// A `WebMap` is one switched-on source: a copy of its definition, its tile cache and, for each
+// chart that asked it for tiles, the set of tiles whose downloads that chart waits for. Its
+// mutex guards the cache and the pending sets; it is taken by the layer drawing on the render
+// thread, by the tile tasks on worker threads and by their completion on the UI thread, and is
+// never held while g_renderMutex is taken. Sources are held by shared pointer: the registry's
+// lists and maps, a drawing in progress and every tile task of the source each hold one.
+//
+// The registry keeps two ordered lists, base maps drawn beneath the charts and overlays drawn
+// above them. They change only on the UI thread with the render thread paused, so the render
+// thread reads them without a lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "net/tile_cache.h"
+#include "net/web_map_def.h"
+
+class ViewTransform;
+
+namespace Tavrik {
+
+class Canvas;
+class Chart;
+
+// The task type of tile downloads.
+inline constexpr std::int32_t kWebMapTaskType = 5;
+
+class WebMap {
+public:
+    WebMap() = default;
+    // Flushes the cache (dirty tiles reach the cache database). The source's downloads were
+    // cancelled when it was removed; each held it until it had completed.
+    ~WebMap();
+    WebMap(const WebMap&) = delete;
+    WebMap& operator=(const WebMap&) = delete;
+
+    // The cached record of the tile; false when it is not cached or its stored value is broken.
+    bool LoadTile(const TileKey& tile, TileRecord& record);
+    // Puts the record into the cache (dirty); with `notify`, asks every chart waiting for the
+    // tile for a new frame. False when nothing was stored.
+    bool StoreTile(const TileKey& tile, const TileRecord& record, bool notify);
+    // Drops the tile from every chart's pending set.
+    void ForgetPending(const TileKey& tile);
+
+    std::int32_t id = 0;
+    bool baseMap = true;
+    WebMapDef def;
+    std::mutex mutex;
+    TileCache cache;                                   // under mutex
+    std::map<const Chart*, std::set<TileKey>> pending;  // under mutex
+};
+
+class WebMapRegistry {
+public:
+    // Concurrent tile downloads (the tile task's running limit).
+    static constexpr std::int32_t kTileTaskLimit = 8;
+
+    static WebMapRegistry& Instance();
+
+    // Adds the source as a base map at `index`, with the render thread paused; false when it
+    // was refused or a source of that name exists.
+    bool Modify(std::int32_t index, const WebMapDef& def);
+    // Adds the source to the base maps or overlays at `index` (front for 0 or less, end for the
+    // list's size or more). False, with nothing registered, for a taken name, a memory tile
+    // limit below 8, or a cache folder or database that cannot be made. UI thread, render
+    // thread paused.
+    bool AddOrReplace(std::int32_t index, const WebMapDef& def, bool baseMap);
+    std::shared_ptr<WebMap> Find(const std::string& name) const;
+    // Unregisters the source; with `deleteCacheFile` its cache database file is deleted. UI
+    // thread, render thread paused.
+    bool Remove(const std::string& name, bool deleteCacheFile);
+    // Draws the base maps or the overlays for the chart, in list order. Render thread.
+    void Draw(Canvas* canvas, Chart* chart, const ViewTransform* transform, bool fetch, bool baseMaps);
+    // Asks an attached chart that shows web maps for a full new frame.
+    static void RefreshChart(Chart* chart);
+
+    bool HasOverlays() const noexcept { return !overlays_.empty(); }
+    // Whether a download of a base map's tile is queued or running.
+    bool BaseMapPending() const;
+    const std::vector<std::shared_ptr<WebMap>>& BaseMaps() const noexcept { return baseMaps_; }
+    const std::vector<std::shared_ptr<WebMap>>& Overlays() const noexcept { return overlays_; }
+
+    // A tile request ended without a completed reply; read and cleared by the engine pump.
+    std::atomic<bool> changed{false};
+    // Steady-clock nanoseconds of the pump's last refresh.
+    std::atomic<std::int64_t> lastRefresh{0};
+
+private:
+    WebMapRegistry();
+
+    std::vector<std::shared_ptr<WebMap>> baseMaps_;
+    std::vector<std::shared_ptr<WebMap>> overlays_;
+    std::unordered_map<std::string, std::shared_ptr<WebMap>> byName_;
+    std::unordered_map<std::int32_t, std::shared_ptr<WebMap>> byId_;
+    std::int32_t nextId_ = 1;
+};
+
+// Installs the registry's drawing into the frame renderer's web-map hooks. UI thread, render
+// thread paused or not running.
+void InstallWebMapHooks();
+
+}  // namespace Tavrik
