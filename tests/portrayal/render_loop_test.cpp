@@ -74,8 +74,9 @@ protected:
         ASSERT_TRUE(clock.ReachesWaits(count));
     }
 
-    FrameEngine engine{32};
+    // The clock outlives the engine, whose teardown stops the render thread that waits on it.
     ManualRenderClock clock;
+    FrameEngine engine{32};
     FrameLog log;
     Chart a;
     Chart b;
