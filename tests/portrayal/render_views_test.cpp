@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/portrayal/converted_cells.h"
 
@@ -44,6 +47,45 @@ TEST(RenderViews, NoaaCellAtTheMouthOfTheSevern) {
                                    ok);
     EXPECT_TRUE(ok) << output;
     std::printf("%s", output.c_str());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The ECDIS Chart 1 reference views, with the mariner settings they were drawn with, in the three
+// colour schemes.
+TEST(RenderViews, Chart1ReferenceViews) {
+  const auto viewsFile = std::filesystem::path(TAVRIK_SHARED_DATA) / "s52/chart1_views/chart1_views.json";
+  if (!std::filesystem::exists(viewsFile)) GTEST_SKIP() << "the Chart 1 views are missing: " << viewsFile;
+  const auto cells = TavrikTest::Chart1Cells();
+  if (cells.empty()) GTEST_SKIP() << "the Chart 1 cells, the stand-in or the converter's tables are missing";
+  std::ifstream in(viewsFile);
+  const nlohmann::json views = nlohmann::json::parse(in);
+  const auto& mariner = views.at("mariner_settings");
+  const std::string settings =
+      " --shallow " + std::to_string(mariner.at("shallow_contour_m").get<double>()) + " --safety-contour " +
+      std::to_string(mariner.at("safety_contour_m").get<double>()) + " --deep " +
+      std::to_string(mariner.at("deep_contour_m").get<double>()) + " --safety-depth " +
+      std::to_string(mariner.at("safety_depth_m").get<double>()) +
+      " --category all --boundaries symbolized --points paper --pixel-size 0.264583";
+  for (const auto& view : views.at("views")) {
+    const auto centre = view.at("center_lon_lat");
+    const auto size = view.at("size_px_at_96dpi");
+    for (const char* scheme : {"day", "dusk", "night"}) {
+      const auto out = OutputFolder() / ("chart1_" + std::to_string(view.at("page").get<int>()) + "_" +
+                                         view.at("name").get<std::string>() + "_" + scheme + ".png");
+      bool ok = false;
+      const std::string output =
+          RunRenderView("--data " + cells.string() + " --center " + std::to_string(centre[0].get<double>()) + "," +
+                            std::to_string(centre[1].get<double>()) + " --scale " +
+                            std::to_string(view.at("scale").get<int>()) + " --size " +
+                            std::to_string(size[0].get<int>()) + "x" + std::to_string(size[1].get<int>()) +
+                            " --scheme " + scheme + settings + " --out " + out.string(),
+                        ok);
+      EXPECT_TRUE(ok) << output;
+    }
   }
 }
 
