@@ -32,6 +32,8 @@ struct ClippedSegment {
     bool endMoved = false;
 };
 
+// The segment cut to the closed rectangle, the cut ends truncated to whole pixels (the form the
+// line-style runs walk).
 ClippedSegment ClipToRect(const IntPoint& from, const IntPoint& to, const ClipRect& clip) {
     ClippedSegment out;
     std::int32_t x1 = from.x, y1 = from.y, x2 = to.x, y2 = to.y;
@@ -47,6 +49,53 @@ ClippedSegment ClipToRect(const IntPoint& from, const IntPoint& to, const ClipRe
     out.endMoved = x2 != to.x || y2 != to.y;
     return out;
 }
+
+// The same with the cut ends kept exact: a stroke cut at the clip rectangle keeps the direction
+// of the whole segment to the sub-pixel, so tiles that cut one line at different places paint the
+// same pixels where they meet.
+struct ExactSegment {
+    bool visible = false;
+    PointF a;
+    PointF b;
+    bool startMoved = false;
+    bool endMoved = false;
+};
+
+ExactSegment ClipExact(const IntPoint& from, const IntPoint& to, const ClipRect& clip) {
+    double t0 = 0;
+    double t1 = 1;
+    const double dx = static_cast<double>(to.x) - from.x;
+    const double dy = static_cast<double>(to.y) - from.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {static_cast<double>(from.x) - clip.left, static_cast<double>(clip.right) - from.x,
+                         static_cast<double>(from.y) - clip.top, static_cast<double>(clip.bottom) - from.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return {};
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+        if (t0 > t1) return {};
+    }
+    ExactSegment out;
+    out.visible = true;
+    out.a = PointF{static_cast<float>(from.x + dx * t0), static_cast<float>(from.y + dy * t0)};
+    out.b = PointF{static_cast<float>(from.x + dx * t1), static_cast<float>(from.y + dy * t1)};
+    out.startMoved = t0 > 0;
+    out.endMoved = t1 < 1;
+    return out;
+}
+
+PointF ToFloat(const IntPoint& point) noexcept {
+    return PointF{static_cast<float>(point.x), static_cast<float>(point.y)};
+}
+
+bool SamePoint(const PointF& a, const PointF& b) noexcept { return a.x == b.x && a.y == b.y; }
 
 double Distance(const IntPoint& a, const IntPoint& b) noexcept {
     return std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
@@ -87,30 +136,48 @@ void SymbolRenderer::StrokePoints(const IntPoint* points, std::int32_t count) {
     canvas_->DrawPath(Canvas::kStroke);
 }
 
+void SymbolRenderer::StrokeFloatPoints(const PointF* points, std::size_t count) {
+    if (canvas_ == nullptr || count < 2) {
+        return;
+    }
+    if (count == 2) {
+        canvas_->DrawLine(points[0].x, points[0].y, points[1].x, points[1].y);
+        return;
+    }
+    canvas_->MoveTo(points[0].x, points[0].y);
+    for (std::size_t i = 1; i < count; ++i) {
+        canvas_->LineTo(points[i].x, points[i].y);
+    }
+    if (SamePoint(points[0], points[count - 1])) {
+        canvas_->ClosePath();
+    }
+    canvas_->DrawPath(Canvas::kStroke);
+}
+
 void SymbolRenderer::DrawClippedPolyline(const IntPoint* points, std::int32_t count) {
     if (canvas_ == nullptr || count < 2) {
         return;
     }
-    std::vector<IntPoint> run;
+    std::vector<PointF> run;
     for (std::int32_t i = 0; i + 1 < count; ++i) {
-        const ClippedSegment segment = ClipToRect(points[i], points[i + 1], clipRect);
+        const ExactSegment segment = ClipExact(points[i], points[i + 1], clipRect);
         if (!segment.visible) {
-            StrokePoints(run.data(), static_cast<std::int32_t>(run.size()));
+            StrokeFloatPoints(run.data(), run.size());
             run.clear();
             continue;
         }
-        if (run.empty() || run.back().x != segment.a.x || run.back().y != segment.a.y) {
-            StrokePoints(run.data(), static_cast<std::int32_t>(run.size()));
+        if (run.empty() || !SamePoint(run.back(), segment.a)) {
+            StrokeFloatPoints(run.data(), run.size());
             run.clear();
             run.push_back(segment.a);
         }
         run.push_back(segment.b);
         if (segment.endMoved) {
-            StrokePoints(run.data(), static_cast<std::int32_t>(run.size()));
+            StrokeFloatPoints(run.data(), run.size());
             run.clear();
         }
     }
-    StrokePoints(run.data(), static_cast<std::int32_t>(run.size()));
+    StrokeFloatPoints(run.data(), run.size());
 }
 
 void SymbolRenderer::DrawDashedPolyline(const IntPoint* points, std::int32_t count, std::int32_t on,
@@ -120,7 +187,7 @@ void SymbolRenderer::DrawDashedPolyline(const IntPoint* points, std::int32_t cou
     }
     const std::int32_t period = on + off;
     double walked = 0;  // along the unclipped polyline
-    std::vector<IntPoint> dash;
+    std::vector<PointF> dash;
     for (std::int32_t i = 0; i + 1 < count; ++i) {
         const IntPoint& from = points[i];
         const IntPoint& to = points[i + 1];
@@ -128,17 +195,17 @@ void SymbolRenderer::DrawDashedPolyline(const IntPoint* points, std::int32_t cou
         if (length <= kTolerance) {
             continue;
         }
-        const ClippedSegment segment = ClipToRect(from, to, clipRect);
+        const ExactSegment segment = ClipExact(from, to, clipRect);
         if (!segment.visible) {
-            StrokePoints(dash.data(), static_cast<std::int32_t>(dash.size()));
+            StrokeFloatPoints(dash.data(), dash.size());
             dash.clear();
             walked += length;
             continue;
         }
-        const double start = Distance(from, segment.a);
-        const double end = Distance(from, segment.b);
+        const double start = std::hypot(segment.a.x - from.x, segment.a.y - from.y);
+        const double end = std::hypot(segment.b.x - from.x, segment.b.y - from.y);
         if (end - start <= kTolerance) {
-            StrokePoints(dash.data(), static_cast<std::int32_t>(dash.size()));
+            StrokeFloatPoints(dash.data(), dash.size());
             dash.clear();
             walked += length;
             continue;
@@ -148,12 +215,12 @@ void SymbolRenderer::DrawDashedPolyline(const IntPoint* points, std::int32_t cou
             const double phase = PhaseIn(walked + position, period);
             if (phase < on) {
                 if (dash.empty()) {
-                    dash.push_back(Lerp(from, to, position / length));
+                    dash.push_back(ToFloat(Lerp(from, to, position / length)));
                 }
                 const double dashEnd = position + (on - phase);
                 if (dashEnd < end - kTolerance) {
-                    dash.push_back(Lerp(from, to, dashEnd / length));
-                    StrokePoints(dash.data(), static_cast<std::int32_t>(dash.size()));
+                    dash.push_back(ToFloat(Lerp(from, to, dashEnd / length)));
+                    StrokeFloatPoints(dash.data(), dash.size());
                     dash.clear();
                     position = dashEnd;
                 } else {
@@ -161,18 +228,18 @@ void SymbolRenderer::DrawDashedPolyline(const IntPoint* points, std::int32_t cou
                     position = end;
                 }
             } else {
-                StrokePoints(dash.data(), static_cast<std::int32_t>(dash.size()));
+                StrokeFloatPoints(dash.data(), dash.size());
                 dash.clear();
                 position += period - phase;
             }
         }
         if (segment.endMoved) {
-            StrokePoints(dash.data(), static_cast<std::int32_t>(dash.size()));
+            StrokeFloatPoints(dash.data(), dash.size());
             dash.clear();
         }
         walked += length;
     }
-    StrokePoints(dash.data(), static_cast<std::int32_t>(dash.size()));
+    StrokeFloatPoints(dash.data(), dash.size());
 }
 
 void SymbolRenderer::DrawPolyline(const IntPoint* points, std::int32_t count, float width, Rgba color,

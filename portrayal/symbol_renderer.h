@@ -180,6 +180,7 @@ private:
     const CachedBitmap* RenderAndCache(BitmapCache& cache, std::uint64_t key, const std::optional<BitmapBox>& remembered,
                                        std::int16_t pivotX, std::int16_t pivotY,
                                        std::span<const Stroke* const> strokes, float sin, float cos);
+    void StrokeFloatPoints(const PointF* points, std::size_t count);
     void StrokeLineStyle(const IntPoint* points, std::int32_t count, const LinestyleLayout& layout,
                          std::int32_t styleIndex);
     void DrawLinestylePeriod(std::int32_t styleIndex);
