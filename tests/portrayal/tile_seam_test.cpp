@@ -80,7 +80,6 @@ std::int32_t DifferentPixels(Image& a, Image& b, std::int32_t band) {
             const std::uint8_t* pb = lb.Data() + y * lb.Stride() + x * 4;
             for (int c = 0; c < 4; ++c) {
                 if (std::abs(pa[c] - pb[c]) > 2) {
-                    if (getenv("SEAM_DEBUG")) fprintf(stderr, "diff %d %d %02x%02x%02x %02x%02x%02x\n", x, y, pa[2], pa[1], pa[0], pb[2], pb[1], pb[0]);
                     ++count;
                     break;
                 }
