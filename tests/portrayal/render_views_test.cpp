@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,33 +23,42 @@ std::filesystem::path OutputFolder() {
 
 std::string RenderView() { return std::string(TAVRIK_BINARY_DIR) + "/tools/render_view/render_view"; }
 
-// Runs render_view with the arguments; its standard output, or "" with `ok` false.
-std::string RunRenderView(const std::string& arguments, bool& ok) {
-  const std::string command = RenderView() + " " + arguments + " 2>&1";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ok = false;
-    return output;
+// Runs render_view for each argument list, a few at a time; the outputs of the failed runs.
+std::vector<std::string> RunRenderViews(const std::vector<std::string>& runs) {
+  constexpr std::size_t kAtOnce = 4;
+  std::vector<std::string> failures;
+  for (std::size_t first = 0; first < runs.size(); first += kAtOnce) {
+    std::vector<std::pair<FILE*, std::string>> pipes;
+    for (std::size_t i = first; i < runs.size() && i < first + kAtOnce; ++i) {
+      pipes.emplace_back(popen((RenderView() + " " + runs[i] + " 2>&1").c_str(), "r"), runs[i]);
+    }
+    for (auto& [pipe, arguments] : pipes) {
+      if (pipe == nullptr) {
+        failures.push_back(arguments + ": not started");
+        continue;
+      }
+      std::string output;
+      char buffer[512];
+      while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+      if (pclose(pipe) != 0) failures.push_back(arguments + ": " + output);
+    }
   }
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  ok = pclose(pipe) == 0;
-  return output;
+  return failures;
 }
 
-TEST(RenderViews, NoaaCellAtTheMouthOfTheSevern) {
+TEST(RenderViews, NoaaCellWholeAndAtTheMouthOfTheSevern) {
   const auto cells = TavrikTest::NoaaCells();
   if (cells.empty()) GTEST_SKIP() << "the NOAA cell, the stand-in or the converter's tables are missing";
+  std::vector<std::string> runs;
   for (const char* scheme : {"day", "dusk", "night"}) {
-    bool ok = false;
-    const auto out = OutputFolder() / (std::string("US4MD81M_20000_") + scheme + ".png");
-    const std::string output = RunRenderView("--data " + cells.string() + " --center -76.46,38.97 --scale 20000 --size 1200x900" +
-                                       " --scheme " + scheme + " --out " + out.string() + " --timings",
-                                   ok);
-    EXPECT_TRUE(ok) << output;
-    std::printf("%s", output.c_str());
+    const std::string common = "--data " + cells.string() + " --category all --pixel-size 0.28 --scheme " + scheme;
+    runs.push_back(common + " --center -76.46,38.97 --scale 20000 --size 1600x1000 --out " +
+                   (OutputFolder() / (std::string("US4MD81M_20000_") + scheme + ".png")).string());
+    // The whole cell (its coverage spans 76.62 to 76.00 W and 38.35 to 39.05 N).
+    runs.push_back(common + " --center -76.3099,38.70 --scale 80000 --size 2450x3520 --out " +
+                   (OutputFolder() / (std::string("US4MD81M_80000_") + scheme + ".png")).string());
   }
+  for (const auto& failure : RunRenderViews(runs)) ADD_FAILURE() << failure;
 }
 
 }  // namespace
@@ -70,23 +81,21 @@ TEST(RenderViews, Chart1ReferenceViews) {
       std::to_string(mariner.at("deep_contour_m").get<double>()) + " --safety-depth " +
       std::to_string(mariner.at("safety_depth_m").get<double>()) +
       " --category all --boundaries symbolized --points paper --pixel-size 0.264583";
+  std::vector<std::string> runs;
   for (const auto& view : views.at("views")) {
     const auto centre = view.at("center_lon_lat");
     const auto size = view.at("size_px_at_96dpi");
     for (const char* scheme : {"day", "dusk", "night"}) {
       const auto out = OutputFolder() / ("chart1_" + std::to_string(view.at("page").get<int>()) + "_" +
                                          view.at("name").get<std::string>() + "_" + scheme + ".png");
-      bool ok = false;
-      const std::string output =
-          RunRenderView("--data " + cells.string() + " --center " + std::to_string(centre[0].get<double>()) + "," +
+      runs.push_back("--data " + cells.string() + " --center " + std::to_string(centre[0].get<double>()) + "," +
                             std::to_string(centre[1].get<double>()) + " --scale " +
                             std::to_string(view.at("scale").get<int>()) + " --size " +
                             std::to_string(size[0].get<int>()) + "x" + std::to_string(size[1].get<int>()) +
-                            " --scheme " + scheme + settings + " --out " + out.string(),
-                        ok);
-      EXPECT_TRUE(ok) << output;
+                            " --scheme " + scheme + settings + " --out " + out.string());
     }
   }
+  for (const auto& failure : RunRenderViews(runs)) ADD_FAILURE() << failure;
 }
 
 }  // namespace
