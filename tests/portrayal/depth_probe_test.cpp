@@ -14,6 +14,7 @@
 #include "presentation/display_settings.h"
 #include "presentation/instruction.h"
 #include "tests/portrayal/converted_cells.h"
+#include "tests/portrayal/render_view_runner.h"
 #include "tests/portrayal/procedure_fixture.h"
 
 namespace Tavrik {
@@ -59,6 +60,18 @@ TEST_F(DepthProbes, DepthAreasShowTheProcedureColour) {
     DisplaySettings& display = g_displaySettings;
     const auto saved = std::make_tuple(display.shallowContour, display.safetyContour, display.deepContour,
                                        display.twoShades, display.shallowPattern);
+    const char* schemes[] = {"day", "dusk", "night"};
+    std::vector<std::string> arguments;
+    for (const auto& mariner : settings) {
+        for (const char* scheme : schemes) {
+            arguments.push_back("--data " + cells.string() + " --center -5.12,15.075 --scale 14000 --size 900x900" +
+                                " --category all --pixel-size 0.264583 --scheme " + scheme + " " + mariner.arguments +
+                                probes + " --out " + std::string(TAVRIK_BINARY_DIR) + "/render_views/probes_" + scheme +
+                                (mariner.twoShades ? "_two" : "") + ".png");
+        }
+    }
+    const auto runs = TavrikTest::RunRenderViews(arguments);
+    std::size_t next = 0;
     for (const auto& mariner : settings) {
         display.shallowContour = mariner.shallow;
         display.safetyContour = mariner.safety;
@@ -66,25 +79,17 @@ TEST_F(DepthProbes, DepthAreasShowTheProcedureColour) {
         display.twoShades = mariner.twoShades ? 1 : 0;
         display.shallowPattern = 0;
         for (std::uint8_t scheme = 0; scheme < 3; ++scheme) {
-            const char* schemes[] = {"day", "dusk", "night"};
-            const std::string command = std::string(TAVRIK_BINARY_DIR) + "/tools/render_view/render_view --data " +
-                                        cells.string() + " --center -5.12,15.075 --scale 14000 --size 900x900" +
-                                        " --category all --pixel-size 0.264583 --scheme " + schemes[scheme] + " " +
-                                        mariner.arguments + probes + " --out " + std::string(TAVRIK_BINARY_DIR) +
-                                        "/render_views/probes_" + schemes[scheme] + (mariner.twoShades ? "_two" : "") +
-                                        ".png 2>/dev/null";
-            FILE* pipe = popen(command.c_str(), "r");
-            ASSERT_NE(pipe, nullptr);
-            std::string output;
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-            ASSERT_EQ(pclose(pipe), 0) << command;
+            const auto& run = runs[next++];
+            ASSERT_TRUE(run.ok) << run.arguments << ": " << run.output;
             const Palette* palette = g_presentationLibrary->GetColorTable().FindPalette(scheme);
             ASSERT_NE(palette, nullptr);
-            std::istringstream lines(output);
+            std::istringstream lines(run.output);
             for (const auto& probe : kProbes) {
                 std::string word, where, x, y, colour;
-                ASSERT_TRUE(lines >> word >> where >> x >> y >> colour) << output;
+                do {
+                    ASSERT_TRUE(lines >> word) << run.output;
+                } while (word != "probe");
+                ASSERT_TRUE(lines >> where >> x >> y >> colour) << run.output;
                 InstList fill;
                 CsSEABED(probe.drval1, probe.drval2, fill);
                 ASSERT_FALSE(fill.empty());

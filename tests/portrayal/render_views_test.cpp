@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/portrayal/converted_cells.h"
+#include "tests/portrayal/render_view_runner.h"
 
 namespace {
 
@@ -21,29 +22,14 @@ std::filesystem::path OutputFolder() {
   return folder;
 }
 
-std::string RenderView() { return std::string(TAVRIK_BINARY_DIR) + "/tools/render_view/render_view"; }
+// Every view in day, dusk and night when TAVRIK_RENDER_ALL_VIEWS is set; otherwise each Chart 1
+// view in its own scheme and the whole NOAA cell in day only, which keeps the test short.
+bool AllSchemes() { return std::getenv("TAVRIK_RENDER_ALL_VIEWS") != nullptr; }
 
-// Runs render_view for each argument list, a few at a time; the outputs of the failed runs.
-std::vector<std::string> RunRenderViews(const std::vector<std::string>& runs) {
-  constexpr std::size_t kAtOnce = 4;
-  std::vector<std::string> failures;
-  for (std::size_t first = 0; first < runs.size(); first += kAtOnce) {
-    std::vector<std::pair<FILE*, std::string>> pipes;
-    for (std::size_t i = first; i < runs.size() && i < first + kAtOnce; ++i) {
-      pipes.emplace_back(popen((RenderView() + " " + runs[i] + " 2>&1").c_str(), "r"), runs[i]);
-    }
-    for (auto& [pipe, arguments] : pipes) {
-      if (pipe == nullptr) {
-        failures.push_back(arguments + ": not started");
-        continue;
-      }
-      std::string output;
-      char buffer[512];
-      while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-      if (pclose(pipe) != 0) failures.push_back(arguments + ": " + output);
-    }
+void ExpectAllRendered(const std::vector<std::string>& arguments) {
+  for (const auto& run : TavrikTest::RunRenderViews(arguments)) {
+    EXPECT_TRUE(run.ok) << run.arguments << ": " << run.output;
   }
-  return failures;
 }
 
 TEST(RenderViews, NoaaCellWholeAndAtTheMouthOfTheSevern) {
@@ -55,10 +41,11 @@ TEST(RenderViews, NoaaCellWholeAndAtTheMouthOfTheSevern) {
     runs.push_back(common + " --center -76.46,38.97 --scale 20000 --size 1600x1000 --out " +
                    (OutputFolder() / (std::string("US4MD81M_20000_") + scheme + ".png")).string());
     // The whole cell (its coverage spans 76.62 to 76.00 W and 38.35 to 39.05 N).
+    if (std::string(scheme) != "day" && !AllSchemes()) continue;
     runs.push_back(common + " --center -76.3099,38.70 --scale 80000 --size 2450x3520 --out " +
                    (OutputFolder() / (std::string("US4MD81M_80000_") + scheme + ".png")).string());
   }
-  for (const auto& failure : RunRenderViews(runs)) ADD_FAILURE() << failure;
+  ExpectAllRendered(runs);
 }
 
 }  // namespace
@@ -86,6 +73,7 @@ TEST(RenderViews, Chart1ReferenceViews) {
     const auto centre = view.at("center_lon_lat");
     const auto size = view.at("size_px_at_96dpi");
     for (const char* scheme : {"day", "dusk", "night"}) {
+      if (!AllSchemes() && view.at("scheme").get<std::string>() != scheme) continue;
       const auto out = OutputFolder() / ("chart1_" + std::to_string(view.at("page").get<int>()) + "_" +
                                          view.at("name").get<std::string>() + "_" + scheme + ".png");
       runs.push_back("--data " + cells.string() + " --center " + std::to_string(centre[0].get<double>()) + "," +
@@ -95,7 +83,7 @@ TEST(RenderViews, Chart1ReferenceViews) {
                             " --scheme " + scheme + settings + " --out " + out.string());
     }
   }
-  for (const auto& failure : RunRenderViews(runs)) ADD_FAILURE() << failure;
+  ExpectAllRendered(runs);
 }
 
 }  // namespace
