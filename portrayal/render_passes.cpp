@@ -17,6 +17,7 @@
 #include "portrayal/feature_visibility.h"
 #include "portrayal/frame_renderer.h"
 #include "portrayal/pixel_size.h"
+#include "portrayal/ode_portrayal.h"
 #include "portrayal/pixel_transform.h"
 #include "portrayal/portrayal_extents.h"
 #include "portrayal/render_pass_state.h"
@@ -29,6 +30,7 @@
 #include "presentation/conditional_symbology.h"
 #include "presentation/display_settings.h"
 #include "store/chart_library.h"
+#include "store/data_source.h"
 #include "store/oec_cell_store.h"
 #include "ui/canvas/canvas.h"
 
@@ -72,6 +74,15 @@ void FillCellCoverage(OECFile& cell) {
     static OECFile::Feature feature;
     static OECFile::AreaData area;
     cell.ForEachCoverageArea(feature, area, g_coordBuffer, g_drawGeometry, AddCoverageArea, Aborted);
+}
+
+// Adds a source's coverage outline to the mask.
+void FillSourceCoverage(DataSource& source) {
+    if (source.LoadCoverageGeometry(g_drawGeometry) && g_drawGeometry.PointCount() > 0) {
+        ThinDrawGeometryInPlace();
+        g_coverageMask.Fill(CoveragePolygon{g_drawGeometry.Points(), g_drawGeometry.PointCount(),
+                                            g_drawGeometry.PartSizes(), g_drawGeometry.PartCount()});
+    }
 }
 
 bool MaskEmptyOrFull() { return g_coverageMask.Width() == 0 || g_coverageMask.IsFull(); }
@@ -125,7 +136,16 @@ void RenderLabelPass(Chart& chart, const ViewTransform& transform, Canvas& canva
     for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
         const CellEntry* entry = *it;
         if (Aborted()) break;
-        if (IsCellHidden(entry) || entry->kind != kCellKindOec) continue;
+        if (IsCellHidden(entry)) continue;
+        if (entry->kind != kCellKindOec) {
+            DataSource* source = library.OpenOdeSource(entry->name);
+            if (source == nullptr) continue;
+            drawn.insert(entry);
+            if (entry->overlay != 0) continue;
+            FillSourceCoverage(*source);
+            if (Aborted() || MaskEmptyOrFull()) break;
+            continue;
+        }
         OECFile* cell = OpenCell(library, *entry);
         if (cell == nullptr) continue;
         SetCellScale(library, transform, *entry);
@@ -185,13 +205,18 @@ bool RenderTilePass(const ViewTransform& transform, Canvas& canvas, std::int32_t
         for (std::size_t i = cells.size() - 1; i >= 1; --i) {
             if (Aborted()) break;
             const CellEntry* entry = cells[i];
-            if (IsCellHidden(entry) || !Overlaps(*entry, probe) || entry->kind != kCellKindOec ||
-                entry->overlay != 0) {
+            if (IsCellHidden(entry) || !Overlaps(*entry, probe) || entry->overlay != 0) {
                 continue;
             }
-            OECFile* cell = OpenCell(library, *entry);
-            if (cell == nullptr) continue;
-            FillCellCoverage(*cell);
+            if (entry->kind == kCellKindOec) {
+                OECFile* cell = OpenCell(library, *entry);
+                if (cell == nullptr) continue;
+                FillCellCoverage(*cell);
+            } else {
+                DataSource* source = library.OpenOdeSource(entry->name);
+                if (source == nullptr) continue;
+                FillSourceCoverage(*source);
+            }
             if (Aborted()) break;
             if (MaskEmptyOrFull()) {
                 first = i;
@@ -202,7 +227,15 @@ bool RenderTilePass(const ViewTransform& transform, Canvas& canvas, std::int32_t
     S57DrawT& draw = S57DrawT::Instance();
     for (std::size_t i = first; i < cells.size() && !Aborted(); ++i) {
         const CellEntry* entry = cells[i];
-        if (IsCellHidden(entry) || entry->kind != kCellKindOec) continue;
+        if (IsCellHidden(entry)) continue;
+        if (entry->kind != kCellKindOec) {
+            DataSource* source = library.OpenOdeSource(entry->name);
+            if (source == nullptr) continue;
+            SetCellScale(library, transform, *entry);
+            if (Aborted()) break;
+            drawnInto = RenderOdeSource(*source) || drawnInto;
+            continue;
+        }
         OECFile* cell = OpenCell(library, *entry);
         if (cell == nullptr) continue;
         SetCellScale(library, transform, *entry);

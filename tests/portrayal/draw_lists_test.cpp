@@ -8,12 +8,16 @@
 
 #include "portrayal/feature_visibility.h"
 #include "portrayal/label_text.h"
+#include "portrayal/ode_portrayal.h"
 #include "portrayal/portrayal_extents.h"
 #include "portrayal/s57_draw_c.h"
 #include "portrayal/s57_draw_t.h"
 #include "portrayal/symbol_renderer.h"
 #include "presentation/display_settings.h"
+#include "presentation/color_table.h"
 #include "presentation/instruction.h"
+#include "presentation/presentation_library.h"
+#include "presentation/symbols.h"
 #include "tests/portrayal/procedure_fixture.h"
 
 namespace Tavrik {
@@ -230,6 +234,58 @@ TEST_F(LabelAttributes, NamesAndSeabedWords) {
     g_displaySettings.nationalLanguage = savedNational;
     EXPECT_EQ(NatsurWord(18), "boulder");
     EXPECT_EQ(NatsurWord(0), "");
+}
+
+}  // namespace
+}  // namespace Tavrik
+
+namespace Tavrik {
+namespace {
+
+TEST(AuxiliaryCharts, LayerScaleRangeWithTheLatitudeFactor) {
+    const struct {
+        bool hidden;
+        std::int32_t scaleMin, scaleMax;
+        double scale;
+        bool shown;
+    } cases[] = {
+        {false, 50000, 0, 40001.0, true},   // SCAMIN 50000 at k 0.8: up to 40000 + 1
+        {false, 50000, 0, 40001.5, false},
+        {false, 0, 0, 1e7, true},           // no bounds
+        {false, 0, 20000, 15000.0, false},  // below SCAMAX x k = 16000
+        {false, 0, 20000, 16000.5, true},
+        {true, 0, 0, 1000.0, false},        // hidden
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsOdeLayerShown(c.hidden, c.scaleMin, c.scaleMax, c.scale, 0.8), c.shown)
+            << c.scaleMin << " " << c.scaleMax << " at " << c.scale;
+    }
+}
+
+class AuxiliaryStyles : public testing::ProcedureTest {};
+
+TEST_F(AuxiliaryStyles, DefaultStylesOfEachType) {
+    const ColorTable& colours = g_presentationLibrary->GetColorTable();
+    const InstList point = DefaultOdeStyle(1);
+    ASSERT_EQ(point.size(), 1u);
+    ASSERT_EQ(point[0]->type, kInstSY);
+    EXPECT_EQ(static_cast<const InstSY&>(*point[0]).symbol, g_presentationLibrary->GetSymbols().IndexOf("DEFSYM01"));
+    const InstList line = DefaultOdeStyle(2);
+    ASSERT_EQ(line.size(), 1u);
+    ASSERT_EQ(line[0]->type, kInstLS);
+    EXPECT_EQ(static_cast<const InstLS&>(*line[0]).color, colours.IndexOf("CHRED"));
+    const InstList area = DefaultOdeStyle(3);
+    ASSERT_EQ(area.size(), 2u);
+    ASSERT_EQ(area[0]->type, kInstAC);
+    EXPECT_EQ(static_cast<const InstAC&>(*area[0]).color, colours.IndexOf("CHYLW"));
+    EXPECT_EQ(static_cast<const InstAC&>(*area[0]).alpha, 255);
+    ASSERT_EQ(area[1]->type, kInstLS);
+    EXPECT_EQ(static_cast<const InstLS&>(*area[1]).color, colours.IndexOf("CHGRF"));
+    for (std::uint8_t type = 1; type <= 3; ++type) EXPECT_TRUE(OdeStyleHasGraphics(type, DefaultOdeStyle(type)));
+    // A line style does nothing for a point layer; a fill nothing for a line layer.
+    EXPECT_FALSE(OdeStyleHasGraphics(1, line));
+    EXPECT_FALSE(OdeStyleHasGraphics(2, Instructions({kInstAC})));
+    EXPECT_TRUE(OdeStyleHasGraphics(1, Instructions({kInstDP})));
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ using Tavrik::RenderView::Options;
 namespace {
 
 constexpr int kFrameTimeoutSeconds = 600;
+constexpr std::uint8_t kSourceBand = 0;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "render_view: %s\n", message.c_str());
@@ -63,20 +64,30 @@ std::string PrepareFolder(const std::string& data, fs::path& temporary, std::str
     temporary = fs::temp_directory_path() / ("render_view_" + std::to_string(getpid()));
     fs::create_directories(temporary, failed);
     std::vector<std::string> cells;
+    std::vector<std::string> sources;
     for (const auto& file : fs::directory_iterator(data, failed)) {
-        if (file.path().extension() == ".oec") {
+        const auto extension = file.path().extension();
+        if (extension == ".oec" || extension == ".ode") {
             fs::copy_file(file.path(), temporary / file.path().filename(), fs::copy_options::overwrite_existing, failed);
-            cells.push_back(file.path().stem().string());
+            (extension == ".oec" ? cells : sources).push_back(file.path().stem().string());
         }
     }
-    if (cells.empty()) {
-        error = "no .oec cells in " + data;
+    if (cells.empty() && sources.empty()) {
+        error = "no .oec cells or .ode stores in " + data;
         return {};
     }
     library.SetFolder((temporary / "").string());
     for (const std::string& name : cells) {
         if (library.AddOecCell(name) == nullptr) {
             error = "the cell " + name + " does not open";
+            return {};
+        }
+    }
+    // Auxiliary charts have no scale of their own: they are drawn at every scale, over the charts
+    // of the same band.
+    for (const std::string& name : sources) {
+        if (library.AddOdeSource(name, kSourceBand, 0) == nullptr) {
+            error = "the store " + name + " does not open";
             return {};
         }
     }

@@ -1,0 +1,27 @@
+// The graphics of auxiliary charts (.ode feature stores and the built-in base maps) inside one
+// render tile: each layer in its S-52 style (or a feature's own "TAVRIK_STYLE"), or in the default
+// style of its type when it has none.
+#pragma once
+
+#include <cstdint>
+
+#include "presentation/inst_list.h"
+
+namespace Tavrik {
+
+class DataLayer;
+class DataSource;
+
+// Default looks: points SY DEFSYM01; lines LS solid 1 CHRED; areas AC CHYLW then LS solid 1 CHGRF.
+InstList DefaultOdeStyle(std::uint8_t layerType);
+// Whether a style draws anything for a layer of that type in the tile pass.
+bool OdeStyleHasGraphics(std::uint8_t layerType, const InstList& list);
+// The layer filter: not hidden, and the scale within SCAMIN and SCAMAX times the latitude factor
+// (within 1), a bound below 1 meaning none.
+bool IsOdeLayerShown(bool hidden, std::int32_t scaleMin, std::int32_t scaleMax, double scale, double factor);
+
+// Draws the source's graphics into the tile being drawn (g_passRect, g_passTransform); true when
+// some feature was handed to a drawer.
+bool RenderOdeSource(DataSource& source);
+
+}  // namespace Tavrik
