@@ -32,6 +32,7 @@ struct EngineParts {
     std::unique_ptr<SymbolRenderer> renderer;
     std::unique_ptr<TextStyle> textStyle;
     std::unique_ptr<RenderTileCache> tileCache;
+    bool dictionaryLoaded = false;  // by the start, so the stop empties it again
 };
 
 EngineParts& Parts() {
@@ -50,6 +51,7 @@ bool StartPortrayalEngine(const std::string& libraryFile, std::string& error) {
             error = "the S-57 dictionary is not embedded in the program";
             return false;
         }
+        parts.dictionaryLoaded = true;
     }
     if (!parts.library) {
         auto library = std::make_unique<PresentationLibrary>();
@@ -95,6 +97,13 @@ void StopPortrayalEngine() {
     parts.tileCache.reset();
     parts.textStyle.reset();
     parts.renderer.reset();
+    if (g_presentationLibrary == parts.library.get()) {
+        g_presentationLibrary = nullptr;
+    }
+    if (parts.dictionaryLoaded) {
+        g_dictionary.Clear();
+        parts.dictionaryLoaded = false;
+    }
 }
 
 }  // namespace Tavrik
