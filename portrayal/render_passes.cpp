@@ -85,6 +85,17 @@ void FillSourceCoverage(DataSource& source) {
     }
 }
 
+// Collects, draws and resets one cell with a draw list; false when the frame was abandoned.
+template <typename DrawList>
+bool PortrayCell(DrawList& list, OECFile& cell) {
+    list.Collect(cell);
+    if (!Aborted()) {
+        list.Draw();
+    }
+    list.Reset();
+    return !Aborted();
+}
+
 bool MaskEmptyOrFull() { return g_coverageMask.Width() == 0 || g_coverageMask.IsFull(); }
 
 WorldRect ScreenBoxToMetres(const IntRect& box) {
@@ -149,14 +160,7 @@ void RenderLabelPass(Chart& chart, const ViewTransform& transform, Canvas& canva
         OECFile* cell = OpenCell(library, *entry);
         if (cell == nullptr) continue;
         SetCellScale(library, transform, *entry);
-        labels.Collect(*cell);
-        if (Aborted()) {
-            labels.Reset();
-            break;
-        }
-        labels.Draw();
-        labels.Reset();
-        if (Aborted()) break;
+        if (!PortrayCell(labels, *cell)) break;
         drawn.insert(entry);
         if (entry->overlay != 0) continue;
         FillCellCoverage(*cell);
@@ -239,14 +243,7 @@ bool RenderTilePass(const ViewTransform& transform, Canvas& canvas, std::int32_t
         OECFile* cell = OpenCell(library, *entry);
         if (cell == nullptr) continue;
         SetCellScale(library, transform, *entry);
-        draw.Collect(*cell);
-        if (Aborted()) {
-            draw.Reset();
-            break;
-        }
-        draw.Draw();
-        draw.Reset();
-        if (Aborted()) break;
+        if (!PortrayCell(draw, *cell)) break;
         drawnInto = true;
     }
     renderer->EndDraw();

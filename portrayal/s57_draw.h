@@ -147,8 +147,16 @@ protected:
     void ForEachFeature(const OecDescriptor& descriptor, const FeatureVisit& visit);
     // The same for point features (entry in g_currentPoint), with their screen points.
     void ForEachPoint(const OecDescriptor& descriptor, const PointVisit& visit);
+    // Appends the procedure output for one area feature as an area item.
+    void AddAreaItem(const OecExtentEntry& entry, InstList instructions, std::uint8_t priority);
     // Reads the feature record unless `read` is set; false when that fails.
     bool ReadFeatureOnce(std::int32_t position, bool& read);
+    // A line feature by its rule: its edges with the rule's list when the rule calls no line
+    // procedure (DEPCNT, QUAPOS, SLCONS, SYMINS; the last one counts); otherwise the procedure
+    // records the edges, carrying copies of the instructions `keep` selects.
+    void PortrayLineFeature(const InstList& list, std::int32_t classCode, std::uint8_t priority,
+                            std::int32_t position, bool& read, std::uint8_t areaFlag,
+                            const std::function<bool(const InstBS&)>& keep);
 
 private:
     std::map<std::int32_t, EdgeRecord> edges_;

@@ -166,13 +166,7 @@ void S57DrawC::Collect(OECFile& cellToDraw) {
             } else {
                 CsRESARE(*this, output, priority);
             }
-            if (output.empty()) return;
-            auto item = std::make_unique<DrawItemA>();
-            item->geometryOffset = entry.offset;
-            item->geometryLength = entry.size;
-            item->instructions = std::move(output);
-            item->priority = priority;
-            areaItems.push_back(std::move(item));
+            if (!output.empty()) AddAreaItem(entry, std::move(output), priority);
         });
     }
     SortItems(areaItems.begin(), areaItems.end());
@@ -327,41 +321,8 @@ void S57DrawC::PortrayArea(const InstList& list, std::uint8_t priority, std::int
 
 void S57DrawC::PortrayLine(const InstList& list, std::int32_t classCode, const PresentationRule& rule,
                            std::int32_t position, bool& read) {
-    std::uint8_t remembered = 0;
-    for (const auto& instruction : list) {
-        if (instruction->type != kInstCS) continue;
-        const std::uint8_t code = static_cast<const InstCS&>(*instruction).procedure;
-        if (code == kCsDEPCNT || code == kCsQUAPOS || code == kCsSLCONS || code == kCsSYMINS) remembered = code;
-    }
-    const std::uint8_t priority = rule.displayPriority;
-    if (remembered == 0) {
-        AddFeatureEdges(kOecPrimLine, 0, priority, &list, position);
-        return;
-    }
-    if (!ReadFeatureOnce(position, read)) return;
-    InstList labels;
-    for (const auto& instruction : list) {
-        if (IsText(*instruction) || instruction->type == kInstSY || instruction->type == kInstSYA) {
-            labels.push_back(instruction->Clone());
-        }
-    }
-    switch (remembered) {
-        case kCsDEPCNT:
-            CsDEPCNT(*this, priority);
-            break;
-        case kCsQUAPOS:
-            CsQUALIN(*this, classCode, priority, labels, position);
-            break;
-        case kCsSLCONS:
-            CsSLCONS(*this, priority, labels, position);
-            break;
-        default: {
-            CsSYMINS(labels);
-            EdgeLook look(*this, std::move(labels));
-            look.RegisterFeatureEdges(kOecPrimLine, 0, priority);
-            break;
-        }
-    }
+    PortrayLineFeature(list, classCode, rule.displayPriority, position, read, 0,
+                       [](const InstBS& instruction) { return IsText(instruction) || instruction.type == kInstSY || instruction.type == kInstSYA; });
 }
 
 void S57DrawC::PortrayEdge(const EdgeRecord& edge, std::int32_t& lastRead) {

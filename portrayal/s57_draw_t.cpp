@@ -164,13 +164,7 @@ void S57DrawT::CollectProcedureLayer(const OecDescriptor& descriptor, const Pres
             if (!ReadFeatureOnce(position, read)) return;
             InstList output;
             CsDEPARE(layerVisible, rule.displayPriority, contourVisible, *this, descriptor.classCode, output);
-            if (output.empty()) return;
-            auto item = std::make_unique<DrawItemA>();
-            item->geometryOffset = entry.offset;
-            item->geometryLength = entry.size;
-            item->instructions = std::move(output);
-            item->priority = rule.displayPriority;
-            areaItems.push_back(std::move(item));
+            if (!output.empty()) AddAreaItem(entry, std::move(output), rule.displayPriority);
         });
         return;
     }
@@ -215,12 +209,7 @@ void S57DrawT::CollectProcedureLayer(const OecDescriptor& descriptor, const Pres
         if (!ReadFeatureOnce(position, read)) return;
         HazardPortrayal record;
         if (!portray(prim, descriptor.scamin, record) || prim != kOecPrimArea || record.instructions.empty()) return;
-        auto item = std::make_unique<DrawItemA>();
-        item->geometryOffset = entry.offset;
-        item->geometryLength = entry.size;
-        item->instructions = std::move(record.instructions);
-        item->priority = record.priority;
-        areaItems.push_back(std::move(item));
+        AddAreaItem(entry, std::move(record.instructions), record.priority);
     });
 }
 
@@ -293,41 +282,8 @@ void S57DrawT::PortrayArea(const InstList& list, std::uint8_t priority, std::int
 
 void S57DrawT::PortrayLine(const InstList& list, std::int32_t classCode, const PresentationRule& rule,
                            std::int32_t position, bool& read) {
-    std::uint8_t remembered = 0;
-    for (const auto& instruction : list) {
-        const InstCS* procedure = AsProcedure(*instruction);
-        if (procedure != nullptr && (procedure->procedure == kCsDEPCNT || procedure->procedure == kCsQUAPOS ||
-                                     procedure->procedure == kCsSLCONS || procedure->procedure == kCsSYMINS)) {
-            remembered = procedure->procedure;
-        }
-    }
-    const std::uint8_t priority = rule.displayPriority;
-    if (remembered == 0) {
-        AddFeatureEdges(kOecPrimLine, 1, priority, &list, position);
-        return;
-    }
-    if (!ReadFeatureOnce(position, read)) return;
-    InstList lines;
-    for (const auto& instruction : list) {
-        if (IsLineInstruction(*instruction)) lines.push_back(instruction->Clone());
-    }
-    switch (remembered) {
-        case kCsDEPCNT:
-            CsDEPCNT(*this, priority);
-            break;
-        case kCsQUAPOS:
-            CsQUALIN(*this, classCode, priority, lines, position);
-            break;
-        case kCsSLCONS:
-            CsSLCONS(*this, priority, lines, position);
-            break;
-        default: {
-            CsSYMINS(lines);
-            EdgeLook look(*this, std::move(lines));
-            look.RegisterFeatureEdges(kOecPrimLine, 1, priority);
-            break;
-        }
-    }
+    PortrayLineFeature(list, classCode, rule.displayPriority, position, read, 1,
+                       [](const InstBS& instruction) { return IsLineInstruction(instruction); });
 }
 
 void S57DrawT::DrawEdge(const EdgeRecord& edge) {

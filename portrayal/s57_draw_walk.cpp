@@ -6,7 +6,12 @@
 #include "portrayal/render_pass_state.h"
 #include "portrayal/render_thread.h"
 #include "portrayal/s57_draw.h"
+#include "presentation/conditional_symbology.h"
+#include "presentation/cs_depth_areas.h"
+#include "presentation/cs_shoreline_quality.h"
+#include "presentation/cs_topmarks_symins.h"
 #include "presentation/display_settings.h"
+#include "presentation/instruction.h"
 #include "presentation/oec_rule_table.h"
 #include "presentation/presentation_library.h"
 #include "presentation/presentation_rule.h"
@@ -35,12 +40,58 @@ const PresentationRule* S57Draw::LayerRule(const OecDescriptor& descriptor) {
     return static_cast<std::size_t>(index) <= rules.size() ? rules[static_cast<std::size_t>(index) - 1] : nullptr;
 }
 
+void S57Draw::AddAreaItem(const OecExtentEntry& entry, InstList instructions, std::uint8_t priority) {
+    auto item = std::make_unique<DrawItemA>();
+    item->geometryOffset = entry.offset;
+    item->geometryLength = entry.size;
+    item->instructions = std::move(instructions);
+    item->priority = priority;
+    areaItems.push_back(std::move(item));
+}
+
 bool S57Draw::ReadFeatureOnce(std::int32_t position, bool& read) {
     if (read) {
         return true;
     }
     read = true;
     return g_currentFeature.Read(cell->Stream(), position);
+}
+
+void S57Draw::PortrayLineFeature(const InstList& list, std::int32_t classCode, std::uint8_t priority,
+                                 std::int32_t position, bool& read, std::uint8_t areaFlag,
+                                 const std::function<bool(const InstBS&)>& keep) {
+    std::uint8_t procedure = 0;
+    for (const auto& instruction : list) {
+        if (instruction->type != kInstCS) continue;
+        const std::uint8_t code = static_cast<const InstCS&>(*instruction).procedure;
+        if (code == kCsDEPCNT || code == kCsQUAPOS || code == kCsSLCONS || code == kCsSYMINS) procedure = code;
+    }
+    if (procedure == 0) {
+        AddFeatureEdges(kOecPrimLine, areaFlag, priority, &list, position);
+        return;
+    }
+    if (!ReadFeatureOnce(position, read)) return;
+    InstList carried;
+    for (const auto& instruction : list) {
+        if (keep(*instruction)) carried.push_back(instruction->Clone());
+    }
+    switch (procedure) {
+        case kCsDEPCNT:
+            CsDEPCNT(*this, priority);
+            break;
+        case kCsQUAPOS:
+            CsQUALIN(*this, classCode, priority, carried, position);
+            break;
+        case kCsSLCONS:
+            CsSLCONS(*this, priority, carried, position);
+            break;
+        default: {
+            CsSYMINS(carried);
+            EdgeLook look(*this, std::move(carried));
+            look.RegisterFeatureEdges(kOecPrimLine, areaFlag, priority);
+            break;
+        }
+    }
 }
 
 void S57Draw::ForEachFeature(const OecDescriptor& descriptor, const FeatureVisit& visit) {
