@@ -161,24 +161,34 @@ std::string FormatWithValues(const std::string& format, const std::vector<std::s
     }
 }
 
-std::string TextOfInstruction(const InstTX& text) {
-    if (text.type == kInstTE) {
-        const auto& formatted = static_cast<const InstTE&>(text);
-        std::string format = formatted.text;
-        while (!format.empty() && format.front() == '\'') format.erase(format.begin());
-        while (!format.empty() && format.back() == '\'') format.pop_back();
-        std::vector<std::string> values;
-        for (const auto& acronym : formatted.attributes) {
-            values.push_back(AttributeText(acronym));
-        }
-        return FormatWithValues(format, values);
+bool IsTextGroupShown(const InstBS& text) {
+    const auto& groups = g_displaySettings.textGroups;
+    const auto found = groups.find(static_cast<const InstTX&>(text).group);
+    return found != groups.end() && found->second;
+}
+
+std::string ComposeText(const InstTX& text, const std::function<std::string(const std::string&)>& valueOf) {
+    if (text.type != kInstTE) {
+        return valueOf(text.text);
     }
-    if (text.text == "'LITDSN'") {
+    const auto& formatted = static_cast<const InstTE&>(text);
+    std::string format = formatted.text;
+    while (!format.empty() && format.front() == '\'') format.erase(format.begin());
+    while (!format.empty() && format.back() == '\'') format.pop_back();
+    std::vector<std::string> values;
+    for (const auto& name : formatted.attributes) {
+        values.push_back(valueOf(name));
+    }
+    return FormatWithValues(format, values);
+}
+
+std::string TextOfInstruction(const InstTX& text) {
+    if (text.type != kInstTE && text.text == "'LITDSN'") {
         std::string description;
         CsLITDSN(description);
         return description;
     }
-    return AttributeText(text.text);
+    return ComposeText(text, AttributeText);
 }
 
 }  // namespace Tavrik

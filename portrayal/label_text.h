@@ -12,6 +12,7 @@
 
 namespace Tavrik {
 
+class InstBS;
 class InstTE;
 class InstTX;
 
@@ -21,8 +22,14 @@ std::string AttributeText(const std::string& acronym);
 // The word of a NATSUR code; empty for an unknown code.
 std::string NatsurWord(int code);
 
+// The TX or TE text from values given by `valueOf` (an attribute acronym or field name).
+std::string ComposeText(const InstTX& text, const std::function<std::string(const std::string&)>& valueOf);
+
 // Fills a TE format with values, in order; empty when every value is empty.
 std::string FormatWithValues(const std::string& format, const std::vector<std::string>& values);
+
+// Whether the text group of a TX or TE is switched on (a group absent from the switches is off).
+bool IsTextGroupShown(const InstBS& text);
 
 // The text of a TX or TE for the current feature.
 std::string TextOfInstruction(const InstTX& text);

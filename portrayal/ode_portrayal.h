@@ -1,4 +1,4 @@
-// The graphics of auxiliary charts (.ode feature stores and the built-in base maps) inside one
+// The graphics and labels of auxiliary charts (.ode feature stores and the built-in base maps) inside one
 // render tile: each layer in its S-52 style (or a feature's own "TAVRIK_STYLE"), or in the default
 // style of its type when it has none.
 #pragma once
@@ -20,8 +20,14 @@ bool OdeStyleHasGraphics(std::uint8_t layerType, const InstList& list);
 // (within 1), a bound below 1 meaning none.
 bool IsOdeLayerShown(bool hidden, std::int32_t scaleMin, std::int32_t scaleMax, double scale, double factor);
 
+// Whether a style has a TX or TE whose text group is switched on.
+bool OdeStyleHasLabels(const InstList& list);
+
 // Draws the source's graphics into the tile being drawn (g_passRect, g_passTransform); true when
 // some feature was handed to a drawer.
 bool RenderOdeSource(DataSource& source);
+// Places the source's labels over the view against the frame's label plane and coverage mask,
+// the layer listed last and within a layer the newest feature first.
+void RenderOdeSourceLabels(DataSource& source);
 
 }  // namespace Tavrik

@@ -151,6 +151,9 @@ void RenderLabelPass(Chart& chart, const ViewTransform& transform, Canvas& canva
         if (entry->kind != kCellKindOec) {
             DataSource* source = library.OpenOdeSource(entry->name);
             if (source == nullptr) continue;
+            SetCellScale(library, transform, *entry);
+            RenderOdeSourceLabels(*source);
+            if (Aborted()) break;
             drawn.insert(entry);
             if (entry->overlay != 0) continue;
             FillSourceCoverage(*source);

@@ -37,11 +37,6 @@ bool Aborted() { return RenderThread::AbortRequested(); }
 
 bool IsText(const InstBS& instruction) { return instruction.type == kInstTX || instruction.type == kInstTE; }
 
-bool TextGroupShown(const InstBS& instruction) {
-    const auto& groups = g_displaySettings.textGroups;
-    const auto found = groups.find(static_cast<const InstTX&>(instruction).group);
-    return found != groups.end() && found->second;
-}
 
 bool IsLabelInstruction(const InstBS& instruction) {
     switch (instruction.type) {
@@ -276,7 +271,7 @@ void S57DrawC::PortrayArea(const InstList& list, std::uint8_t priority, std::int
     // Handles one text or symbol instruction; false ends the feature.
     auto handle = [&](const InstBS& instruction, bool copy) {
         if (IsText(instruction)) {
-            if (!TextGroupShown(instruction)) return true;
+            if (!IsTextGroupShown(instruction)) return true;
             if (!ResolveAreaAnchor(anchor)) return false;
             AddText(anchor.point, position, instruction, priority, copy);
         } else if (instruction.type == kInstSY) {
@@ -333,7 +328,7 @@ void S57DrawC::PortrayEdge(const EdgeRecord& edge, std::int32_t& lastRead) {
     for (const auto& instruction : *edge.instructions) {
         const std::uint8_t type = instruction->type;
         if (IsText(*instruction)) {
-            if (!TextGroupShown(*instruction)) continue;
+            if (!IsTextGroupShown(*instruction)) continue;
             if (!ResolveEdgeAnchor(anchor, edge)) return;
             AddText(anchor.point, edge.recordOffset, *instruction, edge.priority, false);
         } else if (type == kInstSY || type == kInstSYS || type == kInstSYA) {
@@ -368,7 +363,7 @@ void S57DrawC::PortrayPoint(std::int32_t x, std::int32_t y, const DrawItemL& ite
     const std::uint8_t priority = item.rule->displayPriority;
     for (const auto& instruction : item.rule->instructions) {
         if (IsText(*instruction)) {
-            if (TextGroupShown(*instruction)) AddText(point, position, *instruction, priority, false);
+            if (IsTextGroupShown(*instruction)) AddText(point, position, *instruction, priority, false);
         } else if (instruction->type == kInstCS) {
             const std::uint8_t code = static_cast<const InstCS&>(*instruction).procedure;
             if (code == kCsLIGHTS || code == kCsSYMINS) remembered = code;
@@ -383,7 +378,7 @@ void S57DrawC::PortrayPoint(std::int32_t x, std::int32_t y, const DrawItemL& ite
         CsSYMINS(made);
     }
     for (const auto& instruction : made) {
-        if (IsText(*instruction) && TextGroupShown(*instruction)) AddText(point, position, *instruction, priority, true);
+        if (IsText(*instruction) && IsTextGroupShown(*instruction)) AddText(point, position, *instruction, priority, true);
     }
 }
 

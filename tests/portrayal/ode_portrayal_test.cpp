@@ -7,7 +7,17 @@
 #include "core/shape_ref.h"
 #include "core/view_transform.h"
 #include "portrayal/engine_setup.h"
+#include "portrayal/coverage_mask.h"
+#include "portrayal/feature_visibility.h"
 #include "portrayal/image_canvas.h"
+#include "portrayal/ode_portrayal.h"
+#include "portrayal/pixel_transform.h"
+#include "portrayal/render_pass_state.h"
+#include "portrayal/s57_draw_c.h"
+#include "portrayal/text_style.h"
+#include "presentation/display_settings.h"
+#include "presentation/inst_list.h"
+#include "presentation/instruction.h"
 #include "portrayal/pixel_size.h"
 #include "portrayal/render_passes.h"
 #include "portrayal/symbol_renderer.h"
@@ -23,6 +33,7 @@ namespace Tavrik {
 namespace {
 
 constexpr std::int32_t kTile = 256;
+constexpr std::int32_t kTextGroup = 29;
 
 Rgba PixelAt(Image& image, std::int32_t x, std::int32_t y) {
     ImageLock lock;
@@ -55,6 +66,22 @@ protected:
         ASSERT_GT(hiddenAreas->WriteRow(), 0);
         ASSERT_TRUE(hiddenAreas->UpdateStats());
         ASSERT_TRUE(hiddenAreas->SetHidden(true));
+        // A point at the square's centre labelled with a literal by its layer style.
+        DataLayer* marks = store.CreateLayer("Marks", FieldSet{}, kLayerPoint);
+        ASSERT_NE(marks, nullptr);
+        const IntPoint centre{100000000, 100000000};
+        marks->BeginInsert();
+        marks->SetGeometry(ShapeRef{kShapePoints, 1, 0, nullptr, &centre});
+        ASSERT_GT(marks->WriteRow(), 0);
+        ASSERT_TRUE(marks->UpdateStats());
+        auto text = std::make_unique<InstTX>();
+        text->text = "'Buoy'";
+        text->group = kTextGroup;
+        InstList style;
+        style.push_back(std::move(text));
+        std::vector<std::uint8_t> stored;
+        WriteInstList(style, stored, nullptr);
+        ASSERT_TRUE(marks->SetStyle(stored));
         store.Close();
         ChartLibrary& library = GetChartLibrary();
         library.SetFolder((folder.Path() / "").string());
@@ -93,7 +120,7 @@ TEST_F(OdePortrayal, LayersWithoutStylesDrawTheDefaultLooks) {
     const double left = view.resolution * 0.999e6 - column * kTile;
     const double top = row * kTile - view.resolution * 1.001e6;
     const Rgba yellow = g_symbolRenderer->TokenColor("CHYLW");
-    const Rgba inside = PixelAt(tile.GetImage(), static_cast<std::int32_t>(left + 100), static_cast<std::int32_t>(top + 100));
+    const Rgba inside = PixelAt(tile.GetImage(), static_cast<std::int32_t>(left + 50), static_cast<std::int32_t>(top + 50));
     EXPECT_EQ(inside.r, yellow.r);
     EXPECT_EQ(inside.g, yellow.g);
     EXPECT_EQ(inside.b, yellow.b);
@@ -102,6 +129,43 @@ TEST_F(OdePortrayal, LayersWithoutStylesDrawTheDefaultLooks) {
     if (hiddenX < kTile) {
         EXPECT_EQ(PixelAt(tile.GetImage(), hiddenX, static_cast<std::int32_t>(top + 100)).a, 0);
     }
+}
+
+TEST_F(OdePortrayal, LayerStyleTextsArePlacedOverTheView) {
+    ViewTransform view;
+    view.width = kTile;
+    view.height = kTile;
+    view.snap = false;
+    view.resolution = 0.1;
+    view.CenterOn(1.0e6, 1.0e6);
+    ImageCanvas canvas(kTile);
+    ASSERT_TRUE(canvas.IsValid());
+    canvas.GetCanvas().BeginDraw();
+    g_textStyle->Attach(&canvas.GetCanvas());
+    g_symbolRenderer->BeginDraw(&canvas.GetCanvas());
+    g_passTransform.Setup(view, 1);
+    g_passRect = IntRect{0, 0, kTile, kTile};
+    g_labelRect = g_passRect;
+    g_passWorldBox = g_passTransform.ScreenBoxToWorld(g_passRect);
+    g_coverageMask.Reset(0, 0, 0, 0);
+    g_labelPlane.Clear();
+    g_cellScale = 10000;
+    g_cellScaleFactor = 1;
+    const bool wasShown = g_displaySettings.textGroups[kTextGroup];
+    g_displaySettings.textGroups[kTextGroup] = true;
+    DataSource* source = GetChartLibrary().OpenOdeSource("aux");
+    ASSERT_NE(source, nullptr);
+    RenderOdeSourceLabels(*source);
+    EXPECT_EQ(g_labelPlane.Count(), 1);
+    // With its text group switched off the layer has no labels.
+    g_labelPlane.Clear();
+    g_displaySettings.textGroups[kTextGroup] = false;
+    RenderOdeSourceLabels(*source);
+    EXPECT_EQ(g_labelPlane.Count(), 0);
+    g_displaySettings.textGroups[kTextGroup] = wasShown;
+    g_symbolRenderer->EndDraw();
+    g_textStyle->Detach();
+    canvas.GetCanvas().EndDraw();
 }
 
 }  // namespace
