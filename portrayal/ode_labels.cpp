@@ -1,7 +1,5 @@
 // Auxiliary-chart labels in the label pass: texts of the layer style or of a feature's own style,
 // from the row's fields, at points, at the middle of long line parts and inside large areas.
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -30,7 +28,6 @@
 namespace Tavrik {
 namespace {
 
-constexpr const char* kStyleField = "TAVRIK_STYLE";
 constexpr double kLabelExtentMm = 15.0;
 
 // A quoted literal gives its inside; a field name the row's text of that field.
@@ -51,15 +48,6 @@ void DrawOdeLabels(std::int32_t x, std::int32_t y, const QueryCursor& cursor, co
             ComposeText(text, [&cursor](const std::string& name) { return OdeFieldText(name, cursor); });
         if (!composed.empty()) PlaceLabelText(composed, x, y, text);
     }
-}
-
-bool FeatureStyle(const QueryCursor& cursor, std::int32_t field, InstList& list) {
-    if (field < 0 || cursor.FirstFieldColumn() < 0) return false;
-    const int column = cursor.FirstFieldColumn() + field;
-    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(cursor.Statement(), column));
-    const int size = sqlite3_column_bytes(cursor.Statement(), column);
-    return bytes != nullptr && size > 3 &&
-           ReadStoredInstList(list, bytes, static_cast<std::size_t>(size), g_presentationLibrary);
 }
 
 void LabelRow(std::uint8_t type, QueryCursor& cursor, const InstList& list, double extentPixels) {
@@ -104,19 +92,13 @@ void RenderOdeSourceLabels(DataSource& source) {
     for (std::int32_t position = source.LayerCount() - 1; position >= 0; --position) {
         if (RenderThread::AbortRequested()) return;
         DataLayer* layer = source.LayerAt(position);
-        if (layer == nullptr) continue;
+        OdeLayerStyle chosen;
+        if (layer == nullptr || !ReadOdeLayerStyle(*layer, chosen)) continue;
         const std::uint8_t type = layer->Type();
-        if ((type != kLayerPoint && type != kLayerLine && type != kLayerArea) ||
-            !IsOdeLayerShown(layer->IsHidden(), layer->MinScale(), layer->MaxScale(), g_cellScale, g_cellScaleFactor)) {
-            continue;
-        }
         FieldSet* fields = layer->GetFields();
-        const std::int32_t styleField = fields != nullptr ? fields->IndexOf(kStyleField) : -1;
-        std::vector<std::uint8_t> stored;
-        InstList style;
-        const bool hasStyle = layer->GetStyle(stored) && !stored.empty() &&
-                              ReadStoredInstList(style, stored.data(), stored.size(), g_presentationLibrary);
-        const bool usable = hasStyle && OdeStyleHasLabels(style);
+        const std::int32_t styleField = chosen.styleField;
+        const InstList& style = chosen.style;
+        const bool usable = chosen.stored && OdeStyleHasLabels(style);
         if (!usable && styleField < 0) continue;
         if (layer->StatsDirty()) layer->UpdateStats();
         if (!layer->Extent().Overlaps(g_passWorldBox)) continue;
@@ -130,7 +112,7 @@ void RenderOdeSourceLabels(DataSource& source) {
         InstList own;
         while (cursor.Next()) {
             if (RenderThread::AbortRequested()) break;
-            if (FeatureStyle(cursor, styleField, own)) {
+            if (ReadOdeFeatureStyle(cursor, styleField, own)) {
                 if (OdeStyleHasLabels(own)) LabelRow(type, cursor, own, extentPixels);
             } else if (usable) {
                 LabelRow(type, cursor, style, extentPixels);

@@ -40,15 +40,6 @@ std::unique_ptr<InstLS> SolidLine(const char* colour) {
     return line;
 }
 
-bool ReadFeatureStyle(const QueryCursor& cursor, std::int32_t field, InstList& list) {
-    if (field < 0 || cursor.FirstFieldColumn() < 0) return false;
-    sqlite3_stmt* statement = cursor.Statement();
-    const int column = cursor.FirstFieldColumn() + field;
-    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
-    const int size = sqlite3_column_bytes(statement, column);
-    return bytes != nullptr && size > 3 && ReadStoredInstList(list, bytes, static_cast<std::size_t>(size), g_presentationLibrary);
-}
-
 void DrawPoint(const QueryCursor& cursor, const ShapeRef& shape, const InstList& list) {
     if (shape.pointCount < 1) return;
     SymbolRenderer& renderer = *g_symbolRenderer;
@@ -185,25 +176,42 @@ bool IsOdeLayerShown(bool hidden, std::int32_t scaleMin, std::int32_t scaleMax, 
     return belowMin && aboveMax;
 }
 
+bool ReadOdeLayerStyle(DataLayer& layer, OdeLayerStyle& out) {
+    const std::uint8_t type = layer.Type();
+    if ((type != kLayerPoint && type != kLayerLine && type != kLayerArea) ||
+        !IsOdeLayerShown(layer.IsHidden(), layer.MinScale(), layer.MaxScale(), g_cellScale, g_cellScaleFactor)) {
+        return false;
+    }
+    FieldSet* fields = layer.GetFields();
+    out.styleField = fields != nullptr ? fields->IndexOf(kStyleField) : -1;
+    std::vector<std::uint8_t> stored;
+    out.stored = layer.GetStyle(stored) && !stored.empty() &&
+                 ReadStoredInstList(out.style, stored.data(), stored.size(), g_presentationLibrary);
+    return true;
+}
+
+bool ReadOdeFeatureStyle(const QueryCursor& cursor, std::int32_t field, InstList& list) {
+    if (field < 0 || cursor.FirstFieldColumn() < 0) return false;
+    const int column = cursor.FirstFieldColumn() + field;
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(cursor.Statement(), column));
+    const int size = sqlite3_column_bytes(cursor.Statement(), column);
+    return bytes != nullptr && size > 3 &&
+           ReadStoredInstList(list, bytes, static_cast<std::size_t>(size), g_presentationLibrary);
+}
+
 bool RenderOdeSource(DataSource& source) {
     if (g_symbolRenderer == nullptr) return false;
     bool drew = false;
     for (std::int32_t position = 0; position < source.LayerCount(); ++position) {
         if (RenderThread::AbortRequested()) break;
         DataLayer* layer = source.LayerAt(position);
-        if (layer == nullptr) continue;
+        OdeLayerStyle chosen;
+        if (layer == nullptr || !ReadOdeLayerStyle(*layer, chosen)) continue;
         const std::uint8_t type = layer->Type();
-        if ((type != kLayerPoint && type != kLayerLine && type != kLayerArea) ||
-            !IsOdeLayerShown(layer->IsHidden(), layer->MinScale(), layer->MaxScale(), g_cellScale, g_cellScaleFactor)) {
-            continue;
-        }
         FieldSet* fields = layer->GetFields();
-        const std::int32_t styleField = fields != nullptr ? fields->IndexOf(kStyleField) : -1;
-        std::vector<std::uint8_t> stored;
-        InstList style;
-        const bool hasStyle = layer->GetStyle(stored) && !stored.empty() &&
-                              ReadStoredInstList(style, stored.data(), stored.size(), g_presentationLibrary);
-        if (!hasStyle || (!OdeStyleHasGraphics(type, style) && styleField < 0)) {
+        const std::int32_t styleField = chosen.styleField;
+        InstList& style = chosen.style;
+        if (!chosen.stored || (!OdeStyleHasGraphics(type, style) && styleField < 0)) {
             style = DefaultOdeStyle(type);
         }
         ExtentBox extent;
@@ -229,7 +237,7 @@ bool RenderOdeSource(DataSource& source) {
         while (cursor.Next()) {
             if (RenderThread::AbortRequested()) break;
             const InstList* use = &style;
-            if (ReadFeatureStyle(cursor, styleField, own) && OdeStyleHasGraphics(type, own)) use = &own;
+            if (ReadOdeFeatureStyle(cursor, styleField, own) && OdeStyleHasGraphics(type, own)) use = &own;
             ShapeRef shape;
             if (!cursor.CurrentShape(shape)) continue;
             drew = true;

@@ -11,6 +11,19 @@ namespace Tavrik {
 
 class DataLayer;
 class DataSource;
+class QueryCursor;
+
+// What both passes read of a layer: its per-feature style field (-1 when none) and its stored style.
+struct OdeLayerStyle {
+    std::int32_t styleField = -1;
+    bool stored = false;
+    InstList style;
+};
+// Reads the style of a point, line or area layer that is shown at the current scale; false for
+// any other layer.
+bool ReadOdeLayerStyle(DataLayer& layer, OdeLayerStyle& out);
+// The current row's own style from its per-feature style field; false when it has none.
+bool ReadOdeFeatureStyle(const QueryCursor& cursor, std::int32_t field, InstList& list);
 
 // Default looks: points SY DEFSYM01; lines LS solid 1 CHRED; areas AC CHYLW then LS solid 1 CHGRF.
 InstList DefaultOdeStyle(std::uint8_t layerType);
