@@ -4,6 +4,7 @@
 // A folder without a catalogue is catalogued, with the chart library's own functions, in a
 // temporary copy, so the folder itself is never written.
 #include <QGuiApplication>
+#include <QtGlobal>
 
 #include <unistd.h>
 
@@ -226,6 +227,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Errors are one line of ours: the platform's notes (no runtime folder and the like) are dropped.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) {
+            std::fprintf(stderr, "render_view: %s\n", message.toLocal8Bit().constData());
+        }
+    });
     QGuiApplication application(argc, argv);
     return Render(options);
 }
