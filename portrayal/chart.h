@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include "core/view_transform.h"
 #include "portrayal/layer_list.h"
@@ -20,6 +21,7 @@ namespace Tavrik {
 
 class Canvas;
 class ChartRenderState;
+struct CellEntry;
 
 class Chart {
 public:
@@ -59,6 +61,11 @@ public:
     // Draws the last finished frame, moved or scaled to the current view, then the paint
     // overlays. UI thread; nothing without a canvas or while detached.
     void Paint(Canvas* canvas);
+
+    // Render thread, at the end of the label pass: outlines the catalogue entries that meet the
+    // view (coverage areas, else extents), those the frame drew in CHBRN and the others in CHGRN,
+    // with their names when `cellNames` is on. Nothing when `cellFrames` is off.
+    void DrawCellFrames(const ViewTransform& snapshot, const std::set<const CellEntry*>& drawn);
 
     ViewTransform transform;
     LayerList renderLayers{this};

@@ -1,7 +1,11 @@
 // The edge table and the interning set of the draw list.
 #include "portrayal/s57_draw.h"
 
+#include <algorithm>
+
 #include "portrayal/draw_buffers.h"
+#include "presentation/presentation_rule.h"
+#include "store/oec_layout.h"
 
 namespace Tavrik {
 namespace {
@@ -25,10 +29,14 @@ S57Draw::S57Draw() : interned_(kInitialBuckets) {
 S57Draw::~S57Draw() { S57Draw::Reset(); }
 
 void S57Draw::Reset() {
+    areaItems.clear();
+    lineItems.clear();
     edges_.clear();
+    pointItems.clear();
     interned_.clear();
     interned_.rehash(kInitialBuckets);
     duplicates_.clear();
+    cell = nullptr;
 }
 
 bool S57Draw::AddItem(std::int32_t runOffset, std::int32_t runLength, std::uint8_t areaFlag, std::uint8_t reversed,
@@ -73,6 +81,25 @@ bool S57Draw::AddFeatureEdges(std::uint8_t primitive, std::uint8_t areaFlag, std
         any = AddItem(run.offset, run.size, areaFlag, reversed, priority, instructions, recordOffset) || any;
     }
     return any;
+}
+
+std::uint8_t S57Draw::DrawItemL::Group() const noexcept { return descriptor->prim; }
+std::uint8_t S57Draw::DrawItemL::Priority() const noexcept { return rule->displayPriority; }
+const InstList* S57Draw::DrawItemL::Elements() const noexcept { return &rule->instructions; }
+
+void S57Draw::SortItems(ItemList::iterator first, ItemList::iterator last) {
+    std::stable_sort(first, last, [](const std::unique_ptr<DrawItem>& a, const std::unique_ptr<DrawItem>& b) {
+        const auto pa = a->Priority();
+        const auto pb = b->Priority();
+        return pa != pb ? pa < pb : a->Kind() < b->Kind();
+    });
+}
+
+void S57Draw::SortEdges(std::vector<const EdgeRecord*>::iterator first,
+                        std::vector<const EdgeRecord*>::iterator last) {
+    std::stable_sort(first, last, [](const EdgeRecord* a, const EdgeRecord* b) {
+        return a->priority != b->priority ? a->priority < b->priority : a->recordOffset < b->recordOffset;
+    });
 }
 
 std::uint64_t S57Draw::ListHash(const InstList& list) {

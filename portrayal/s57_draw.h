@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -17,11 +18,80 @@
 
 #include "presentation/draw_list_context.h"
 #include "presentation/inst_list.h"
+#include "core/int_geometry.h"
+#include "store/oec_layout.h"
 
 namespace Tavrik {
 
+class OECFile;
+struct OecDescriptor;
+class PresentationRule;
+
 class S57Draw : public DrawListContext {
 public:
+    // One piece of drawing work of a cell: a whole layer with its rule (kind 0), the output of a
+    // procedure for one area (1) or one point (2), or symbols at a screen point (3, 4 with angles).
+    struct DrawItem {
+        virtual ~DrawItem() = default;
+        virtual std::uint8_t Kind() const noexcept = 0;
+        // The primitive the item is drawn with: 1 point, 2 line, 3 area.
+        virtual std::uint8_t Group() const noexcept = 0;
+        virtual std::uint8_t Priority() const noexcept = 0;
+        // The instructions the item draws; null for symbol items.
+        virtual const InstList* Elements() const noexcept = 0;
+    };
+    struct DrawItemL final : DrawItem {
+        DrawItemL(const OecDescriptor* layer, const PresentationRule* layerRule) noexcept
+            : descriptor(layer), rule(layerRule) {}
+        std::uint8_t Kind() const noexcept override { return 0; }
+        std::uint8_t Group() const noexcept override;
+        std::uint8_t Priority() const noexcept override;
+        const InstList* Elements() const noexcept override;
+        const OecDescriptor* descriptor;
+        const PresentationRule* rule;
+    };
+    struct DrawItemA final : DrawItem {
+        std::uint8_t Kind() const noexcept override { return 1; }
+        std::uint8_t Group() const noexcept override { return 3; }
+        std::uint8_t Priority() const noexcept override { return priority; }
+        const InstList* Elements() const noexcept override { return &instructions; }
+        std::int32_t geometryOffset = 0;
+        std::int32_t geometryLength = 0;
+        InstList instructions;
+        std::uint8_t priority = 0;
+    };
+    struct DrawItemP final : DrawItem {
+        std::uint8_t Kind() const noexcept override { return 2; }
+        std::uint8_t Group() const noexcept override { return 1; }
+        std::uint8_t Priority() const noexcept override { return priority; }
+        const InstList* Elements() const noexcept override { return &instructions; }
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        InstList instructions;
+        std::uint8_t priority = 0;
+    };
+    struct DrawItemSYS final : DrawItem {
+        std::uint8_t Kind() const noexcept override { return 3; }
+        std::uint8_t Group() const noexcept override { return 1; }
+        std::uint8_t Priority() const noexcept override { return priority; }
+        const InstList* Elements() const noexcept override { return nullptr; }
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::vector<std::uint16_t> symbols;
+        std::uint8_t priority = 0;
+    };
+    struct DrawItemSYSA final : DrawItem {
+        std::uint8_t Kind() const noexcept override { return 4; }
+        std::uint8_t Group() const noexcept override { return 1; }
+        std::uint8_t Priority() const noexcept override { return priority; }
+        const InstList* Elements() const noexcept override { return nullptr; }
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::vector<std::uint32_t> entries;  // symbol index << 16 | angle in degrees
+        std::uint8_t priority = 0;
+    };
+    using ItemList = std::vector<std::unique_ptr<DrawItem>>;
+
     struct EdgeRecord {
         std::int32_t runOffset = 0;     // the key: file offset of the edge's coordinate run
         std::int32_t runLength = 0;     // its length in bytes
@@ -56,6 +126,37 @@ public:
 
     // The running hash of a list's instructions, in order.
     static std::uint64_t ListHash(const InstList& list);
+
+    // Stable sorts: items by priority then kind; edges by priority then feature position.
+    static void SortItems(ItemList::iterator first, ItemList::iterator last);
+    static void SortEdges(std::vector<const EdgeRecord*>::iterator first, std::vector<const EdgeRecord*>::iterator last);
+
+    OECFile* cell = nullptr;  // the cell being portrayed, not owned
+    ItemList areaItems;
+    ItemList lineItems;
+    ItemList pointItems;
+
+protected:
+    using FeatureVisit = std::function<void(const OecExtentEntry& entry, std::int32_t position, bool& read)>;
+    using PointVisit = std::function<void(const IntPoint& screen, std::int32_t position, bool& read)>;
+
+    // The rule a layer is drawn with under the display settings; null when it has none.
+    const PresentationRule* LayerRule(const OecDescriptor& descriptor);
+    // Walks the line or area features of the layer whose boxes meet g_passWorldBox, their edge
+    // table read into g_lineData or g_areaData, without those hidden or outside their dates.
+    void ForEachFeature(const OecDescriptor& descriptor, const FeatureVisit& visit);
+    // The same for point features (entry in g_currentPoint), with their screen points.
+    void ForEachPoint(const OecDescriptor& descriptor, const PointVisit& visit);
+    // Appends the procedure output for one area feature as an area item.
+    void AddAreaItem(const OecExtentEntry& entry, InstList instructions, std::uint8_t priority);
+    // Reads the feature record unless `read` is set; false when that fails.
+    bool ReadFeatureOnce(std::int32_t position, bool& read);
+    // A line feature by its rule: its edges with the rule's list when the rule calls no line
+    // procedure (DEPCNT, QUAPOS, SLCONS, SYMINS; the last one counts); otherwise the procedure
+    // records the edges, carrying copies of the instructions `keep` selects.
+    void PortrayLineFeature(const InstList& list, std::int32_t classCode, std::uint8_t priority,
+                            std::int32_t position, bool& read, std::uint8_t areaFlag,
+                            const std::function<bool(const InstBS&)>& keep);
 
 private:
     std::map<std::int32_t, EdgeRecord> edges_;

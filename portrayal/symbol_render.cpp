@@ -66,13 +66,13 @@ PixelRect SymbolRenderer::RenderStrokes(std::int16_t pivotX, std::int16_t pivotY
     if (library_ == nullptr || palette_ == nullptr) {
         return {};
     }
-    SymbolBox bounds;
+    Tavrik::SymbolBox bounds;
     bool first = true;
     for (const Stroke* stroke : strokes) {
         if (stroke == nullptr) {
             continue;
         }
-        const SymbolBox box = stroke->DrawnBounds(library_);
+        const Tavrik::SymbolBox box = stroke->DrawnBounds(library_);
         if (first) {
             bounds = box;
             first = false;
@@ -108,7 +108,7 @@ PixelRect SymbolRenderer::RenderStrokes(std::int16_t pivotX, std::int16_t pivotY
     canvas.Clear(0, 0, 0, 0);
     placement.originX = originX - static_cast<float>(imageLeft);
     placement.originY = originY - static_cast<float>(imageTop);
-    DrawSymbol(library_, placement, &canvas, strokes, palette_);
+    Tavrik::DrawSymbol(library_, placement, &canvas, strokes, palette_);
     canvas.EndDraw();
     canvas.ReleaseTarget();
 

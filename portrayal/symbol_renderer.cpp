@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "portrayal/linestyle_layout.h"
+#include "portrayal/linestyle_run.h"
 #include "portrayal/pixel_size.h"
 #include "presentation/color_table.h"
 #include "presentation/display_settings.h"
@@ -111,9 +112,13 @@ void SymbolRenderer::SetSymbolScale(float scale) {
 }
 
 void SymbolRenderer::ClearCaches() noexcept {
-    if (symbolCache_) {
-        symbolCache_->Clear();
+    patternBrush_.reset();
+    for (auto* cache : {symbolCache_.get(), linestyleCache_.get(), patternCache_.get()}) {
+        if (cache != nullptr) {
+            cache->Clear();
+        }
     }
+    run_.reset();
     for (auto& [index, layout] : layouts_) {
         layout->Clear();
     }

@@ -15,7 +15,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/int_geometry.h"
 
 #include "portrayal/bitmap_cache.h"
 #include "presentation/stroke.h"
@@ -25,6 +30,9 @@ namespace Tavrik {
 
 class Canvas;
 class Image;
+class InstDIR;
+class InstSEC;
+class LinestyleRun;
 class Linestyle;
 class LinestyleLayout;
 class Palette;
@@ -84,6 +92,55 @@ public:
     // The point-symbol cache, made on first use.
     BitmapCache& SymbolCache();
 
+    // --- Binding: drawing operations draw nothing while no canvas is bound.
+    // Binds `canvas` (null is ignored) with flat caps and rounded joins; binding again is allowed.
+    void BeginDraw(Canvas* canvas);
+    void EndDraw() noexcept;
+    Canvas* BoundCanvas() const noexcept { return canvas_; }
+
+    // --- Point symbols (rotation: whole degrees, counter-clockwise on the screen).
+    // Draws the symbol with its pivot at (x, y), rendering and caching it on a miss; the cache
+    // entry, or null for an index the library lacks or a symbol that inks nothing.
+    const CachedBitmap* DrawSymbol(std::int32_t index, std::int32_t x, std::int32_t y, std::uint16_t rotation);
+    // DrawSymbol at an S-52 angle (clockwise from north).
+    void DrawSymbolClockwise(std::int32_t x, std::int32_t y, std::int32_t index, double angle);
+    // The inked box of a symbol at a rotation, relative to its pivot; `keepImage` caches the
+    // bitmap made for it. False for a missing or empty symbol.
+    bool SymbolBox(std::int32_t index, std::uint16_t rotation, BitmapBox& box, bool keepImage);
+    void BlitSymbol(std::int32_t x, std::int32_t y, const CachedBitmap* entry);
+    // The palette colour at a colour index; transparent black outside the palette or without one.
+    Rgba PaletteColor(std::int32_t index) const noexcept;
+    // The palette colour of a colour token; transparent black when the token or palette is missing.
+    Rgba TokenColor(std::string_view token) const noexcept;
+
+    // --- Lines (points in pixels, clipped to clipRect).
+    void StrokePoints(const IntPoint* points, std::int32_t count);
+    void DrawClippedPolyline(const IntPoint* points, std::int32_t count);
+    void DrawDashedPolyline(const IntPoint* points, std::int32_t count, std::int32_t on, std::int32_t off);
+    void DrawPolyline(const IntPoint* points, std::int32_t count, float width, Rgba color, std::int32_t cap,
+                      std::int32_t join);
+    // S-52 simple lines: style 0 solid, 1 dashed, other values dotted.
+    void DrawSimpleLine(const IntPoint* points, std::int32_t count, std::uint8_t style, float width, Rgba color);
+    void DrawSimpleLines(const IntPoint* points, const std::int32_t* partSizes, std::int32_t partCount,
+                         std::uint8_t style, float width, Rgba color);
+    // S-52 complex lines: periods of the compiled line style laid along the polyline.
+    void DrawComplexLine(const IntPoint* points, std::int32_t count, std::int32_t styleIndex);
+    void DrawComplexLines(const IntPoint* points, const std::int32_t* partSizes, std::int32_t partCount,
+                          std::int32_t styleIndex);
+    // Width in pixels of a line of `width` units of 0.25 mm at the symbol scale, at least half a pixel.
+    float LineWidthPixels(float width) const noexcept;
+
+    // --- Areas (rings in pixels).
+    void FillPolygon(const IntPoint* points, std::int32_t count, Rgba color);
+    void FillPolygonRings(const IntPoint* points, const std::int32_t* ringSizes, std::int32_t ringCount, Rgba color);
+    void FillPattern(const IntPoint* points, std::int32_t count, std::int32_t patternIndex);
+    void FillPatternRings(const IntPoint* points, const std::int32_t* ringSizes, std::int32_t ringCount,
+                          std::int32_t patternIndex);
+    // Sets the canvas's fill brush to the pattern's tile for an area of that pixel box; false
+    // when the pattern cannot be prepared (the area is then not filled).
+    bool SetPatternBrush(std::int32_t patternIndex, const IntRect& box);
+    const CachedBitmap* PatternSymbolImage(std::int32_t patternIndex);
+
     // Draws `strokes` (pivot at the origin, turned by sin and cos) into a scratch image and
     // returns the box of the pixels painted, right and bottom exclusive, in the frame where the
     // pivot lies at (originX, originY). (0, 0, 0, 0) without a library or palette, when nothing
@@ -116,6 +173,34 @@ public:
 private:
     // The palette of `scheme` in the bound library, else that of scheme 0 unless `scheme` is 0.
     const Palette* PaletteOf(std::uint8_t scheme) const;
+    // Renders strokes about a pivot into a bitmap of exactly `box`.
+    std::shared_ptr<const Image> RenderInBox(std::int16_t pivotX, std::int16_t pivotY, const PixelRect& box,
+                                             std::span<const Stroke* const> strokes, float sin, float cos);
+    // Renders strokes (measuring them first unless a box is remembered) and caches the result.
+    const CachedBitmap* RenderAndCache(BitmapCache& cache, std::uint64_t key, const std::optional<BitmapBox>& remembered,
+                                       std::int16_t pivotX, std::int16_t pivotY,
+                                       std::span<const Stroke* const> strokes, float sin, float cos);
+    void StrokeFloatPoints(const PointF* points, std::size_t count);
+    void StrokeLineStyle(const IntPoint* points, std::int32_t count, const LinestyleLayout& layout,
+                         std::int32_t styleIndex);
+    void DrawLinestylePeriod(std::int32_t styleIndex);
+    const CachedBitmap* DrawLinestyleSymbol(const LinestyleLayout& layout, std::int32_t styleIndex,
+                                            std::size_t item, std::int32_t x, std::int32_t y, std::uint16_t rotation);
+    void AddRingsToPath(const IntPoint* points, const std::int32_t* ringSizes, std::int32_t ringCount, IntRect* box);
+
+    struct PatternBrush {
+        std::int32_t index = -1;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        float offsetX = 0;
+        float offsetY = 0;
+    };
+
+    Canvas* canvas_ = nullptr;
+    std::unique_ptr<PatternBrush> patternBrush_;
+    std::unique_ptr<BitmapCache> linestyleCache_;
+    std::unique_ptr<BitmapCache> patternCache_;
+    std::unique_ptr<LinestyleRun> run_;
 
     const PresentationLibrary* library_ = nullptr;
     const Palette* palette_ = nullptr;
@@ -134,5 +219,11 @@ private:
 
 // The render thread's renderer: made by the engine start, deleted by its shut-down; null outside.
 extern SymbolRenderer* g_symbolRenderer;
+
+// With g_symbolRenderer: every glyph of a sounding (or any symbol list) unrotated at one point.
+void DrawSymbolsAt(const std::vector<std::int16_t>& symbols, std::int32_t x, std::int32_t y);
+// A light's direction ray and sector legs and arc, at the light's screen position.
+void DrawLightDirection(std::int32_t x, std::int32_t y, const InstDIR& direction);
+void DrawLightSector(std::int32_t x, std::int32_t y, const InstSEC& sector);
 
 }  // namespace Tavrik

@@ -1,0 +1,109 @@
+// The portrayal engine's start and stop.
+#include "portrayal/engine_setup.h"
+
+#include <memory>
+
+#include "core/reader.h"
+#include "platform/resources.h"
+#include "portrayal/chart_projection.h"
+#include "portrayal/display_settings_link.h"
+#include "portrayal/draw_buffers.h"
+#include "portrayal/frame_renderer.h"
+#include "portrayal/pixel_size.h"
+#include "portrayal/render_passes.h"
+#include "portrayal/render_thread.h"
+#include "portrayal/render_tile_cache.h"
+#include "portrayal/symbol_renderer.h"
+#include "portrayal/text_style.h"
+#include "presentation/conditional_symbology.h"
+#include "presentation/presentation_library.h"
+#include "presentation/shipped_library.h"
+#include "store/chart_library.h"
+#include "store/s57_dictionary.h"
+
+namespace Tavrik {
+namespace {
+
+// The render tiles of the chart window.
+constexpr std::int32_t kTileSize = 1024;
+
+struct EngineParts {
+    std::unique_ptr<PresentationLibrary> library;
+    std::unique_ptr<SymbolRenderer> renderer;
+    std::unique_ptr<TextStyle> textStyle;
+    std::unique_ptr<RenderTileCache> tileCache;
+    bool dictionaryLoaded = false;  // by the start, so the stop empties it again
+};
+
+EngineParts& Parts() {
+    static EngineParts parts;
+    return parts;
+}
+
+}  // namespace
+
+bool StartPortrayalEngine(const std::string& libraryFile, std::string& error) {
+    EngineParts& parts = Parts();
+    if (g_dictionary.Classes().empty()) {
+        const auto bytes = FindResource("IDR_TAVRIK_DICT");
+        MemReader reader(bytes);
+        if (bytes.empty() || !g_dictionary.Load(&reader)) {
+            error = "the S-57 dictionary is not embedded in the program";
+            return false;
+        }
+        parts.dictionaryLoaded = true;
+    }
+    if (!parts.library) {
+        auto library = std::make_unique<PresentationLibrary>();
+        if (!LoadShippedPresentationLibrary(*library, libraryFile)) {
+            error = "the presentation library cannot be loaded";
+            return false;
+        }
+        parts.library = std::move(library);
+    }
+    g_presentationLibrary = parts.library.get();
+    InitConditionalSymbology();
+    LinkConditionalSymbology();
+    SetChartProjection(&GetChartLibrary().Projection());
+    ConnectDisplaySettings();
+    if (!parts.renderer) {
+        parts.renderer = std::make_unique<SymbolRenderer>();
+    }
+    g_symbolRenderer = parts.renderer.get();
+    g_symbolRenderer->Refresh();
+    if (!parts.textStyle) {
+        parts.textStyle = std::make_unique<TextStyle>();
+    }
+    g_textStyle = parts.textStyle.get();
+    g_textStyle->SetPixelSize(g_pixelSizeMm);
+    if (!parts.tileCache) {
+        parts.tileCache = std::make_unique<RenderTileCache>();
+    }
+    g_renderTileCache = parts.tileCache.get();
+    g_tileSize = kTileSize;
+    InstallRenderPasses();
+    return true;
+}
+
+void StopPortrayalEngine() {
+    RenderThread::Stop();
+    DisconnectDisplaySettings();
+    GetFrameRenderHooks() = FrameRenderHooks{};
+    EngineParts& parts = Parts();
+    g_renderTileCache = nullptr;
+    g_textStyle = nullptr;
+    g_symbolRenderer = nullptr;
+    SetChartProjection(nullptr);
+    parts.tileCache.reset();
+    parts.textStyle.reset();
+    parts.renderer.reset();
+    if (g_presentationLibrary == parts.library.get()) {
+        g_presentationLibrary = nullptr;
+    }
+    if (parts.dictionaryLoaded) {
+        g_dictionary.Clear();
+        parts.dictionaryLoaded = false;
+    }
+}
+
+}  // namespace Tavrik

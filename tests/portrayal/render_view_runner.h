@@ -1,0 +1,38 @@
+// Runs the render tool of the build tree from tests, a few processes at a time.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace TavrikTest {
+
+struct RenderRun {
+    std::string arguments;
+    std::string output;  // standard output and error
+    bool ok = false;
+};
+
+inline std::string RenderViewProgram() { return std::string(TAVRIK_BINARY_DIR) + "/tools/render_view/render_view"; }
+
+inline std::vector<RenderRun> RunRenderViews(const std::vector<std::string>& arguments) {
+    constexpr std::size_t kAtOnce = 4;
+    std::vector<RenderRun> runs;
+    for (const auto& a : arguments) runs.push_back(RenderRun{a, {}, false});
+    for (std::size_t first = 0; first < runs.size(); first += kAtOnce) {
+        std::vector<std::pair<FILE*, RenderRun*>> pipes;
+        for (std::size_t i = first; i < runs.size() && i < first + kAtOnce; ++i) {
+            pipes.emplace_back(popen((RenderViewProgram() + " " + runs[i].arguments + " 2>&1").c_str(), "r"), &runs[i]);
+        }
+        for (auto& [pipe, run] : pipes) {
+            if (pipe == nullptr) continue;
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run->output += buffer;
+            run->ok = pclose(pipe) == 0;
+        }
+    }
+    return runs;
+}
+
+}  // namespace TavrikTest
