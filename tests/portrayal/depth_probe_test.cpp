@@ -66,7 +66,7 @@ TEST_F(DepthProbes, DepthAreasShowTheProcedureColour) {
         for (const char* scheme : schemes) {
             arguments.push_back("--data " + cells.string() + " --center -5.12,15.075 --scale 14000 --size 900x900" +
                                 " --category all --pixel-size 0.264583 --scheme " + scheme + " " + mariner.arguments +
-                                probes + " --out " + std::string(TAVRIK_BINARY_DIR) + "/render_views/probes_" + scheme +
+                                probes + " --out " + TavrikTest::RenderViewsFolder().string() + "/probes_" + scheme +
                                 (mariner.twoShades ? "_two" : "") + ".png");
         }
     }

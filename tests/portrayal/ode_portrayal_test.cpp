@@ -25,6 +25,7 @@
 #include "store/data_layer.h"
 #include "store/data_source.h"
 #include "store/field_set.h"
+#include "tests/portrayal/render_view_runner.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/temp_folder.h"
 #include "ui/canvas/image.h"
@@ -115,7 +116,7 @@ TEST_F(OdePortrayal, LayersWithoutStylesDrawTheDefaultLooks) {
     tile.GetCanvas().BeginDraw();
     EXPECT_TRUE(RenderTilePass(view, tile.GetCanvas(), column, row, Rgba{0, 0, 0, 0}, kTile));
     tile.GetCanvas().EndDraw();
-    tile.GetImage().SavePng(std::string(TAVRIK_BINARY_DIR) + "/render_views/ode_defaults.png");
+    tile.GetImage().SavePng(TavrikTest::RenderViewsFolder().string() + "/ode_defaults.png");
     // World x 0.999e6..1.001e6 lies at tile x 0.1·x − column·256.
     const double left = view.resolution * 0.999e6 - column * kTile;
     const double top = row * kTile - view.resolution * 1.001e6;

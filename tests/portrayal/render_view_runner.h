@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,14 @@ struct RenderRun {
     std::string output;  // standard output and error
     bool ok = false;
 };
+
+// The build-tree folder the render tests write their pictures into, made on first use: tests may run
+// in any order.
+inline std::filesystem::path RenderViewsFolder() {
+    const auto folder = std::filesystem::path(TAVRIK_BINARY_DIR) / "render_views";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
 
 inline std::string RenderViewProgram() { return std::string(TAVRIK_BINARY_DIR) + "/tools/render_view/render_view"; }
 

@@ -16,12 +16,6 @@
 
 namespace {
 
-std::filesystem::path OutputFolder() {
-  const auto folder = std::filesystem::path(TAVRIK_BINARY_DIR) / "render_views";
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
 // Every view in day, dusk and night when TAVRIK_RENDER_ALL_VIEWS is set; otherwise each Chart 1
 // view in its own scheme and the whole NOAA cell in day only, which keeps the test short.
 bool AllSchemes() { return std::getenv("TAVRIK_RENDER_ALL_VIEWS") != nullptr; }
@@ -39,11 +33,11 @@ TEST(RenderViews, NoaaCellWholeAndAtTheMouthOfTheSevern) {
   for (const char* scheme : {"day", "dusk", "night"}) {
     const std::string common = "--data " + cells.string() + " --category all --pixel-size 0.28 --scheme " + scheme;
     runs.push_back(common + " --center -76.46,38.97 --scale 20000 --size 1600x1000 --out " +
-                   (OutputFolder() / (std::string("US4MD81M_20000_") + scheme + ".png")).string());
+                   (TavrikTest::RenderViewsFolder() / (std::string("US4MD81M_20000_") + scheme + ".png")).string());
     // The whole cell (its coverage spans 76.62 to 76.00 W and 38.35 to 39.05 N).
     if (std::string(scheme) != "day" && !AllSchemes()) continue;
     runs.push_back(common + " --center -76.3099,38.70 --scale 80000 --size 2450x3520 --out " +
-                   (OutputFolder() / (std::string("US4MD81M_80000_") + scheme + ".png")).string());
+                   (TavrikTest::RenderViewsFolder() / (std::string("US4MD81M_80000_") + scheme + ".png")).string());
   }
   ExpectAllRendered(runs);
 }
@@ -74,7 +68,7 @@ TEST(RenderViews, Chart1ReferenceViews) {
     const auto size = view.at("size_px_at_96dpi");
     for (const char* scheme : {"day", "dusk", "night"}) {
       if (!AllSchemes() && view.at("scheme").get<std::string>() != scheme) continue;
-      const auto out = OutputFolder() / ("chart1_" + std::to_string(view.at("page").get<int>()) + "_" +
+      const auto out = TavrikTest::RenderViewsFolder() / ("chart1_" + std::to_string(view.at("page").get<int>()) + "_" +
                                          view.at("name").get<std::string>() + "_" + scheme + ".png");
       runs.push_back("--data " + cells.string() + " --center " + std::to_string(centre[0].get<double>()) + "," +
                             std::to_string(centre[1].get<double>()) + " --scale " +

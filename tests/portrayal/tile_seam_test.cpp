@@ -14,6 +14,7 @@
 #include "presentation/display_settings.h"
 #include "store/chart_library.h"
 #include "tests/portrayal/converted_cells.h"
+#include "tests/portrayal/render_view_runner.h"
 #include "tests/support/gui_application.h"
 #include "ui/canvas/image.h"
 
@@ -122,7 +123,7 @@ void CompareAround(TileSeams& test, double lon, double lat, const std::string& n
     test.DrawTile(view, 2 * c + 1, 2 * row, kHalf, quarters, kHalf, 0);
     test.DrawTile(view, 2 * c, 2 * row - 1, kHalf, quarters, 0, kHalf);
     test.DrawTile(view, 2 * c + 1, 2 * row - 1, kHalf, quarters, kHalf, kHalf);
-    const std::string out = std::string(TAVRIK_BINARY_DIR) + "/render_views/seam_" + name + "_";
+    const std::string out = TavrikTest::RenderViewsFolder().string() + "/seam_" + name + "_";
     whole.SavePng(out + "whole.png");
     quarters.SavePng(out + "quarters.png");
     EXPECT_EQ(DifferentPixels(whole, quarters, 12), 0) << name;
