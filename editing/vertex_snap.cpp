@@ -134,9 +134,11 @@ SnapResult Snap(const GeometryEditState& state, const std::string& name, const T
         corrections != nullptr ? NearestInWindow(corrections->points, cursor, tolerance) : NearestVertex{};
     const CellSnapData* cell = Entry(state, name);
     if (cell != nullptr && SnapToSegment(state, *cell, corrections, cursor, result)) return result;
-    const NearestVertex cellVertex = cell != nullptr ? NearestInWindow(cell->points, cursor, tolerance) : NearestVertex{};
+    const NearestVertex cellVertex =
+        cell != nullptr ? NearestInWindow(cell->points, cursor, tolerance) : NearestVertex{};
     if (cellVertex.distance <= tolerance) {
-        result.point = ToWorld(correctionVertex.distance < cellVertex.distance ? correctionVertex.point : cellVertex.point);
+        const bool correctionNearer = correctionVertex.distance < cellVertex.distance;
+        result.point = ToWorld(correctionNearer ? correctionVertex.point : cellVertex.point);
         result.snapped = true;
     } else if (correctionVertex.distance <= tolerance) {
         result.point = ToWorld(correctionVertex.point);
