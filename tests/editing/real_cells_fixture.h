@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "cloud/workspace_session.h"
+#include "editing/identify_search.h"
+#include "editing/vertex_snap_index.h"
 #include "net/raw_http.h"
 #include "net/request_cipher.h"
 #include "s57/chart_rule_request.h"
@@ -23,12 +26,17 @@
 #include "s57/to_oec.h"
 #include "store/chart_library.h"
 #include "store/hidden_object_table.h"
+#include "store/oec_cell_store.h"
+#include "store/oec_file.h"
+#include "store/s57_dictionary.h"
 #include "store/sqlite_base.h"
 #include "tests/net/standin_process.h"
 #include "tests/s57/s57_test_data.h"
 #include "tests/s57/to_oec_support.h"
 
 namespace TavrikTest {
+
+inline constexpr double kRealCellsSnapTolerance = 400;
 
 inline const char* const kEditingCells[] = {"US4MD81M", "AA4C1XMS", "AA5C1AB1", "AA5C1CDE"};
 
@@ -37,45 +45,60 @@ inline std::filesystem::path EditingCellSource(const std::string& name)
     return name == "US4MD81M" ? NoaaCell() : SharedS57("ecdis_chart1/ENC_ROOT/" + name + ".000");
 }
 
-// The feature identities that ogrinfo lists inside a longitude/latitude box, with the layer
-// (class acronym) of each; empty when ogrinfo is not installed or the cell does not open.
-inline std::map<Tavrik::FeatureKey, std::string> OgrFeaturesInBox(const std::filesystem::path& cell, double west,
-                                                                  double south, double east, double north)
+// What ogrinfo lists of one feature: its layer (class acronym) and its fields as printed.
+struct OgrFeature {
+    std::string layer;
+    std::map<std::string, std::string> fields;
+};
+
+// The features that ogrinfo lists inside a longitude/latitude box (of one layer, or of all when
+// `layer` is empty), by identity; empty when ogrinfo is not installed or the cell does not open.
+inline std::map<Tavrik::FeatureKey, OgrFeature> OgrFeaturesInBox(const std::filesystem::path& cell, double west,
+                                                                 double south, double east, double north,
+                                                                 const std::string& layer = {})
 {
     char command[1024];
     std::snprintf(command, sizeof command,
-                  "ogrinfo -ro -q -al -geom=NO -oo UPDATES=APPLY -spat %.9f %.9f %.9f %.9f '%s' 2>/dev/null", west,
-                  south, east, north, cell.c_str());
-    std::map<Tavrik::FeatureKey, std::string> features;
+                  "ogrinfo -ro -q %s -geom=NO -oo UPDATES=APPLY -spat %.9f %.9f %.9f %.9f '%s' %s 2>/dev/null",
+                  layer.empty() ? "-al" : "", west, south, east, north, cell.c_str(), layer.c_str());
+    std::map<Tavrik::FeatureKey, OgrFeature> features;
     FILE* pipe = popen(command, "r");
     if (pipe == nullptr) return features;
-    std::string layer;
+    OgrFeature feature;
     Tavrik::FeatureKey key;
-    char line[4096];
     const auto flush = [&] {
-        if (!layer.empty()) features[key] = layer;
+        if (!feature.layer.empty()) features[key] = std::move(feature);
+        feature = {};
         key = {};
     };
+    char line[4096];
     while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        const std::string text(line);
-        unsigned long value = 0;
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
         if (text.rfind("OGRFeature(", 0) == 0) {
             flush();
-            layer = text.substr(11, text.find(')') - 11);
-        } else if (std::sscanf(line, "  FIDN (Integer) = %lu", &value) == 1) {
-            key.id = static_cast<std::uint32_t>(value);
-        } else if (std::sscanf(line, "  FIDS (Integer) = %lu", &value) == 1) {
-            key.subdivision = static_cast<std::uint16_t>(value);
-        } else if (std::sscanf(line, "  AGEN (Integer) = %lu", &value) == 1) {
-            key.agency = static_cast<std::uint16_t>(value);
+            feature.layer = text.substr(11, text.find(')') - 11);
+            continue;
         }
+        // "  NAME (Type) = value"
+        const std::size_t open = text.find(" (");
+        const std::size_t equals = text.find(") = ");
+        if (text.rfind("  ", 0) != 0 || open == std::string::npos || equals == std::string::npos) continue;
+        const std::string name = text.substr(2, open - 2);
+        const std::string value = text.substr(equals + 4);
+        feature.fields[name] = value;
+        const unsigned long number = std::strtoul(value.c_str(), nullptr, 10);
+        if (name == "FIDN") key.id = static_cast<std::uint32_t>(number);
+        if (name == "FIDS") key.subdivision = static_cast<std::uint16_t>(number);
+        if (name == "AGEN") key.agency = static_cast<std::uint16_t>(number);
     }
     flush();
     pclose(pipe);
     return features;
 }
 
-class RealCellsTest : public testing::Test {
+// One suite for the identify and the snapping tests, so that the cells are converted once.
+class RealCells : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -120,6 +143,8 @@ protected:
         Session().editMode = true;
         library_.SetFolder(folder_->Path().string());
         for (const char* name : kEditingCells) ASSERT_NE(library_.AddOecCell(name), nullptr) << name;
+        // 2 mm of a 1:2,000 view on 0.2 mm pixels: 4 m.
+        state_.snapTolerance = kRealCellsSnapTolerance;
     }
     void TearDown() override
     {
@@ -135,12 +160,45 @@ protected:
     {
         library_.Projection().Inverse(xFixed / 100.0, yFixed / 100.0, longitude, latitude);
     }
-    std::map<Tavrik::FeatureKey, std::string> OgrFeatures(const std::string& cell, const Tavrik::IntRect& box) const
+    std::map<Tavrik::FeatureKey, OgrFeature> OgrFeatures(const std::string& cell, const Tavrik::IntRect& box,
+                                                         const std::string& layer = {}) const
     {
         double west = 0, south = 0, east = 0, north = 0;
         ToLonLat(box.minX, box.minY, west, south);
         ToLonLat(box.maxX, box.maxY, east, north);
-        return OgrFeaturesInBox(EditingCellSource(cell), west, south, east, north);
+        return OgrFeaturesInBox(EditingCellSource(cell), west, south, east, north, layer);
+    }
+
+    // The extent of a catalogued cell in world centimetres.
+    Tavrik::IntRect Extent(const std::string& name)
+    {
+        const Tavrik::CellEntry& entry = Entry(name);
+        return WorldRect{entry.extent[0], entry.extent[1], entry.extent[2], entry.extent[3]}.ToFixed();
+    }
+    std::vector<const Tavrik::CellEntry*> Only(const std::string& cell) { return {&Entry(cell)}; }
+    // The objects of one class in the whole cell, searched once per test program (a search of a
+    // whole cell reads every geometry in it).
+    const std::vector<IdentifyHit>& ObjectsOf(const std::string& cell, const char* acronym)
+    {
+        static std::map<std::string, std::vector<IdentifyHit>> searched;
+        const auto [found, added] = searched.try_emplace(cell + "/" + acronym);
+        if (added) {
+            const std::int32_t code = Tavrik::g_dictionary.ClassCode(acronym);
+            SearchObjectsInBox(library_, Only(cell), Extent(cell),
+                               [&](std::int32_t classCode, std::uint8_t) { return classCode == code; }, found->second);
+        }
+        return found->second;
+    }
+    // Indexes the cell for snapping into `state_`.
+    void Index(const std::string& name, std::vector<Tavrik::GeometryI> coverage = {})
+    {
+        Tavrik::OECFile* cell = library_.CellStore().GetCell(name);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_TRUE(VertexSnapIndex::AddOecCell(state_, *cell, name, Extent(name), std::move(coverage)));
+    }
+    SnapResult Snap(const std::string& name, Tavrik::IntPoint cursor)
+    {
+        return VertexSnapIndex::Snap(state_, name, cursor);
     }
 
     static inline std::unique_ptr<TempFolder> folder_;
@@ -148,6 +206,7 @@ protected:
     TempFolder settings_;
     Tavrik::SqliteBase config_;
     Tavrik::ChartLibrary library_;
+    GeometryEditState state_;
 };
 
 }  // namespace TavrikTest

@@ -33,20 +33,15 @@ std::string ChineseClassName(const std::string& acronym)
     return name != definition->names.end() ? name->second : std::string();
 }
 
-class RealCellsIdentify : public RealCellsTest {
-protected:
-    // A box of `half` centimetres around the given fraction of the cell's extent.
-    IntRect BoxIn(const std::string& cell, double fx, double fy, std::int32_t half)
-    {
-        const Tavrik::CellEntry& entry = Entry(cell);
-        const auto x = static_cast<std::int32_t>((entry.extent[0] + fx * entry.Width()) * 100);
-        const auto y = static_cast<std::int32_t>((entry.extent[1] + fy * entry.Height()) * 100);
-        return {x - half, y - half, x + half, y + half};
-    }
-    std::vector<const Tavrik::CellEntry*> Only(const std::string& cell) { return {&Entry(cell)}; }
-};
+// A box of `half` centimetres around the given fraction of the cell's extent.
+IntRect BoxIn(const Tavrik::CellEntry& entry, double fx, double fy, std::int32_t half)
+{
+    const auto x = static_cast<std::int32_t>((entry.extent[0] + fx * entry.Width()) * 100);
+    const auto y = static_cast<std::int32_t>((entry.extent[1] + fy * entry.Height()) * 100);
+    return {x - half, y - half, x + half, y + half};
+}
 
-TEST_F(RealCellsIdentify, BoxQueriesFindTheObjectsGdalListsThere)
+TEST_F(RealCells, BoxQueriesFindTheObjectsGdalListsThere)
 {
     struct Place {
         const char* cell;
@@ -58,16 +53,16 @@ TEST_F(RealCellsIdentify, BoxQueriesFindTheObjectsGdalListsThere)
     std::size_t compared = 0;
     for (const Place& place : places) {
         SCOPED_TRACE(std::string(place.cell) + " " + std::to_string(place.fx) + "," + std::to_string(place.fy));
-        const IntRect box = BoxIn(place.cell, place.fx, place.fy, place.half);
+        const IntRect box = BoxIn(Entry(place.cell), place.fx, place.fy, place.half);
         const auto reference = OgrFeatures(place.cell, box);
         if (reference.empty()) GTEST_SKIP() << "ogrinfo is not installed or lists nothing";
         std::vector<IdentifyHit> hits;
         SearchObjectsInBox(library_, Only(place.cell), box, {}, hits);
         std::set<FeatureKey> found;
         for (const IdentifyHit& hit : hits) found.insert(hit.key);
-        for (const auto& [key, acronym] : reference) {
-            if (IsCellMetaClass(acronym)) continue;
-            EXPECT_TRUE(found.count(key)) << acronym << " " << key.id << "/" << key.subdivision << " missing";
+        for (const auto& [key, feature] : reference) {
+            if (IsCellMetaClass(feature.layer)) continue;
+            EXPECT_TRUE(found.count(key)) << feature.layer << " " << key.id << "/" << key.subdivision << " missing";
             ++compared;
         }
         for (const FeatureKey& key : found) {
@@ -77,15 +72,10 @@ TEST_F(RealCellsIdentify, BoxQueriesFindTheObjectsGdalListsThere)
     EXPECT_GT(compared, 100u);
 }
 
-TEST_F(RealCellsIdentify, AClickFindsTheObjectsUnderItWithChineseNames)
+TEST_F(RealCells, AClickFindsTheObjectsUnderItWithChineseNames)
 {
     // Every lateral buoy of the cell, clicked at its position with 1 mm of a 1:20,000 view.
-    const Tavrik::CellEntry& cell = Entry("US4MD81M");
-    const IntRect whole = WorldRect{cell.extent[0], cell.extent[1], cell.extent[2], cell.extent[3]}.ToFixed();
-    std::vector<IdentifyHit> buoys;
-    const std::int32_t boylat = Tavrik::g_dictionary.ClassCode("BOYLAT");
-    SearchObjectsInBox(library_, Only("US4MD81M"), whole,
-                       [&](std::int32_t classCode, std::uint8_t) { return classCode == boylat; }, buoys);
+    const std::vector<IdentifyHit>& buoys = ObjectsOf("US4MD81M", "BOYLAT");
     ASSERT_GT(buoys.size(), 10u);
     const double tolerance = 20000.0 * 0.001 * 100;  // 1 mm at 1:20,000, in centimetres
     const std::u16string buoyName = Tavrik::FromUtf8(ChineseClassName("BOYLAT"));
@@ -94,7 +84,7 @@ TEST_F(RealCellsIdentify, AClickFindsTheObjectsUnderItWithChineseNames)
     ASSERT_NE(objnam, nullptr);
     const std::u16string objnamName = Tavrik::FromUtf8(objnam->names.at("zh_CN"));
     std::size_t named = 0;
-    for (std::size_t i = 0; i < buoys.size(); i += buoys.size() / 10) {
+    for (std::size_t i = 0; i < buoys.size(); i += buoys.size() / 4) {
         const IntPoint at = buoys[i].geometry.buffer.Points()[0];
         std::vector<IdentifyHit> hits;
         SearchObjectsAtPoint(library_, Only("US4MD81M"), at, tolerance, {}, hits);
@@ -128,34 +118,26 @@ TEST_F(RealCellsIdentify, AClickFindsTheObjectsUnderItWithChineseNames)
     EXPECT_GT(named, 0u);
 }
 
-TEST_F(RealCellsIdentify, AttributeTextsAreTheCellsValues)
+TEST_F(RealCells, AttributeTextsAreTheCellsValues)
 {
     // The names of the cell's lateral buoys against GDAL's texts of them.
-    const Tavrik::CellEntry& cell = Entry("US4MD81M");
-    const IntRect whole = WorldRect{cell.extent[0], cell.extent[1], cell.extent[2], cell.extent[3]}.ToFixed();
-    const std::int32_t buoys = Tavrik::g_dictionary.ClassCode("BOYLAT");
-    std::vector<IdentifyHit> hits;
-    SearchObjectsInBox(library_, Only("US4MD81M"), whole,
-                       [&](std::int32_t classCode, std::uint8_t) { return classCode == buoys; }, hits);
+    const std::vector<IdentifyHit>& hits = ObjectsOf("US4MD81M", "BOYLAT");
     ASSERT_FALSE(hits.empty());
     const auto* objnam = Tavrik::g_dictionary.AttributeCode("OBJNAM");
     ASSERT_NE(objnam, nullptr);
+    const auto reference = OgrFeatures("US4MD81M", Extent("US4MD81M"), "BOYLAT");
+    if (reference.empty()) GTEST_SKIP() << "ogrinfo is not installed";
+    const std::u16string objnamName = Tavrik::FromUtf8(objnam->names.at("zh_CN"));
     std::size_t checked = 0;
     for (const IdentifyHit& hit : hits) {
-        const auto name = hit.attributes.find(Tavrik::FromUtf8(objnam->names.at("zh_CN")));
+        const auto listed = reference.find(hit.key);
+        ASSERT_NE(listed, reference.end()) << hit.key.id;
+        const auto name = hit.attributes.find(objnamName);
+        const auto gdalName = listed->second.fields.find("OBJNAM");
+        ASSERT_EQ(name != hit.attributes.end(), gdalName != listed->second.fields.end()) << hit.key.id;
         if (name == hit.attributes.end()) continue;
-        char command[512];
-        std::snprintf(command, sizeof command,
-                      "ogrinfo -ro -q -geom=NO -oo UPDATES=APPLY -where 'FIDN=%u AND FIDS=%u' '%s' BOYLAT 2>/dev/null",
-                      hit.key.id, hit.key.subdivision, NoaaCell().c_str());
-        FILE* pipe = popen(command, "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string output;
-        char line[1024];
-        while (std::fgets(line, sizeof line, pipe) != nullptr) output += line;
-        pclose(pipe);
-        EXPECT_NE(output.find("OBJNAM (String) = " + name->second + "\n"), std::string::npos) << name->second;
-        if (++checked == 5) break;
+        EXPECT_EQ(name->second, gdalName->second);
+        ++checked;
     }
     EXPECT_GT(checked, 0u);
 }

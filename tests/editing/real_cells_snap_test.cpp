@@ -24,8 +24,7 @@ using namespace TavrikTest;
 using Tavrik::IntPoint;
 using Tavrik::IntRect;
 
-// 2 mm of a 1:2,000 view on 0.2 mm pixels: 4 m.
-constexpr double kTolerance = 400;
+constexpr double kTolerance = kRealCellsSnapTolerance;
 
 double Length(const IntPoint& a, const IntPoint& b)
 {
@@ -41,44 +40,10 @@ double FromLine(const WorldPoint& p, const IntPoint& a, const IntPoint& b)
     return std::abs((p.x * 100 - a.x) * dy - (p.y * 100 - a.y) * dx) / std::hypot(dx, dy);
 }
 
-class RealCellsSnap : public RealCellsTest {
-protected:
-    void SetUp() override
-    {
-        RealCellsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        state_.snapTolerance = kTolerance;
-    }
-
-    IntRect Extent(const std::string& name)
-    {
-        const Tavrik::CellEntry& entry = Entry(name);
-        return WorldRect{entry.extent[0], entry.extent[1], entry.extent[2], entry.extent[3]}.ToFixed();
-    }
-    void Index(const std::string& name, std::vector<Tavrik::GeometryI> coverage = {})
-    {
-        Tavrik::OECFile* cell = library_.CellStore().GetCell(name);
-        ASSERT_NE(cell, nullptr);
-        ASSERT_TRUE(VertexSnapIndex::AddOecCell(state_, *cell, name, Extent(name), std::move(coverage)));
-    }
-    // The objects of one class in the whole cell.
-    std::vector<IdentifyHit> ObjectsOf(const std::string& cell, const char* acronym)
-    {
-        const std::int32_t code = Tavrik::g_dictionary.ClassCode(acronym);
-        std::vector<IdentifyHit> hits;
-        SearchObjectsInBox(library_, {&Entry(cell)}, Extent(cell),
-                           [&](std::int32_t classCode, std::uint8_t) { return classCode == code; }, hits);
-        return hits;
-    }
-    SnapResult Snap(const std::string& name, IntPoint cursor) { return VertexSnapIndex::Snap(state_, name, cursor); }
-
-    GeometryEditState state_;
-};
-
-TEST_F(RealCellsSnap, LandsExactlyOnTheVerticesAndEdgesOfChartedLines)
+TEST_F(RealCells, LandsExactlyOnTheVerticesAndEdgesOfChartedLines)
 {
     Index("US4MD81M");
-    const auto contours = ObjectsOf("US4MD81M", "DEPCNT");
+    const auto& contours = ObjectsOf("US4MD81M", "DEPCNT");
     ASSERT_GT(contours.size(), 20u);
     std::size_t vertices = 0, edges = 0;
     for (const IdentifyHit& contour : contours) {
@@ -116,7 +81,7 @@ TEST_F(RealCellsSnap, LandsExactlyOnTheVerticesAndEdgesOfChartedLines)
     EXPECT_EQ(edges, vertices);
 }
 
-TEST_F(RealCellsSnap, LandsOnPointFeaturesAndOnSoundingsOnlyWhenAsked)
+TEST_F(RealCells, LandsOnPointFeaturesAndOnSoundingsOnlyWhenAsked)
 {
     Index("US4MD81M");
     std::size_t exact = 0, buoys = 0;
@@ -132,7 +97,7 @@ TEST_F(RealCellsSnap, LandsOnPointFeaturesAndOnSoundingsOnlyWhenAsked)
     }
     EXPECT_GT(exact, buoys / 2) << "most buoys lie away from every edge";
 
-    const auto soundings = ObjectsOf("US4MD81M", "SOUNDG");
+    const auto& soundings = ObjectsOf("US4MD81M", "SOUNDG");
     ASSERT_GT(soundings.size(), 100u);
     GeometryEditState withDepths;
     withDepths.snapTolerance = kTolerance;
@@ -156,10 +121,10 @@ TEST_F(RealCellsSnap, LandsOnPointFeaturesAndOnSoundingsOnlyWhenAsked)
     EXPECT_EQ(offDepth, onDepth);
 }
 
-TEST_F(RealCellsSnap, LandsExactlyOnACorrectionAndPrefersItWhenNearer)
+TEST_F(RealCells, LandsExactlyOnACorrectionAndPrefersItWhenNearer)
 {
     // A correction line along a charted contour, shifted 20 m north, and a correction point.
-    const auto contours = ObjectsOf("US4MD81M", "DEPCNT");
+    const auto& contours = ObjectsOf("US4MD81M", "DEPCNT");
     ASSERT_FALSE(contours.empty());
     const Tavrik::GeometryI& contour = contours.front().geometry.buffer;
     ASSERT_GE(contour.PointCount(), 2);
@@ -205,7 +170,7 @@ TEST_F(RealCellsSnap, LandsExactlyOnACorrectionAndPrefersItWhenNearer)
     EXPECT_GT(checked, 0u);
 }
 
-TEST_F(RealCellsSnap, TheCellToIndexIsTheTopmostUnderTheCursorAboveTheBottomItem)
+TEST_F(RealCells, TheCellToIndexIsTheTopmostUnderTheCursorAboveTheBottomItem)
 {
     const Tavrik::CellEntry* bottom = &Entry("AA5C1AB1");
     const Tavrik::CellEntry* overview = &Entry("AA4C1XMS");
