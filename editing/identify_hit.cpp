@@ -6,8 +6,27 @@ std::int32_t g_identifySelectedHit = -1;
 void CopyGeometry(const Tavrik::GeometryI& from, Tavrik::GeometryI& to)
 {
     to.Clear();
+    to.Reserve(from.PointCount(), from.PartCount());
     to.AppendPoints(from.Points(), from.PointCount());
     for (std::int32_t part = 0; part < from.PartCount(); ++part) to.AddPart(from.PartSizes()[part]);
+}
+
+const Tavrik::GeometryI& IdentifyGeometry::Empty() noexcept
+{
+    static const Tavrik::GeometryI empty;
+    return empty;
+}
+
+Tavrik::GeometryI& IdentifyGeometry::Edit()
+{
+    if (!shared_) {
+        shared_ = std::make_shared<Tavrik::GeometryI>();
+    } else if (shared_.use_count() > 1) {
+        auto own = std::make_shared<Tavrik::GeometryI>();
+        CopyGeometry(*shared_, *own);
+        shared_ = std::move(own);
+    }
+    return *shared_;
 }
 
 IdentifyHit::IdentifyHit() { g_identifySelectedHit = -1; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core/geometry_buffer.h"
@@ -22,19 +23,19 @@ inline constexpr std::int32_t kSoundingClassCode = 129;
 // A copy of another buffer's points and parts.
 void CopyGeometry(const Tavrik::GeometryI& from, Tavrik::GeometryI& to);
 
+// An object's geometry as hits and rows carry it. Every row of an object holds the object's
+// geometry, and a single area can have hundreds of thousands of points: copies share one buffer,
+// and a copy that is changed gets its own buffer first, so every copy behaves as a deep copy.
 class IdentifyGeometry {
 public:
-    IdentifyGeometry() = default;
-    IdentifyGeometry(const IdentifyGeometry& other) { CopyGeometry(other.buffer, buffer); }
-    IdentifyGeometry& operator=(const IdentifyGeometry& other)
-    {
-        if (this != &other) CopyGeometry(other.buffer, buffer);
-        return *this;
-    }
-    IdentifyGeometry(IdentifyGeometry&&) noexcept = default;
-    IdentifyGeometry& operator=(IdentifyGeometry&&) noexcept = default;
+    const Tavrik::GeometryI& Get() const noexcept { return shared_ ? *shared_ : Empty(); }
+    // The buffer to change, no longer shared with any other copy.
+    Tavrik::GeometryI& Edit();
 
-    Tavrik::GeometryI buffer;
+private:
+    static const Tavrik::GeometryI& Empty() noexcept;
+
+    std::shared_ptr<Tavrik::GeometryI> shared_;
 };
 
 struct IdentifyHit {

@@ -37,7 +37,7 @@ void AddHiddenRow(std::u16string text, std::int32_t classCode, const Tavrik::Fea
     row.text = std::move(text);
     row.kind = kIdentifyKindPoint;
     row.objectRow = 1;
-    row.geometry.buffer.AppendPoint(position.x, position.y);
+    row.geometry.Edit().AppendPoint(position.x, position.y);
     row.hidden = 1;
     row.rowIndex = static_cast<std::int32_t>(rows.size());
     row.hitIndex = row.rowIndex;
@@ -83,8 +83,8 @@ bool IdentifyQuery::IsHiddenHit(const Tavrik::HiddenObjectTable& table, const Id
 {
     if (hit.classCode == kSoundingClassCode) {
         const auto positions = table.soundings.find(hit.key);
-        if (positions == table.soundings.end() || hit.geometry.buffer.PointCount() < 1) return false;
-        const Tavrik::IntPoint at = hit.geometry.buffer.Points()[0];
+        if (positions == table.soundings.end() || hit.geometry.Get().PointCount() < 1) return false;
+        const Tavrik::IntPoint at = hit.geometry.Get().Points()[0];
         return std::find(positions->second.begin(), positions->second.end(), at) != positions->second.end();
     }
     return table.areas.count(hit.key) != 0 || table.lines.count(hit.key) != 0 || table.points.count(hit.key) != 0;

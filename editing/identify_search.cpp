@@ -19,12 +19,21 @@ std::u16string ChineseName(const Definition* definition, bool acronymWhenNone)
     return acronymWhenNone ? Tavrik::FromUtf8(definition->acronym) : std::u16string();
 }
 
+// The reading buffers of one search, reused from hit to hit: a large area is assembled edge by
+// edge, and a fresh buffer would grow (and copy) for every edge of it.
+struct SearchScratch {
+    Tavrik::OECFile::Feature feature;
+    Tavrik::GeometryI geometry;
+};
+
 bool MakeHit(Tavrik::OECFile& cell, const std::string& cellName, const Tavrik::OECFile::FeatureHandle& handle,
-             Tavrik::OECFile::Feature& feature, IdentifyHit& hit)
+             SearchScratch& scratch, IdentifyHit& hit)
 {
-    if (!handle.ReadGeometry(cell, hit.geometry.buffer) || hit.geometry.buffer.PointCount() < 1) return false;
+    if (!handle.ReadGeometry(cell, scratch.geometry) || scratch.geometry.PointCount() < 1) return false;
+    CopyGeometry(scratch.geometry, hit.geometry.Edit());
+    Tavrik::OECFile::Feature& feature = scratch.feature;
     hit.kind = handle.prim;
-    hit.bounds = Tavrik::BoundingRect(hit.geometry.buffer.Points(), hit.geometry.buffer.PointCount());
+    hit.bounds = Tavrik::BoundingRect(hit.geometry.Get().Points(), hit.geometry.Get().PointCount());
     hit.classCode = handle.classCode;
     hit.className = ChineseName(Tavrik::g_dictionary.FindClass(handle.classCode), false);
     hit.dataset = cellName;
@@ -48,7 +57,7 @@ void Search(Tavrik::ChartLibrary& library, const std::vector<const Tavrik::CellE
 {
     hits.clear();
     Tavrik::OECFile::HitList found;
-    Tavrik::OECFile::Feature feature;
+    SearchScratch scratch;
     for (auto entry = cells.rbegin(); entry != cells.rend(); ++entry) {
         if ((*entry)->kind != Tavrik::kCellKindOec) continue;
         Tavrik::OECFile* cell = library.CellStore().GetCell((*entry)->name);
@@ -57,7 +66,7 @@ void Search(Tavrik::ChartLibrary& library, const std::vector<const Tavrik::CellE
         for (const auto& handle : found) {
             if (keep && !keep(handle->classCode, handle->prim)) continue;
             IdentifyHit hit;
-            if (!MakeHit(*cell, (*entry)->name, *handle, feature, hit)) continue;
+            if (!MakeHit(*cell, (*entry)->name, *handle, scratch, hit)) continue;
             hit.index = static_cast<std::int32_t>(hits.size());
             hits.push_back(std::move(hit));
         }

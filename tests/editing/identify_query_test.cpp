@@ -31,7 +31,7 @@ IdentifyHit Hit(std::int32_t index, std::int32_t classCode, FeatureKey key, IntP
     hit.key = key;
     hit.dataset = "US4MD81M";
     hit.className = U("物标" + std::to_string(index));
-    hit.geometry.buffer.AppendPoint(at.x, at.y);
+    hit.geometry.Edit().AppendPoint(at.x, at.y);
     hit.bounds = {at.x, at.y, at.x, at.y};
     for (std::size_t i = 0; i < attributeCount; ++i) hit.attributes[U("属性" + std::to_string(i))] = "值" + std::to_string(i);
     return hit;
@@ -75,8 +75,8 @@ TEST_F(IdentifyQueryTest, ThreeHitsWithTwoNoneAndFiveAttributesGiveTenRows)
         EXPECT_EQ(row.value, U(expected[i].value));
         EXPECT_EQ(row.key, hits[static_cast<std::size_t>(row.hitIndex)].key);
         EXPECT_EQ(row.hidden, 0);
-        ASSERT_EQ(row.geometry.buffer.PointCount(), 1);
-        EXPECT_EQ(row.geometry.buffer.Points()[0], hits[static_cast<std::size_t>(row.hitIndex)].geometry.buffer.Points()[0]);
+        ASSERT_EQ(row.geometry.Get().PointCount(), 1);
+        EXPECT_EQ(row.geometry.Get().Points()[0], hits[static_cast<std::size_t>(row.hitIndex)].geometry.Get().Points()[0]);
     }
     ASSERT_EQ(result.objectRows.size(), 3u);
     EXPECT_EQ(result.objectRows[2].rowIndex, 4);
@@ -114,8 +114,8 @@ TEST_F(IdentifyQueryTest, NothingFoundStillListsTheHiddenObjectsOfTheBox)
         EXPECT_EQ(row.hidden, 1);
         EXPECT_EQ(row.kind, 1);
         EXPECT_EQ(row.objectRow, 1);
-        ASSERT_EQ(row.geometry.buffer.PointCount(), 1);
-        EXPECT_EQ(row.geometry.buffer.Points()[0], expected[i].at);
+        ASSERT_EQ(row.geometry.Get().PointCount(), 1);
+        EXPECT_EQ(row.geometry.Get().Points()[0], expected[i].at);
     }
     EXPECT_EQ(result.rows[1].text, U("水深点"));  // one row for the two soundings of a key
     EXPECT_TRUE(result.rows[3].text.empty());
@@ -135,7 +135,7 @@ TEST_F(IdentifyQueryTest, AHiddenObjectTheSearchReturnedIsListedOnce)
     const std::vector<IdentifyHit> hits = {Hit(0, 75, {1, 1, 550}, {10, 10}, 0), Hit(1, 43, {2, 1, 550}, {20, 20}, 1),
                                            sounding};
     EXPECT_FALSE(IdentifyQuery::IsHiddenHit(table, hits[2]));
-    sounding.geometry.buffer.Points()[0] = {30, 30};
+    sounding.geometry.Edit().Points()[0] = {30, 30};
     EXPECT_TRUE(IdentifyQuery::IsHiddenHit(table, sounding));
     const IdentifyQueryResult result = IdentifyQuery::QueryObjects(hits, {0, 0, 100, 100}, Folder());
     ASSERT_EQ(result.rows.size(), 5u);  // the hidden line and sounding key have rows already
@@ -172,17 +172,17 @@ TEST(IdentifyHitTest, CopiesAreDeepAndANewHitForgetsTheSelection)
     EXPECT_EQ(hit.kind, kIdentifyKindNone);
     EXPECT_EQ(hit.index, -1);
     EXPECT_EQ(hit.classCode, -1);
-    hit.geometry.buffer.AppendPoint(1, 2);
-    hit.geometry.buffer.AppendPoint(3, 4);
-    hit.geometry.buffer.AppendPoint(5, 6);
-    hit.geometry.buffer.AddPart(2);
-    hit.geometry.buffer.AddPart(1);
+    hit.geometry.Edit().AppendPoint(1, 2);
+    hit.geometry.Edit().AppendPoint(3, 4);
+    hit.geometry.Edit().AppendPoint(5, 6);
+    hit.geometry.Edit().AddPart(2);
+    hit.geometry.Edit().AddPart(1);
     IdentifyHit copy = hit;
-    hit.geometry.buffer.Points()[0] = {9, 9};
-    ASSERT_EQ(copy.geometry.buffer.PointCount(), 3);
-    ASSERT_EQ(copy.geometry.buffer.PartCount(), 2);
-    EXPECT_EQ(copy.geometry.buffer.Points()[0], (IntPoint{1, 2}));
-    EXPECT_EQ(copy.geometry.buffer.PartSizes()[1], 1);
+    hit.geometry.Edit().Points()[0] = {9, 9};
+    ASSERT_EQ(copy.geometry.Get().PointCount(), 3);
+    ASSERT_EQ(copy.geometry.Get().PartCount(), 2);
+    EXPECT_EQ(copy.geometry.Get().Points()[0], (IntPoint{1, 2}));
+    EXPECT_EQ(copy.geometry.Get().PartSizes()[1], 1);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(RealCells, AClickFindsTheObjectsUnderItWithChineseNames)
     const std::u16string objnamName = Tavrik::FromUtf8(objnam->names.at("zh_CN"));
     std::size_t named = 0;
     for (std::size_t i = 0; i < buoys.size(); i += buoys.size() / 4) {
-        const IntPoint at = buoys[i].geometry.buffer.Points()[0];
+        const IntPoint at = buoys[i].geometry.Get().Points()[0];
         std::vector<IdentifyHit> hits;
         SearchObjectsAtPoint(library_, Only("US4MD81M"), at, tolerance, {}, hits);
         const IntRect box{at.x - static_cast<std::int32_t>(tolerance), at.y - static_cast<std::int32_t>(tolerance),

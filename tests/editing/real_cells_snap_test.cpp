@@ -47,7 +47,7 @@ TEST_F(RealCells, LandsExactlyOnTheVerticesAndEdgesOfChartedLines)
     ASSERT_GT(contours.size(), 20u);
     std::size_t vertices = 0, edges = 0;
     for (const IdentifyHit& contour : contours) {
-        const Tavrik::GeometryI& line = contour.geometry.buffer;
+        const Tavrik::GeometryI& line = contour.geometry.Get();
         const IntPoint* p = line.Points();
         for (std::int32_t i = 1; i + 1 < line.PointCount() && vertices < 200; ++i) {
             // A vertex whose neighbours lie beyond the tolerance, so that it is the only end near.
@@ -86,7 +86,7 @@ TEST_F(RealCells, LandsOnPointFeaturesAndOnSoundingsOnlyWhenAsked)
     Index("US4MD81M");
     std::size_t exact = 0, buoys = 0;
     for (const IdentifyHit& buoy : ObjectsOf("US4MD81M", "BOYLAT")) {
-        const IntPoint at = buoy.geometry.buffer.Points()[0];
+        const IntPoint at = buoy.geometry.Get().Points()[0];
         const SnapResult result = Snap("US4MD81M", {at.x + 30, at.y + 40});
         ++buoys;
         ASSERT_TRUE(result.snapped);
@@ -108,7 +108,7 @@ TEST_F(RealCells, LandsOnPointFeaturesAndOnSoundingsOnlyWhenAsked)
               state_.snapIndex.at("US4MD81M").points.size() + soundings.size() / 2);
     std::size_t onDepth = 0, offDepth = 0;
     for (std::size_t i = 0; i < soundings.size(); i += soundings.size() / 100) {
-        const IntPoint at = soundings[i].geometry.buffer.Points()[0];
+        const IntPoint at = soundings[i].geometry.Get().Points()[0];
         const SnapResult with = VertexSnapIndex::Snap(withDepths, "US4MD81M", {at.x + 30, at.y + 40});
         const SnapResult without = Snap("US4MD81M", {at.x + 30, at.y + 40});
         if (with.onSegment) continue;
@@ -126,7 +126,7 @@ TEST_F(RealCells, LandsExactlyOnACorrectionAndPrefersItWhenNearer)
     // A correction line along a charted contour, shifted 20 m north, and a correction point.
     const auto& contours = ObjectsOf("US4MD81M", "DEPCNT");
     ASSERT_FALSE(contours.empty());
-    const Tavrik::GeometryI& contour = contours.front().geometry.buffer;
+    const Tavrik::GeometryI& contour = contours.front().geometry.Get();
     ASSERT_GE(contour.PointCount(), 2);
     std::vector<IntPoint> shifted(contour.Points(), contour.Points() + contour.PointCount());
     for (IntPoint& p : shifted) p.y += 2000;
