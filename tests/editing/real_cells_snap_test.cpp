@@ -16,6 +16,7 @@
 #include "store/oec_cell_store.h"
 #include "store/oec_file.h"
 #include "store/s57_dictionary.h"
+#include "store/workspace_link.h"
 #include "tests/editing/real_cells_fixture.h"
 
 namespace {
@@ -204,6 +205,18 @@ TEST_F(RealCells, TheCellToIndexIsTheTopmostUnderTheCursorAboveTheBottomItem)
         corner[0].AppendPoint(p.x, p.y);
     Index("AA5C1CDE", std::move(corner));
     EXPECT_EQ(VertexSnapIndex::FindCellToIndex(state_, library_, items, centre), "AA4C1XMS");
+    // A cell that the workspace does not have locally is not loaded: passed over as well.
+    struct OnlyOverviewLocal final : Tavrik::WorkspaceLink {
+        bool IsFileLocal(const std::string& fileName) override { return fileName == "AA4C1XMS.oec"; }
+        void MarkFileChanged(const std::string&) override {}
+    } link;
+    state_.snapIndex.clear();
+    Tavrik::SetWorkspaceLink(&link);
+    EXPECT_FALSE(library_.HasLoadedCell("AA5C1CDE.oec"));
+    EXPECT_TRUE(library_.HasLoadedCell("AA4C1XMS.oec"));
+    EXPECT_FALSE(library_.HasLoadedCell("NOSUCH.oec"));
+    EXPECT_EQ(VertexSnapIndex::FindCellToIndex(state_, library_, items, centre), "AA4C1XMS");
+    Tavrik::SetWorkspaceLink(nullptr);
     // The bottom item is never chosen, even where it alone lies under the cursor.
     EXPECT_EQ(VertexSnapIndex::FindCellToIndex(state_, library_, {overview}, centre), "");
     EXPECT_EQ(VertexSnapIndex::FindCellToIndex(state_, library_, {overview, detail}, {box.maxX + 1, centre.y}), "");
