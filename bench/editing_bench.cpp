@@ -17,18 +17,13 @@
 #include "editing/identify_query.h"
 #include "editing/identify_search.h"
 #include "editing/vertex_snap_index.h"
-#include "net/raw_http.h"
-#include "net/request_cipher.h"
 #include "platform/resources.h"
 #include "presentation/presentation_library.h"
 #include "presentation/shipped_library.h"
-#include "s57/chart_rule_request.h"
-#include "s57/s57_reader.h"
-#include "s57/to_oec.h"
 #include "store/chart_library.h"
 #include "store/oec_cell_store.h"
 #include "store/s57_dictionary.h"
-#include "tests/net/standin_process.h"
+#include "tests/s57/converted_cells.h"
 
 namespace {
 
@@ -102,26 +97,12 @@ struct Prepared {
 
     bool Convert()
     {
-        Testing::StandinProcess standin;
-        if (!standin.Started()) {
+        if (!TavrikTest::ConvertCellsWithStandin({{CellPath(), kCell}}, folder)) {
             error = "the stand-in server did not start";
             return false;
         }
-        InitRequestCipher();
-        g_chartServiceHost = "127.0.0.1";
-        g_chartServicePort = standin.Port();
-        RawHttp client;
-        client.sendTimeout = 120;
-        client.receiveTimeout = 120;
-        client.firstAnswerTimeout = 120;
-        S57Reader reader(&g_dictionary, 0);
-        ToOEC converter(false);
-        const bool converted = reader.ReadCell(CellPath(), true) &&
-                               converter.BuildFeatures(reader, 1, client, "workspace", "bench", 0x5EEDull) &&
-                               converter.WriteOEC((folder / (kCell + ".oec")).string());
-        g_chartServicePort = kDefaultChartServicePort;
-        if (!converted) error = "the conversion failed";
-        return converted;
+        if (!std::filesystem::exists(folder / (kCell + ".oec"))) error = "the conversion failed";
+        return error.empty();
     }
 
     // Indexes every chart cell of the view, as the chart window does under the cursor.

@@ -19,18 +19,13 @@
 #include "cloud/workspace_session.h"
 #include "editing/identify_search.h"
 #include "editing/vertex_snap_index.h"
-#include "net/raw_http.h"
-#include "net/request_cipher.h"
-#include "s57/chart_rule_request.h"
-#include "s57/s57_reader.h"
-#include "s57/to_oec.h"
 #include "store/chart_library.h"
 #include "store/hidden_object_table.h"
 #include "store/oec_cell_store.h"
 #include "store/oec_file.h"
 #include "store/s57_dictionary.h"
 #include "store/sqlite_base.h"
-#include "tests/net/standin_process.h"
+#include "tests/s57/converted_cells.h"
 #include "tests/s57/s57_test_data.h"
 #include "tests/s57/to_oec_support.h"
 
@@ -105,23 +100,9 @@ protected:
         folder_ = std::make_unique<TempFolder>();
         globals_ = std::make_unique<ConverterGlobals>();
         if (!std::filesystem::exists(NoaaCell()) || !globals_->Ready()) return;
-        Tavrik::Testing::StandinProcess standin;
-        if (!standin.Started()) return;
-        Tavrik::InitRequestCipher();
-        Tavrik::g_chartServiceHost = "127.0.0.1";
-        Tavrik::g_chartServicePort = standin.Port();
-        Tavrik::RawHttp client;
-        client.sendTimeout = 30;
-        client.receiveTimeout = 30;
-        client.firstAnswerTimeout = 120;
-        for (const char* name : kEditingCells) {
-            Tavrik::S57Reader reader(&Tavrik::g_dictionary, 0);
-            Tavrik::ToOEC converter(false);
-            if (reader.ReadCell(EditingCellSource(name).string(), true) &&
-                converter.BuildFeatures(reader, 1, client, "workspace", "tester", 0x5EEDull))
-                converter.WriteOEC(folder_->File(std::string(name) + ".oec"));
-        }
-        Tavrik::g_chartServicePort = Tavrik::kDefaultChartServicePort;
+        std::vector<std::pair<std::filesystem::path, std::string>> cells;
+        for (const char* name : kEditingCells) cells.emplace_back(EditingCellSource(name), name);
+        ConvertCellsWithStandin(cells, folder_->Path());
     }
     static void TearDownTestSuite()
     {
