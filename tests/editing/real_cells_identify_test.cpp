@@ -143,3 +143,29 @@ TEST_F(RealCells, AttributeTextsAreTheCellsValues)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RealCells, AllObjectsOfOneSearchComeFromTheTopmostCellWithHits)
+{
+    const std::vector<const Tavrik::CellEntry*> view = {&Entry("AA4C1XMS"), &Entry("AA5C1CDE")};
+    const IntRect detail = Extent("AA5C1CDE");
+    const IntRect overview = Extent("AA4C1XMS");
+    std::vector<IdentifyHit> hits;
+    SearchObjectsInBox(library_, view, BoxIn(Entry("AA5C1CDE"), 0.5, 0.5, 50000), {}, hits);
+    ASSERT_FALSE(hits.empty());
+    for (const IdentifyHit& hit : hits) EXPECT_EQ(hit.dataset, "AA5C1CDE");
+    // Outside the detailed cell, the overview below it answers.
+    const IntRect outside{overview.minX + 1000, overview.minY + 1000, detail.minX - 1000, overview.minY + 400000};
+    ASSERT_LT(outside.minX, outside.maxX);
+    SearchObjectsInBox(library_, view, outside, {}, hits);
+    ASSERT_FALSE(hits.empty());
+    for (const IdentifyHit& hit : hits) EXPECT_EQ(hit.dataset, "AA4C1XMS");
+    // A filter that keeps nothing lets the walk go on to the cell below, which then has no hit
+    // either.
+    SearchObjectsInBox(library_, view, BoxIn(Entry("AA5C1CDE"), 0.5, 0.5, 50000),
+                       [](std::int32_t, std::uint8_t) { return false; }, hits);
+    EXPECT_TRUE(hits.empty());
+}
+
+}  // namespace
