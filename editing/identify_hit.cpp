@@ -3,14 +3,6 @@
 
 std::int32_t g_identifySelectedHit = -1;
 
-void CopyGeometry(const Tavrik::GeometryI& from, Tavrik::GeometryI& to)
-{
-    to.Clear();
-    to.Reserve(from.PointCount(), from.PartCount());
-    to.AppendPoints(from.Points(), from.PointCount());
-    for (std::int32_t part = 0; part < from.PartCount(); ++part) to.AddPart(from.PartSizes()[part]);
-}
-
 const Tavrik::GeometryI& IdentifyGeometry::Empty() noexcept
 {
     static const Tavrik::GeometryI empty;

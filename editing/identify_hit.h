@@ -12,6 +12,7 @@
 
 #include "core/geometry_buffer.h"
 #include "core/int_geometry.h"
+#include "editing/geometry_copy.h"
 #include "store/hidden_object_table.h"
 
 // Geometry kinds of a hit and a row.
@@ -19,9 +20,6 @@ inline constexpr std::uint8_t kIdentifyKindPoint = 1;
 inline constexpr std::uint8_t kIdentifyKindNone = 255;
 // The class code of soundings, whose hidden form is a list of single positions.
 inline constexpr std::int32_t kSoundingClassCode = 129;
-
-// A copy of another buffer's points and parts.
-void CopyGeometry(const Tavrik::GeometryI& from, Tavrik::GeometryI& to);
 
 // An object's geometry as hits and rows carry it. Every row of an object holds the object's
 // geometry, and a single area can have hundreds of thousands of points: copies share one buffer,

@@ -12,10 +12,13 @@
 #include "core/shape_ref.h"
 #include "core/view_transform.h"
 #include "editing/correction_snap_link.h"
+#include "editing/geometry_copy.h"
+#include "portrayal/render_thread.h"
 #include "store/cell_entry.h"
 #include "store/chart_library.h"
 #include "store/data_layer.h"
 #include "store/data_source.h"
+#include "store/oec_cell_store.h"
 #include "store/oec_file.h"
 #include "store/query_cursor.h"
 
@@ -91,6 +94,24 @@ void AddCellEdges(Tavrik::OECFile& cell, const Tavrik::OecDescriptor& descriptor
 }
 
 void SortPoints(std::vector<Tavrik::IntPoint>& points) { std::sort(points.begin(), points.end(), LessByFirstInt{}); }
+
+// The coverage areas of an open cell, each in a buffer of its own.
+std::vector<Tavrik::GeometryI> CoverageAreas(Tavrik::OECFile& cell)
+{
+    std::vector<Tavrik::GeometryI> areas;
+    Tavrik::OECFile::Feature feature;
+    Tavrik::OECFile::AreaData area;
+    Tavrik::OECFile::CoordBuffer coords;
+    Tavrik::GeometryI ring;
+    cell.ForEachCoverageArea(
+        feature, area, coords, ring,
+        [&](const Tavrik::GeometryI& found) {
+            CopyGeometry(found, areas.emplace_back());
+            return true;
+        },
+        {});
+    return areas;
+}
 
 }  // namespace
 
@@ -195,6 +216,29 @@ void AddCorrections(GeometryEditState& state)
     }
     SortPoints(data.points);
     state.snapIndex.emplace(kCorrectionSnapName, std::move(data));
+}
+
+std::string IndexUnderCursor(GeometryEditState& state, Tavrik::ChartLibrary& library,
+                             const std::vector<const Tavrik::CellEntry*>& items, const Tavrik::IntPoint& cursor)
+{
+    const std::string name = FindCellToIndex(state, library, items, cursor);
+    if (name.empty() || Contains(state, name) || g_snapIndexSuspended) return name;
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        const Tavrik::CellEntry& entry = **item;
+        const WorldRect extent{entry.extent[0], entry.extent[1], entry.extent[2], entry.extent[3]};
+        if (!extent.ToFixed().Contains(cursor) || Contains(state, entry.name)) continue;
+        if (entry.kind == Tavrik::kCellKindOec) {
+            // The render thread reads the same open cells.
+            Tavrik::WithRenderThreadPaused([&] {
+                Tavrik::OECFile* cell = library.CellStore().GetCell(entry.name);
+                if (cell != nullptr) AddOecCell(state, *cell, entry.name, extent.ToFixed(), CoverageAreas(*cell));
+            });
+        } else if (entry.kind == Tavrik::kCellKindOde) {
+            AddOdeDataset(state, entry.name);
+        }
+    }
+    AddCorrections(state);
+    return name;
 }
 
 }  // namespace VertexSnapIndex

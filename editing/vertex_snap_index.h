@@ -65,6 +65,14 @@ void AddOdeDataset(GeometryEditState& state, const std::string& name);
 // Indexes the corrections under "Correction"; nothing (and no entry) when they cannot be read.
 void AddCorrections(GeometryEditState& state);
 
+// What the chart window does on a mouse move before it snaps: finds the data set under the
+// cursor and, when that is not indexed yet and indexing is not suspended, indexes every item of
+// the view (top down) whose extent holds the cursor and that is not indexed yet (chart cells
+// with their coverage areas, with the render thread paused while the open cell is read;
+// auxiliary charts), then the corrections. Returns the name to snap with (empty when none).
+std::string IndexUnderCursor(GeometryEditState& state, Tavrik::ChartLibrary& library,
+                             const std::vector<const Tavrik::CellEntry*>& items, const Tavrik::IntPoint& cursor);
+
 // The cursor (hundredths of a metre) snapped to data set `name` and the corrections.
 SnapResult Snap(const GeometryEditState& state, const std::string& name, const Tavrik::IntPoint& cursor);
 

@@ -11,6 +11,7 @@
 #include "editing/correction_snap_link.h"
 #include "editing/identify_search.h"
 #include "editing/vertex_snap_index.h"
+#include "portrayal/render_thread.h"
 #include "overlays/correction_snap_reader.h"
 #include "overlays/correction_store.h"
 #include "store/oec_cell_store.h"
@@ -220,6 +221,42 @@ TEST_F(RealCells, TheCellToIndexIsTheTopmostUnderTheCursorAboveTheBottomItem)
     // The bottom item is never chosen, even where it alone lies under the cursor.
     EXPECT_EQ(VertexSnapIndex::FindCellToIndex(state_, library_, {overview}, centre), "");
     EXPECT_EQ(VertexSnapIndex::FindCellToIndex(state_, library_, {overview, detail}, {box.maxX + 1, centre.y}), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RealCells, AMouseMoveIndexesEveryCellUnderTheCursorOnce)
+{
+    const std::vector<const Tavrik::CellEntry*> items = {&Entry("AA5C1AB1"), &Entry("AA4C1XMS"), &Entry("AA5C1CDE")};
+    const IntRect box = Extent("AA5C1CDE");
+    const IntPoint centre{box.minX / 2 + box.maxX / 2, box.minY / 2 + box.maxY / 2};
+    SetCorrectionShapeReader([](std::vector<CorrectionShape>& shapes) {
+        shapes.push_back({1, {{1, 1}}});
+        return true;
+    });
+    Tavrik::RenderThread::Start();  // the cells are read with it paused
+    g_snapIndexSuspended = true;
+    EXPECT_EQ(VertexSnapIndex::IndexUnderCursor(state_, library_, items, centre), "AA5C1CDE");
+    EXPECT_TRUE(state_.snapIndex.empty()) << "nothing is built while an overlay module starts an edit";
+    g_snapIndexSuspended = false;
+    EXPECT_EQ(VertexSnapIndex::IndexUnderCursor(state_, library_, items, centre), "AA5C1CDE");
+    Tavrik::RenderThread::Stop();
+    SetCorrectionShapeReader({});
+    // The detailed cell and the overview under it, not the cell beside them; and the corrections.
+    ASSERT_EQ(state_.snapIndex.size(), 3u);
+    EXPECT_TRUE(VertexSnapIndex::Contains(state_, "AA5C1CDE"));
+    EXPECT_TRUE(VertexSnapIndex::Contains(state_, "AA4C1XMS"));
+    EXPECT_TRUE(VertexSnapIndex::Contains(state_, kCorrectionSnapName));
+    const CellSnapData& detail = state_.snapIndex.at("AA5C1CDE");
+    EXPECT_EQ(detail.box, box);
+    ASSERT_FALSE(detail.coverage.empty());
+    EXPECT_FALSE(detail.runs.empty());
+    // Inside its coverage the indexed cell stays the choice, and nothing is built again.
+    const auto runs = detail.runs.size();
+    EXPECT_EQ(VertexSnapIndex::IndexUnderCursor(state_, library_, items, centre), "AA5C1CDE");
+    EXPECT_EQ(state_.snapIndex.at("AA5C1CDE").runs.size(), runs);
 }
 
 }  // namespace
