@@ -1,13 +1,5 @@
-// The screen pixel size in millimetres: a size of s mm on the chart or in the side panel is
-// s / g_pixelSizeMm pixels. Every part of the portrayal that turns millimetres into pixels reads
-// it; the engine runtime sets it from the display's configured size.
+// The screen pixel size shared by the portrayal: the program-wide value, which the UI toolkit
+// below the portrayal owns.
 #pragma once
 
-namespace Tavrik {
-
-// The size assumed until the runtime sets it: a 0.2 mm pixel.
-inline constexpr float kDefaultPixelSizeMm = 0.2f;
-
-extern float g_pixelSizeMm;
-
-}  // namespace Tavrik
+#include "ui/toolkit/pixel_size.h"

@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev
   fonts-dejavu-core fonts-inconsolata fonts-wqy-microhei
   libcpp-httplib-dev
+  # the stand-in's AutoCAD conversion service reads DXF drawings with GDAL
+  libgdal-dev
   # build-time data sources
   gdal-data
   # tests, benchmarks and the reference tools they compare against

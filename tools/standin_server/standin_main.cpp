@@ -7,7 +7,10 @@
 // folder); without a provisioning file it serves the default workspace of provisioning.h.
 // The port defaults to the one the program's services are on; 0 takes any free port. Once listening, the server writes "port N" and a
 // line break on standard output; it runs until it is terminated.
+#include "tools/standin_server/armed_faults.h"
 #include "tools/standin_server/chart_service.h"
+#include "tools/standin_server/cs_list_service.h"
+#include "tools/standin_server/dxf_conversion_service.h"
 #include "tools/standin_server/reply_faults.h"
 #include "tools/standin_server/storage_service.h"
 #include "tools/standin_server/test_routes.h"
@@ -104,6 +107,11 @@ int main(int argc, char** argv) {
     }
     StorageService storage(options.data, *provisioning);
     storage.AddRoutes(server);
+    ArmedFaults armedFaults;
+    armedFaults.AddRoute(server);
+    AddCoordinateSystemListRoute(server, armedFaults);
+    ConversionService conversion(options.data, armedFaults);
+    conversion.AddRoutes(server);
 
     const int port = options.port == 0 ? server.bind_to_any_port(kLoopback) : (server.bind_to_port(kLoopback, options.port) ? options.port : -1);
     if (port <= 0) {

@@ -176,6 +176,10 @@ public:
     // Laid out in the box with the box alignment, wrapped at words, or cut with an ellipsis on
     // one line when the ellipsis is set. Not clipped to the box.
     void DrawTextInRect(float x, float y, float width, float height, std::u16string_view text);
+    // One line placed in `rect` by its measured box: horizontal code 1 centres it, 2 puts it
+    // against the right edge, any other flush left; vertical code 2 centres it, 1 puts it on the
+    // bottom, any other at the top. Text wider or taller than the rectangle overhangs it.
+    void DrawTextAligned(std::u16string_view text, const RectF& rect, std::int32_t hCode, std::int32_t vCode);
     // The box DrawText would fill at (x, y); all 0 when text cannot be laid out (no target).
     RectF MeasureText(float x, float y, std::u16string_view text);
     // (x, y + top, x + layout width, y + top + height) of the text laid out in the box; all 0

@@ -1,5 +1,5 @@
-// The screen pixel size shared by the portrayal.
-#include "portrayal/pixel_size.h"
+// The program-wide screen pixel size.
+#include "ui/toolkit/pixel_size.h"
 
 namespace Tavrik {
 

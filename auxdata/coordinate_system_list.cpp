@@ -1,0 +1,47 @@
+#include "auxdata/coordinate_system_list.h"
+
+#include <nlohmann/json.hpp>
+
+namespace Tavrik {
+
+namespace {
+
+nlohmann::json Parsed(std::string_view document) {
+    return nlohmann::json::parse(document, nullptr, false);
+}
+
+bool IsListElement(const nlohmann::json& element) {
+    if (!element.is_object()) return false;
+    const auto name = element.find("name");
+    const auto proj4 = element.find("proj4");
+    return name != element.end() && name->is_string() && proj4 != element.end() && proj4->is_string();
+}
+
+}  // namespace
+
+void CoordinateSystemList::Clear() {
+    names.clear();
+    definitions.clear();
+    selected = -1;
+}
+
+void ReadCoordinateSystemList(std::string_view document, CoordinateSystemList& list) {
+    const nlohmann::json value = Parsed(document);
+    if (!value.is_array()) return;
+    for (const nlohmann::json& element : value) {
+        if (!IsListElement(element)) return;
+        const std::string& name = element["name"].get_ref<const std::string&>();
+        list.definitions.emplace(name, element["proj4"].get<std::string>());
+        list.names.push_back(name);
+    }
+}
+
+bool IsCoordinateSystemList(std::string_view document) {
+    const nlohmann::json value = Parsed(document);
+    if (!value.is_array()) return false;
+    for (const nlohmann::json& element : value)
+        if (!IsListElement(element)) return false;
+    return true;
+}
+
+}  // namespace Tavrik

@@ -1,0 +1,83 @@
+// A vertex that PROJ cannot transform is left out and counted, never stored from a non-finite
+// value; a part that loses so many vertices that it is no line any more goes with it.
+#include "auxdata/shape_geometry.h"
+
+#include "portrayal/world_coordinates.h"
+
+#include <algorithm>
+
+namespace Tavrik {
+
+namespace {
+
+constexpr double kMaxLongitude = 180.0;
+// Fewest vertices of a line part or a ring.
+constexpr std::int32_t kMinPartVertices = 2;
+
+bool AppendVertex(double x, double y, VertexConversion& conversion, GeometryI& buffer) {
+    return ProjectVertex(x, y, conversion) && buffer.AppendPoint(WorldToFixed(x), WorldToFixed(y));
+}
+
+// The vertices of part p run from its start to the next part's start (the last to the vertex
+// count); starts out of order or out of range give an empty part.
+void PartRange(const SHPObject& shape, int part, int& first, int& end) {
+    first = shape.panPartStart[part];
+    end = part + 1 < shape.nParts ? shape.panPartStart[part + 1] : shape.nVertices;
+    first = std::clamp(first, 0, shape.nVertices);
+    end = std::clamp(end, first, shape.nVertices);
+}
+
+void ConvertParts(const SHPObject& shape, VertexConversion& conversion, GeometryI& buffer) {
+    buffer.Clear();
+    if (shape.nVertices <= 0) return;
+    buffer.Reserve(shape.nVertices, shape.nParts);
+    const int parts = shape.nParts > 0 && shape.panPartStart ? shape.nParts : 1;
+    for (int part = 0; part < parts; ++part) {
+        int first = 0;
+        int end = shape.nVertices;
+        if (shape.nParts > 0 && shape.panPartStart) PartRange(shape, part, first, end);
+        const std::int32_t start = buffer.PointCount();
+        for (int i = first; i < end; ++i) AppendVertex(shape.padfX[i], shape.padfY[i], conversion, buffer);
+        const std::int32_t size = buffer.PointCount() - start;
+        if (size < kMinPartVertices) {
+            buffer.SetPointCount(start);
+            continue;
+        }
+        buffer.AddPart(size);
+    }
+    if (buffer.PartCount() == 1) buffer.SetPartCount(0);
+}
+
+}  // namespace
+
+bool ProjectVertex(double& x, double& y, VertexConversion& conversion) {
+    if (conversion.sourceGeographic) {
+        x = std::clamp(x, -kMaxLongitude, kMaxLongitude);
+        y = std::clamp(y, -conversion.maxLatitude, conversion.maxLatitude);
+    }
+    if (conversion.transform.Transform(x, y)) return true;
+    ++conversion.failedVertices;
+    return false;
+}
+
+void ConvertShapePoint(const SHPObject& shape, VertexConversion& conversion, GeometryI& buffer) {
+    buffer.Clear();
+    if (shape.nVertices > 0) AppendVertex(shape.padfX[0], shape.padfY[0], conversion, buffer);
+}
+
+void ConvertShapeMultiPoint(const SHPObject& shape, VertexConversion& conversion, GeometryI& buffer) {
+    buffer.Clear();
+    if (shape.nVertices <= 0) return;
+    buffer.Reserve(shape.nVertices, 0);
+    for (int i = 0; i < shape.nVertices; ++i) AppendVertex(shape.padfX[i], shape.padfY[i], conversion, buffer);
+}
+
+void ConvertShapeLines(const SHPObject& shape, VertexConversion& conversion, GeometryI& buffer) {
+    ConvertParts(shape, conversion, buffer);
+}
+
+void ConvertShapeRings(const SHPObject& shape, VertexConversion& conversion, GeometryI& buffer) {
+    ConvertParts(shape, conversion, buffer);
+}
+
+}  // namespace Tavrik

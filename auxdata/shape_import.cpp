@@ -1,0 +1,212 @@
+// Every row goes into the store inside one transaction, each record read, converted and written
+// at once through one geometry buffer. Any failure after the store was created removes it, so
+// that a new attempt does not find a half-written dataset in its way.
+#include "auxdata/shape_import.h"
+
+#include "auxdata/ansi_text.h"
+#include "auxdata/epsg_table.h"
+#include "auxdata/projection.h"
+#include "auxdata/shape_attributes.h"
+#include "auxdata/shape_geometry.h"
+#include "cloud/workspace_session.h"
+#include "core/file_system.h"
+#include "core/geometry_buffer.h"
+#include "core/path.h"
+#include "core/shape_ref.h"
+
+#include <shapefil.h>
+
+#include <memory>
+
+namespace Tavrik {
+
+namespace {
+
+constexpr char kStoreExtension[] = ".ode";
+
+struct ShapeCloser {
+    void operator()(SHPInfo* handle) const noexcept { SHPClose(handle); }
+};
+struct TableCloser {
+    void operator()(DBFInfo* handle) const noexcept { DBFClose(handle); }
+};
+struct ShapeDestroyer {
+    void operator()(SHPObject* shape) const noexcept { SHPDestroyObject(shape); }
+};
+using ShapeFile = std::unique_ptr<SHPInfo, ShapeCloser>;
+using AttributeTable = std::unique_ptr<DBFInfo, TableCloser>;
+using Shape = std::unique_ptr<SHPObject, ShapeDestroyer>;
+
+// shapelib's file hooks (which it copies) with its error reports silenced: a file that does not
+// open is the import's own message.
+SAHooks QuietHooks() {
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = [](const char*) {};
+    return hooks;
+}
+
+ShapeFile OpenShapes(const std::string& path) {
+    SAHooks hooks = QuietHooks();
+    return ShapeFile(SHPOpenLL(path.c_str(), "rb", &hooks));
+}
+
+AttributeTable OpenTable(const std::string& path) {
+    SAHooks hooks = QuietHooks();
+    return AttributeTable(DBFOpenLL(path.c_str(), "rb", &hooks));
+}
+
+// The layer kind of a shapefile shape type; 0 for a type the import refuses.
+std::uint8_t LayerKindOf(int shapeType) {
+    switch (shapeType) {
+    case SHPT_POINT: case SHPT_POINTZ: case SHPT_POINTM:
+    case SHPT_MULTIPOINT: case SHPT_MULTIPOINTZ: case SHPT_MULTIPOINTM: return kLayerPoint;
+    case SHPT_ARC: case SHPT_ARCZ: case SHPT_ARCM: return kLayerLine;
+    case SHPT_POLYGON: case SHPT_POLYGONZ: case SHPT_POLYGONM: return kLayerArea;
+    default: return 0;
+    }
+}
+
+bool IsMultiPoint(int shapeType) {
+    return shapeType == SHPT_MULTIPOINT || shapeType == SHPT_MULTIPOINTZ || shapeType == SHPT_MULTIPOINTM;
+}
+
+// The record loop of one import, with what it shares between records.
+class RecordWriter {
+public:
+    RecordWriter(DataLayer& layer, const ShapeAttributes& attributes, VertexConversion& conversion,
+                 ShapeImportReport& report)
+        : layer_(layer), attributes_(attributes), conversion_(conversion), report_(report) {}
+
+    bool Write(const SHPObject& shape, int record, int shapeType) {
+        if (IsMultiPoint(shapeType)) return WriteMultiPoint(shape, record);
+        switch (layer_.Type()) {
+        case kLayerPoint: ConvertShapePoint(shape, conversion_, buffer_); break;
+        case kLayerLine: ConvertShapeLines(shape, conversion_, buffer_); break;
+        default: ConvertShapeRings(shape, conversion_, buffer_); break;
+        }
+        const ShapeRef geometry = buffer_.View(layer_.Type());
+        if (!geometry.IsValid()) {
+            ++report_.skippedRecords;
+            return true;
+        }
+        return WriteRow(geometry, record);
+    }
+
+private:
+    bool WriteMultiPoint(const SHPObject& shape, int record) {
+        ConvertShapeMultiPoint(shape, conversion_, buffer_);
+        if (buffer_.PointCount() == 0) ++report_.skippedRecords;
+        for (std::int32_t i = 0; i < buffer_.PointCount(); ++i) {
+            const ShapeRef point{kLayerPoint, 1, 0, nullptr, buffer_.Points() + i};
+            if (!WriteRow(point, record)) return false;
+        }
+        return true;
+    }
+
+    bool WriteRow(const ShapeRef& geometry, int record) {
+        if (!layer_.BeginInsert() || !layer_.SetGeometry(geometry) || !attributes_.SetRecord(layer_, record) ||
+            layer_.WriteRow() == 0)
+            return false;
+        ++report_.rows;
+        return true;
+    }
+
+    DataLayer& layer_;
+    const ShapeAttributes& attributes_;
+    VertexConversion& conversion_;
+    ShapeImportReport& report_;
+    GeometryI buffer_;
+};
+
+DataLayer* ImportShapes(DataSource& store, const std::string& shapefilePath, bool regularMercator,
+                        const std::string& datasetName, const std::string& sourceDefinition, bool withAttributes,
+                        ShapeImportReport* report) {
+    if (!store.IsOpen()) return nullptr;
+    Projection target;
+    if (!target.InitFromEpsg(regularMercator ? kEpsgWorldMercator : kEpsgWebMercator)) return nullptr;
+    const Projection source(sourceDefinition);
+    if (!source.IsValid()) return nullptr;
+    const ProjectionTransform transform(source, target);
+    if (!transform.IsValid()) return nullptr;
+
+    const ShapeFile shapes = OpenShapes(shapefilePath);
+    if (!shapes) return nullptr;
+    int records = 0;
+    int shapeType = 0;
+    SHPGetInfo(shapes.get(), &records, &shapeType, nullptr, nullptr);
+    const std::uint8_t kind = LayerKindOf(shapeType);
+    if (kind == 0) return nullptr;
+
+    const AttributeTable table = OpenTable(PathWithoutExtension(shapefilePath) + ".dbf");
+    ShapeAttributes attributes(withAttributes ? table.get() : nullptr);
+    FieldSet fields;
+    if (!attributes.AddFields(fields)) return nullptr;
+    const std::string layerName = datasetName.empty() ? PathBaseName(shapefilePath) : datasetName;
+    DataLayer* layer = store.CreateLayer(layerName, fields, kind);
+    if (!layer) return nullptr;
+
+    ShapeImportReport counts;
+    VertexConversion conversion{transform, source.IsLatLong(), source.maxLatitude, 0};
+    RecordWriter writer(*layer, attributes, conversion, counts);
+    TransactionGuard transaction(&store);
+    if (!store.Begin()) return nullptr;
+    for (int record = 0; record < records; ++record) {
+        const Shape shape(SHPReadObject(shapes.get(), record));
+        if (!shape) {
+            ++counts.skippedRecords;
+            continue;
+        }
+        if (!writer.Write(*shape, record, shapeType)) return nullptr;
+    }
+    if (!store.Commit()) return nullptr;
+    transaction.committed = true;
+    counts.skippedVertices = conversion.failedVertices;
+    if (report) *report = counts;
+    return layer;
+}
+
+}  // namespace
+
+DataLayer* ImportShapeRecords(DataSource& store, const std::string& shapefilePath, bool regularMercator,
+                              const std::string& datasetName, const std::string& sourceDefinition,
+                              ShapeImportReport* report) {
+    return ImportShapes(store, shapefilePath, regularMercator, datasetName, sourceDefinition, true, report);
+}
+
+DataLayer* ImportShapeGeometry(DataSource& store, const std::string& shapefilePath, bool regularMercator,
+                               const std::string& datasetName, const std::string& sourceDefinition,
+                               ShapeImportReport* report) {
+    return ImportShapes(store, shapefilePath, regularMercator, datasetName, sourceDefinition, false, report);
+}
+
+bool CExchanger::ImportShapefile(const std::string& shapefilePath, const std::string& datasetName,
+                                 const std::string& sourceDefinition, bool regularMercator, bool geometryOnly,
+                                 std::string& message, ShapeImportReport* report) {
+    message.clear();
+    if (!OpenShapes(shapefilePath)) {
+        const bool hasIndex = FileExists(PathWithoutExtension(shapefilePath) + ".shx");
+        message = AnsiText(hasIndex ? "无法打开Shape file:" : "缺少索引文件shx，无法打开Shape file:") + AnsiText(shapefilePath);
+        return false;
+    }
+    const std::string storePath = GetDataFolder() + datasetName + kStoreExtension;
+    if (FileExists(storePath)) {
+        message = AnsiText("已存在数据集" + datasetName + "!");
+        return false;
+    }
+    DataSource store;
+    if (!store.Create(storePath)) {
+        RemoveFile(storePath);
+        message = AnsiText("创建导入数据集失败！");
+        return false;
+    }
+    bool imported = store.Open(storePath);
+    if (!imported) message = AnsiText("打开导入数据集失败！");
+    else if (geometryOnly) imported = ImportShapeGeometry(store, shapefilePath, regularMercator, datasetName, sourceDefinition, report) != nullptr;
+    else imported = ImportShapeRecords(store, shapefilePath, regularMercator, datasetName, sourceDefinition, report) != nullptr;
+    store.Close();
+    if (!imported) RemoveFile(storePath);
+    return imported;
+}
+
+}  // namespace Tavrik

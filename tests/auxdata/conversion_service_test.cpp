@@ -1,0 +1,212 @@
+// The AutoCAD conversion exchange against the stand-in's DXF service: drawings made by ogr2ogr
+// from the shared shapefiles come back as stores with the shapefiles' features; chunking, block
+// assembly, resumption and every fault end the exchange with exactly one callback.
+#include "auxdata/ansi_text.h"
+#include "auxdata/conversion_exchange.h"
+#include "auxdata/epsg_table.h"
+#include "auxdata/shape_import.h"
+#include "core/file_system.h"
+#include "tests/auxdata/field_tools.h"
+#include "tests/auxdata/standin_fixture.h"
+#include "tests/auxdata/store_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace Tavrik {
+namespace {
+
+const std::string kSynthetic = std::string(TAVRIK_SHARED_DATA) + "/shp/shapefilecpp_synthetic/";
+const std::string kWorld = std::string(TAVRIK_SHARED_DATA) + "/shp/tm_world_borders/TM_WORLD_BORDERS_SIMPL-0.2.shp";
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ConversionRequestTexts, FileNamesAndOffsets) {
+    EXPECT_EQ(PathFileName("C:\\drawings\\harbour.dwg"), "harbour.dwg");
+    EXPECT_EQ(PathFileName("/home/a/b.dxf"), "b.dxf");
+    EXPECT_EQ(PathFileName("D:plan.dxf"), "plan.dxf");
+    EXPECT_EQ(PathFileName("plan.dxf"), "plan.dxf");
+    EXPECT_EQ(DefaultDoubleText(0.0), "0");
+    EXPECT_EQ(DefaultDoubleText(-1.5), "-1.5");
+    EXPECT_EQ(DefaultDoubleText(123456.7), "123457");
+    EXPECT_EQ(DefaultDoubleText(1e7), "1e+07");
+}
+
+class ConversionExchange : public test::StandinFixture {
+protected:
+    struct Outcome {
+        int calls = 0;
+        bool success = false;
+        std::string text;
+    };
+
+    void SetUp() override {
+        test::StandinFixture::SetUp();
+        if (HasFatalFailure()) return;
+        if (!FileExists(kSynthetic)) GTEST_SKIP() << "shared shapefiles missing in " << kSynthetic;
+        if (!test::ToolInstalled("ogr2ogr")) GTEST_SKIP() << "ogr2ogr (gdal-bin) is not installed";
+    }
+
+    // A DXF drawing of a shapefile, made by GDAL.
+    std::string Drawing(const std::string& shapefile, const std::string& name) {
+        const std::string path = SourcePath(name + ".dxf");
+        test::CommandOutput("ogr2ogr -f DXF '" + path + "' '" + shapefile + "' 2>/dev/null");
+        EXPECT_TRUE(FileExists(path)) << shapefile;
+        return path;
+    }
+
+    // Runs one exchange into a new empty store, as the import dialog does.
+    Outcome Convert(const std::string& drawing, const std::string& dataset) {
+        std::ofstream(StorePath(dataset), std::ios::binary | std::ios::trunc);
+        request_ = ConversionRequest{drawing, dataset, test::kLonLatWgs84, EpsgToProj4(kEpsgWebMercator), 0.0, 0.0};
+        Outcome outcome;
+        callback_ = [&outcome](bool success, const std::string& text) {
+            ++outcome.calls;
+            outcome.success = success;
+            outcome.text = text;
+        };
+        StartConversionUpload(callback_, request_, tasks_);
+        RunTasks();
+        return outcome;
+    }
+
+    // The store the service converted last, as it keeps it.
+    std::string ServiceStore() const {
+        std::filesystem::path newest;
+        for (const auto& entry : std::filesystem::directory_iterator(StandinData().File("standin/conversions")))
+            if (entry.path().extension() == ".ode" &&
+                (newest.empty() || entry.last_write_time() > std::filesystem::last_write_time(newest)))
+                newest = entry.path();
+        return ReadBytes(newest.string());
+    }
+
+    ConversionRequest request_;
+    ConversionCallback callback_;
+};
+
+TEST_F(ConversionExchange, DrawingsComeBackWithTheShapefilesFeatures) {
+    for (const char* name : {"points", "line", "polygons"}) {
+        SCOPED_TRACE(name);
+        const std::string shapefile = kSynthetic + name + ".shp";
+        const Outcome outcome = Convert(Drawing(shapefile, name), std::string("cad_") + name);
+        ASSERT_EQ(outcome.calls, 1);
+        ASSERT_TRUE(outcome.success) << outcome.text;
+        EXPECT_EQ(outcome.text, std::string("cad_") + name);
+        EXPECT_EQ(ReadBytes(StorePath(outcome.text)), ServiceStore()) << "blocks assembled as the service holds them";
+
+        std::string message;
+        ASSERT_TRUE(CExchanger().ImportShapefile(shapefile, std::string("shp_") + name, test::kLonLatWgs84, false, true,
+                                                 message));
+        const auto converted = test::ReadStore(StorePath(outcome.text));
+        const auto imported = test::ReadStore(StorePath(std::string("shp_") + name));
+        EXPECT_EQ(converted.type, imported.type);
+        EXPECT_EQ(converted.fieldNames, (std::vector<std::string>{"Layer"}));
+        ASSERT_EQ(converted.rows.size(), imported.rows.size());
+        for (std::size_t r = 0; r < imported.rows.size(); ++r) {
+            ASSERT_EQ(converted.rows[r].points.size(), imported.rows[r].points.size()) << r;
+            EXPECT_EQ(converted.rows[r].partSizes, imported.rows[r].partSizes) << r;
+            for (std::size_t i = 0; i < imported.rows[r].points.size(); ++i) {
+                EXPECT_NEAR(converted.rows[r].points[i].x, imported.rows[r].points[i].x, 1) << r << "/" << i;
+                EXPECT_NEAR(converted.rows[r].points[i].y, imported.rows[r].points[i].y, 1) << r << "/" << i;
+            }
+        }
+    }
+}
+
+TEST_F(ConversionExchange, ADrawingOfWholeChunksEndsWithAnEmptyLastChunk) {
+    if (!FileExists(kWorld)) GTEST_SKIP() << "world borders missing";
+    const std::string drawing = Drawing(kWorld, "world");
+    // Padded after its end marker to exactly two chunks: the third request carries no bytes.
+    const auto size = std::filesystem::file_size(drawing);
+    ASSERT_LT(size, 2u * kConversionChunkBytes);
+    std::ofstream(drawing, std::ios::binary | std::ios::app) << std::string(2 * kConversionChunkBytes - size, '\n');
+    const Outcome outcome = Convert(drawing, "world");
+    ASSERT_EQ(outcome.calls, 1);
+    ASSERT_TRUE(outcome.success) << outcome.text;
+    const std::string store = ReadBytes(StorePath("world"));
+    EXPECT_GT(store.size(), 100000u) << "many blocks";
+    EXPECT_EQ(store, ServiceStore());
+    // A drawing holds each polygon of the 246 countries as an entity of its own.
+    EXPECT_EQ(test::ReadStore(StorePath("world")).rows.size(), 3697u);
+}
+
+TEST_F(ConversionExchange, ALostChunkIsSentAgain) {
+    const std::string drawing = Drawing(kSynthetic + "line.shp", "line");
+    ArmFault("/files/upload", "lose", 1, kMaxUploadStalls);
+    const Outcome outcome = Convert(drawing, "resumed");
+    ASSERT_EQ(outcome.calls, 1);
+    EXPECT_TRUE(outcome.success) << outcome.text;
+    EXPECT_EQ(test::ReadStore(StorePath("resumed")).rows.size(), 10u);
+}
+
+TEST_F(ConversionExchange, EveryFaultEndsWithOneCallbackAndItsMessage) {
+    struct Case {
+        const char* path;
+        const char* fault;
+        int after;
+        int times;
+        const char* message;
+        bool twoChunks;  // the fault needs a chunk reply that is not the last
+    };
+    const Case cases[] = {
+        {"/files/upload", "drop", 0, 1, "转换服务无反应！", false},
+        {"/files/upload", "truncate", 0, 1, "转换服务无反应！", false},
+        {"/files/upload", "not-json", 0, 1, "转换服务无反应！", false},
+        {"/files/upload", "status:7", 0, 1, "转换服务无反应！", false},
+        {"/files/upload", "refuse", 0, 1, "转换服务繁忙，请稍后再试", false},
+        {"/files/upload", "max-size:10", 0, 1, "上传文件不能大于10M", true},
+        {"/files/upload", "drop", 1, 1, "文件上传失败！", false},
+        {"/files/upload", "not-json", 1, 1, "文件上传失败！", false},
+        {"/files/upload", "status:9", 1, 1, "文件上传失败！", false},
+        {"/files/upload", "size:-1", 1, 1, "文件上传失败！", true},
+        {"/files/upload", "size:99999999", 1, 1, "文件上传失败！", true},
+        {"/files/upload", "lose", 1, kMaxUploadStalls + 1, "文件上传失败！", false},
+        {"/files/download", "status:-1", 0, 1, "文件大小不匹配", false},
+        {"/files/download", "status:7", 0, 1, "下载转换后的数据文件失败！", false},
+        {"/files/download", "no-status", 0, 1, "下载转换后的数据文件失败！", false},
+        {"/files/download", "bad-gzip", 0, 1, "下载转换后的数据文件失败！", false},
+        {"/files/download", "drop", 1, 1, "下载转换后的数据文件失败！", false},
+        {"/files/download", "truncate", 1, 1, "下载转换后的数据文件失败！", false},
+    };
+    const std::string drawing = Drawing(kSynthetic + "line.shp", "line");
+    const std::string large = FileExists(kWorld) ? Drawing(kWorld, "world") : drawing;
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.fault + " after " + std::to_string(c.after));
+        if (c.twoChunks && large == drawing) continue;
+        ArmFault(c.path, c.fault, c.after, c.times);
+        const Outcome outcome = Convert(c.twoChunks ? large : drawing, "fault" + std::to_string(index++));
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_FALSE(outcome.success);
+        EXPECT_EQ(outcome.text, AnsiText(c.message));
+    }
+}
+
+TEST_F(ConversionExchange, DrawingsThatCannotBeReadAreRefused) {
+    const std::string dxf = Drawing(kSynthetic + "line.shp", "line");
+    const std::string dwg = SourcePath("harbour.dwg");
+    std::filesystem::copy_file(dxf, dwg);
+    Outcome outcome = Convert(dwg, "dwg");
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.success);
+    EXPECT_EQ(outcome.text, AnsiText("不支持DWG图纸：转换服务没有DWG读取器"));
+
+    outcome = Convert(SourcePath("missing.dxf"), "missing");
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.text, AnsiText("文件上传失败！"));
+
+    std::ofstream(SourcePath("garbage.dxf")) << "not a drawing";
+    outcome = Convert(SourcePath("garbage.dxf"), "garbage");
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.text, AnsiText("文件上传失败！"));
+}
+
+}  // namespace
+}  // namespace Tavrik

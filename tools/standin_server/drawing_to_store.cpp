@@ -1,0 +1,178 @@
+// Multi-part entities keep their parts in one row (lines) or their rings in one row (areas);
+// the members of a geometry collection become rows of their own.
+#include "tools/standin_server/drawing_to_store.h"
+
+#include "auxdata/projection.h"
+#include "auxdata/shape_geometry.h"
+#include "core/file_system.h"
+#include "core/geometry_buffer.h"
+#include "core/shape_ref.h"
+#include "portrayal/world_coordinates.h"
+#include "store/data_source.h"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+
+namespace Tavrik::Standin {
+
+namespace {
+
+constexpr const char* kLayerSuffixes[] = {"", "_Point", "_Line", "_Area"};
+constexpr char kLayerField[] = "Layer";
+
+struct DatasetCloser {
+    void operator()(GDALDataset* dataset) const noexcept { GDALClose(dataset); }
+};
+
+class StoreWriter {
+public:
+    StoreWriter(DataSource& store, const DrawingConversion& conversion, VertexConversion& projection)
+        : store_(store), conversion_(conversion), projection_(projection) {}
+
+    bool Write(const OGRGeometry* geometry, const std::string& drawingLayer) {
+        if (!geometry || geometry->IsEmpty()) return true;
+        buffer_.Clear();
+        switch (wkbFlatten(geometry->getGeometryType())) {
+        case wkbPoint: return AppendPoint(*geometry->toPoint()) && WriteRow(kLayerPoint, drawingLayer);
+        case wkbLineString:
+        case wkbCircularString: return AppendCurve(*geometry->toSimpleCurve()) && WriteRow(kLayerLine, drawingLayer);
+        case wkbPolygon: return AppendPolygon(*geometry->toPolygon()) && WriteRow(kLayerArea, drawingLayer);
+        case wkbMultiLineString:
+            for (const OGRLineString* part : *geometry->toMultiLineString())
+                if (!AppendCurve(*part)) return false;
+            return WriteRow(kLayerLine, drawingLayer);
+        case wkbMultiPolygon:
+            for (const OGRPolygon* part : *geometry->toMultiPolygon())
+                if (!AppendPolygon(*part)) return false;
+            return WriteRow(kLayerArea, drawingLayer);
+        case wkbMultiPoint:
+        case wkbGeometryCollection:
+            for (const OGRGeometry* member : *geometry->toGeometryCollection())
+                if (!Write(member, drawingLayer)) return false;
+            return true;
+        default: {
+            // Curves of other kinds (arcs, splines, curve polygons) are written as their linear form.
+            std::unique_ptr<OGRGeometry> linear(geometry->getLinearGeometry());
+            return !linear || wkbFlatten(linear->getGeometryType()) == wkbFlatten(geometry->getGeometryType()) ||
+                   Write(linear.get(), drawingLayer);
+        }
+        }
+    }
+
+    std::int32_t Rows() const noexcept { return rows_; }
+
+private:
+    bool AppendVertex(double x, double y) {
+        if (!ProjectVertex(x, y, projection_)) return true;  // a vertex without image is left out
+        return buffer_.AppendPoint(WorldToFixed(x + conversion_.xOffset), WorldToFixed(y + conversion_.yOffset));
+    }
+
+    bool AppendPoint(const OGRPoint& point) { return AppendVertex(point.getX(), point.getY()); }
+
+    bool AppendCurve(const OGRSimpleCurve& curve) {
+        const std::int32_t start = buffer_.PointCount();
+        for (int i = 0; i < curve.getNumPoints(); ++i)
+            if (!AppendVertex(curve.getX(i), curve.getY(i))) return false;
+        const std::int32_t size = buffer_.PointCount() - start;
+        if (size < 2) return buffer_.SetPointCount(start);
+        return buffer_.AddPart(size);
+    }
+
+    bool AppendPolygon(const OGRPolygon& polygon) {
+        for (const OGRLinearRing* ring : polygon)
+            if (!AppendCurve(*ring)) return false;
+        return true;
+    }
+
+    DataLayer* LayerOf(std::uint8_t kind) {
+        DataLayer*& layer = layers_[kind];
+        if (!layer) {
+            // A layer is made in a transaction of its own: the rows so far are committed first.
+            FieldSet fields;
+            fields.Add(kLayerField, kFieldText);
+            if (!store_.Commit()) return nullptr;
+            layer = store_.CreateLayer(conversion_.layerBase + kLayerSuffixes[kind], fields, kind);
+            if (!store_.Begin()) return nullptr;
+        }
+        return layer;
+    }
+
+    bool WriteRow(std::uint8_t kind, const std::string& drawingLayer) {
+        if (buffer_.PartCount() == 1) buffer_.SetPartCount(0);
+        const ShapeRef shape = buffer_.View(kind);
+        if (!shape.IsValid()) return true;
+        DataLayer* layer = LayerOf(kind);
+        if (!layer || !layer->BeginInsert() || !layer->SetGeometry(shape) || !layer->SetText(0, drawingLayer) ||
+            layer->WriteRow() == 0)
+            return false;
+        ++rows_;
+        return true;
+    }
+
+    DataSource& store_;
+    const DrawingConversion& conversion_;
+    VertexConversion& projection_;
+    GeometryI buffer_;
+    std::array<DataLayer*, 4> layers_{};
+    std::int32_t rows_ = 0;
+};
+
+bool ConvertInto(DataSource& store, GDALDataset& drawing, const DrawingConversion& conversion, std::string& error) {
+    const Projection source(conversion.sourceDefinition);
+    const Projection target(conversion.targetDefinition);
+    const ProjectionTransform transform(source, target);
+    if (!transform.IsValid()) {
+        error = "坐标系定义无效";
+        return false;
+    }
+    VertexConversion projection{transform, source.IsLatLong(), source.maxLatitude, 0};
+    StoreWriter writer(store, conversion, projection);
+    TransactionGuard transaction(&store);
+    if (!store.Begin()) return false;
+    for (OGRLayer* layer : drawing.GetLayers()) {
+        const int layerField = layer->GetLayerDefn()->GetFieldIndex(kLayerField);
+        for (const auto& feature : *layer) {
+            const std::string drawingLayer = layerField >= 0 ? feature->GetFieldAsString(layerField) : "";
+            if (!writer.Write(feature->GetGeometryRef(), drawingLayer)) {
+                error = "写入数据集失败";
+                return false;
+            }
+        }
+    }
+    if (writer.Rows() == 0) {
+        error = "图纸中没有可转换的要素";
+        return false;
+    }
+    if (!store.Commit()) return false;
+    transaction.committed = true;
+    return true;
+}
+
+}  // namespace
+
+bool ConvertDrawing(const DrawingConversion& conversion, std::string& error) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { RegisterOGRDXF(); });
+    const char* const drivers[] = {"DXF", nullptr};
+    std::unique_ptr<GDALDataset, DatasetCloser> drawing(
+        GDALDataset::Open(conversion.drawingPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+    if (!drawing) {
+        error = "无法读取图纸";
+        return false;
+    }
+    DataSource store;
+    bool converted = store.Create(conversion.storePath) && store.Open(conversion.storePath) &&
+                     ConvertInto(store, *drawing, conversion, error);
+    store.Close();
+    if (!converted) {
+        if (error.empty()) error = "写入数据集失败";
+        RemoveFile(conversion.storePath);
+    }
+    return converted;
+}
+
+}  // namespace Tavrik::Standin

@@ -1,0 +1,185 @@
+#include "tools/standin_server/dxf_conversion_service.h"
+
+#include "auxdata/gzip_member.h"
+#include "core/file_system.h"
+#include "core/path.h"
+#include "tools/standin_server/drawing_to_store.h"
+#include "tools/standin_server/reply_faults.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace Tavrik::Standin {
+
+namespace {
+
+constexpr char kUploadPath[] = "/files/upload";
+constexpr char kDownloadPath[] = "/files/download";
+constexpr char kJsonType[] = "application/json";
+constexpr char kBinaryType[] = "application/octet-stream";
+// The status of a failed chunk: neither "go on" nor "done".
+constexpr char kFailedStatus[] = "2";
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Gzip(const std::string& bytes) {
+    const auto member = GzipMember(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return std::string(member.begin(), member.end());
+}
+
+bool Gunzip(const std::string& body, std::string& out) {
+    std::vector<std::uint8_t> inflated;
+    if (!InflateMember(body, inflated, kMaxDrawingBytes)) return false;
+    out.assign(inflated.begin(), inflated.end());
+    return true;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void SendJson(const httplib::Request& request, httplib::Response& response, const std::string& fault,
+              const nlohmann::json& reply) {
+    const std::string body = fault == "not-json" ? std::string("<html>busy</html>") : reply.dump();
+    SendBody(WithFault(request, fault), response, body, kJsonType);
+}
+
+}  // namespace
+
+ConversionService::ConversionService(std::string dataFolder, ArmedFaults& faults)
+    : folder_(WithTrailingSlash(std::move(dataFolder)) + "conversions/"), faults_(faults) {}
+
+void ConversionService::AddRoutes(httplib::Server& server) {
+    server.Post(kUploadPath, [this](const httplib::Request& request, httplib::Response& response) { Upload(request, response); });
+    server.Post(kDownloadPath, [this](const httplib::Request& request, httplib::Response& response) { Download(request, response); });
+}
+
+std::string ConversionService::StorePath(const std::string& token) const {
+    return folder_ + token + ".ode";
+}
+
+void ConversionService::Upload(const httplib::Request& request, httplib::Response& response) {
+    const std::string fault = faults_.Take(kUploadPath);
+    if (request.get_header_value("fileToken").empty()) Open(request, fault, response);
+    else Chunk(request, fault, response);
+}
+
+void ConversionService::Open(const httplib::Request& request, const std::string& fault, httplib::Response& response) {
+    const std::string fileName = request.get_header_value("file");
+    std::string value;
+    nlohmann::json reply = {{"status", "0"}, {"maxSize", kMaxDrawingBytes}};
+    if (Lower(PathExtension(fileName)) == "dwg") {
+        reply = {{"status", "-1"}, {"maxSize", kMaxDrawingBytes}, {"message", "不支持DWG图纸：转换服务没有DWG读取器"}};
+    } else if (fault == "refuse") {
+        reply = {{"status", "-1"}, {"maxSize", kMaxDrawingBytes}, {"message", "转换服务繁忙，请稍后再试"}};
+    } else {
+        std::lock_guard lock(mutex_);
+        const std::string token = std::to_string(std::random_device{}()) + "-" + std::to_string(++next_);
+        exchanges_[token] = Exchange{fileName, {}, {}};
+        reply["fileToken"] = token;
+    }
+    if (FaultValue(fault, "status", value)) reply["status"] = value;
+    if (FaultValue(fault, "max-size", value)) reply["maxSize"] = std::atoi(value.c_str());
+    SendJson(request, response, fault, reply);
+}
+
+void ConversionService::Chunk(const httplib::Request& request, const std::string& fault, httplib::Response& response) {
+    const std::string token = request.get_header_value("fileToken");
+    nlohmann::json reply = {{"status", "0"}};
+    std::string chunk;
+    const bool inflated = Gunzip(request.body, chunk);
+    std::unique_lock lock(mutex_);
+    const auto it = exchanges_.find(token);
+    if (it == exchanges_.end()) {
+        reply = {{"status", kFailedStatus}, {"size", 0}};
+    } else {
+        Exchange& exchange = it->second;
+        const bool keep = inflated && fault != "lose";
+        if (keep && exchange.held.size() + chunk.size() > static_cast<std::size_t>(kMaxDrawingBytes)) {
+            reply["status"] = kFailedStatus;
+        } else if (keep) {
+            exchange.held += chunk;
+            if (request.get_header_value("status") == "1") {
+                const Exchange snapshot = exchange;
+                lock.unlock();
+                std::string error;
+                const std::string converted = Convert(token, snapshot, request, error);
+                lock.lock();
+                reply = converted.empty() ? nlohmann::json{{"status", kFailedStatus}, {"message", error}}
+                                          : nlohmann::json{{"status", "1"}, {"file", converted}};
+                Exchange& done = exchanges_[token];
+                done.converted = converted;
+                // The drawing is not kept once it went through the converter; its size is told.
+                reply["size"] = static_cast<std::int64_t>(snapshot.held.size());
+                std::string().swap(done.held);
+            }
+        }
+        if (!reply.contains("size")) reply["size"] = static_cast<std::int64_t>(exchanges_[token].held.size());
+    }
+    lock.unlock();
+    std::string value;
+    if (FaultValue(fault, "status", value)) reply["status"] = value;
+    if (FaultValue(fault, "size", value)) reply["size"] = std::atoll(value.c_str());
+    SendJson(request, response, fault, reply);
+}
+
+std::string ConversionService::Convert(const std::string& token, const Exchange& exchange,
+                                       const httplib::Request& request, std::string& error) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder_, ignored);
+    const std::string drawing = folder_ + token + "." + Lower(PathExtension(exchange.fileName));
+    std::ofstream(drawing, std::ios::binary | std::ios::trunc) << exchange.held;
+    DrawingConversion conversion;
+    conversion.drawingPath = drawing;
+    conversion.storePath = StorePath(token);
+    conversion.layerBase = PathBaseName(exchange.fileName);
+    conversion.sourceDefinition = request.get_header_value("srcPrj");
+    conversion.targetDefinition = request.get_header_value("destPrj");
+    conversion.xOffset = std::strtod(request.get_header_value("xOffset").c_str(), nullptr);
+    conversion.yOffset = std::strtod(request.get_header_value("yOffset").c_str(), nullptr);
+    const bool converted = ConvertDrawing(conversion, error);
+    RemoveFile(drawing);
+    return converted ? PathBaseName(exchange.fileName) + ".ode" : std::string();
+}
+
+void ConversionService::Download(const httplib::Request& request, httplib::Response& response) {
+    const std::string fault = faults_.Take(kDownloadPath);
+    const std::string token = request.get_header_value("fileToken");
+    std::string converted;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto it = exchanges_.find(token); it != exchanges_.end()) converted = it->second.converted;
+    }
+    std::string status = kFailedStatus;
+    std::string block;
+    if (!converted.empty()) {
+        const std::string store = ReadFile(StorePath(token));
+        const long long pos = std::atoll(request.get_header_value("pos").c_str());
+        if (pos < 0 || static_cast<std::size_t>(pos) > store.size()) {
+            status = "-1";
+        } else {
+            const std::size_t length = std::min(kConversionBlockBytes, store.size() - static_cast<std::size_t>(pos));
+            block = store.substr(static_cast<std::size_t>(pos), length);
+            status = static_cast<std::size_t>(pos) + length >= store.size() ? "1" : "0";
+        }
+        response.set_header("file", converted);
+    }
+    std::string value;
+    if (FaultValue(fault, "status", value)) status = value;
+    if (fault != "no-status") response.set_header("status", status);
+    const std::string body = fault == "bad-gzip" ? std::string("not a gzip member") : Gzip(block);
+    SendBody(WithFault(request, fault), response, body, kBinaryType);
+}
+
+}  // namespace Tavrik::Standin

@@ -1,0 +1,65 @@
+// The AutoCAD conversion service on POST /files/upload and /files/download: a drawing goes up
+// in gzip chunks (parameters in request header fields, JSON replies), is converted by
+// drawing_to_store.h once its last chunk has come, and the store comes back in gzip blocks
+// (status in the reply header fields). Exchanges are kept in memory by token; the converted
+// stores in "<data folder>/conversions/". A DWG drawing is refused at the opening.
+//
+// Armed faults (armed_faults.h) besides those of reply_faults.h:
+//   opening  refuse        "status" "-1" with a message
+//            status:S      "status" S
+//            max-size:N    "maxSize" N
+//            not-json      a body that is no JSON
+//   chunk    lose          the chunk is dropped; the reply asks for it again
+//            status:S      "status" S
+//            size:N        "size" N
+//            not-json      a body that is no JSON
+//   block    status:S      header "status" S
+//            no-status     no "status" header
+//            bad-gzip      a body that does not inflate
+#pragma once
+
+#include "tools/standin_server/armed_faults.h"
+
+#include <httplib.h>
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace Tavrik::Standin {
+
+// The largest drawing the service takes, as its opening reply says.
+inline constexpr std::int32_t kMaxDrawingBytes = 10 << 20;
+// Bytes of the store per block: small enough that a store of a few pages comes in several.
+inline constexpr std::size_t kConversionBlockBytes = 16 << 10;
+
+class ConversionService {
+public:
+    ConversionService(std::string dataFolder, ArmedFaults& faults);
+    void AddRoutes(httplib::Server& server);
+
+private:
+    struct Exchange {
+        std::string fileName;
+        std::string held;       // the drawing's bytes received so far
+        std::string converted;  // name of the converted store, once there is one
+    };
+
+    void Upload(const httplib::Request& request, httplib::Response& response);
+    void Download(const httplib::Request& request, httplib::Response& response);
+    void Open(const httplib::Request& request, const std::string& fault, httplib::Response& response);
+    void Chunk(const httplib::Request& request, const std::string& fault, httplib::Response& response);
+    // Converts the held drawing; the converted store's name, or empty with the reason in `error`.
+    std::string Convert(const std::string& token, const Exchange& exchange, const httplib::Request& request,
+                        std::string& error);
+    std::string StorePath(const std::string& token) const;
+
+    std::string folder_;
+    ArmedFaults& faults_;
+    std::mutex mutex_;
+    std::map<std::string, Exchange> exchanges_;
+    unsigned next_ = 0;
+};
+
+}  // namespace Tavrik::Standin
