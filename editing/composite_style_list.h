@@ -42,7 +42,7 @@ public:
     // Deletes every style and empties `entries` and `byName`, with the render thread paused when
     // it runs. The caller holds no pause bracket of its own (brackets do not nest).
     void Clear();
-    // The same as Clear; kept as the name the window code uses after loading.
+    // The same as Clear, under the name the chart window uses when its window is destroyed.
     void Reset() { Clear(); }
 
     // The style of that name (the later one when two share it), or null.
