@@ -33,6 +33,13 @@ CellEntry* ChartLibrary::FindEntry(const std::string& name)
     return found == entries_.end() ? nullptr : found->second.get();
 }
 
+bool ChartLibrary::HasLoadedCell(const std::string& fileName) const
+{
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos) return false;
+    return HasCell(fileName.substr(0, dot)) && IsWorkspaceFileLocal(fileName);
+}
+
 const CellEntry* ChartLibrary::Insert(std::unique_ptr<CellEntry> entry)
 {
     const CellEntry* inserted = entry.get();

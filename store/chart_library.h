@@ -47,6 +47,9 @@ public:
     // be changed in place; its extent may not.
     CellEntry* FindEntry(const std::string& name);
     const std::map<std::string, std::unique_ptr<CellEntry>>& Entries() const noexcept { return entries_; }
+    // True when the file (name with its extension, ".oec" or ".ode") is catalogued and present in
+    // the local data folder.
+    bool HasLoadedCell(const std::string& fileName) const;
 
     // Catalogues <folder><name>.oec from its header; null when the name is taken, the cell does
     // not open, its projection is not the collection's, or the name is too long for cells.cat.

@@ -86,6 +86,14 @@ std::uint64_t OECFile::Feature::Key() const noexcept
     return length_ > 0 ? DecodeOecFeatureKey(buffer_.data()) : 0;
 }
 
+std::vector<std::int32_t> OECFile::Feature::AttributeCodes() const
+{
+    std::vector<std::int32_t> codes;
+    codes.reserve(attributes_.size());
+    for (const auto& [code, position] : attributes_) codes.push_back(code);
+    return codes;
+}
+
 std::vector<std::uint64_t> OECFile::Feature::References(int list) const
 {
     std::vector<std::uint64_t> keys;

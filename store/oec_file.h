@@ -149,6 +149,8 @@ public:
         std::int32_t Length() const noexcept { return length_; }
         std::uint64_t Key() const noexcept;
         std::size_t AttributeCount() const noexcept { return attributes_.size(); }
+        // The codes of the attributes present, ascending.
+        std::vector<std::int32_t> AttributeCodes() const;
         // The keys of the first (slave) or second (peer) reference list.
         std::vector<std::uint64_t> References(int list) const;
         const GeomExtRecord* GeomExt() const noexcept { return geomExt_.get(); }
