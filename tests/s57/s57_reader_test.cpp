@@ -1,6 +1,8 @@
 // S-57 cell reading: the dataset description, records, code pages, indexes and refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "s57/iso8211_ddr.h"
 #include "s57/s57_reader.h"
 #include "tests/s57/s57_cell_builder.h"
@@ -185,8 +187,9 @@ TEST(S57Reader, FailuresSayWhy) {
 namespace {
 
 // Every validation and presentation cell, faulty ones included, reads or is refused without
-// harm, with and without its updates; the one cell whose data records name a field its DDR
-// lacks is refused. (The NOAA cell is read by the tests above.)
+// harm, with and without its updates; the cell whose data records name a field its DDR lacks and
+// the cell that holds one feature record fewer than its DSSI declares are refused, each with a
+// text that names the file. (The NOAA cell is read by the tests above.)
 TEST(S57Reader, EverySharedCellReadsOrFailsCleanly) {
   TAVRIK_REQUIRE_FILE(SharedS57("s58"));
   std::vector<std::filesystem::path> cells;
@@ -205,12 +208,13 @@ TEST(S57Reader, EverySharedCellReadsOrFailsCleanly) {
         EXPECT_FALSE(reader.features.empty()) << cell;
       } else if (!updates) {
         refused.push_back(cell.stem().string());
-        EXPECT_EQ(reader.failure, S57ReadFailure::kNotISO8211) << cell;
+        EXPECT_NE(reader.failureText.find(cell.filename().string()), std::string::npos) << reader.failureText;
       }
     }
   }
-  EXPECT_EQ(refused, std::vector<std::string>{"AA500004"});
-  EXPECT_GT(read, 100);
+  std::sort(refused.begin(), refused.end());
+  EXPECT_EQ(refused, (std::vector<std::string>{"AA400004", "AA500004"}));
+  EXPECT_GT(read, 95);
 }
 
 }  // namespace

@@ -31,7 +31,6 @@ using namespace TavrikTest;
 // The code page the import dialog offers by default.
 constexpr int32_t kImportCodePage = 0;
 constexpr uint8_t kEncProduct = 1;
-constexpr uint8_t kNoGeometry = 255;
 
 struct SharedCell {
   std::filesystem::path path;
@@ -52,34 +51,6 @@ std::vector<SharedCell> CellsToConvert() {
   }
   std::sort(cells.begin(), cells.end(), [](const SharedCell& a, const SharedCell& b) { return a.name < b.name; });
   return cells;
-}
-
-// Why a record with a primitive gave no feature, or empty when it should have given one.
-std::string DropReason(const S57FeatureRecord& record, const VectorTopology& topology) {
-  if (record.spatialPointers.empty()) return "no spatial pointer";
-  if (record.PRIM == 1 && record.spatialPointers.size() != 1) return "point with several spatial pointers";
-  if (record.PRIM == 1) {
-    const S57SpatialPointer& p = record.spatialPointers[0];
-    if (record.OBJL == kSoundingClass) {
-      return p.RCNM == kRcnmIsolatedNode && topology.soundingSets.count(p.RCID) ? "" : "sounding not on a 3-D node";
-    }
-    const bool found = (p.RCNM == kRcnmIsolatedNode && topology.isolatedPoints.count(p.RCID)) ||
-                       (p.RCNM == kRcnmConnectedNode && topology.connectedPoints.count(p.RCID));
-    return found ? "" : "point names no 2-D node";
-  }
-  if (record.PRIM != 2 && record.PRIM != 3) return "unknown primitive";
-  std::vector<const EdgeGeom*> edges;
-  std::vector<uint8_t> ornt, usag;
-  for (const S57SpatialPointer& p : record.spatialPointers) {
-    const auto edge = topology.edgeGeoms.find(p.RCID);
-    if (p.RCNM != kRcnmEdge || edge == topology.edgeGeoms.end()) return "spatial pointer names no usable edge";
-    edges.push_back(edge->second.get());
-    ornt.push_back(p.ORNT);
-    usag.push_back(p.USAG);
-  }
-  if (record.PRIM == 2) return "";
-  std::vector<EdgeRing> rings;
-  return AssembleRings(edges, ornt, usag, rings) && !rings.empty() ? "" : "edges form no exterior ring";
 }
 
 std::vector<char> FileBytes(const std::filesystem::path& path) {
@@ -165,6 +136,12 @@ TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
     S57Reader reader(&g_dictionary, kImportCodePage);
     ToOEC converter(false);
     if (!reader.ReadCell(cell.path.string(), apply)) {
+      const std::string byDesign = RefusalByDesign(cell.name, apply);
+      if (!byDesign.empty()) {
+        EXPECT_EQ(reader.failureText.rfind(byDesign, 0), 0u) << reader.failureText;
+        std::cout << "[ convert  ] " << cell.name << ": refused: " << reader.failureText << "\n";
+        continue;
+      }
       // Only cells that GDAL cannot read either may be refused.
       if (gdalAvailable_) {
         EXPECT_FALSE(GdalReading(cell.path, apply).has_value()) << "GDAL reads it, we do not";
@@ -195,15 +172,16 @@ TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
       const int left = count - built[objl] - plain[objl];
       if (left > 0) dropped[objl] = left;
     }
-    int explained = 0;
-    for (const auto& record : reader.features) {
-      if (record->PRIM == kNoGeometry) continue;
-      const std::string why = DropReason(*record, converter.topology);
-      if (!why.empty()) ++reasons[why], ++explained;
+    // The conversion reports every record it left out, class by class, with a reason.
+    std::map<int32_t, int> reported;
+    for (const auto& [classAndWhy, count] : converter.leftOut) {
+      reported[classAndWhy.first] += count;
+      reasons[classAndWhy.second] += count;
+      EXPECT_FALSE(classAndWhy.second.empty());
     }
+    EXPECT_EQ(reported, dropped) << "a record was left out without a report";
     int droppedTotal = 0;
     for (const auto& [objl, count] : dropped) droppedTotal += count;
-    EXPECT_EQ(droppedTotal, explained) << "a record was left out without a reason";
 
     // Written twice from two conversions of the same input (once per cell, its last reading):
     // the same bytes.
