@@ -60,25 +60,35 @@ std::vector<char> FileBytes(const std::filesystem::path& path) {
 
 // Features per class of a written cell, read back through the cell reader: one per point, line
 // and area entry, one per sounding feature however many soundings it has.
-std::map<int32_t, int> CountsReadBack(const std::filesystem::path& path, int32_t& plainCount) {
+// The written cell's features by class, each read in full (record and geometry); `damaged`
+// tells whether any read or walk found the cell damaged.
+std::map<int32_t, int> CountsReadBack(const std::filesystem::path& path, int32_t& plainCount, bool& damaged) {
   OECFile cell;
   std::map<int32_t, int> counts;
+  damaged = true;
   if (!cell.Open(path.string())) return counts;
   plainCount = cell.Header().plainCount;
+  OECFile::Feature feature;
+  GeometryI geometry;
   for (const OecDescriptor& descriptor : cell.Descriptors()) {
     OECFile::FeatureIterator walk;
     walk.StartAll(cell.Stream(), descriptor);
     std::set<int32_t> soundingRecords;
     while (walk.Next()) {
-      if (walk.EntrySize() == kOecSoundingEntrySize) {
-        OecSoundingEntry entry;
-        walk.GetSoundingEntry(entry);
-        if (soundingRecords.insert(entry.offset).second) ++counts[descriptor.classCode];
-      } else {
+      OECFile::FeatureHandle handle;
+      handle.classCode = descriptor.classCode;
+      handle.prim = descriptor.prim;
+      walk.GetPointEntry(handle.point);
+      walk.GetSoundingEntry(handle.sounding);
+      walk.GetExtentEntry(handle.extent);
+      if (!handle.ReadFeature(cell, feature) || !handle.ReadGeometry(cell, geometry)) continue;
+      if (walk.EntrySize() != kOecSoundingEntrySize || soundingRecords.insert(handle.sounding.offset).second) {
         ++counts[descriptor.classCode];
       }
     }
+    if (walk.Damaged()) cell.MarkDamaged();
   }
+  damaged = cell.IsDamaged();
   return counts;
 }
 
@@ -198,7 +208,9 @@ TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
 
     // Read back: every built feature is there, by class.
     int32_t plainRead = -1;
-    std::map<int32_t, int> readBack = CountsReadBack(first, plainRead);
+    bool damaged = true;
+    std::map<int32_t, int> readBack = CountsReadBack(first, plainRead, damaged);
+    EXPECT_FALSE(damaged) << "a good cell reads as damaged";
     EXPECT_EQ(plainRead, static_cast<int32_t>(converter.plainFeatures.size()));
     std::map<int32_t, int> builtNonZero;
     for (const auto& [objl, count] : built)
