@@ -31,44 +31,44 @@ constexpr uint8_t kKindCartographic = 3;
 // The S-57 mark of a deleted attribute value.
 constexpr char kDeletedValue = 0x7F;
 
-// Applies an insert, delete or modify instruction to a list of pointers, positions 1-based.
+// Applies an insert, delete or modify instruction to a list of pointers, positions 1-based;
+// false when there is an instruction that does not fit the list or its source.
 template <class Pointer>
-void ApplyPointerUpdate(std::vector<Pointer>& list, uint8_t instruction, int32_t index,
+bool ApplyPointerUpdate(std::vector<Pointer>& list, uint8_t instruction, int32_t index,
                         int32_t count, const std::vector<Pointer>& source) {
   const auto size = static_cast<int64_t>(list.size());
   const int64_t last = static_cast<int64_t>(index) + count - 1;
   const bool sourceHolds = count >= 1 && static_cast<int64_t>(source.size()) >= count;
   switch (instruction) {
     case kInsert:
-      if (!sourceHolds) return;
+      if (!sourceHolds) return false;
       if (list.empty()) {
         list.assign(source.begin(), source.begin() + count);
       } else if (index >= 1 && index <= size + 1) {
         list.insert(list.begin() + (index - 1), source.begin(), source.begin() + count);
+      } else {
+        return false;
       }
-      return;
+      return true;
     case kDelete:
-      if (index >= 1 && count >= 1 && last <= size) {
-        list.erase(list.begin() + (index - 1), list.begin() + last);
-      }
-      return;
+      if (index < 1 || count < 1 || last > size) return false;
+      list.erase(list.begin() + (index - 1), list.begin() + last);
+      return true;
     case kModify:
-      if (index >= 1 && sourceHolds && last <= size) {
-        std::copy(source.begin(), source.begin() + count, list.begin() + (index - 1));
-      }
-      return;
+      if (index < 1 || !sourceHolds || last > size) return false;
+      std::copy(source.begin(), source.begin() + count, list.begin() + (index - 1));
+      return true;
     default:
-      return;
+      return instruction == kS57Absent;
   }
 }
 
-void ApplyCoordinateUpdate(S57VectorRecord& record, const S57VectorRecord& update) {
+// As ApplyPointerUpdate, for the coordinates of a vector record.
+bool ApplyCoordinateUpdate(S57VectorRecord& record, const S57VectorRecord& update) {
   const bool updateHas = !update.coordinates.empty();
   const bool recordHas = !record.coordinates.empty();
-  if (update.CCUI == kS57Absent || (!updateHas && !recordHas) ||
-      (updateHas && recordHas && update.is3D != record.is3D)) {
-    return;
-  }
+  if (update.CCUI == kS57Absent) return true;
+  if ((!updateHas && !recordHas) || (updateHas && recordHas && update.is3D != record.is3D)) return false;
   const int64_t dimension = (updateHas ? update.is3D : record.is3D) ? 3 : 2;
   const int64_t updatePoints = static_cast<int64_t>(update.coordinates.size()) / dimension;
   const int64_t recordPoints = static_cast<int64_t>(record.coordinates.size()) / dimension;
@@ -78,27 +78,26 @@ void ApplyCoordinateUpdate(S57VectorRecord& record, const S57VectorRecord& updat
   const auto source = update.coordinates.begin();
   switch (update.CCUI) {
     case kInsert:
-      if (count < 1 || count > updatePoints) return;
+      if (count < 1 || count > updatePoints) return false;
       if (!recordHas) {
         values.assign(source, source + count * dimension);
         record.is3D = update.is3D;
       } else if (index >= 1 && index <= recordPoints + 1) {
         values.insert(values.begin() + (index - 1) * dimension, source, source + count * dimension);
+      } else {
+        return false;
       }
-      return;
+      return true;
     case kDelete:
-      if (index >= 1 && count >= 1 && index + count - 1 <= recordPoints) {
-        values.erase(values.begin() + (index - 1) * dimension,
-                     values.begin() + (index - 1 + count) * dimension);
-      }
-      return;
+      if (index < 1 || count < 1 || index + count - 1 > recordPoints) return false;
+      values.erase(values.begin() + (index - 1) * dimension, values.begin() + (index - 1 + count) * dimension);
+      return true;
     case kModify:
-      if (index >= 1 && count >= 1 && count <= updatePoints && index + count - 1 <= recordPoints) {
-        std::copy(source, source + count * dimension, values.begin() + (index - 1) * dimension);
-      }
-      return;
+      if (index < 1 || count < 1 || count > updatePoints || index + count - 1 > recordPoints) return false;
+      std::copy(source, source + count * dimension, values.begin() + (index - 1) * dimension);
+      return true;
     default:
-      return;
+      return false;
   }
 }
 
@@ -123,22 +122,36 @@ void ApplyAttributeUpdate(std::vector<Attribute>& list, const std::vector<Attrib
   }
 }
 
-void Modify(S57VectorRecord& record, const S57VectorRecord& update) {
-  ++record.RVER;
-  ApplyPointerUpdate(record.vectorPointers, update.VPUI, update.VPIX, update.NVPT,
-                     update.vectorPointers);
-  ApplyCoordinateUpdate(record, update);
-  ApplyAttributeUpdate(record.attributes, update.attributes);
+// Appends the name of a control field whose instruction did not apply.
+void NoteFailed(bool applied, const char* field, std::string& failed) {
+  if (applied) return;
+  failed += failed.empty() ? "its " : " and ";
+  failed += field;
 }
 
-void Modify(S57FeatureRecord& record, const S57FeatureRecord& update) {
+// Modifies a record; the control fields whose instructions did not fit it, or empty.
+std::string Modify(S57VectorRecord& record, const S57VectorRecord& update) {
   ++record.RVER;
-  ApplyPointerUpdate(record.featurePointers, update.FFUI, update.FFIX, update.NFPT,
-                     update.featurePointers);
-  ApplyPointerUpdate(record.spatialPointers, update.FSUI, update.FSIX, update.NSPT,
-                     update.spatialPointers);
+  std::string failed;
+  NoteFailed(ApplyPointerUpdate(record.vectorPointers, update.VPUI, update.VPIX, update.NVPT, update.vectorPointers),
+             "VRPC", failed);
+  NoteFailed(ApplyCoordinateUpdate(record, update), "SGCC", failed);
+  ApplyAttributeUpdate(record.attributes, update.attributes);
+  return failed;
+}
+
+std::string Modify(S57FeatureRecord& record, const S57FeatureRecord& update) {
+  ++record.RVER;
+  std::string failed;
+  NoteFailed(ApplyPointerUpdate(record.featurePointers, update.FFUI, update.FFIX, update.NFPT,
+                                update.featurePointers),
+             "FFPC", failed);
+  NoteFailed(ApplyPointerUpdate(record.spatialPointers, update.FSUI, update.FSIX, update.NSPT,
+                                update.spatialPointers),
+             "FSPC", failed);
   ApplyAttributeUpdate(record.attributes, update.attributes);
   ApplyAttributeUpdate(record.nationalAttributes, update.nationalAttributes);
+  return failed;
 }
 
 // Applies every record of one kind of an update, in the update's sorted order; each instruction
@@ -175,7 +188,8 @@ void ApplyRecords(const std::vector<std::unique_ptr<Record>>& updates,
       index.erase(found);
       std::erase_if(list, [base](const std::unique_ptr<Record>& r) { return r.get() == base; });
     } else if (update->RUIN == kRuinModify) {
-      Modify(*base, *update);
+      const std::string failedFields = Modify(*base, *update);
+      if (!failedFields.empty()) fail(failedFields + " instruction does not fit the record; the rest was applied");
     } else {
       fail("unknown update instruction");
     }
@@ -241,7 +255,8 @@ bool S57Reader::ApplyUpdate(const S57Reader& update, std::string* why) {
     return false;
   };
   if (dsid.EXPP != kExppNew || update.dsid.EXPP != kExppRevision) {
-    return refuse("it is no update of a base cell (EXPP " + std::to_string(update.dsid.EXPP) + ")");
+    return refuse("it is no update of a base cell (the cell's EXPP is " + std::to_string(dsid.EXPP) + ", the update's " +
+                  std::to_string(update.dsid.EXPP) + ")");
   }
   if (dsid.EDTN.empty() || dsid.UPDN.empty() || update.dsid.EDTN.empty() || update.dsid.UPDN.empty()) {
     return refuse("unreadable: its DSID gives no edition (EDTN) or update number (UPDN)");

@@ -92,6 +92,40 @@ std::map<int32_t, int> CountsReadBack(const std::filesystem::path& path, int32_t
   return counts;
 }
 
+// What the conversion of a validation cell reports, where the cell's own report names a fault
+// that loses data: the update files not applied ("<file>: <how the reason begins>"), how many
+// record instructions of applied updates failed, and how many feature records were left out.
+// Every other reading reports nothing.
+struct ExpectedReport {
+  std::vector<std::string> notApplied;
+  size_t recordUpdatesFailed = 0;
+  int leftOut = 0;
+};
+
+ExpectedReport ExpectedReportOf(const std::string& cell, bool withUpdates) {
+  static const std::map<std::pair<std::string, bool>, ExpectedReport> reports = {
+      // Check 1021a: UPDN 2 in the file .001.
+      {{"s58_AA500010_ENC_ROOT_AA500010", true}, {{"AA500010.001: out of sequence"}, 0, 0}},
+      // Check 27: the base's DSID.RCNM is malformed, which shifts its EXPP; its update cannot apply.
+      {{"s58_AA500003_ENC_ROOT_AA500003", true}, {{"AA500003.001: it is no update of a base cell"}, 0, 0}},
+      // Check 35: record versions out of sequence; the records that lose their edges and nodes.
+      {{"s58_AA400010_ENC_ROOT_AA400010", true}, {{}, 2, 5}},
+      // Pointer and coordinate control fields out of range.
+      {{"s58_AA500007_ENC_ROOT_AA500007", true}, {{}, 3, 0}},
+      {{"s58_AA500016_ENC_ROOT_AA500016", true}, {{}, 2, 0}},
+      // Edges without nodes, soundings on 2-D nodes, points without a node, an open area.
+      {{"s58_AA400006_ENC_ROOT_AA400006", false}, {{}, 0, 2}},
+      {{"s58_AA400009_ENC_ROOT_AA400009", false}, {{}, 0, 2}},
+      {{"s58_AA400015_ENC_ROOT_AA400015", false}, {{}, 0, 3}},
+      {{"s58_AA500001_ENC_ROOT_AA500001", false}, {{}, 0, 1}},
+      {{"s58_AA500005_ENC_ROOT_AA500005", false}, {{}, 0, 1}},
+      {{"s58_AA500006_ENC_ROOT_AA500006", true}, {{}, 0, 3}},
+      {{"s58_AA500015_ENC_ROOT_AA500015", true}, {{}, 0, 3}},
+  };
+  const auto found = reports.find({cell, withUpdates});
+  return found != reports.end() ? found->second : ExpectedReport{};
+}
+
 // Where our reading of a cell differs from GDAL's by design (the reader's own tests pin each):
 // class code -> (our count, GDAL's count).
 std::map<int32_t, std::pair<int, int>> ReadingDifferences(const std::string& cell, bool withUpdates) {
@@ -156,7 +190,11 @@ TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
       if (gdalAvailable_) {
         EXPECT_FALSE(GdalReading(cell.path, apply).has_value()) << "GDAL reads it, we do not";
       }
-      std::cout << "[ convert  ] " << cell.name << ": not read (as GDAL)\n";
+      // AA500004's records name a field (ARCC) that its DDR does not describe.
+      if (cell.name == "s58_AA500004_ENC_ROOT_AA500004") {
+        EXPECT_EQ(reader.failureText, "AA500004.000: data record 28 at byte 5300: undefined field `ARCC' encountered");
+      }
+      std::cout << "[ convert  ] " << cell.name << ": not read (as GDAL): " << reader.failureText << "\n";
       continue;
     }
     ASSERT_TRUE(converter.BuildFeatures(reader, kEncProduct, client_, "workspace", "tester", 0x5EEDull));
@@ -242,7 +280,19 @@ TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
               << " records, " << converter.layers.size() << " layers, " << converter.rules.size() << " rules, "
               << converter.plainFeatures.size() << " without geometry, " << droppedTotal << " left out";
     for (const auto& [why, count] : reasons) std::cout << "; " << count << " " << why;
+    for (const auto& skipped : reader.updatesNotApplied) std::cout << "; not applied: " << skipped.file << ": " << skipped.reason;
+    for (const auto& failed : reader.recordUpdatesFailed) std::cout << "; failed: " << failed;
     std::cout << "\n";
+
+    // The report against the faults the validation cells were made with.
+    const ExpectedReport expected = ExpectedReportOf(cell.name, apply);
+    ASSERT_EQ(reader.updatesNotApplied.size(), expected.notApplied.size());
+    for (size_t i = 0; i < expected.notApplied.size(); ++i) {
+      const std::string text = reader.updatesNotApplied[i].file + ": " + reader.updatesNotApplied[i].reason;
+      EXPECT_EQ(text.rfind(expected.notApplied[i], 0), 0u) << text;
+    }
+    EXPECT_EQ(reader.recordUpdatesFailed.size(), expected.recordUpdatesFailed);
+    EXPECT_EQ(droppedTotal, expected.leftOut);
   }
 }
 
