@@ -105,6 +105,14 @@ bool Build(ToOEC& converter) {
          converter.ApplyRules(kEncProduct, Once().records);
 }
 
+// Converts the cell and writes it to `path`; false, with the benchmark skipped, when that fails.
+bool WriteConvertedCell(benchmark::State& state, const std::string& path) {
+  ToOEC converter(false);
+  if (Build(converter) && converter.WriteOEC(path)) return true;
+  state.SkipWithError("the conversion failed");
+  return false;
+}
+
 void BM_ReadAndBuildFeatures(benchmark::State& state) {
   if (!Ready(state)) return;
   for (auto _ : state) {
@@ -151,13 +159,7 @@ void BM_ConvertWithUpdates(benchmark::State& state) {
 void BM_ReadEveryFeature(benchmark::State& state) {
   if (!Ready(state)) return;
   const std::string path = OutputPath().string();
-  {
-    ToOEC converter(false);
-    if (!Build(converter) || !converter.WriteOEC(path)) {
-      state.SkipWithError("the conversion failed");
-      return;
-    }
-  }
+  if (!WriteConvertedCell(state, path)) return;
   int64_t features = 0;
   for (auto _ : state) {
     OECFile cell;
@@ -197,13 +199,7 @@ void BM_ReadEveryFeature(benchmark::State& state) {
 void BM_WalkEveryFeatureAndGeometry(benchmark::State& state) {
   if (!Ready(state)) return;
   const std::string path = OutputPath().string();
-  {
-    ToOEC converter(false);
-    if (!Build(converter) || !converter.WriteOEC(path)) {
-      state.SkipWithError("the conversion failed");
-      return;
-    }
-  }
+  if (!WriteConvertedCell(state, path)) return;
   int64_t read = 0;
   OECFile::Feature feature;
   GeometryI geometry;
