@@ -213,12 +213,7 @@ void BM_WalkEveryFeatureAndGeometry(benchmark::State& state) {
       OECFile::FeatureIterator walk;
       walk.StartAll(cell.Stream(), descriptor);
       while (walk.Next()) {
-        OECFile::FeatureHandle handle;
-        handle.classCode = descriptor.classCode;
-        handle.prim = descriptor.prim;
-        walk.GetPointEntry(handle.point);
-        walk.GetSoundingEntry(handle.sounding);
-        walk.GetExtentEntry(handle.extent);
+        const auto handle = OECFile::FeatureHandle::FromWalk(walk, descriptor);
         if (handle.ReadFeature(cell, feature) && handle.ReadGeometry(cell, geometry)) ++read;
       }
     }

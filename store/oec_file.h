@@ -240,6 +240,9 @@ public:
         // is not the entry's box.
         bool ReadFeature(OECFile& cell, Feature& feature) const;
         bool ReadGeometry(OECFile& cell, GeometryI& geometry) const;
+
+        // The handle of a walk's current entry in the layer of `descriptor`.
+        static FeatureHandle FromWalk(const FeatureIterator& walk, const OecDescriptor& descriptor);
     };
     using HitList = std::vector<std::unique_ptr<FeatureHandle>>;
 

@@ -52,6 +52,22 @@ bool OECFile::FeatureHandle::ReadFeature(OECFile& cell, Feature& feature) const
     return false;
 }
 
+OECFile::FeatureHandle OECFile::FeatureHandle::FromWalk(const FeatureIterator& walk, const OecDescriptor& descriptor)
+{
+    FeatureHandle handle;
+    handle.classCode = descriptor.classCode;
+    handle.prim = descriptor.prim;
+    handle.scamin = descriptor.scamin;
+    if (walk.EntrySize() == kOecPointEntrySize) {
+        walk.GetPointEntry(handle.point);
+    } else if (walk.EntrySize() == kOecSoundingEntrySize) {
+        walk.GetSoundingEntry(handle.sounding);
+    } else {
+        walk.GetExtentEntry(handle.extent);
+    }
+    return handle;
+}
+
 bool OECFile::FeatureHandle::ReadGeometry(OECFile& cell, GeometryI& geometry) const
 {
     geometry.Clear();

@@ -62,12 +62,7 @@ bool WriteSampleSeeds(const fs::path& output)
         Tavrik::OECFile::FeatureIterator walk;
         walk.StartAll(reader.Stream(), descriptor);
         while (walk.Next()) {
-            Tavrik::OECFile::FeatureHandle handle;
-            handle.classCode = descriptor.classCode;
-            handle.prim = descriptor.prim;
-            walk.GetPointEntry(handle.point);
-            walk.GetSoundingEntry(handle.sounding);
-            walk.GetExtentEntry(handle.extent);
+            const auto handle = Tavrik::OECFile::FeatureHandle::FromWalk(walk, descriptor);
             if (!handle.ReadGeometry(reader, geometry)) continue;
             std::vector<std::uint8_t> blob;
             geometry.View(descriptor.prim).Serialize(blob);

@@ -74,12 +74,7 @@ void Exercise(OECFile& cell)
     for (const OecDescriptor& descriptor : cell.Descriptors()) {
         walk.StartAll(cell.Stream(), descriptor);
         while (walk.Next()) {
-            OECFile::FeatureHandle handle;
-            handle.classCode = descriptor.classCode;
-            handle.prim = descriptor.prim;
-            walk.GetPointEntry(handle.point);
-            walk.GetSoundingEntry(handle.sounding);
-            walk.GetExtentEntry(handle.extent);
+            const auto handle = OECFile::FeatureHandle::FromWalk(walk, descriptor);
             if (handle.ReadFeature(cell, feature)) {
                 std::uint8_t flags[32];
                 feature.GetAttrList(136, flags);

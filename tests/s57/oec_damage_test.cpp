@@ -53,12 +53,7 @@ Outcome WalkAll(OECFile& cell, int& entries)
         OECFile::FeatureIterator walk;
         walk.StartAll(cell.Stream(), descriptor);
         while (walk.Next()) {
-            OECFile::FeatureHandle handle;
-            handle.classCode = descriptor.classCode;
-            handle.prim = descriptor.prim;
-            walk.GetPointEntry(handle.point);
-            walk.GetSoundingEntry(handle.sounding);
-            walk.GetExtentEntry(handle.extent);
+            const auto handle = OECFile::FeatureHandle::FromWalk(walk, descriptor);
             if (handle.ReadFeature(cell, feature) && handle.ReadGeometry(cell, geometry)) ++entries;
         }
         if (walk.Damaged()) cell.MarkDamaged();

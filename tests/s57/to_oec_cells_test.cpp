@@ -75,12 +75,7 @@ std::map<int32_t, int> CountsReadBack(const std::filesystem::path& path, int32_t
     walk.StartAll(cell.Stream(), descriptor);
     std::set<int32_t> soundingRecords;
     while (walk.Next()) {
-      OECFile::FeatureHandle handle;
-      handle.classCode = descriptor.classCode;
-      handle.prim = descriptor.prim;
-      walk.GetPointEntry(handle.point);
-      walk.GetSoundingEntry(handle.sounding);
-      walk.GetExtentEntry(handle.extent);
+      const auto handle = OECFile::FeatureHandle::FromWalk(walk, descriptor);
       if (!handle.ReadFeature(cell, feature) || !handle.ReadGeometry(cell, geometry)) continue;
       if (walk.EntrySize() != kOecSoundingEntrySize || soundingRecords.insert(handle.sounding.offset).second) {
         ++counts[descriptor.classCode];
