@@ -2,7 +2,8 @@
 // network time of the rule request: the stand-in chart service is asked once, before the timed
 // loops, and its reply records are replayed. Measured: reading with updates plus feature building
 // (geometry, features, layers, extension records), the write alone, and the whole conversion;
-// then reading every feature record of the written cell back.
+// then reading every feature record of the written cell back, and a full walk of records and
+// geometry.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -104,6 +105,14 @@ bool Build(ToOEC& converter) {
          converter.ApplyRules(kEncProduct, Once().records);
 }
 
+// Converts the cell and writes it to `path`; false, with the benchmark skipped, when that fails.
+bool WriteConvertedCell(benchmark::State& state, const std::string& path) {
+  ToOEC converter(false);
+  if (Build(converter) && converter.WriteOEC(path)) return true;
+  state.SkipWithError("the conversion failed");
+  return false;
+}
+
 void BM_ReadAndBuildFeatures(benchmark::State& state) {
   if (!Ready(state)) return;
   for (auto _ : state) {
@@ -150,13 +159,7 @@ void BM_ConvertWithUpdates(benchmark::State& state) {
 void BM_ReadEveryFeature(benchmark::State& state) {
   if (!Ready(state)) return;
   const std::string path = OutputPath().string();
-  {
-    ToOEC converter(false);
-    if (!Build(converter) || !converter.WriteOEC(path)) {
-      state.SkipWithError("the conversion failed");
-      return;
-    }
-  }
+  if (!WriteConvertedCell(state, path)) return;
   int64_t features = 0;
   for (auto _ : state) {
     OECFile cell;
@@ -191,9 +194,38 @@ void BM_ReadEveryFeature(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
+// A full walk as identify and drawing make it: every entry's feature record and geometry, through
+// the index and the checks that hold each record against its entry.
+void BM_WalkEveryFeatureAndGeometry(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const std::string path = OutputPath().string();
+  if (!WriteConvertedCell(state, path)) return;
+  int64_t read = 0;
+  OECFile::Feature feature;
+  GeometryI geometry;
+  for (auto _ : state) {
+    OECFile cell;
+    if (!cell.Open(path)) {
+      state.SkipWithError("the written cell does not open");
+      return;
+    }
+    for (const OecDescriptor& descriptor : cell.Descriptors()) {
+      OECFile::FeatureIterator walk;
+      walk.StartAll(cell.Stream(), descriptor);
+      while (walk.Next()) {
+        const auto handle = OECFile::FeatureHandle::FromWalk(walk, descriptor);
+        if (handle.ReadFeature(cell, feature) && handle.ReadGeometry(cell, geometry)) ++read;
+      }
+    }
+  }
+  state.SetItemsProcessed(read);
+  std::filesystem::remove(path);
+}
+
 BENCHMARK(BM_ReadAndBuildFeatures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteCell)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertWithUpdates)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadEveryFeature)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkEveryFeatureAndGeometry)->Unit(benchmark::kMillisecond);
 
 }  // namespace

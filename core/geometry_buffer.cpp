@@ -40,6 +40,18 @@ bool Regrow(T*& block, std::int32_t& capacity, std::int32_t wanted) noexcept {
     return true;
 }
 
+// The capacity an array of `count` entries grows to when it needs `needed`: at least `step`
+// beyond the need, and at least twice the count, so that filling a long array one entry at a
+// time copies it a logarithmic number of times, not once every few entries.
+std::int32_t GrownCapacity(std::int32_t count, std::int32_t needed, std::int32_t step) noexcept {
+    const std::int32_t stepped = CheckedSum(needed, step);
+    const std::int32_t doubled = CheckedSum(count, count);
+    if (stepped < 0) {
+        return -1;
+    }
+    return doubled > stepped ? doubled : stepped;
+}
+
 }  // namespace
 
 GeometryI::~GeometryI() {
@@ -81,7 +93,7 @@ bool GeometryI::AppendPoint(std::int32_t x, std::int32_t y) {
     if (needed < 0) {
         return false;
     }
-    if (pointCapacity_ < needed && !GrowPoints(CheckedSum(pointCount_, kPointStep))) {
+    if (pointCapacity_ < needed && !GrowPoints(GrownCapacity(pointCount_, pointCount_, kPointStep))) {
         return false;
     }
     points_[pointCount_++] = IntPoint{x, y};
@@ -103,7 +115,7 @@ bool GeometryI::AppendPoints(const IntPoint* points, std::int32_t n) {
     const std::less<const IntPoint*> before;
     const bool own = points_ != nullptr && !before(points, points_) && before(points, points_ + pointCount_);
     const std::ptrdiff_t ownOffset = own ? points - points_ : 0;
-    if (pointCapacity_ < needed && !GrowPoints(CheckedSum(needed, kPointsSlack))) {
+    if (pointCapacity_ < needed && !GrowPoints(GrownCapacity(pointCount_, needed, kPointsSlack))) {
         return false;
     }
     const IntPoint* source = own ? points_ + ownOffset : points;
@@ -117,7 +129,7 @@ bool GeometryI::AddPart(std::int32_t size) {
     if (needed < 0) {
         return false;
     }
-    if (partCapacity_ < needed && !GrowParts(CheckedSum(partCount_, kPartStep))) {
+    if (partCapacity_ < needed && !GrowParts(GrownCapacity(partCount_, partCount_, kPartStep))) {
         return false;
     }
     partSizes_[partCount_++] = size;

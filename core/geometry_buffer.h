@@ -23,12 +23,14 @@ public:
     GeometryI(GeometryI&& other) noexcept;
     GeometryI& operator=(GeometryI&& other) noexcept;
 
-    // Appends one point; a full array grows to room for count + 10. False only when that fails.
+    // Appends one point; a full array grows to room for count + 10 or twice the count, whichever
+    // is more. False only when that fails.
     bool AppendPoint(std::int32_t x, std::int32_t y);
-    // Appends n points; a short array grows to count + n + 9. False when n is negative, the
+    // Appends n points; a short array grows to count + n + 9 or twice the count, whichever is
+    // more. False when n is negative, the
     // points are missing for n > 0, or the growth fails.
     bool AppendPoints(const IntPoint* points, std::int32_t n);
-    // Appends one part size; a full array grows to parts + 3.
+    // Appends one part size; a full array grows to parts + 3 or twice the parts, whichever is more.
     bool AddPart(std::int32_t size);
     // Grows the point array to exactly `points` and the part array to exactly `parts` where
     // they are smaller (values of 0 or less leave that array alone). Counts do not change. A

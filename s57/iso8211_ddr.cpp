@@ -30,14 +30,34 @@ const ISO8211FieldDefn* ISO8211DDR::FindFieldDefn(std::string_view tag) const {
 
 bool ISO8211DDR::Read(const uint8_t* bytes, int32_t byteCount) {
   Clear();
+  error.clear();
   data = bytes;
   size = byteCount;
   if (!leader.Parse(bytes, 0, byteCount) || leader.recordLength > byteCount ||
-      leader.baseAddress > leader.recordLength || !ReadDescriptions() || !ReadRecords()) {
-    Clear();
-    return false;
+      leader.baseAddress > leader.recordLength) {
+    error = "the leader of the data descriptive record is malformed or runs past the file";
+  } else if (!ReadDescriptions()) {
+    error = "a field description of the data descriptive record is malformed";
+  } else if (ReadRecords()) {
+    return true;
   }
-  return true;
+  Clear();
+  return false;
+}
+
+std::string ISO8211DDR::RecordError(int32_t offset) const {
+  std::string text = "data record " + std::to_string(records.size() + 1) + " at byte " + std::to_string(offset);
+  ISO8211DRLeader next;
+  if (!next.Parse(data, offset, size) || next.baseAddress > size - offset) {
+    return text + ": its leader is malformed or its directory runs past the file";
+  }
+  const int32_t entryCount = CountDirectoryEntries(data + offset, next);
+  for (int32_t e = 0; e < entryCount; ++e) {
+    const uint8_t* entry = data + offset + kISO8211LeaderSize + static_cast<int64_t>(e) * next.DirectoryEntrySize();
+    const std::string tag(reinterpret_cast<const char*>(entry), static_cast<size_t>(next.fieldTagSize));
+    if (FindFieldDefn(tag) == nullptr) return text + ": undefined field `" + tag + "' encountered";
+  }
+  return text + ": its directory or field lengths do not fit the record";
 }
 
 bool ISO8211DDR::ReadDescriptions() {
@@ -77,7 +97,10 @@ bool ISO8211DDR::ReadRecords() {
     if (layout == SIZE_MAX && record.reuse) layout = records.size();
     records.push_back(std::move(record));
   }
-  return offset == size;
+  if (offset == size) return true;
+  error = records.size() >= kMaxISO8211Records ? "more than " + std::to_string(kMaxISO8211Records) + " data records"
+                                               : RecordError(offset);
+  return false;
 }
 
 }  // namespace Tavrik

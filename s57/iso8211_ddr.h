@@ -28,7 +28,7 @@ class ISO8211DDR {
   ISO8211DDR& operator=(const ISO8211DDR&) = delete;
 
   // Parses the DDR and all data records; true only when the records end exactly at the end of
-  // the data. A failure leaves the object empty.
+  // the data. A failure leaves the object empty but for `error`.
   bool Read(const uint8_t* bytes, int32_t byteCount);
   void Clear() noexcept;
 
@@ -41,10 +41,13 @@ class ISO8211DDR {
   std::unordered_map<std::string, const ISO8211FieldDefn*> fieldDefnsByTag;
   std::vector<ISO8211Record> records;
   ISO8211DDRLeader leader;
+  // Why the last Read failed: which record, at which byte, and what was wrong with it.
+  std::string error;
 
  private:
   bool ReadDescriptions();
   bool ReadRecords();
+  std::string RecordError(int32_t offset) const;
 };
 
 // Counts the directory entries that start at 24 bytes into a record and lie before its field

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/mapped_file.h"
+#include "core/path.h"
 #include "s57/iso8211_ddr.h"
 
 namespace Tavrik {
@@ -14,6 +15,8 @@ namespace {
 // Raw lengths of the bit-field subfields NAME (record name) and LNAM (feature object name).
 constexpr int32_t kNameBytes = 5;
 constexpr int32_t kLnamBytes = 8;
+// Record name of a face, which chain-node cells do not use but a file may hold.
+constexpr uint8_t kRcnmFace = 140;
 
 uint32_t LittleEndian(const uint8_t* p, int count) noexcept {
   uint32_t v = 0;
@@ -101,6 +104,11 @@ void SortByIdAndVersion(std::vector<std::unique_ptr<Record>>& list) {
 
 }  // namespace
 
+std::string FileNameOf(const std::string& path) {
+  const std::string extension = PathExtension(path);
+  return extension.empty() ? PathBaseName(path) : PathBaseName(path) + "." + extension;
+}
+
 S57Reader::S57Reader(const S57Dictionary* dict, int32_t cp) : dictionary(dict), codePage(cp) {}
 
 S57Reader::~S57Reader() = default;
@@ -122,40 +130,69 @@ void S57Reader::Clear() {
 
 bool S57Reader::ReadCell(const std::string& path, bool applyUpdates) {
   failure = S57ReadFailure::kNone;
+  failureText.clear();
+  updatesNotApplied.clear();
+  recordUpdatesFailed.clear();
   if (!ReadFile(path)) return false;
   if (applyUpdates) ApplyUpdateFiles(path);
-  return true;
+  return failure == S57ReadFailure::kNone;
+}
+
+bool S57Reader::Fail(S57ReadFailure why, std::string text) {
+  failure = why;
+  failureText = std::move(text);
+  Clear();
+  return false;
 }
 
 bool S57Reader::ReadFile(const std::string& path) {
+  const std::string name = FileNameOf(path);
   MappedFile file;
   if (!file.Open(path) || !file.Map() || file.size > std::numeric_limits<int32_t>::max()) {
-    failure = S57ReadFailure::kCannotOpen;
-    return false;
+    return Fail(S57ReadFailure::kCannotOpen, name + ": the file cannot be opened, is empty or is too large");
   }
   ISO8211DDR ddr;
   if (!ddr.Read(file.data, static_cast<int32_t>(file.size))) {
-    failure = S57ReadFailure::kNotISO8211;
-    return false;
+    return Fail(S57ReadFailure::kNotISO8211, name + ": " + ddr.error);
   }
   if (!ReadRecords(ddr)) {
-    failure = S57ReadFailure::kNoDatasetId;
-    Clear();
-    return false;
+    return Fail(S57ReadFailure::kNoDatasetId, name + ": no DSID record gives an exchange purpose (EXPP)");
   }
   // Coordinates are divided by these factors when they are used; a base cell that gives 0 (or
   // no DSPM at all) cannot be placed anywhere, so it is refused here rather than turned into
   // infinite coordinates later. Update files carry no DSPM and take the base's factors.
   if (dsid.EXPP == kExppNew && (dspm.COMF <= 0 || dspm.SOMF <= 0)) {
-    failure = S57ReadFailure::kZeroCoordinateFactor;
-    Clear();
-    return false;
+    return Fail(S57ReadFailure::kZeroCoordinateFactor,
+                name + ": the DSPM record gives COMF " + std::to_string(dspm.COMF) + " and SOMF " +
+                    std::to_string(dspm.SOMF) + "; both must be positive");
   }
-  return true;
+  return dsid.EXPP != kExppNew || HoldsDeclaredRecords(name);
+}
+
+// A base cell declares in its DSSI field how many records of each kind it holds; one that holds
+// fewer was cut short (a copy broken off at a record boundary parses as a whole ISO 8211 file)
+// and would show a chart with features missing. Feature and vector records are compared in
+// total: a node counted as the wrong kind of node loses nothing.
+bool S57Reader::HoldsDeclaredRecords(const std::string& name) {
+  const int64_t declaredFeatures = int64_t{dssi.NOMR} + dssi.NOCR + dssi.NOGR + dssi.NOLR;
+  const int64_t declaredVectors = int64_t{dssi.NOIN} + dssi.NOCN + dssi.NOED + dssi.NOFA;
+  const int64_t vectors = counted_.isolatedNodes + counted_.connectedNodes + counted_.edges + counted_.faces;
+  if (counted_.features >= declaredFeatures && vectors >= declaredVectors) return true;
+  return Fail(S57ReadFailure::kFewerRecords,
+              name + ": the DSSI field declares " + std::to_string(declaredFeatures) + " feature records (NOMR " +
+                  std::to_string(dssi.NOMR) + ", NOCR " + std::to_string(dssi.NOCR) + ", NOGR " +
+                  std::to_string(dssi.NOGR) + ", NOLR " + std::to_string(dssi.NOLR) + "), NOIN " +
+                  std::to_string(dssi.NOIN) + ", NOCN " + std::to_string(dssi.NOCN) + ", NOED " +
+                  std::to_string(dssi.NOED) + " and NOFA " + std::to_string(dssi.NOFA) + ", but the file holds " +
+                  std::to_string(counted_.features) + " feature records, " + std::to_string(counted_.isolatedNodes) +
+                  " isolated nodes, " + std::to_string(counted_.connectedNodes) + " connected nodes, " +
+                  std::to_string(counted_.edges) + " edges and " + std::to_string(counted_.faces) +
+                  " faces: records are missing");
 }
 
 bool S57Reader::ReadRecords(const ISO8211DDR& file) {
   Clear();
+  counted_ = RecordCounts();
   for (const ISO8211Record& record : file.records) {
     if (record.fields.size() < 2) continue;
     const ISO8211Field& second = record.fields[1];
@@ -205,14 +242,19 @@ bool S57Reader::ReadRecords(const ISO8211DDR& file) {
       ReadInt(second, "SOMF", dspm.SOMF);
       second.SubfieldText("COMT", dspm.COMT, 0, codePage);
     } else if (HasTag(second, "FRID")) {
+      ++counted_.features;
       auto feature = std::make_unique<S57FeatureRecord>();
       DecodeFeature(record, *feature);
       features.push_back(std::move(feature));
     } else if (HasTag(second, "VRID")) {
-      if (record.FindField("SG2D") != nullptr && record.FindField("SG3D") != nullptr) continue;
       int32_t rcnm = kS57Absent;
       second.SubfieldInt("RCNM", 0, rcnm);
       const auto name = static_cast<uint8_t>(rcnm);
+      counted_.isolatedNodes += name == kRcnmIsolatedNode ? 1 : 0;
+      counted_.connectedNodes += name == kRcnmConnectedNode ? 1 : 0;
+      counted_.edges += name == kRcnmEdge ? 1 : 0;
+      counted_.faces += name == kRcnmFace ? 1 : 0;
+      if (record.FindField("SG2D") != nullptr && record.FindField("SG3D") != nullptr) continue;
       auto* list = name == kRcnmIsolatedNode    ? &isolatedNodes
                    : name == kRcnmConnectedNode ? &connectedNodes
                    : name == kRcnmEdge          ? &edges

@@ -23,11 +23,22 @@ enum class S57ReadFailure {
   kCannotOpen,           // the file does not exist, cannot be mapped, is empty or too large
   kNotISO8211,           // its descriptive record or data records are malformed
   kNoDatasetId,          // no DSID record gave an exchange purpose
-  kZeroCoordinateFactor  // a base cell whose COMF or SOMF is 0: its coordinates mean nothing
+  kZeroCoordinateFactor,  // a base cell whose COMF or SOMF is 0: its coordinates mean nothing
+  kFewerRecords,          // a base cell holds fewer records than its DSSI declares: it was cut short
+  kCancelled              // an update file cancels the cell (EDTN 0)
+};
+
+// An update file that was not merged, and why.
+struct S57UpdateNotApplied {
+  std::string file;    // the file's name
+  std::string reason;  // "out of sequence: ...", "wrong edition: ...", "wrong cell name: ...", "unreadable: ..."
 };
 
 // Update files .001 to this number are looked for.
 inline constexpr int kMaxS57UpdateNumber = 999;
+
+// The file name of a path with its extension, as reports name files.
+std::string FileNameOf(const std::string& path);
 
 class S57Reader {
  public:
@@ -39,12 +50,16 @@ class S57Reader {
   S57Reader& operator=(const S57Reader&) = delete;
 
   // Reads the file and, with applyUpdates, merges the cell's update files. True when the base
-  // file was read; the updates never change the result.
+  // file was read and no update cancels it; an update that does not apply is listed in
+  // `updatesNotApplied` and leaves the cell as the updates before it made it. A failure sets
+  // `failure` and `failureText`, which names the file, the record and what was wrong.
   bool ReadCell(const std::string& path, bool applyUpdates);
   // Decodes every record of a parsed file; true when a DSID record gave an EXPP value.
   bool ReadRecords(const ISO8211DDR& file);
-  // Merges a decoded update file; false, with this store unchanged, when it does not apply.
-  bool ApplyUpdate(const S57Reader& update);
+  // Merges a decoded update file; false, with this store unchanged and the reason in `why`
+  // (when given), when it does not apply. Record instructions that fail inside an applied
+  // update are listed in `recordUpdatesFailed`.
+  bool ApplyUpdate(const S57Reader& update, std::string* why = nullptr);
   void Clear();
 
   const S57Dictionary* dictionary;
@@ -62,13 +77,25 @@ class S57Reader {
   std::vector<std::unique_ptr<S57VectorRecord>> edges;
   std::map<uint32_t, S57VectorRecord*> edgeIndex;
   S57ReadFailure failure = S57ReadFailure::kNone;
+  std::string failureText;
+  std::vector<S57UpdateNotApplied> updatesNotApplied;
+  std::vector<std::string> recordUpdatesFailed;  // "<file>: <record> ...: <what failed>"
 
  private:
+  // Records of each kind that the last ReadRecords met, skipped ones included.
+  struct RecordCounts {
+    int64_t features = 0, isolatedNodes = 0, connectedNodes = 0, edges = 0, faces = 0;
+  };
+
+  bool Fail(S57ReadFailure why, std::string text);
+  bool HoldsDeclaredRecords(const std::string& path);
   bool ReadFile(const std::string& path);
   void ApplyUpdateFiles(const std::string& basePath);
   void DecodeFeature(const ISO8211Record& record, S57FeatureRecord& feature) const;
   void DecodeVector(const ISO8211Record& record, S57VectorRecord& vector) const;
   void RecountStructure();
+
+  RecordCounts counted_;
 };
 
 }  // namespace Tavrik

@@ -31,44 +31,44 @@ constexpr uint8_t kKindCartographic = 3;
 // The S-57 mark of a deleted attribute value.
 constexpr char kDeletedValue = 0x7F;
 
-// Applies an insert, delete or modify instruction to a list of pointers, positions 1-based.
+// Applies an insert, delete or modify instruction to a list of pointers, positions 1-based;
+// false when there is an instruction that does not fit the list or its source.
 template <class Pointer>
-void ApplyPointerUpdate(std::vector<Pointer>& list, uint8_t instruction, int32_t index,
+bool ApplyPointerUpdate(std::vector<Pointer>& list, uint8_t instruction, int32_t index,
                         int32_t count, const std::vector<Pointer>& source) {
   const auto size = static_cast<int64_t>(list.size());
   const int64_t last = static_cast<int64_t>(index) + count - 1;
   const bool sourceHolds = count >= 1 && static_cast<int64_t>(source.size()) >= count;
   switch (instruction) {
     case kInsert:
-      if (!sourceHolds) return;
+      if (!sourceHolds) return false;
       if (list.empty()) {
         list.assign(source.begin(), source.begin() + count);
       } else if (index >= 1 && index <= size + 1) {
         list.insert(list.begin() + (index - 1), source.begin(), source.begin() + count);
+      } else {
+        return false;
       }
-      return;
+      return true;
     case kDelete:
-      if (index >= 1 && count >= 1 && last <= size) {
-        list.erase(list.begin() + (index - 1), list.begin() + last);
-      }
-      return;
+      if (index < 1 || count < 1 || last > size) return false;
+      list.erase(list.begin() + (index - 1), list.begin() + last);
+      return true;
     case kModify:
-      if (index >= 1 && sourceHolds && last <= size) {
-        std::copy(source.begin(), source.begin() + count, list.begin() + (index - 1));
-      }
-      return;
+      if (index < 1 || !sourceHolds || last > size) return false;
+      std::copy(source.begin(), source.begin() + count, list.begin() + (index - 1));
+      return true;
     default:
-      return;
+      return instruction == kS57Absent;
   }
 }
 
-void ApplyCoordinateUpdate(S57VectorRecord& record, const S57VectorRecord& update) {
+// As ApplyPointerUpdate, for the coordinates of a vector record.
+bool ApplyCoordinateUpdate(S57VectorRecord& record, const S57VectorRecord& update) {
   const bool updateHas = !update.coordinates.empty();
   const bool recordHas = !record.coordinates.empty();
-  if (update.CCUI == kS57Absent || (!updateHas && !recordHas) ||
-      (updateHas && recordHas && update.is3D != record.is3D)) {
-    return;
-  }
+  if (update.CCUI == kS57Absent) return true;
+  if ((!updateHas && !recordHas) || (updateHas && recordHas && update.is3D != record.is3D)) return false;
   const int64_t dimension = (updateHas ? update.is3D : record.is3D) ? 3 : 2;
   const int64_t updatePoints = static_cast<int64_t>(update.coordinates.size()) / dimension;
   const int64_t recordPoints = static_cast<int64_t>(record.coordinates.size()) / dimension;
@@ -78,27 +78,26 @@ void ApplyCoordinateUpdate(S57VectorRecord& record, const S57VectorRecord& updat
   const auto source = update.coordinates.begin();
   switch (update.CCUI) {
     case kInsert:
-      if (count < 1 || count > updatePoints) return;
+      if (count < 1 || count > updatePoints) return false;
       if (!recordHas) {
         values.assign(source, source + count * dimension);
         record.is3D = update.is3D;
       } else if (index >= 1 && index <= recordPoints + 1) {
         values.insert(values.begin() + (index - 1) * dimension, source, source + count * dimension);
+      } else {
+        return false;
       }
-      return;
+      return true;
     case kDelete:
-      if (index >= 1 && count >= 1 && index + count - 1 <= recordPoints) {
-        values.erase(values.begin() + (index - 1) * dimension,
-                     values.begin() + (index - 1 + count) * dimension);
-      }
-      return;
+      if (index < 1 || count < 1 || index + count - 1 > recordPoints) return false;
+      values.erase(values.begin() + (index - 1) * dimension, values.begin() + (index - 1 + count) * dimension);
+      return true;
     case kModify:
-      if (index >= 1 && count >= 1 && count <= updatePoints && index + count - 1 <= recordPoints) {
-        std::copy(source, source + count * dimension, values.begin() + (index - 1) * dimension);
-      }
-      return;
+      if (index < 1 || count < 1 || count > updatePoints || index + count - 1 > recordPoints) return false;
+      std::copy(source, source + count * dimension, values.begin() + (index - 1) * dimension);
+      return true;
     default:
-      return;
+      return false;
   }
 }
 
@@ -123,43 +122,76 @@ void ApplyAttributeUpdate(std::vector<Attribute>& list, const std::vector<Attrib
   }
 }
 
-void Modify(S57VectorRecord& record, const S57VectorRecord& update) {
-  ++record.RVER;
-  ApplyPointerUpdate(record.vectorPointers, update.VPUI, update.VPIX, update.NVPT,
-                     update.vectorPointers);
-  ApplyCoordinateUpdate(record, update);
-  ApplyAttributeUpdate(record.attributes, update.attributes);
+// Appends the name of a control field whose instruction did not apply.
+void NoteFailed(bool applied, const char* field, std::string& failed) {
+  if (applied) return;
+  failed += failed.empty() ? "its " : " and ";
+  failed += field;
 }
 
-void Modify(S57FeatureRecord& record, const S57FeatureRecord& update) {
+// Modifies a record; the control fields whose instructions did not fit it, or empty.
+std::string Modify(S57VectorRecord& record, const S57VectorRecord& update) {
   ++record.RVER;
-  ApplyPointerUpdate(record.featurePointers, update.FFUI, update.FFIX, update.NFPT,
-                     update.featurePointers);
-  ApplyPointerUpdate(record.spatialPointers, update.FSUI, update.FSIX, update.NSPT,
-                     update.spatialPointers);
+  std::string failed;
+  NoteFailed(ApplyPointerUpdate(record.vectorPointers, update.VPUI, update.VPIX, update.NVPT, update.vectorPointers),
+             "VRPC", failed);
+  NoteFailed(ApplyCoordinateUpdate(record, update), "SGCC", failed);
+  ApplyAttributeUpdate(record.attributes, update.attributes);
+  return failed;
+}
+
+std::string Modify(S57FeatureRecord& record, const S57FeatureRecord& update) {
+  ++record.RVER;
+  std::string failed;
+  NoteFailed(ApplyPointerUpdate(record.featurePointers, update.FFUI, update.FFIX, update.NFPT,
+                                update.featurePointers),
+             "FFPC", failed);
+  NoteFailed(ApplyPointerUpdate(record.spatialPointers, update.FSUI, update.FSIX, update.NSPT,
+                                update.spatialPointers),
+             "FSPC", failed);
   ApplyAttributeUpdate(record.attributes, update.attributes);
   ApplyAttributeUpdate(record.nationalAttributes, update.nationalAttributes);
+  return failed;
 }
 
-// Applies every record of one kind of an update, in the update's sorted order.
+// Applies every record of one kind of an update, in the update's sorted order; each instruction
+// that cannot be carried out is described in `failed`.
 template <class Record>
 void ApplyRecords(const std::vector<std::unique_ptr<Record>>& updates,
-                  std::vector<std::unique_ptr<Record>>& list, std::map<uint32_t, Record*>& index) {
+                  std::vector<std::unique_ptr<Record>>& list, std::map<uint32_t, Record*>& index,
+                  const std::string& prefix, std::vector<std::string>& failed) {
   for (const auto& update : updates) {
     const auto found = index.find(update->RCID);
     Record* base = found == index.end() ? nullptr : found->second;
+    const auto fail = [&](const std::string& what) {
+      failed.push_back(prefix + " record " + std::to_string(update->RCID) + " (RUIN " +
+                       std::to_string(update->RUIN) + ", RVER " + std::to_string(update->RVER) + "): " + what);
+    };
     if (update->RUIN == kRuinInsert) {
-      if (base != nullptr) continue;
+      if (base != nullptr) {
+        fail("inserts a record that already exists");
+        continue;
+      }
       list.push_back(std::make_unique<Record>(*update));
       index[update->RCID] = list.back().get();
       continue;
     }
-    if (base == nullptr || static_cast<uint16_t>(base->RVER + 1) != update->RVER) continue;
+    if (base == nullptr) {
+      fail("the record does not exist");
+      continue;
+    }
+    if (static_cast<uint16_t>(base->RVER + 1) != update->RVER) {
+      fail("the record is at version " + std::to_string(base->RVER));
+      continue;
+    }
     if (update->RUIN == kRuinDelete) {
       index.erase(found);
       std::erase_if(list, [base](const std::unique_ptr<Record>& r) { return r.get() == base; });
     } else if (update->RUIN == kRuinModify) {
-      Modify(*base, *update);
+      const std::string failedFields = Modify(*base, *update);
+      if (!failedFields.empty()) fail(failedFields + " instruction does not fit the record; the rest was applied");
+    } else {
+      fail("unknown update instruction");
     }
   }
 }
@@ -176,7 +208,9 @@ std::string DatasetName(const std::string& dsnm) {
 void S57Reader::ApplyUpdateFiles(const std::string& basePath) {
   const std::string stem = PathWithoutExtension(basePath);
   bool found = false;
-  for (int n = 1; n <= kMaxS57UpdateNumber && !cancelled; ++n) {
+  // Once an update does not apply, none after it can: each is listed as not applied.
+  std::string blocked;
+  for (int n = 1; n <= kMaxS57UpdateNumber; ++n) {
     char extension[8];
     std::snprintf(extension, sizeof extension, ".%03d", n);
     const std::string candidate = stem + extension;
@@ -185,43 +219,80 @@ void S57Reader::ApplyUpdateFiles(const std::string& basePath) {
       continue;
     }
     found = true;
+    const std::string name = FileNameOf(candidate);
+    if (!blocked.empty()) {
+      updatesNotApplied.push_back({name, "out of sequence: it follows " + blocked + ", which was not applied"});
+      continue;
+    }
     // Texts of an update belong to the same cell as the base, so they are decoded with the
     // base's code page, not with the ANSI one.
     S57Reader update(nullptr, codePage);
-    if (!update.ReadCell(candidate, false) || !ApplyUpdate(update)) return;
+    std::string why;
+    if (!update.ReadCell(candidate, false)) {
+      why = "unreadable: " + update.failureText;
+    } else {
+      const size_t failedBefore = recordUpdatesFailed.size();
+      if (ApplyUpdate(update, &why)) {
+        for (size_t i = failedBefore; i < recordUpdatesFailed.size(); ++i) {
+          recordUpdatesFailed[i] = name + ": " + recordUpdatesFailed[i];
+        }
+        if (cancelled) {
+          failure = S57ReadFailure::kCancelled;
+          failureText = name + ": the update cancels the cell (EDTN 0)" + why;
+          return;
+        }
+        continue;
+      }
+    }
+    updatesNotApplied.push_back({name, why});
+    blocked = name;
   }
 }
 
-bool S57Reader::ApplyUpdate(const S57Reader& update) {
-  if (dsid.EXPP != kExppNew || update.dsid.EXPP != kExppRevision) return false;
-  if (dsid.EDTN.empty() || dsid.UPDN.empty() || update.dsid.EDTN.empty() ||
-      update.dsid.UPDN.empty()) {
+bool S57Reader::ApplyUpdate(const S57Reader& update, std::string* why) {
+  const auto refuse = [why](std::string reason) {
+    if (why != nullptr) *why = std::move(reason);
     return false;
+  };
+  if (dsid.EXPP != kExppNew || update.dsid.EXPP != kExppRevision) {
+    return refuse("it is no update of a base cell (the cell's EXPP is " + std::to_string(dsid.EXPP) + ", the update's " +
+                  std::to_string(update.dsid.EXPP) + ")");
+  }
+  if (dsid.EDTN.empty() || dsid.UPDN.empty() || update.dsid.EDTN.empty() || update.dsid.UPDN.empty()) {
+    return refuse("unreadable: its DSID gives no edition (EDTN) or update number (UPDN)");
   }
   const int32_t edition = DecimalPrefixValue(dsid.EDTN);
   const int32_t updateEdition = DecimalPrefixValue(update.dsid.EDTN);
-  if (edition < 1 || static_cast<int64_t>(DecimalPrefixValue(update.dsid.UPDN)) !=
-                         static_cast<int64_t>(DecimalPrefixValue(dsid.UPDN)) + 1) {
-    return false;
+  const int64_t expected = static_cast<int64_t>(DecimalPrefixValue(dsid.UPDN)) + 1;
+  if (edition < 1) return refuse("wrong edition: the cell's EDTN is " + dsid.EDTN);
+  if (static_cast<int64_t>(DecimalPrefixValue(update.dsid.UPDN)) != expected) {
+    return refuse("out of sequence: UPDN " + update.dsid.UPDN + " where update " + std::to_string(expected) +
+                  " comes next");
   }
-  if (DatasetName(dsid.DSNM) != DatasetName(update.dsid.DSNM)) return false;
+  if (DatasetName(dsid.DSNM) != DatasetName(update.dsid.DSNM)) {
+    return refuse("wrong cell name: DSNM " + update.dsid.DSNM + " for the cell " + dsid.DSNM);
+  }
   if (updateEdition == 0) {
+    // A cancellation holds nothing but its DSID; one that holds more still cancels the cell,
+    // and the surplus is reported with it.
     const bool empty = update.dspm.RCNM == kS57Absent && update.features.empty() &&
                        update.isolatedNodes.empty() && update.connectedNodes.empty() &&
                        update.edges.empty();
-    if (!empty) return false;
     Clear();
     cancelled = true;
+    if (why != nullptr) *why = empty ? "" : "; the cancellation also holds records other than its DSID";
     return true;
   }
-  if (updateEdition != edition) return false;
+  if (updateEdition != edition) {
+    return refuse("wrong edition: EDTN " + update.dsid.EDTN + " for a cell of edition " + dsid.EDTN);
+  }
 
   dsid.UPDN = update.dsid.UPDN;
   dsid.ISDT = update.dsid.ISDT;
-  ApplyRecords(update.isolatedNodes, isolatedNodes, isolatedNodeIndex);
-  ApplyRecords(update.connectedNodes, connectedNodes, connectedNodeIndex);
-  ApplyRecords(update.edges, edges, edgeIndex);
-  ApplyRecords(update.features, features, featureIndex);
+  ApplyRecords(update.isolatedNodes, isolatedNodes, isolatedNodeIndex, "isolated node", recordUpdatesFailed);
+  ApplyRecords(update.connectedNodes, connectedNodes, connectedNodeIndex, "connected node", recordUpdatesFailed);
+  ApplyRecords(update.edges, edges, edgeIndex, "edge", recordUpdatesFailed);
+  ApplyRecords(update.features, features, featureIndex, "feature", recordUpdatesFailed);
   RecountStructure();
   return true;
 }

@@ -10,6 +10,7 @@
 #include "s57/chart_rule_request.h"
 #include "s57/chart_rule_request_format.h"
 #include "s57/decimal_prefix.h"
+#include "s57/feature_left_out.h"
 #include "s57/oec_writer.h"
 #include "s57/s57_reader.h"
 #include "store/s57_dictionary.h"
@@ -58,14 +59,15 @@ void AppendGroup(std::vector<uint8_t>& payload, RuleGroup group,
   }
 }
 
-// Gives a built feature its attributes and appends it to its list; a record that built nothing
-// is dropped.
+// Gives a built feature its attributes and appends it to its list; false for a record that
+// built nothing.
 template <class Feature>
-void Keep(std::unique_ptr<Feature> feature, const S57FeatureRecord& record,
+bool Keep(std::unique_ptr<Feature> feature, const S57FeatureRecord& record,
           std::vector<std::unique_ptr<Feature>>& list) {
-  if (!feature) return;
+  if (!feature) return false;
   CopyAttributes(record, *feature);
   list.push_back(std::move(feature));
+  return true;
 }
 
 }  // namespace
@@ -115,6 +117,7 @@ void ToOEC::Clear() {
   lineFeatures.clear();
   areaFeatures.clear();
   plainFeatures.clear();
+  leftOut.clear();
   topology.Reset();
   cellExtent = IntRect{};
   comf = 0;
@@ -187,27 +190,29 @@ void ToOEC::FillHeader(const S57Reader& reader) {
 void ToOEC::BuildFeatureList(const S57Reader& reader) {
   for (const auto& owned : reader.features) {
     const S57FeatureRecord& record = *owned;
+    bool kept = false;
     switch (record.PRIM) {
       case kPrimPoint:
         // A sounding record that does not resolve to a sounding set is dropped, never made a point.
         if (record.OBJL == kSoundingClass) {
-          Keep(topology.BuildSoundingFeature(record), record, soundingFeatures);
+          kept = Keep(topology.BuildSoundingFeature(record), record, soundingFeatures);
         } else {
-          Keep(topology.BuildPointFeature(record), record, pointFeatures);
+          kept = Keep(topology.BuildPointFeature(record), record, pointFeatures);
         }
         break;
       case kPrimLine:
-        Keep(topology.BuildLineFeature(record), record, lineFeatures);
+        kept = Keep(topology.BuildLineFeature(record), record, lineFeatures);
         break;
       case kPrimArea:
-        Keep(topology.BuildAreaFeature(record), record, areaFeatures);
+        kept = Keep(topology.BuildAreaFeature(record), record, areaFeatures);
         break;
       case kPrimNone:
-        Keep(std::make_unique<S57FeatureN>(), record, plainFeatures);
+        kept = Keep(std::make_unique<S57FeatureN>(), record, plainFeatures);
         break;
       default:
         break;
     }
+    if (!kept) ++leftOut[{record.OBJL, LeftOutReason(record, topology)}];
   }
 }
 

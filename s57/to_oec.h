@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/int_geometry.h"
@@ -121,6 +122,10 @@ class ToOEC {
   std::vector<std::unique_ptr<S57FeatureN>> plainFeatures;
 
   std::map<LayerKey, std::unique_ptr<RStar>, LayerKeyLess> layers;
+
+  // The feature records that built no feature and are not in the cell: how many of each class
+  // (OBJL) for each reason.
+  std::map<std::pair<int32_t, std::string>, int32_t> leftOut;
 
   // Neighbour sets of the extension records, in feature order so that every choice among
   // neighbours is the same on every run. Each shared edge lists its features in registration

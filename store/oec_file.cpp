@@ -9,6 +9,35 @@ namespace {
 // The smallest node record that holds an entry: every node a walk reads takes at least this
 // many bytes of the file, which bounds the number of reads a walk may make.
 constexpr std::int64_t kMinNodeRecord = OecNodeRecordSize(1);
+// The smallest plain feature: class code, record length and an empty attribute record.
+constexpr std::int64_t kMinPlainRecord = 4 + 4 + kOecMinAttributeRecord;
+
+// True when `inner` lies inside `outer`, borders included: every box of an index lies inside
+// the box of the node above it.
+bool BoxInside(const IntRect& inner, const IntRect& outer) noexcept
+{
+    return outer.minX <= inner.minX && inner.maxX <= outer.maxX && outer.minY <= inner.minY && inner.maxY <= outer.maxY;
+}
+
+// True when a layer's root (a node record or an entry array) has a kind, a primitive and an
+// entry count that a writer gives it, and lies inside the file after the descriptors (or has no
+// entries).
+bool RootLiesInside(const OecDescriptor& descriptor, const OecStream& stream, std::int64_t indexStart) noexcept
+{
+    if (descriptor.prim < kOecPrimPoint || descriptor.prim > kOecPrimArea || descriptor.rootCount > kOecMaxNodeEntries) {
+        return false;
+    }
+    if (descriptor.rootCount == 0) return true;  // an empty layer reads nothing
+    std::int64_t bytes = 0;
+    if (descriptor.rootKind == kOecKindNode) {
+        bytes = OecNodeRecordSize(descriptor.rootCount);
+    } else if (descriptor.rootKind == OecEntryKind(descriptor.classCode, descriptor.prim)) {
+        bytes = std::int64_t{descriptor.rootCount} * OecEntrySize(descriptor.classCode, descriptor.prim);
+    } else {
+        return false;
+    }
+    return descriptor.rootOffset >= indexStart && stream.Holds(descriptor.rootOffset, bytes);
+}
 
 }  // namespace
 
@@ -89,7 +118,35 @@ bool OECFile::Open(const std::string& path)
         descriptors_.push_back(DecodeOecDescriptor(bytes.data() + at));
     }
     keyBlockOffset_ = header_.formatDate >= kOecKeyBlockDate ? header_.keyBlockOffset : 0;
+    if (!SectionsLieInside()) {
+        Close();
+        return false;
+    }
     return true;
+}
+
+bool OECFile::SectionsLieInside()
+{
+    const std::int64_t indexStart = kOecHeaderSize + std::int64_t{header_.layerCount} * kOecDescriptorSize;
+    for (const OecDescriptor& descriptor : descriptors_) {
+        if (!RootLiesInside(descriptor, stream_, indexStart)) return false;
+    }
+    if (header_.ruleTableSize < 0 || (header_.ruleTableSize > 0 && (header_.ruleTableOffset < indexStart ||
+                                                                    !stream_.Holds(header_.ruleTableOffset,
+                                                                                   header_.ruleTableSize)))) {
+        return false;
+    }
+    if (header_.plainCount < 0 || (header_.plainCount > 0 && (header_.plainOffset < indexStart ||
+                                                              !stream_.Holds(header_.plainOffset,
+                                                                             header_.plainCount * kMinPlainRecord)))) {
+        return false;
+    }
+    // The key block ends the file, so a cell cut short anywhere loses it.
+    if (keyBlockOffset_ < 0) return false;
+    if (keyBlockOffset_ == 0) return true;
+    OecKeyCounts counts;
+    std::int64_t total = 0;
+    return keyBlockOffset_ >= indexStart && ReadKeyCounts(counts, total);
 }
 
 void OECFile::Close() noexcept
@@ -98,6 +155,7 @@ void OECFile::Close() noexcept
     header_ = OecHeader{};
     header_.formatDate = 0;
     keyBlockOffset_ = 0;
+    damaged_ = false;
     descriptors_.clear();
     ruleTable_.clear();
     ruleTableLoaded_ = false;
@@ -121,45 +179,61 @@ void OECFile::FeatureIterator::Start(OecStream& stream, const OecDescriptor& des
     stream_ = &stream;
     blockOffsets_.clear();
     blockCounts_.clear();
+    blockBoxes_.clear();
     entrySize_ = OecEntrySize(descriptor.classCode, descriptor.prim);
+    entryKind_ = OecEntryKind(descriptor.classCode, descriptor.prim);
     block_ = -1;
     entry_ = 255;
+    damaged_ = false;
     filtered_ = rect != nullptr;
     rect_ = rect != nullptr ? *rect : IntRect{};
     nodeBudget_ = stream.Size() / kMinNodeRecord + 1;
     if (filtered_ && !descriptor.box.Overlaps(rect_)) return;
     if (descriptor.rootKind == kOecKindNode) {
-        CollectNode(descriptor.rootOffset, descriptor.rootCount, 0);
+        CollectNode(descriptor.rootOffset, descriptor.rootCount, descriptor.box, 0);
     } else {
-        AddBlock(descriptor.rootOffset, descriptor.rootCount);
+        AddBlock(descriptor.rootOffset, descriptor.rootCount, descriptor.box);
     }
 }
 
-void OECFile::FeatureIterator::CollectNode(std::int32_t offset, std::uint8_t count, std::int32_t depth)
+void OECFile::FeatureIterator::CollectNode(std::int32_t offset, std::uint8_t count, const IntRect& box, std::int32_t depth)
 {
-    // A node whose count exceeds the index's capacity, that lies outside the file, or that a
-    // damaged file reaches too deep or too often adds nothing: the walk goes on with its siblings.
-    if (depth >= kMaxDepth || nodeBudget_ <= 0 || count > kOecMaxNodeEntries) return;
+    // A node whose count exceeds the index's capacity, that lies outside the file, that a damaged
+    // file reaches too deep or too often, whose children are of another kind than the layer's
+    // or whose boxes leave the node's own box adds nothing and marks the walk damaged: the walk
+    // goes on with its siblings.
+    if (depth >= kMaxDepth || nodeBudget_ <= 0 || count > kOecMaxNodeEntries) {
+        damaged_ = true;
+        return;
+    }
     --nodeBudget_;
     std::uint8_t record[OecNodeRecordSize(kOecMaxNodeEntries)];
     const auto size = static_cast<std::size_t>(OecNodeRecordSize(count));
-    if (!stream_->ReadAt(offset, record, size)) return;
+    if (!stream_->ReadAt(offset, record, size) || (record[0] != kOecKindNode && record[0] != entryKind_)) {
+        damaged_ = true;
+        return;
+    }
     const bool inner = record[0] == kOecKindNode;
     for (std::uint8_t i = 0; i < count; ++i) {
         const OecNodeEntry entry = DecodeOecNodeEntry(record + 1 + kOecNodeEntrySize * i);
+        if (!BoxInside(entry.box, box)) {
+            damaged_ = true;
+            continue;
+        }
         if (filtered_ && !entry.box.Overlaps(rect_)) continue;
         if (inner) {
-            CollectNode(entry.offset, entry.count, depth + 1);
+            CollectNode(entry.offset, entry.count, entry.box, depth + 1);
         } else {
-            AddBlock(entry.offset, entry.count);
+            AddBlock(entry.offset, entry.count, entry.box);
         }
     }
 }
 
-void OECFile::FeatureIterator::AddBlock(std::int32_t offset, std::uint8_t count)
+void OECFile::FeatureIterator::AddBlock(std::int32_t offset, std::uint8_t count, const IntRect& box)
 {
     blockOffsets_.push_back(offset);
     blockCounts_.push_back(count);
+    blockBoxes_.push_back(box);
 }
 
 bool OECFile::FeatureIterator::Next()
@@ -175,9 +249,12 @@ bool OECFile::FeatureIterator::Next()
         if (block_ >= static_cast<std::int32_t>(blockOffsets_.size())) return false;
         const auto index = static_cast<std::size_t>(block_);
         const std::int32_t bytes = blockCounts_[index] * entrySize_;
-        // An array larger than the buffer never comes from the writer: the walk ends there.
-        if (bytes > kBlockBytes || !stream_->ReadAt(blockOffsets_[index], buffer_, static_cast<std::size_t>(bytes))) {
+        // An array larger than the buffer never comes from the writer, nor does one whose
+        // entries leave the box its node gives it: the walk ends there.
+        if (bytes > kBlockBytes || !stream_->ReadAt(blockOffsets_[index], buffer_, static_cast<std::size_t>(bytes)) ||
+            !EntriesInside(blockCounts_[index], blockBoxes_[index])) {
             block_ = static_cast<std::int32_t>(blockOffsets_.size());
+            damaged_ = true;
             return false;
         }
         if (blockCounts_[index] == 0) {
@@ -186,6 +263,21 @@ bool OECFile::FeatureIterator::Next()
         }
         if (EntryPasses()) return true;
     }
+}
+
+bool OECFile::FeatureIterator::EntriesInside(std::uint8_t count, const IntRect& box) const noexcept
+{
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint8_t* entry = buffer_ + i * entrySize_;
+        if (entrySize_ == kOecExtentEntrySize) {
+            const OecExtentEntry extent = DecodeOecExtentEntry(entry);
+            if (!BoxInside(extent.box, box) || extent.size < kOecMinGeometryBlock) return false;
+        } else {
+            const OecPointEntry point = DecodeOecPointEntry(entry);
+            if (!box.Contains(IntPoint{point.x, point.y})) return false;
+        }
+    }
+    return true;
 }
 
 bool OECFile::FeatureIterator::EntryPasses() const noexcept
@@ -234,22 +326,28 @@ void OECFile::SetRuleTable(std::vector<const PresentationRule*> rules)
     ruleTableLoaded_ = true;
 }
 
+bool OECFile::ReadKeyCounts(OecKeyCounts& counts, std::int64_t& total)
+{
+    std::uint8_t head[kOecKeyBlockHeadSize];
+    if (keyBlockOffset_ <= 0 || !stream_.ReadAt(keyBlockOffset_, head, sizeof head)) return false;
+    counts = DecodeOecKeyCounts(head);
+    total = 0;
+    for (std::int32_t count : counts) {
+        if (count < 0) return false;
+        total += count;
+    }
+    return stream_.Holds(std::int64_t{keyBlockOffset_} + kOecKeyBlockHeadSize, total * kOecKeyEntrySize);
+}
+
 bool OECFile::ReadKeyBlock(OecKeyCounts& counts, std::vector<OecKeyEntry>& entries)
 {
     entries.clear();
     counts = {};
-    std::uint8_t head[kOecKeyBlockHeadSize];
-    if (keyBlockOffset_ <= 0 || !stream_.ReadAt(keyBlockOffset_, head, sizeof head)) return false;
-    const OecKeyCounts read = DecodeOecKeyCounts(head);
+    OecKeyCounts read{};
     std::int64_t total = 0;
-    for (std::int32_t count : read) {
-        if (count < 0) return false;
-        total += count;
-    }
-    const std::int64_t start = std::int64_t{keyBlockOffset_} + kOecKeyBlockHeadSize;
-    if (!stream_.Holds(start, total * kOecKeyEntrySize)) return false;
+    if (!ReadKeyCounts(read, total)) return false;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(total * kOecKeyEntrySize));
-    if (!stream_.ReadAt(start, bytes.data(), bytes.size())) return false;
+    if (!stream_.ReadAt(std::int64_t{keyBlockOffset_} + kOecKeyBlockHeadSize, bytes.data(), bytes.size())) return false;
     entries.reserve(static_cast<std::size_t>(total));
     for (std::size_t at = 0; at < bytes.size(); at += kOecKeyEntrySize) entries.push_back(DecodeOecKeyEntry(bytes.data() + at));
     counts = read;

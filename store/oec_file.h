@@ -98,6 +98,11 @@ public:
         void StartInRect(OecStream& stream, const OecDescriptor& descriptor, const IntRect& rect);
         // Moves to the next entry; false at the end or when an entry array cannot be read.
         bool Next();
+        // True when the walk met a node or an entry array that is damaged: one that lies outside
+        // the file, holds more than the index's capacity or another kind of entry than the
+        // layer's, or whose boxes or positions leave the box its parent gives it. The walk skips
+        // a damaged node and ends at a damaged array, so it has not seen the whole layer.
+        bool Damaged() const noexcept { return damaged_; }
 
         void GetPointEntry(OecPointEntry& entry) const noexcept;
         void GetSoundingEntry(OecSoundingEntry& entry) const noexcept;
@@ -107,20 +112,24 @@ public:
 
     private:
         void Start(OecStream& stream, const OecDescriptor& descriptor, const IntRect* rect);
-        void CollectNode(std::int32_t offset, std::uint8_t count, std::int32_t depth);
-        void AddBlock(std::int32_t offset, std::uint8_t count);
+        void CollectNode(std::int32_t offset, std::uint8_t count, const IntRect& box, std::int32_t depth);
+        void AddBlock(std::int32_t offset, std::uint8_t count, const IntRect& box);
+        bool EntriesInside(std::uint8_t count, const IntRect& box) const noexcept;
         bool EntryPasses() const noexcept;
 
         OecStream* stream_ = nullptr;
         std::vector<std::int32_t> blockOffsets_;
         std::vector<std::uint8_t> blockCounts_;
+        std::vector<IntRect> blockBoxes_;
         std::int32_t entrySize_ = 0;
+        std::uint8_t entryKind_ = 0;
         std::uint8_t buffer_[kBlockBytes] = {};
         std::uint8_t entry_ = 255;
         std::int32_t block_ = -1;
         IntRect rect_;
         bool filtered_ = false;
         std::int64_t nodeBudget_ = 0;
+        bool damaged_ = false;
     };
 
     // One feature record: key, attributes by code, two reference lists and the optional geometry
@@ -206,7 +215,8 @@ public:
     // longer than any before.
     class CoordBuffer {
     public:
-        // Reads length / 8 points at `offset`; false when they lie outside the file.
+        // Reads length / 8 points at `offset`; false when they lie outside the file or the length
+        // is negative or no whole number of points.
         bool Read(OecStream& stream, std::int32_t offset, std::int32_t length);
         std::int32_t Count() const noexcept { return static_cast<std::int32_t>(points.size()); }
 
@@ -226,8 +236,15 @@ public:
         OecSoundingEntry sounding;  // soundings
         OecExtentEntry extent;      // lines and areas
 
+        // Both fail, and mark the cell damaged, when the record disagrees with the entry: a
+        // feature record that does not read, a geometry block whose size is not the size of its
+        // edges and rings, an edge whose size is no whole number of points, or points whose box
+        // is not the entry's box.
         bool ReadFeature(OECFile& cell, Feature& feature) const;
         bool ReadGeometry(OECFile& cell, GeometryI& geometry) const;
+
+        // The handle of a walk's current entry in the layer of `descriptor`.
+        static FeatureHandle FromWalk(const FeatureIterator& walk, const OecDescriptor& descriptor);
     };
     using HitList = std::vector<std::unique_ptr<FeatureHandle>>;
 
@@ -236,10 +253,16 @@ public:
     OECFile(const OECFile&) = delete;
     OECFile& operator=(const OECFile&) = delete;
 
-    // Opens and checks the cell; closes whatever was open first.
+    // Opens and checks the cell; closes whatever was open first. A cell whose descriptors, index
+    // roots, plain features, rule table or key block would lie outside the file (as in a copy cut
+    // short) does not open.
     bool Open(const std::string& path);
     void Close() noexcept;
     bool IsOpen() const noexcept { return stream_.IsOpen(); }
+    // True once a read through a feature handle or a walk of this cell's callers met a damaged
+    // record: the cell is then not to be shown as good.
+    bool IsDamaged() const noexcept { return damaged_; }
+    void MarkDamaged() noexcept { damaged_ = true; }
 
     OecStream& Stream() noexcept { return stream_; }
     const OecHeader& Header() const noexcept { return header_; }
@@ -247,6 +270,11 @@ public:
     const std::vector<OecDescriptor>& Descriptors() const noexcept { return descriptors_; }
     std::vector<OecDescriptor>& Descriptors() noexcept { return descriptors_; }
 
+    // Reads the geometry block that a line or area entry names into `block` (an AreaData for
+    // areas) and assembles it into `out`; false, marking the cell damaged, when the block or its
+    // points disagree with the entry (see FeatureHandle).
+    bool ReadEntryGeometry(const OecExtentEntry& entry, bool area, LineData& block, CoordBuffer& coords,
+                           GeometryI& out);
     // Assembles a line's edges into `out`: one part per edge when it has two or more.
     bool AssembleLine(const LineData& edges, CoordBuffer& coords, GeometryI& out);
     // Assembles an area's rings into `out`, each ring's edges joined at their shared points.
@@ -289,6 +317,8 @@ public:
 private:
     template <typename Test>
     void HitTest(HitList& hits, const IntRect& rect, Test&& test);
+    bool SectionsLieInside();
+    bool ReadKeyCounts(OecKeyCounts& counts, std::int64_t& total);
 
     OecStream stream_;
     OecHeader header_;
@@ -296,6 +326,7 @@ private:
     std::vector<OecDescriptor> descriptors_;
     std::vector<const PresentationRule*> ruleTable_;  // shared rules, owned by the rule set
     bool ruleTableLoaded_ = false;
+    bool damaged_ = false;
     std::unique_ptr<HiddenFeatureSet> hiddenFeatures_;
 };
 

@@ -90,7 +90,8 @@ std::int32_t OECFile::AreaData::RingEdges(std::int32_t ring) const noexcept
 bool OECFile::CoordBuffer::Read(OecStream& stream, std::int32_t offset, std::int32_t length)
 {
     points.clear();
-    const std::int32_t count = length > 0 ? length / kOecPointSize : 0;
+    if (length < 0 || length % kOecPointSize != 0) return false;
+    const std::int32_t count = length / kOecPointSize;
     const std::size_t bytes = static_cast<std::size_t>(count) * kOecPointSize;
     if (!stream.Holds(offset, static_cast<std::int64_t>(bytes))) return false;
     if (raw_.size() < bytes) raw_.resize(bytes);
@@ -104,6 +105,27 @@ bool OECFile::CoordBuffer::Read(OecStream& stream, std::int32_t offset, std::int
 }
 
 // --- Assembly ---------------------------------------------------------------------------------------------
+
+bool OECFile::ReadEntryGeometry(const OecExtentEntry& entry, bool area, LineData& block, CoordBuffer& coords,
+                                GeometryI& out)
+{
+    out.Clear();
+    bool read = block.Read(stream_, entry.offset, entry.size);
+    if (read && area) {
+        const auto& rings = static_cast<const AreaData&>(block);
+        // A block without a ring table holds one ring.
+        const bool sized = entry.size == OecAreaBlockSize(rings.edgeCount, rings.ringCount) ||
+                           entry.size == OecLineBlockSize(rings.edgeCount);
+        read = sized && AssembleArea(rings, coords, out);
+    } else if (read) {
+        read = entry.size == OecLineBlockSize(block.edgeCount) && AssembleLine(block, coords, out);
+    }
+    // The entry's box is the box of the feature's points; a feature without points keeps any.
+    if (read && (out.PointCount() == 0 || BoundingRect(out.Points(), out.PointCount()) == entry.box)) return true;
+    out.Clear();
+    MarkDamaged();
+    return false;
+}
 
 bool OECFile::AssembleLine(const LineData& edges, CoordBuffer& coords, GeometryI& out)
 {
@@ -140,7 +162,8 @@ bool OECFile::AssembleArea(const AreaData& edges, CoordBuffer& coords, GeometryI
         }
         if (!oneRing && !out.AddPart(appended)) return false;
     }
-    return true;
+    // The rings account for every edge of the block.
+    return edge == edges.edgeCount;
 }
 
 }  // namespace Tavrik

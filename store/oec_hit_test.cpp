@@ -47,7 +47,25 @@ bool OECFile::FeatureHandle::ReadFeature(OECFile& cell, Feature& feature) const
     } else {
         return false;
     }
-    return feature.Read(cell.Stream(), offset);
+    if (feature.Read(cell.Stream(), offset)) return true;
+    cell.MarkDamaged();
+    return false;
+}
+
+OECFile::FeatureHandle OECFile::FeatureHandle::FromWalk(const FeatureIterator& walk, const OecDescriptor& descriptor)
+{
+    FeatureHandle handle;
+    handle.classCode = descriptor.classCode;
+    handle.prim = descriptor.prim;
+    handle.scamin = descriptor.scamin;
+    if (walk.EntrySize() == kOecPointEntrySize) {
+        walk.GetPointEntry(handle.point);
+    } else if (walk.EntrySize() == kOecSoundingEntrySize) {
+        walk.GetSoundingEntry(handle.sounding);
+    } else {
+        walk.GetExtentEntry(handle.extent);
+    }
+    return handle;
 }
 
 bool OECFile::FeatureHandle::ReadGeometry(OECFile& cell, GeometryI& geometry) const
@@ -60,11 +78,11 @@ bool OECFile::FeatureHandle::ReadGeometry(OECFile& cell, GeometryI& geometry) co
     }
     if (prim == kOecPrimLine) {
         LineData line;
-        return line.Read(cell.Stream(), extent.offset, extent.size) && cell.AssembleLine(line, coords, geometry);
+        return cell.ReadEntryGeometry(extent, false, line, coords, geometry);
     }
     if (prim == kOecPrimArea) {
         AreaData area;
-        return area.Read(cell.Stream(), extent.offset, extent.size) && cell.AssembleArea(area, coords, geometry);
+        return cell.ReadEntryGeometry(extent, true, area, coords, geometry);
     }
     return false;
 }
@@ -108,6 +126,7 @@ void OECFile::HitTest(HitList& hits, const IntRect& rect, Test&& test)
             }
             if (test(descriptor.prim, geometry)) hits.push_back(std::move(handle));
         }
+        if (walk.Damaged()) MarkDamaged();
     }
     std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
         return a->prim != b->prim ? a->prim < b->prim : a->classCode < b->classCode;
@@ -156,19 +175,21 @@ void OECFile::ForEachCoverageArea(Feature& feature, AreaData& area, CoordBuffer&
             walk.GetExtentEntry(entry);
             std::int32_t recordOffset = 0;
             if (!RecordAfterBlock(entry, recordOffset) || !feature.Read(stream_, recordOffset)) {
+                MarkDamaged();
                 readFailed = true;
                 continue;
             }
             std::int32_t category = 0;
             bool isNull = true;
             if (!feature.GetAttrInt(kCatcovCode, category, isNull) || isNull || category != kCatcovCovered) continue;
-            if (!area.Read(stream_, entry.offset, entry.size) || !AssembleArea(area, coords, out)) {
+            if (!ReadEntryGeometry(entry, true, area, coords, out)) {
                 readFailed = true;
                 continue;
             }
             found = true;
             if (callback && !callback(out)) return;
         }
+        if (walk.Damaged()) MarkDamaged();
     }
     if (found || stopped()) return;
     const std::int32_t minX = RoundHalfAway(header_.extent[0] * kFixedPerMetre);

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang (AddressSanitizer and UBSan on) and runs
-# each for a bounded time, seeded with the files that tests/fuzz/<name>.seeds lists (one glob a
-# line, relative to the shared data folder). Fails when any target finds a crash.
+# them within one total time budget shared evenly among the targets (TAVRIK_FUZZ_SECONDS, 420 s
+# by default). Each target is seeded with the files that tests/fuzz/<name>.seeds lists (one glob
+# a line, relative to the shared data folder) and with the seeds fuzz_seeds builds for it (the
+# built containers, converted cells, geometry blobs). Every input gets a few seconds, so a hang
+# is reported as one, and inputs may be as long as the largest seed. Fails when any target finds
+# a crash or a hang.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVRIK_FUZZ_BUILD:-$root/build/fuzz}"
-seconds="${TAVRIK_FUZZ_SECONDS:-60}"
+total="${TAVRIK_FUZZ_SECONDS:-420}"
 data="$root/../shared/data"
+per_input_timeout=5
+min_max_len=4096
 
 shopt -s nullglob
 targets=("$root"/tests/fuzz/*_fuzz.cpp)
@@ -19,7 +25,22 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DTAVRIK_SANITIZE=ON -DTAVRIK_FUZZ=ON -DTAVRIK_BUILD_TESTS=OFF -DTAVRIK_BUILD_BENCH=OFF >/dev/null
 names=()
 for source in "${targets[@]}"; do names+=("$(basename "$source" .cpp)"); done
-cmake --build "$build" -j "$(nproc)" --target "${names[@]}"
+seed_tool="$build/tests/fuzz/fuzz_seeds"
+build_targets=("${names[@]}")
+[ -f "$root/tests/fuzz/fuzz_seeds.cpp" ] && build_targets+=(fuzz_seeds)
+cmake --build "$build" -j "$(nproc)" --target "${build_targets[@]}"
+
+built_seeds="$(mktemp -d)"
+trap 'rm -rf "$built_seeds"' EXIT
+if [ -x "$seed_tool" ]; then
+  if ! "$seed_tool" "$built_seeds" "$data" >"$build/fuzz_seeds.log" 2>&1; then
+    echo "fuzz: building the seeds failed; see $build/fuzz_seeds.log"
+  fi
+fi
+
+seconds=$(( total / ${#names[@]} ))
+[ "$seconds" -lt 1 ] && seconds=1
+echo "fuzz: ${#names[@]} targets, ${seconds}s each (${total}s in all)"
 
 failed=0
 for name in "${names[@]}"; do
@@ -33,9 +54,15 @@ for name in "${names[@]}"; do
   elif [ -f "$seeds" ]; then
     echo "fuzz: $name runs without seeds: the shared data folder is missing"
   fi
-  echo "fuzz: $name for ${seconds}s on $(ls "$corpus" | wc -l) seeds"
-  if ! (cd "$corpus" && "$build/tests/fuzz/$name" -max_total_time="$seconds" -rss_limit_mb=4096 \
-        -artifact_prefix="$build/$name-" "$corpus" >"$build/$name.log" 2>&1); then
+  if [ -d "$built_seeds/$name" ]; then
+    cp "$built_seeds/$name"/* "$corpus"/ 2>/dev/null || true
+  fi
+  largest=$(find "$corpus" -type f -printf '%s\n' | sort -n | tail -1)
+  max_len=$(( ${largest:-0} > min_max_len ? ${largest:-0} : min_max_len ))
+  echo "fuzz: $name for ${seconds}s on $(ls "$corpus" | wc -l) seeds, inputs up to $max_len bytes"
+  if ! (cd "$corpus" && "$build/tests/fuzz/$name" -max_total_time="$seconds" -timeout="$per_input_timeout" \
+        -max_len="$max_len" -rss_limit_mb=4096 -artifact_prefix="$build/$name-" "$corpus" \
+        >"$build/$name.log" 2>&1); then
     echo "fuzz: $name FAILED; see $build/$name.log"
     tail -40 "$build/$name.log"
     failed=1

@@ -29,6 +29,28 @@ TEST(GeometryBuffer, AppendPointGrowsInStepsOfTen) {
     EXPECT_EQ(g.Points()[10], (IntPoint{10, -10}));
 }
 
+// A ring of many points, appended one by one as assembly does, is copied a logarithmic number of
+// times: a damaged cell whose counts make rings long must not make its walk quadratic.
+TEST(GeometryBuffer, LongRunsOfAppendsGrowGeometrically) {
+    GeometryI g;
+    int growths = 0;
+    std::int32_t capacity = 0;
+    for (int i = 0; i < 100000; ++i) {
+        ASSERT_TRUE(g.AppendPoint(i, i));
+        if (g.PointCapacity() != capacity) {
+            ++growths;
+            capacity = g.PointCapacity();
+        }
+    }
+    EXPECT_LE(growths, 16);
+    EXPECT_LE(g.PointCapacity(), 2 * 100000);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(g.AddPart(i));
+    }
+    EXPECT_LE(g.PartCapacity(), 2 * 1000);
+    EXPECT_EQ(g.Points()[99999], (IntPoint{99999, 99999}));
+}
+
 TEST(GeometryBuffer, AppendPointsAndPartsGrowByTheirSteps) {
     GeometryI g;
     const std::vector<IntPoint> pts{{1, 1}, {2, 2}, {3, 3}};

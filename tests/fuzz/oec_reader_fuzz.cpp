@@ -1,6 +1,5 @@
-// Feeds damaged chart cells to the cell reader. A small valid cell (every layer kind, an index
-// with node records, shared edges, rings, extension records, plain features, a rule table and a
-// key block) is written once; each input either patches bytes of it, with the descriptor CRC
+// Feeds damaged chart cells to the cell reader. A small valid cell (tests/s57/oec_sample_cell.h)
+// is written once; each input either patches bytes of it, with the descriptor CRC
 // made right again or not, so that the reader gets past its open check and meets damaged counts
 // and offsets deep inside, or is taken whole as a cell. The reader must fail or end its walks
 // cleanly, never read out of bounds.
@@ -19,7 +18,7 @@
 #include "presentation/presentation_rule.h"
 #include "core/byte_buffer.h"
 #include "store/oec_file.h"
-#include "tests/s57/oec_cell_fixture.h"
+#include "tests/s57/oec_sample_cell.h"
 
 namespace {
 
@@ -44,39 +43,9 @@ std::vector<std::uint8_t> ReadAll(const std::string& path)
 
 std::vector<std::uint8_t> BuildBaseCell()
 {
-    TavrikTest::OecCellFixture fixture;
-    for (int i = 0; i < 12; ++i) {
-        fixture.AddPoint(75, i * 40, (i * 37) % 300, {{116, "light " + std::to_string(i)}, {136, "10,20"}}, 3);
-    }
-    std::vector<SoundingPoint> soundings;
-    for (int i = 0; i < 20; ++i) soundings.push_back({(i * 53) % 400, (i * 29) % 400, (i * 17) % 60});
-    fixture.AddSoundings(soundings, 2);
-    const EdgeGeom& a = fixture.Edge({{0, 0}, {200, 0}, {200, 200}}, 1);
-    const EdgeGeom& b = fixture.Edge({{200, 200}, {0, 200}, {0, 0}});
-    const EdgeGeom& hole = fixture.Edge({{50, 50}, {60, 50}, {60, 60}, {50, 50}});
-    fixture.AddLine(30, {&a, &b}, {1, 2}, {2, 1});
-    auto& area = fixture.AddArea(302, {&a, &b, &hole}, {2, 1}, {1, 1, 1}, {1, 1, 2}, {{18, "1"}});
-    auto flags = std::make_unique<GeomExtFlags>(3);
-    flags->SetNibble(0, kEdgeDepthContour | kEdgeDepthArea);
-    flags->values = {5.0, kGeomExtMissing};
-    fixture.SetGeomExt(area, std::move(flags));
-    fixture.SetRules(1, 0);
-    auto& wreck = fixture.AddPoint(159, 100, 100);
-    auto pairs = std::make_unique<GeomExtPairs>();
-    pairs->flag = 1;
-    pairs->values = {2.0, 10.0};
-    fixture.SetGeomExt(wreck, std::move(pairs));
-    fixture.AddPlain(306, {{116, "plain"}});
-    AppendOecRuleHead(1, 0, 1, 21010, fixture.ruleBlock);
-    AppendLE(fixture.ruleBlock, std::int32_t{2});
-    fixture.ruleBlock.push_back(3);  // a CS instruction calling procedure 9
-    fixture.ruleBlock.push_back(9);
-    fixture.header.name = "FUZZCELL";
-    fixture.header.extent[2] = 10.0;
-    fixture.header.extent[3] = 10.0;
     const std::string path = TemporaryPath("_base.oec");
     std::vector<std::uint8_t> bytes;
-    if (fixture.Write(path)) bytes = ReadAll(path);
+    if (TavrikTest::WriteSampleCell(path)) bytes = ReadAll(path);
     std::remove(path.c_str());
     return bytes;
 }
@@ -105,12 +74,7 @@ void Exercise(OECFile& cell)
     for (const OecDescriptor& descriptor : cell.Descriptors()) {
         walk.StartAll(cell.Stream(), descriptor);
         while (walk.Next()) {
-            OECFile::FeatureHandle handle;
-            handle.classCode = descriptor.classCode;
-            handle.prim = descriptor.prim;
-            walk.GetPointEntry(handle.point);
-            walk.GetSoundingEntry(handle.sounding);
-            walk.GetExtentEntry(handle.extent);
+            const auto handle = OECFile::FeatureHandle::FromWalk(walk, descriptor);
             if (handle.ReadFeature(cell, feature)) {
                 std::uint8_t flags[32];
                 feature.GetAttrList(136, flags);

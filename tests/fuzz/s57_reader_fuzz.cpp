@@ -19,8 +19,12 @@ constexpr uint8_t kPrimArea = 3;
 
 // Any factor works for exercising the conversion; the file's own may be 0 or negative.
 constexpr int32_t kFallbackCoordinateFactor = 10000000;
+// Inputs above this size (real cells) skip the pairwise area tests, which take seconds on a
+// full-sized cell under the sanitizers and would pass the per-input time limit; reading,
+// topology and geometry building still see them whole.
+constexpr size_t kMaxSizeForAreaPairs = size_t{1} << 20;
 
-void BuildGeometry(const Tavrik::S57Reader& reader) {
+void BuildGeometry(const Tavrik::S57Reader& reader, bool areaPairs) {
   Tavrik::VectorTopology topology;
   topology.Build(reader);
   const int32_t factor = reader.dspm.COMF > 0 ? reader.dspm.COMF : kFallbackCoordinateFactor;
@@ -40,6 +44,7 @@ void BuildGeometry(const Tavrik::S57Reader& reader) {
       auto area = topology.BuildAreaFeature(*record);
       if (!area) continue;
       area->GetGeometry();
+      if (!areaPairs) continue;
       bool boundary = false;
       area->ContainsPoint(area->bounds.minX, area->bounds.maxY, &boundary);
       if (previousArea) area->IntersectsArea(*previousArea);
@@ -56,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ddr.Read(data, static_cast<int32_t>(size))) return 0;
   Tavrik::S57Reader reader(nullptr, 0);
   if (!reader.ReadRecords(ddr)) return 0;
-  BuildGeometry(reader);
+  const bool areaPairs = size <= kMaxSizeForAreaPairs;
+  BuildGeometry(reader, areaPairs);
 
   // The input as a base cell, and again, one version up, as its next update.
   if (reader.dsid.EXPP != Tavrik::kExppNew) return 0;
@@ -69,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   update.dsid.UPDN = "1";
   for (auto& record : update.features) ++record->RVER;
   for (auto& record : update.edges) ++record->RVER;
-  if (reader.ApplyUpdate(update)) BuildGeometry(reader);
+  if (reader.ApplyUpdate(update)) BuildGeometry(reader, areaPairs);
   return 0;
 }

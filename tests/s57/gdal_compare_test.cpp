@@ -555,9 +555,6 @@ const std::vector<ExpectedDifference>& ExpectedDifferences() {
        {{"area ring count", 1}, {"area size or bounds", 1}, {"area vertex count", 1}},
        "update instructions that point to missing records are skipped one by one; the area they "
        "were meant for is then chained differently"},
-      {"s58_AA500009_ENC_ROOT_AA500009", true, {{"IsolatedNode records", 1}, {"update number", 1}},
-       "an update of edition 0 cancels a cell only when it holds no records; this one holds records, "
-       "so we refuse it while GDAL applies it as an ordinary update"},
       {"s58_AA500015_ENC_ROOT_AA500015", true, {{"edge without both nodes", 1}, {"geometry only GDAL", 3}},
        "the update leaves an edge without its node; the three features using it have no geometry for us"},
       {"s58_AA500016_ENC_ROOT_AA500016", true,
@@ -581,6 +578,10 @@ TEST_P(GdalComparison, ReadsAsGdalDoes) {
       RecordProperty(apply ? "with_updates" : "base",
                      std::string("GDAL cannot read it; ours ") + (oursRead ? "reads it" : "refuses it"));
       EXPECT_EQ(oursRead, GetParam().name == "s58_AA500010_ENC_ROOT_AA500010");
+      continue;
+    }
+    if (!RefusalByDesign(GetParam().name, apply).empty()) {
+      EXPECT_FALSE(oursRead);
       continue;
     }
     ASSERT_TRUE(oursRead) << "GDAL reads " << GetParam().path;

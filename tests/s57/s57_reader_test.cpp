@@ -1,6 +1,11 @@
 // S-57 cell reading: the dataset description, records, code pages, indexes and refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "s57/iso8211_ddr.h"
 #include "s57/s57_reader.h"
 #include "tests/s57/s57_cell_builder.h"
@@ -171,6 +176,7 @@ TEST(S57Reader, FailuresSayWhy) {
   std::ofstream(garbage) << "not an exchange file at all, but long enough for a leader";
   EXPECT_FALSE(reader.ReadCell(garbage.string(), true));
   EXPECT_EQ(reader.failure, S57ReadFailure::kNotISO8211);
+  EXPECT_EQ(reader.failureText.rfind("garbage.000: ", 0), 0u) << reader.failureText;
 
   S57CellBuilder noDsid(false);
   noDsid.AddDspm(10000000, 10);
@@ -184,9 +190,49 @@ TEST(S57Reader, FailuresSayWhy) {
 
 namespace {
 
+// The NOAA cell cut exactly at a record boundary is still a whole ISO 8211 file; the records its
+// DSSI declares and it no longer holds give it away, and the refusal names the counts.
+TEST(S57Reader, ACellCutAtARecordBoundaryIsRefusedWithItsDeclaredCounts) {
+  TAVRIK_REQUIRE_FILE(NoaaCell());
+  std::ifstream in(NoaaCell(), std::ios::binary);
+  const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(in), {}};
+  Tavrik::ISO8211DDR ddr;
+  ASSERT_TRUE(ddr.Read(whole.data(), static_cast<int32_t>(whole.size())));
+  std::vector<int64_t> starts;
+  for (const Tavrik::ISO8211Record& record : ddr.records) starts.push_back(record.fieldAreaOffset - record.leader.baseAddress);
+  ASSERT_GT(starts.size(), 20000u);
+  // After DSID and DSPM, inside the vector records (the cut the field met at byte 962,244),
+  // between vectors and features, among the features, and before the last record.
+  const struct {
+    const char* where;
+    int64_t cut;
+  } cuts[] = {
+      {"after the dataset records", starts[2]},
+      {"inside the vector records", 962244},
+      {"a tenth into the records", starts[starts.size() / 10]},
+      {"half way", starts[starts.size() / 2]},
+      {"before the last record", starts.back()},
+  };
+  TempFolder folder;
+  const auto path = folder.Path() / "US4MD81M.000";
+  for (const auto& c : cuts) {
+    ASSERT_TRUE(std::find(starts.begin(), starts.end(), c.cut) != starts.end()) << c.where << " is no record boundary";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(c.cut));
+    S57Reader reader(nullptr, 0);
+    EXPECT_FALSE(reader.ReadCell(path.string(), true)) << c.where;
+    EXPECT_EQ(reader.failure, S57ReadFailure::kFewerRecords) << c.where;
+    EXPECT_EQ(reader.failureText.rfind("US4MD81M.000: the DSSI field declares 7334 feature records", 0), 0u)
+        << c.where << ": " << reader.failureText;
+    EXPECT_NE(reader.failureText.find("NOED 7490"), std::string::npos) << reader.failureText;
+    EXPECT_TRUE(reader.features.empty()) << c.where;
+  }
+}
+
 // Every validation and presentation cell, faulty ones included, reads or is refused without
-// harm, with and without its updates; the one cell whose data records name a field its DDR
-// lacks is refused. (The NOAA cell is read by the tests above.)
+// harm, with and without its updates; the cell whose data records name a field its DDR lacks and
+// the cell that holds one feature record fewer than its DSSI declares are refused, each with a
+// text that names the file. (The NOAA cell is read by the tests above.)
 TEST(S57Reader, EverySharedCellReadsOrFailsCleanly) {
   TAVRIK_REQUIRE_FILE(SharedS57("s58"));
   std::vector<std::filesystem::path> cells;
@@ -205,12 +251,13 @@ TEST(S57Reader, EverySharedCellReadsOrFailsCleanly) {
         EXPECT_FALSE(reader.features.empty()) << cell;
       } else if (!updates) {
         refused.push_back(cell.stem().string());
-        EXPECT_EQ(reader.failure, S57ReadFailure::kNotISO8211) << cell;
+        EXPECT_NE(reader.failureText.find(cell.filename().string()), std::string::npos) << reader.failureText;
       }
     }
   }
-  EXPECT_EQ(refused, std::vector<std::string>{"AA500004"});
-  EXPECT_GT(read, 100);
+  std::sort(refused.begin(), refused.end());
+  EXPECT_EQ(refused, (std::vector<std::string>{"AA400004", "AA500004"}));
+  EXPECT_GT(read, 95);
 }
 
 }  // namespace

@@ -20,6 +20,15 @@ inline std::filesystem::path NoaaCell(const std::string& extension = "000") {
 
 using Tavrik::test::TempFolder;
 
+// The validation cells that GDAL reads and we refuse on purpose, by test name and reading: how
+// our refusal's text begins. AA400004 holds one feature record fewer than its DSSI declares;
+// AA500009's update has edition 0 and so cancels the cell.
+inline std::string RefusalByDesign(const std::string& cellName, bool withUpdates) {
+  if (cellName == "s58_AA400004_ENC_ROOT_AA400004") return "AA400004.000: the DSSI field declares 40 feature records";
+  if (cellName == "s58_AA500009_ENC_ROOT_AA500009" && withUpdates) return "AA500009.001: the update cancels the cell";
+  return "";
+}
+
 }  // namespace TavrikTest
 
 #define TAVRIK_REQUIRE_FILE(path)                                        \

@@ -69,18 +69,19 @@ TEST(S57UpdateMerge, AppliesOnlyTheNextUpdateOfTheSameCellAndEdition) {
     uint8_t baseExpp, updateExpp;
     std::string baseEdition, updateEdition, baseUpdate, updateNumber, updateName;
     bool applies;
+    std::string reason;  // how the refusal's text begins
   };
   const Case cases[] = {
-      {"next update", 1, 2, "3", "3", "0", "1", "AA5TEST1.000", true},
-      {"name in another folder and case", 1, 2, "3", "3", "0", "1", "x/aa5test1.001", true},
-      {"update number repeated", 1, 2, "3", "3", "1", "1", "AA5TEST1.000", false},
-      {"update number skipped", 1, 2, "3", "3", "0", "2", "AA5TEST1.000", false},
-      {"other edition", 1, 2, "3", "4", "0", "1", "AA5TEST1.000", false},
-      {"base edition 0", 1, 2, "0", "0", "0", "1", "AA5TEST1.000", false},
-      {"other cell", 1, 2, "3", "3", "0", "1", "AA5TEST2.000", false},
-      {"base is an update", 2, 2, "3", "3", "0", "1", "AA5TEST1.000", false},
-      {"update is a base", 1, 1, "3", "3", "0", "1", "AA5TEST1.000", false},
-      {"empty edition", 1, 2, "3", "", "0", "1", "AA5TEST1.000", false},
+      {"next update", 1, 2, "3", "3", "0", "1", "AA5TEST1.000", true, ""},
+      {"name in another folder and case", 1, 2, "3", "3", "0", "1", "x/aa5test1.001", true, ""},
+      {"update number repeated", 1, 2, "3", "3", "1", "1", "AA5TEST1.000", false, "out of sequence"},
+      {"update number skipped", 1, 2, "3", "3", "0", "2", "AA5TEST1.000", false, "out of sequence"},
+      {"other edition", 1, 2, "3", "4", "0", "1", "AA5TEST1.000", false, "wrong edition"},
+      {"base edition 0", 1, 2, "0", "0", "0", "1", "AA5TEST1.000", false, "wrong edition"},
+      {"other cell", 1, 2, "3", "3", "0", "1", "AA5TEST2.000", false, "wrong cell name"},
+      {"base is an update", 2, 2, "3", "3", "0", "1", "AA5TEST1.000", false, "it is no update"},
+      {"update is a base", 1, 1, "3", "3", "0", "1", "AA5TEST1.000", false, "it is no update"},
+      {"empty edition", 1, 2, "3", "", "0", "1", "AA5TEST1.000", false, "unreadable"},
   };
   for (const Case& c : cases) {
     S57Reader base(nullptr, 0);
@@ -90,33 +91,36 @@ TEST(S57UpdateMerge, AppliesOnlyTheNextUpdateOfTheSameCellAndEdition) {
     SetDsid(update, c.updateExpp, c.updateEdition, c.updateNumber, c.updateName);
     update.dsid.ISDT = "20260101";
     AddFeature(update, 7, 2, Tavrik::kRuinDelete);
-    EXPECT_EQ(base.ApplyUpdate(update), c.applies) << c.what;
+    std::string why;
+    EXPECT_EQ(base.ApplyUpdate(update, &why), c.applies) << c.what;
+    EXPECT_EQ(why.substr(0, c.reason.size()), c.reason) << c.what << ": " << why;
     EXPECT_EQ(base.features.empty(), c.applies) << c.what;
     EXPECT_EQ(base.dsid.UPDN, c.applies ? c.updateNumber : c.baseUpdate) << c.what;
   }
 }
 
-TEST(S57UpdateMerge, EditionZeroCancelsOnlyWhenEmpty) {
-  S57Reader base(nullptr, 0);
-  SetDsid(base, 1, "3", "0");
-  AddFeature(base, 7, 1, 1);
-  S57Reader withRecords(nullptr, 0);
-  SetDsid(withRecords, 2, "0", "1");
-  AddFeature(withRecords, 7, 2, Tavrik::kRuinDelete);
-  EXPECT_FALSE(base.ApplyUpdate(withRecords));
-  EXPECT_FALSE(base.cancelled);
-
-  S57Reader withDspm(nullptr, 0);
-  SetDsid(withDspm, 2, "0", "1");
-  withDspm.dspm.RCNM = 20;
-  EXPECT_FALSE(base.ApplyUpdate(withDspm));
-
-  S57Reader cancel(nullptr, 0);
-  SetDsid(cancel, 2, "0", "1");
-  EXPECT_TRUE(base.ApplyUpdate(cancel));
-  EXPECT_TRUE(base.cancelled);
-  EXPECT_TRUE(base.features.empty());
-  EXPECT_EQ(base.dsid.EXPP, 255);
+// An update of edition 0 cancels the cell whatever else it holds; the surplus is named.
+TEST(S57UpdateMerge, EditionZeroCancelsTheCell) {
+  struct Case {
+    const char* what;
+    bool records;
+    bool dspm;
+  };
+  for (const Case& c : {Case{"only a DSID", false, false}, Case{"records", true, false}, Case{"a DSPM", false, true}}) {
+    S57Reader base(nullptr, 0);
+    SetDsid(base, 1, "3", "0");
+    AddFeature(base, 7, 1, 1);
+    S57Reader cancel(nullptr, 0);
+    SetDsid(cancel, 2, "0", "1");
+    if (c.records) AddFeature(cancel, 7, 2, Tavrik::kRuinDelete);
+    if (c.dspm) cancel.dspm.RCNM = 20;
+    std::string why;
+    EXPECT_TRUE(base.ApplyUpdate(cancel, &why)) << c.what;
+    EXPECT_TRUE(base.cancelled) << c.what;
+    EXPECT_TRUE(base.features.empty()) << c.what;
+    EXPECT_EQ(base.dsid.EXPP, 255) << c.what;
+    EXPECT_EQ(why.find("other than its DSID") != std::string::npos, c.records || c.dspm) << c.what;
+  }
 }
 
 TEST(S57UpdateMerge, RecordInstructionsFollowVersions) {
@@ -273,12 +277,13 @@ TEST(S57UpdateFiles, SearchSkipsLeadingGapsAndStopsAtTheFirstLaterGap) {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;
     std::string updn;
+    std::vector<std::string> notApplied;  // reported with their reasons
   };
   const Case cases[] = {
-      {"all three", {{"001", "001"}, {"002", "002"}, {"003", "003"}}, "3"},
-      {"numbering starts at 3", {{"001", "003"}, {"002", "004"}}, "2"},
-      {"a gap ends the search", {{"001", "001"}, {"002", "002"}, {"003", "004"}}, "2"},
-      {"an update already in the base", {{"002", "001"}, {"003", "002"}}, "0"},
+      {"all three", {{"001", "001"}, {"002", "002"}, {"003", "003"}}, "3", {}},
+      {"numbering starts at 3", {{"001", "003"}, {"002", "004"}}, "2", {}},
+      {"a gap ends the search", {{"001", "001"}, {"002", "002"}, {"003", "004"}}, "2", {}},
+      {"an update already in the base", {{"002", "001"}, {"003", "002"}}, "0", {"US4MD81M.001", "US4MD81M.002"}},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -286,6 +291,12 @@ TEST(S57UpdateFiles, SearchSkipsLeadingGapsAndStopsAtTheFirstLaterGap) {
     S57Reader reader(nullptr, 0);
     ASSERT_TRUE(reader.ReadCell(base.string(), true)) << c.what;
     EXPECT_EQ(reader.dsid.UPDN, c.updn) << c.what;
+    std::vector<std::string> notApplied;
+    for (const auto& skipped : reader.updatesNotApplied) {
+      notApplied.push_back(skipped.file);
+      EXPECT_EQ(skipped.reason.rfind("out of sequence", 0), 0u) << c.what << ": " << skipped.reason;
+    }
+    EXPECT_EQ(notApplied, c.notApplied) << c.what;
   }
 }
 
@@ -297,6 +308,10 @@ TEST(S57UpdateFiles, AnUpdateThatCannotBeReadLeavesTheBaseAsItWas) {
   S57Reader reader(nullptr, 0);
   ASSERT_TRUE(reader.ReadCell(base.string(), true));
   EXPECT_EQ(reader.dsid.UPDN, "0");
+  ASSERT_EQ(reader.updatesNotApplied.size(), 1u);
+  EXPECT_EQ(reader.updatesNotApplied[0].file, "US4MD81M.001");
+  EXPECT_EQ(reader.updatesNotApplied[0].reason.rfind("unreadable: US4MD81M.001: ", 0), 0u)
+      << reader.updatesNotApplied[0].reason;
 }
 
 TEST(S57UpdateFiles, UpdatesAreDecodedWithTheBaseCodePage) {

@@ -31,7 +31,6 @@ using namespace TavrikTest;
 // The code page the import dialog offers by default.
 constexpr int32_t kImportCodePage = 0;
 constexpr uint8_t kEncProduct = 1;
-constexpr uint8_t kNoGeometry = 255;
 
 struct SharedCell {
   std::filesystem::path path;
@@ -54,34 +53,6 @@ std::vector<SharedCell> CellsToConvert() {
   return cells;
 }
 
-// Why a record with a primitive gave no feature, or empty when it should have given one.
-std::string DropReason(const S57FeatureRecord& record, const VectorTopology& topology) {
-  if (record.spatialPointers.empty()) return "no spatial pointer";
-  if (record.PRIM == 1 && record.spatialPointers.size() != 1) return "point with several spatial pointers";
-  if (record.PRIM == 1) {
-    const S57SpatialPointer& p = record.spatialPointers[0];
-    if (record.OBJL == kSoundingClass) {
-      return p.RCNM == kRcnmIsolatedNode && topology.soundingSets.count(p.RCID) ? "" : "sounding not on a 3-D node";
-    }
-    const bool found = (p.RCNM == kRcnmIsolatedNode && topology.isolatedPoints.count(p.RCID)) ||
-                       (p.RCNM == kRcnmConnectedNode && topology.connectedPoints.count(p.RCID));
-    return found ? "" : "point names no 2-D node";
-  }
-  if (record.PRIM != 2 && record.PRIM != 3) return "unknown primitive";
-  std::vector<const EdgeGeom*> edges;
-  std::vector<uint8_t> ornt, usag;
-  for (const S57SpatialPointer& p : record.spatialPointers) {
-    const auto edge = topology.edgeGeoms.find(p.RCID);
-    if (p.RCNM != kRcnmEdge || edge == topology.edgeGeoms.end()) return "spatial pointer names no usable edge";
-    edges.push_back(edge->second.get());
-    ornt.push_back(p.ORNT);
-    usag.push_back(p.USAG);
-  }
-  if (record.PRIM == 2) return "";
-  std::vector<EdgeRing> rings;
-  return AssembleRings(edges, ornt, usag, rings) && !rings.empty() ? "" : "edges form no exterior ring";
-}
-
 std::vector<char> FileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -89,26 +60,65 @@ std::vector<char> FileBytes(const std::filesystem::path& path) {
 
 // Features per class of a written cell, read back through the cell reader: one per point, line
 // and area entry, one per sounding feature however many soundings it has.
-std::map<int32_t, int> CountsReadBack(const std::filesystem::path& path, int32_t& plainCount) {
+// The written cell's features by class, each read in full (record and geometry); `damaged`
+// tells whether any read or walk found the cell damaged.
+std::map<int32_t, int> CountsReadBack(const std::filesystem::path& path, int32_t& plainCount, bool& damaged) {
   OECFile cell;
   std::map<int32_t, int> counts;
+  damaged = true;
   if (!cell.Open(path.string())) return counts;
   plainCount = cell.Header().plainCount;
+  OECFile::Feature feature;
+  GeometryI geometry;
   for (const OecDescriptor& descriptor : cell.Descriptors()) {
     OECFile::FeatureIterator walk;
     walk.StartAll(cell.Stream(), descriptor);
     std::set<int32_t> soundingRecords;
     while (walk.Next()) {
-      if (walk.EntrySize() == kOecSoundingEntrySize) {
-        OecSoundingEntry entry;
-        walk.GetSoundingEntry(entry);
-        if (soundingRecords.insert(entry.offset).second) ++counts[descriptor.classCode];
-      } else {
+      const auto handle = OECFile::FeatureHandle::FromWalk(walk, descriptor);
+      if (!handle.ReadFeature(cell, feature) || !handle.ReadGeometry(cell, geometry)) continue;
+      if (walk.EntrySize() != kOecSoundingEntrySize || soundingRecords.insert(handle.sounding.offset).second) {
         ++counts[descriptor.classCode];
       }
     }
+    if (walk.Damaged()) cell.MarkDamaged();
   }
+  damaged = cell.IsDamaged();
   return counts;
+}
+
+// What the conversion of a validation cell reports, where the cell's own report names a fault
+// that loses data: the update files not applied ("<file>: <how the reason begins>"), how many
+// record instructions of applied updates failed, and how many feature records were left out.
+// Every other reading reports nothing.
+struct ExpectedReport {
+  std::vector<std::string> notApplied;
+  size_t recordUpdatesFailed = 0;
+  int leftOut = 0;
+};
+
+ExpectedReport ExpectedReportOf(const std::string& cell, bool withUpdates) {
+  static const std::map<std::pair<std::string, bool>, ExpectedReport> reports = {
+      // Check 1021a: UPDN 2 in the file .001.
+      {{"s58_AA500010_ENC_ROOT_AA500010", true}, {{"AA500010.001: out of sequence"}, 0, 0}},
+      // Check 27: the base's DSID.RCNM is malformed, which shifts its EXPP; its update cannot apply.
+      {{"s58_AA500003_ENC_ROOT_AA500003", true}, {{"AA500003.001: it is no update of a base cell"}, 0, 0}},
+      // Check 35: record versions out of sequence; the records that lose their edges and nodes.
+      {{"s58_AA400010_ENC_ROOT_AA400010", true}, {{}, 2, 5}},
+      // Pointer and coordinate control fields out of range.
+      {{"s58_AA500007_ENC_ROOT_AA500007", true}, {{}, 3, 0}},
+      {{"s58_AA500016_ENC_ROOT_AA500016", true}, {{}, 2, 0}},
+      // Edges without nodes, soundings on 2-D nodes, points without a node, an open area.
+      {{"s58_AA400006_ENC_ROOT_AA400006", false}, {{}, 0, 2}},
+      {{"s58_AA400009_ENC_ROOT_AA400009", false}, {{}, 0, 2}},
+      {{"s58_AA400015_ENC_ROOT_AA400015", false}, {{}, 0, 3}},
+      {{"s58_AA500001_ENC_ROOT_AA500001", false}, {{}, 0, 1}},
+      {{"s58_AA500005_ENC_ROOT_AA500005", false}, {{}, 0, 1}},
+      {{"s58_AA500006_ENC_ROOT_AA500006", true}, {{}, 0, 3}},
+      {{"s58_AA500015_ENC_ROOT_AA500015", true}, {{}, 0, 3}},
+  };
+  const auto found = reports.find({cell, withUpdates});
+  return found != reports.end() ? found->second : ExpectedReport{};
 }
 
 // Where our reading of a cell differs from GDAL's by design (the reader's own tests pin each):
@@ -165,11 +175,21 @@ TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
     S57Reader reader(&g_dictionary, kImportCodePage);
     ToOEC converter(false);
     if (!reader.ReadCell(cell.path.string(), apply)) {
+      const std::string byDesign = RefusalByDesign(cell.name, apply);
+      if (!byDesign.empty()) {
+        EXPECT_EQ(reader.failureText.rfind(byDesign, 0), 0u) << reader.failureText;
+        std::cout << "[ convert  ] " << cell.name << ": refused: " << reader.failureText << "\n";
+        continue;
+      }
       // Only cells that GDAL cannot read either may be refused.
       if (gdalAvailable_) {
         EXPECT_FALSE(GdalReading(cell.path, apply).has_value()) << "GDAL reads it, we do not";
       }
-      std::cout << "[ convert  ] " << cell.name << ": not read (as GDAL)\n";
+      // AA500004's records name a field (ARCC) that its DDR does not describe.
+      if (cell.name == "s58_AA500004_ENC_ROOT_AA500004") {
+        EXPECT_EQ(reader.failureText, "AA500004.000: data record 28 at byte 5300: undefined field `ARCC' encountered");
+      }
+      std::cout << "[ convert  ] " << cell.name << ": not read (as GDAL): " << reader.failureText << "\n";
       continue;
     }
     ASSERT_TRUE(converter.BuildFeatures(reader, kEncProduct, client_, "workspace", "tester", 0x5EEDull));
@@ -195,15 +215,16 @@ TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
       const int left = count - built[objl] - plain[objl];
       if (left > 0) dropped[objl] = left;
     }
-    int explained = 0;
-    for (const auto& record : reader.features) {
-      if (record->PRIM == kNoGeometry) continue;
-      const std::string why = DropReason(*record, converter.topology);
-      if (!why.empty()) ++reasons[why], ++explained;
+    // The conversion reports every record it left out, class by class, with a reason.
+    std::map<int32_t, int> reported;
+    for (const auto& [classAndWhy, count] : converter.leftOut) {
+      reported[classAndWhy.first] += count;
+      reasons[classAndWhy.second] += count;
+      EXPECT_FALSE(classAndWhy.second.empty());
     }
+    EXPECT_EQ(reported, dropped) << "a record was left out without a report";
     int droppedTotal = 0;
     for (const auto& [objl, count] : dropped) droppedTotal += count;
-    EXPECT_EQ(droppedTotal, explained) << "a record was left out without a reason";
 
     // Written twice from two conversions of the same input (once per cell, its last reading):
     // the same bytes.
@@ -220,7 +241,9 @@ TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
 
     // Read back: every built feature is there, by class.
     int32_t plainRead = -1;
-    std::map<int32_t, int> readBack = CountsReadBack(first, plainRead);
+    bool damaged = true;
+    std::map<int32_t, int> readBack = CountsReadBack(first, plainRead, damaged);
+    EXPECT_FALSE(damaged) << "a good cell reads as damaged";
     EXPECT_EQ(plainRead, static_cast<int32_t>(converter.plainFeatures.size()));
     std::map<int32_t, int> builtNonZero;
     for (const auto& [objl, count] : built)
@@ -252,7 +275,19 @@ TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
               << " records, " << converter.layers.size() << " layers, " << converter.rules.size() << " rules, "
               << converter.plainFeatures.size() << " without geometry, " << droppedTotal << " left out";
     for (const auto& [why, count] : reasons) std::cout << "; " << count << " " << why;
+    for (const auto& skipped : reader.updatesNotApplied) std::cout << "; not applied: " << skipped.file << ": " << skipped.reason;
+    for (const auto& failed : reader.recordUpdatesFailed) std::cout << "; failed: " << failed;
     std::cout << "\n";
+
+    // The report against the faults the validation cells were made with.
+    const ExpectedReport expected = ExpectedReportOf(cell.name, apply);
+    ASSERT_EQ(reader.updatesNotApplied.size(), expected.notApplied.size());
+    for (size_t i = 0; i < expected.notApplied.size(); ++i) {
+      const std::string text = reader.updatesNotApplied[i].file + ": " + reader.updatesNotApplied[i].reason;
+      EXPECT_EQ(text.rfind(expected.notApplied[i], 0), 0u) << text;
+    }
+    EXPECT_EQ(reader.recordUpdatesFailed.size(), expected.recordUpdatesFailed);
+    EXPECT_EQ(droppedTotal, expected.leftOut);
   }
 }
 

@@ -170,7 +170,7 @@ TEST_F(CellCacheTest, OpenedCellsGetTheClassScalesAndHiddenFeatures)
     EXPECT_EQ(store_.GetCell("H")->Descriptors()[1].scamin, 12000);  // scales kept
 }
 
-TEST_F(CellCacheTest, DamagedKeyBlocksHideNothing)
+TEST_F(CellCacheTest, DamagedKeyBlocksKeepTheCellClosed)
 {
     HiddenObjectTable hidden;
     HiddenObjectTable::Entry(hidden.lines, FeatureKey{12, 1, 550}) = {30, 0, 0};
@@ -189,10 +189,8 @@ TEST_F(CellCacheTest, DamagedKeyBlocksHideNothing)
         for (int i = 0; i < 4; ++i) bytes[countAt + i] = static_cast<std::uint8_t>(count >> (8 * i));
         OecTestCell::Save(bytes, path);
         store_.CloseCell("K");
-        OECFile* cell = store_.GetCell("K");
-        ASSERT_NE(cell, nullptr) << count;
-        EXPECT_EQ(cell->HiddenFeatures(), nullptr) << count;
-        EXPECT_FALSE(OECFile::ResolveHiddenFeatures(*cell, store_.Hidden())) << count;
+        // A key block that runs past the file is a damaged cell, which does not open.
+        EXPECT_EQ(store_.GetCell("K"), nullptr) << count;
     }
 }
 

@@ -177,13 +177,11 @@ TEST_F(OecReaderTest, KeyBlockCountsFromItsFormatDate)
     EXPECT_EQ(entries[0].key, kKey);
     EXPECT_EQ(entries[0].offset, 333);
 
-    // Counts that the file does not hold are refused before anything is sized for them.
+    // Counts that the file does not hold are refused at open, before anything is sized for them.
     for (std::int32_t count : {2, -1, 0x7FFFFFFF}) {
         std::vector<std::uint8_t> bad = bytes;
         std::memcpy(bad.data() + cell.header.keyBlockOffset + 8, &count, 4);
-        ASSERT_TRUE(Opens(bad));
-        EXPECT_FALSE(cell_.ReadKeyBlock(counts, entries)) << count;
-        EXPECT_TRUE(entries.empty());
+        EXPECT_FALSE(Opens(bad)) << count;
     }
 }
 
@@ -450,10 +448,13 @@ TEST_F(OecReaderTest, DamagedGeometryBlocksAreRefused)
     EXPECT_FALSE(line.Read(cell_.Stream(), rings.offset, 20));  // two references do not fit
     EXPECT_FALSE(area.Read(cell_.Stream(), rings.offset, rings.size - 4));  // ring table cut
     EXPECT_FALSE(line.Read(cell_.Stream(), static_cast<std::int32_t>(good.size()) - 8, 44));  // past the file
-    // A run of 20 bytes holds two points; a run past the end of the file gives none.
-    ASSERT_TRUE(coords.Read(cell_.Stream(), run.offset, 20));
+    // A run of 16 bytes holds two points; one of 20 bytes is no whole number of points, and a
+    // run past the end of the file gives none.
+    ASSERT_TRUE(coords.Read(cell_.Stream(), run.offset, 16));
     EXPECT_EQ(coords.Count(), 2);
     EXPECT_EQ(coords.points[1], (IntPoint{3, 4}));
+    EXPECT_FALSE(coords.Read(cell_.Stream(), run.offset, 20));
+    EXPECT_FALSE(coords.Read(cell_.Stream(), run.offset, -8));
     EXPECT_FALSE(coords.Read(cell_.Stream(), run.offset, 0x7FFFFFF8));
 
     // Ring sizes that claim more edges than the block has.

@@ -10,6 +10,7 @@
 // line break on standard output; it runs until it is terminated.
 #include "tools/standin_server/armed_faults.h"
 #include "tools/standin_server/chart_service.h"
+#include "tools/standin_server/connection_limits.h"
 #include "tools/standin_server/cs_list_service.h"
 #include "tools/standin_server/dxf_conversion_service.h"
 #include "tools/standin_server/reply_faults.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     httplib::Server server;
     server.set_keep_alive_max_count(kKeepAliveMaxCount);
     server.set_tcp_nodelay(true);
+    ApplyConnectionLimits(server);
     server.Post("/chart/2", [&chartService](const httplib::Request& request, httplib::Response& response) {
         std::vector<std::uint8_t> records;
         const int result = chartService ? chartService->Answer(request.body, records) : kChartServiceUnavailable;
@@ -126,7 +128,7 @@ int main(int argc, char** argv) {
     conversion.AddRoutes(server);
 
     const int port = options.port == 0 ? server.bind_to_any_port(kLoopback) : (server.bind_to_port(kLoopback, options.port) ? options.port : -1);
-    if (port <= 0) {
+    if (port <= 0 || !RaiseListenBacklog()) {
         std::fprintf(stderr, "tavrik_standin: cannot listen on %s:%d\n", kLoopback, options.port);
         return 1;
     }

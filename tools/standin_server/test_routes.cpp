@@ -44,6 +44,19 @@ void Bytes(const httplib::Request& request, httplib::Response& response) {
     });
 }
 
+// The status a test asks for; 400 for a code that is no number from 100 to 599, which could not
+// go on the wire.
+int StatusParam(const std::string& text) {
+    constexpr int kLowest = 100;
+    constexpr int kHighest = 599;
+    int code = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || code > kHighest) return 400;
+        code = code * 10 + (c - '0');
+    }
+    return text.empty() || code < kLowest || code > kHighest ? 400 : code;
+}
+
 void Echo(const httplib::Request& request, httplib::Response& response) {
     nlohmann::json headers = nlohmann::json::array();
     for (const auto& [name, value] : request.headers)
@@ -82,7 +95,7 @@ void AddTestRoutes(httplib::Server& server) {
     });
     server.Get("/test/status", [](const httplib::Request& request, httplib::Response& response) {
         ApplyDelay(request);
-        response.status = request.has_param("code") ? std::stoi(request.get_param_value("code")) : 200;
+        response.status = request.has_param("code") ? StatusParam(request.get_param_value("code")) : 200;
     });
     server.Get("/test/repeated", [](const httplib::Request& request, httplib::Response& response) {
         response.headers.emplace("X-Repeated", "first");

@@ -1,0 +1,110 @@
+// Writes the seeds of the fuzz targets that must be built rather than copied from the shared data:
+// the embedded presentation-library container and S-57 dictionary, a cell written by the cell
+// writer (whole, in the reader target's input form), and geometry blobs of the features of real
+// cells as the conversion assembles them. tools/fuzz.sh runs it before fuzzing.
+//
+//   fuzz_seeds OUTPUT_FOLDER SHARED_DATA_FOLDER
+//
+// Each target's seeds go to OUTPUT_FOLDER/<target>/.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/shape_ref.h"
+#include "platform/resources.h"
+#include "s57/s57_reader.h"
+#include "s57/to_oec.h"
+#include "store/oec_file.h"
+#include "tests/s57/oec_sample_cell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The reader target's first input byte: take the rest as a whole cell.
+constexpr std::uint8_t kWholeCellMode = 0x01;
+// Blobs taken from each real cell: enough to reach every shape kind, few enough to fuzz quickly.
+constexpr std::size_t kBlobsPerCell = 40;
+
+bool WriteFile(const fs::path& path, std::span<const std::uint8_t> bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The sample cell whole, and each of its line and area geometries as a blob.
+bool WriteSampleSeeds(const fs::path& output)
+{
+    const fs::path cellPath = output / "sample.oec";
+    if (!TavrikTest::WriteSampleCell(cellPath.string())) return false;
+    std::vector<std::uint8_t> whole{kWholeCellMode};
+    const std::vector<std::uint8_t> cell = ReadFile(cellPath);
+    whole.insert(whole.end(), cell.begin(), cell.end());
+    bool written = WriteFile(output / "oec_reader_fuzz" / "sample_whole", whole);
+    Tavrik::OECFile reader;
+    if (!reader.Open(cellPath.string())) return false;
+    Tavrik::GeometryI geometry;
+    int blobs = 0;
+    for (const Tavrik::OecDescriptor& descriptor : reader.Descriptors()) {
+        Tavrik::OECFile::FeatureIterator walk;
+        walk.StartAll(reader.Stream(), descriptor);
+        while (walk.Next()) {
+            const auto handle = Tavrik::OECFile::FeatureHandle::FromWalk(walk, descriptor);
+            if (!handle.ReadGeometry(reader, geometry)) continue;
+            std::vector<std::uint8_t> blob;
+            geometry.View(descriptor.prim).Serialize(blob);
+            written = WriteFile(output / "geometry_blob_fuzz" / ("sample_" + std::to_string(blobs++)), blob) && written;
+        }
+    }
+    fs::remove(cellPath);
+    return written;
+}
+
+// Blobs of the line and area features of a real cell, as the conversion assembles them.
+bool WriteCellBlobs(const fs::path& cell, const fs::path& output)
+{
+    Tavrik::S57Reader reader(nullptr, 0);
+    Tavrik::ToOEC converter(false);
+    if (!reader.ReadCell(cell.string(), true) || !converter.BuildGeometry(reader)) return false;
+    const std::size_t step = converter.areaFeatures.size() / kBlobsPerCell + 1;
+    bool written = true;
+    for (std::size_t i = 0; i < converter.areaFeatures.size(); i += step) {
+        std::vector<std::uint8_t> blob;
+        converter.areaFeatures[i]->GetGeometry().View(Tavrik::kShapeAreas).Serialize(blob);
+        const std::string name = cell.stem().string() + "_area_" + std::to_string(i);
+        written = WriteFile(output / "geometry_blob_fuzz" / name, blob) && written;
+    }
+    return written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUTPUT_FOLDER SHARED_DATA_FOLDER\n");
+        return 2;
+    }
+    const fs::path output = argv[1];
+    const fs::path data = argv[2];
+    bool ok = WriteFile(output / "pslb_fuzz" / "shipped.pslb", Tavrik::FindResource("IDR_TAVRIK_PSLB"));
+    ok = WriteFile(output / "s57_dictionary_fuzz" / "shipped.dict", Tavrik::FindResource("IDR_TAVRIK_DICT")) && ok;
+    ok = WriteSampleSeeds(output) && ok;
+    for (const char* cell : {"s57/noaa_US4MD81M/US4MD81M.000", "s57/ecdis_chart1/ENC_ROOT/AA4C1XMS.000"}) {
+        if (fs::exists(data / cell)) ok = WriteCellBlobs(data / cell, output) && ok;
+    }
+    return ok ? 0 : 1;
+}

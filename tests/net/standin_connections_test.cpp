@@ -1,0 +1,160 @@
+// The stand-in server under misbehaving clients, on loopback: slow clients do not hold up a
+// normal request, malformed or ambiguous Content-Length headers and status codes that could not go
+// on the wire are answered with 400, a burst of connections is taken in full, and a body over
+// the stated limit is refused with 413.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/net/standin_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every read and write of these tests gives up after this long, so a failure cannot hang them.
+constexpr int kSocketTimeoutSeconds = 10;
+
+// A blocking loopback connection that closes itself.
+class Connection {
+public:
+    explicit Connection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        if (fd_ < 0) return;
+        timeval timeout{kSocketTimeoutSeconds, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) Close();
+    }
+    ~Connection() { Close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool Open() const { return fd_ >= 0; }
+    bool Send(const std::string& bytes)
+    {
+        return Open() && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // The status code of the first response line, or 0 when none arrives.
+    int ReadStatus()
+    {
+        std::string line;
+        char c = 0;
+        while (Open() && line.size() < 200 && ::recv(fd_, &c, 1, 0) == 1 && c != '\n') line += c;
+        return line.rfind("HTTP/1.1 ", 0) == 0 && line.size() >= 12 ? std::stoi(line.substr(9, 3)) : 0;
+    }
+
+private:
+    void Close()
+    {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_;
+};
+
+class StandinConnections : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { standin_ = std::make_unique<Tavrik::Testing::StandinProcess>(); }
+    static void TearDownTestSuite() { standin_.reset(); }
+    void SetUp() override { ASSERT_GT(standin_->Port(), 0) << "the stand-in did not start"; }
+
+    static int Port() { return standin_->Port(); }
+    static int StatusOf(const std::string& request)
+    {
+        Connection connection(Port());
+        return connection.Send(request) ? connection.ReadStatus() : 0;
+    }
+
+    static inline std::unique_ptr<Tavrik::Testing::StandinProcess> standin_;
+};
+
+constexpr char kNormalRequest[] = "GET /test/status?code=204 HTTP/1.1\r\nHost: loopback\r\n\r\n";
+
+TEST_F(StandinConnections, TricklingClientsDoNotHoldUpANormalRequest)
+{
+    constexpr int kTricklers = 50;
+    std::vector<std::unique_ptr<Connection>> slow;
+    for (int i = 0; i < kTricklers; ++i) {
+        slow.push_back(std::make_unique<Connection>(Port()));
+        ASSERT_TRUE(slow.back()->Send("G"));
+    }
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        const std::string header = "ET /test/status HTTP/1.1\r\nX-Slow: ";
+        for (std::size_t at = 0; !stop; ++at) {
+            for (auto& connection : slow) connection->Send(std::string(1, at < header.size() ? header[at] : 'x'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto start = Clock::now();
+    const int status = StatusOf(kNormalRequest);
+    const auto waited = Clock::now() - start;
+    stop = true;
+    trickle.join();
+    EXPECT_EQ(status, 204);
+    EXPECT_LT(waited, std::chrono::seconds(1));
+}
+
+TEST_F(StandinConnections, MalformedOrAmbiguousContentLengthsAreRefused)
+{
+    for (const char* length : {"abc", "1e9", "0x10", "5, 5", "-1"}) {
+        const std::string request = std::string("POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: ") + length +
+                                    "\r\n\r\n12345";
+        EXPECT_EQ(StatusOf(request), 400) << length;
+    }
+    EXPECT_EQ(StatusOf("POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n12345"),
+              400);
+    EXPECT_EQ(StatusOf("POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 5\r\n\r\n12345"), 200);
+}
+
+TEST_F(StandinConnections, OnlyStatusCodesFrom100To599GoOnTheWire)
+{
+    const struct {
+        const char* code;
+        int status;
+    } cases[] = {{"-7", 400}, {"99", 400}, {"600", 400}, {"abc", 400}, {"99999999999", 400}, {"100", 100},
+                 {"204", 204}, {"599", 599}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(StatusOf(std::string("GET /test/status?code=") + c.code + " HTTP/1.1\r\nHost: loopback\r\n\r\n"),
+                  c.status)
+            << c.code;
+    }
+}
+
+TEST_F(StandinConnections, ABurstOfConnectionsIsTakenInFull)
+{
+    constexpr int kBurst = 200;
+    std::vector<std::unique_ptr<Connection>> burst;
+    for (int i = 0; i < kBurst; ++i) burst.push_back(std::make_unique<Connection>(Port()));
+    int answered = 0;
+    for (auto& connection : burst) {
+        const bool sent = connection->Send("GET /test/status?code=204 HTTP/1.1\r\nHost: loopback\r\nConnection: close\r\n\r\n");
+        if (sent && connection->ReadStatus() == 204) ++answered;
+    }
+    EXPECT_EQ(answered, kBurst);
+}
+
+TEST_F(StandinConnections, ABodyOverTheLimitIsRefused)
+{
+    Connection connection(Port());
+    ASSERT_TRUE(connection.Send("POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 268435456\r\n\r\n"));
+    // The server refuses it from the header, without waiting for the body.
+    EXPECT_EQ(connection.ReadStatus(), 413);
+}
+
+}  // namespace
