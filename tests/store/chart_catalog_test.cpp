@@ -294,8 +294,19 @@ TEST(DataFileReplace, AKilledWriterLeavesThePreviousFileIntact)
     for (int i = 0; i < 20000; ++i) many.push_back(MakeEntry("CELL" + std::to_string(i), 4, 50000, i, i, i + 10, i + 10));
     const auto newBytes = CatalogImage(many);
 
-    // Kill the writer at growing delays after it has started rewriting the file in a loop.
-    for (int delayUs : {0, 200, 500, 1000, 2000, 5000, 20000}) {
+    // The temporary files that killed writers left behind show that kills landed mid-write.
+    const auto interruptedWrites = [&] {
+        int count = 0;
+        for (const auto& file : std::filesystem::directory_iterator(folder.Path()))
+            if (file.path().filename().string().rfind("cells.cat.", 0) == 0) ++count;
+        return count;
+    };
+    // Kill the writer at growing delays after it has started rewriting the file in a loop; on a
+    // busy machine a round of kills may all land between writes, so rounds repeat (bounded) until
+    // at least one landed mid-write.
+    const int delaysUs[] = {0, 200, 500, 1000, 2000, 5000, 20000};
+    for (int attempt = 0; attempt < 70 && (attempt < 7 || interruptedWrites() == 0); ++attempt) {
+        const int delayUs = delaysUs[attempt % 7];
         ASSERT_TRUE(before.SaveCatalog());
         int started[2];
         ASSERT_EQ(pipe(started), 0);
@@ -320,11 +331,7 @@ TEST(DataFileReplace, AKilledWriterLeavesThePreviousFileIntact)
         check.SetFolder(folder.Path().string());
         EXPECT_TRUE(check.LoadCatalog());
     }
-    // The temporary files that killed writers left behind show that kills landed mid-write.
-    int interrupted = 0;
-    for (const auto& file : std::filesystem::directory_iterator(folder.Path()))
-        if (file.path().filename().string().rfind("cells.cat.", 0) == 0) ++interrupted;
-    EXPECT_GE(interrupted, 1);
+    EXPECT_GE(interruptedWrites(), 1);
 }
 
 }  // namespace
