@@ -97,8 +97,10 @@ bool ISO8211Field::SubfieldInt(std::string_view subfieldName, int32_t repetition
 
 bool ISO8211Field::SubfieldText(std::string_view subfieldName, std::string& out,
                                 int32_t repetition, int32_t codePage) const {
-  if (defn == nullptr) return false;
-  const int32_t index = defn->SubfieldIndex(subfieldName);
+  return defn != nullptr && SubfieldText(defn->SubfieldIndex(subfieldName), out, repetition, codePage);
+}
+
+bool ISO8211Field::SubfieldText(int32_t index, std::string& out, int32_t repetition, int32_t codePage) const {
   const ISO8211Value* value = ValueAt(index, repetition);
   if (value == nullptr) return false;
   out = defn->subfields[static_cast<size_t>(index)].ValueAsText(value->data, value->length,
@@ -118,8 +120,12 @@ bool ISO8211Field::SubfieldWideText(int32_t subfieldIndex, std::u16string& out,
 const uint8_t* ISO8211Field::SubfieldBytes(std::string_view subfieldName, int32_t repetition,
                                            int32_t& valueLength) const {
   valueLength = 0;
-  if (defn == nullptr) return nullptr;
-  const ISO8211Value* value = ValueAt(defn->SubfieldIndex(subfieldName), repetition);
+  return defn == nullptr ? nullptr : SubfieldBytes(defn->SubfieldIndex(subfieldName), repetition, valueLength);
+}
+
+const uint8_t* ISO8211Field::SubfieldBytes(int32_t subfieldIndex, int32_t repetition, int32_t& valueLength) const {
+  valueLength = 0;
+  const ISO8211Value* value = ValueAt(subfieldIndex, repetition);
   if (value == nullptr) return nullptr;
   valueLength = value->length;
   return value->data;

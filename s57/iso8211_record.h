@@ -31,11 +31,13 @@ class ISO8211Field {
   bool SubfieldInt(std::string_view subfieldName, int32_t repetition, int32_t& out) const;
   bool SubfieldText(std::string_view subfieldName, std::string& out, int32_t repetition,
                     int32_t codePage) const;
+  bool SubfieldText(int32_t subfieldIndex, std::string& out, int32_t repetition, int32_t codePage) const;
   bool SubfieldWideText(int32_t subfieldIndex, std::u16string& out, int32_t repetition,
                         int32_t codePage) const;
   // The raw bytes of a value, or null with length 0.
   const uint8_t* SubfieldBytes(std::string_view subfieldName, int32_t repetition,
                                int32_t& length) const;
+  const uint8_t* SubfieldBytes(int32_t subfieldIndex, int32_t repetition, int32_t& length) const;
 
   const ISO8211FieldDefn* defn = nullptr;
   const uint8_t* data = nullptr;

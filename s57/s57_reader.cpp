@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/mapped_file.h"
+#include "s57/attribute_text.h"
 #include "s57/iso8211_ddr.h"
 
 namespace Tavrik {
@@ -46,22 +47,24 @@ void ReadLnam(const ISO8211Field& field, int32_t repetition, S57FeaturePointer& 
   pointer.FIDS = static_cast<uint16_t>(LittleEndian(bytes + 6, 2));
 }
 
-// Appends one attribute per repetition of an ATTF, ATTV or NATF field.
-void ReadAttributes(const ISO8211Field& field, int32_t codePage, std::vector<S57Attribute>& out) {
+// Appends one attribute per repetition of an ATTF, ATTV or NATF field; `level` is the lexical
+// level the cell declares for the field's texts.
+void ReadAttributes(const ISO8211Field& field, int32_t codePage, uint8_t level, std::vector<S57Attribute>& out) {
+  const int32_t atvl = field.defn->SubfieldIndex("ATVL");
   for (int32_t r = 0; r < field.repetitions; ++r) {
     S57Attribute& attribute = out.emplace_back();
     ReadInt(field, "ATTL", attribute.ATTL, r);
-    field.SubfieldText("ATVL", attribute.ATVL, r, codePage);
+    AttributeText(field, atvl, r, codePage, level, attribute.ATVL);
   }
 }
 
-void ReadNationalAttributes(const ISO8211Field& field, int32_t codePage,
+void ReadNationalAttributes(const ISO8211Field& field, int32_t codePage, uint8_t level,
                             std::vector<S57NationalAttribute>& out) {
   const int32_t atvl = field.defn->SubfieldIndex("ATVL");
   for (int32_t r = 0; r < field.repetitions; ++r) {
     S57NationalAttribute& attribute = out.emplace_back();
     ReadInt(field, "ATTL", attribute.ATTL, r);
-    field.SubfieldWideText(atvl, attribute.ATVL, r, codePage);
+    AttributeWideText(field, atvl, r, codePage, level, attribute.ATVL);
   }
 }
 
@@ -255,9 +258,9 @@ void S57Reader::DecodeFeature(const ISO8211Record& record, S57FeatureRecord& fea
       ReadInt(field, "FIDN", feature.FIDN);
       ReadInt(field, "FIDS", feature.FIDS);
     } else if (HasTag(field, "ATTF")) {
-      ReadAttributes(field, codePage, feature.attributes);
+      ReadAttributes(field, codePage, TextLevels().AALL, feature.attributes);
     } else if (HasTag(field, "NATF")) {
-      ReadNationalAttributes(field, codePage, feature.nationalAttributes);
+      ReadNationalAttributes(field, codePage, TextLevels().NALL, feature.nationalAttributes);
     } else if (HasTag(field, "FFPC")) {
       ReadInt(field, "FFUI", feature.FFUI);
       ReadInt(field, "FFIX", feature.FFIX);
@@ -293,7 +296,7 @@ void S57Reader::DecodeVector(const ISO8211Record& record, S57VectorRecord& vecto
       ReadInt(field, "RVER", vector.RVER);
       ReadInt(field, "RUIN", vector.RUIN);
     } else if (HasTag(field, "ATTV")) {
-      ReadAttributes(field, codePage, vector.attributes);
+      ReadAttributes(field, codePage, TextLevels().AALL, vector.attributes);
     } else if (HasTag(field, "VRPC")) {
       ReadInt(field, "VPUI", vector.VPUI);
       ReadInt(field, "VPIX", vector.VPIX);

@@ -62,8 +62,12 @@ class S57Reader {
   std::vector<std::unique_ptr<S57VectorRecord>> edges;
   std::map<uint32_t, S57VectorRecord*> edgeIndex;
   S57ReadFailure failure = S57ReadFailure::kNone;
+  // Set on the reader of an update file: the base cell, whose declared lexical levels (AALL,
+  // NALL) the update's texts follow.
+  const S57Reader* base = nullptr;
 
  private:
+  const S57DatasetStructure& TextLevels() const noexcept { return base != nullptr ? base->dssi : dssi; }
   bool ReadFile(const std::string& path);
   void ApplyUpdateFiles(const std::string& basePath);
   void DecodeFeature(const ISO8211Record& record, S57FeatureRecord& feature) const;
