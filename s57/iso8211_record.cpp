@@ -63,6 +63,7 @@ void ISO8211Field::Split(const ISO8211FieldDefn* definition, const uint8_t* byte
     ++repetitions;
   };
   if (!definition->repeating) {
+    values.reserve(subfields.size());
     takeRepetition();
   } else if (definition->repetitionSize > 0) {
     const int32_t count = end / definition->repetitionSize;
