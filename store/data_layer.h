@@ -117,8 +117,6 @@ private:
     std::int32_t UpdateRow(bool writeGeometry);
     bool AppendValueColumns(std::string& sql, bool forUpdate, bool hasAssignment) const;
     bool BindRow(SqliteStatement& statement, bool writeGeometry);
-    // The prepared statement of `sql` from the last row written, reset, or a new one.
-    SqliteStatement& RowStatement(const std::string& sql);
     bool InsertIndexRow(std::int32_t rowId, const IntRect& box);
 
     DataSource* owner_;
@@ -137,8 +135,11 @@ private:
     // Statements kept from row to row: preparing them again for every row of an import costs
     // more than the insert itself. They are reset after every use and finalized with the layer,
     // which the store closes before its connection.
-    std::string rowSql_;
+    // The row insert, and the shape of row it was made for: the geometry flag, then position
+    // * 2 + 1 for a NULL value, position * 2 for any other, in field order.
     SqliteStatement rowStatement_;
+    std::vector<std::int32_t> rowSqlShape_;
+    std::vector<std::int32_t> rowShape_;
     SqliteStatement indexInsert_;
 };
 

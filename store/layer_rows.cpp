@@ -139,22 +139,31 @@ std::int32_t DataLayer::InsertRow(bool writeGeometry)
     const bool hasGeometry = IsGeometryLayer() && row_->geometry.kind != 0;
     if (IsGeometryLayer() && !hasGeometry)
         return 0;
-    std::string sql = "INSERT INTO ";
-    if (!AppendQuotedName(sql, name_))
-        return 0;
-    sql += " (TAVRIK_ID";
-    if (writeGeometry)
-        sql += ",TAVRIK_GE";
-    if (!AppendValueColumns(sql, false, false))
-        return 0;
-    sql += ") VALUES (NULL";
-    if (writeGeometry)
-        sql += ",?";
-    for (const auto& entry : row_->values)
-        sql += entry.second.Type() == kFieldNone ? ",NULL" : ",?";
-    sql += ')';
-
-    SqliteStatement& insert = RowStatement(sql);
+    // The statement depends only on which fields are set and which of them are NULL: a row of
+    // the same shape as the last runs the last one's statement without its text being made.
+    rowShape_.clear();
+    rowShape_.push_back(writeGeometry ? 1 : 0);
+    for (const auto& [position, value] : row_->values)
+        rowShape_.push_back(position * 2 + (value.Type() == kFieldNone ? 1 : 0));
+    if (!rowStatement_ || rowShape_ != rowSqlShape_) {
+        std::string sql = "INSERT INTO ";
+        if (!AppendQuotedName(sql, name_))
+            return 0;
+        sql += " (TAVRIK_ID";
+        if (writeGeometry)
+            sql += ",TAVRIK_GE";
+        if (!AppendValueColumns(sql, false, false))
+            return 0;
+        sql += ") VALUES (NULL";
+        if (writeGeometry)
+            sql += ",?";
+        for (const auto& entry : row_->values)
+            sql += entry.second.Type() == kFieldNone ? ",NULL" : ",?";
+        sql += ')';
+        rowStatement_ = owner_->PrepareStatement(sql);
+        rowSqlShape_ = rowStatement_ ? rowShape_ : std::vector<std::int32_t>();
+    }
+    SqliteStatement& insert = rowStatement_;
     if (!insert || !BindRow(insert, writeGeometry))
         return 0;
     const bool done = insert.StepDone();
@@ -173,17 +182,8 @@ std::int32_t DataLayer::InsertRow(bool writeGeometry)
 void DataLayer::ForgetStatements() noexcept
 {
     rowStatement_.Finalize();
-    rowSql_.clear();
+    rowSqlShape_.clear();
     indexInsert_.Finalize();
-}
-
-SqliteStatement& DataLayer::RowStatement(const std::string& sql)
-{
-    if (!rowStatement_ || sql != rowSql_) {
-        rowStatement_ = owner_->PrepareStatement(sql);
-        rowSql_ = rowStatement_ ? sql : std::string();
-    }
-    return rowStatement_;
 }
 
 bool DataLayer::InsertIndexRow(std::int32_t rowId, const IntRect& box)
