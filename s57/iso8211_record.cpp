@@ -99,8 +99,10 @@ ISO8211Value ISO8211Field::ValueAt(int32_t subfieldIndex, int32_t repetition) co
 
 bool ISO8211Field::SubfieldInt(std::string_view subfieldName, int32_t repetition,
                                int32_t& out) const {
-  if (defn == nullptr) return false;
-  const int32_t index = defn->SubfieldIndex(subfieldName);
+  return defn != nullptr && SubfieldInt(defn->SubfieldIndex(subfieldName), repetition, out);
+}
+
+bool ISO8211Field::SubfieldInt(int32_t index, int32_t repetition, int32_t& out) const {
   const ISO8211Value value = ValueAt(index, repetition);
   if (value.data == nullptr) return false;
   out = defn->subfields[static_cast<size_t>(index)].ValueAsInt(value.data, value.length);

@@ -31,6 +31,7 @@ class ISO8211Field {
   void Split(const ISO8211FieldDefn* definition, const uint8_t* bytes, int32_t length);
 
   bool SubfieldInt(std::string_view subfieldName, int32_t repetition, int32_t& out) const;
+  bool SubfieldInt(int32_t subfieldIndex, int32_t repetition, int32_t& out) const;
   bool SubfieldText(std::string_view subfieldName, std::string& out, int32_t repetition,
                     int32_t codePage) const;
   bool SubfieldText(int32_t subfieldIndex, std::string& out, int32_t repetition, int32_t codePage) const;

@@ -73,14 +73,17 @@ void ReadCoordinates(const ISO8211Field& field, bool threeD, S57VectorRecord& ve
   vector.is3D = threeD;
   vector.coordinates.reserve(vector.coordinates.size() +
                              static_cast<size_t>(field.repetitions) * (threeD ? 3 : 2));
+  const int32_t ycoo = field.defn->SubfieldIndex("YCOO");
+  const int32_t xcoo = field.defn->SubfieldIndex("XCOO");
+  const int32_t ve3d = field.defn->SubfieldIndex("VE3D");
   for (int32_t r = 0; r < field.repetitions; ++r) {
     int32_t x = 0, y = 0, z = 0;
-    field.SubfieldInt("YCOO", r, y);
-    field.SubfieldInt("XCOO", r, x);
+    field.SubfieldInt(ycoo, r, y);
+    field.SubfieldInt(xcoo, r, x);
     vector.coordinates.push_back(x);
     vector.coordinates.push_back(y);
     if (threeD) {
-      field.SubfieldInt("VE3D", r, z);
+      field.SubfieldInt(ve3d, r, z);
       vector.coordinates.push_back(z);
     }
   }
