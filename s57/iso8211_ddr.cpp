@@ -28,12 +28,15 @@ const ISO8211FieldDefn* ISO8211DDR::FindFieldDefn(std::string_view tag) const {
   return it == fieldDefnsByTag.end() ? nullptr : it->second;
 }
 
-bool ISO8211DDR::Read(const uint8_t* bytes, int32_t byteCount) {
+bool ISO8211DDR::Read(const uint8_t* bytes, int32_t byteCount) { return Read(bytes, byteCount, nullptr); }
+
+bool ISO8211DDR::Read(const uint8_t* bytes, int32_t byteCount,
+                      const std::function<void(const ISO8211Record&)>& visit) {
   Clear();
   data = bytes;
   size = byteCount;
   if (!leader.Parse(bytes, 0, byteCount) || leader.recordLength > byteCount ||
-      leader.baseAddress > leader.recordLength || !ReadDescriptions() || !ReadRecords()) {
+      leader.baseAddress > leader.recordLength || !ReadDescriptions() || !ReadRecords(visit ? &visit : nullptr)) {
     Clear();
     return false;
   }
@@ -65,17 +68,24 @@ bool ISO8211DDR::ReadDescriptions() {
   return true;
 }
 
-bool ISO8211DDR::ReadRecords() {
+bool ISO8211DDR::ReadRecords(const std::function<void(const ISO8211Record&)>* visit) {
   int32_t offset = leader.recordLength;
-  // Index of the record whose leader and directory the following records reuse, if any.
-  size_t layout = SIZE_MAX;
-  while (offset < size && records.size() < kMaxISO8211Records) {
-    ISO8211Record record;
-    const bool read = layout == SIZE_MAX ? record.ReadNext(*this, offset)
-                                         : record.ReadReused(records[layout], offset);
+  // The record whose leader and directory the following records reuse, once there is one.
+  ISO8211Record layout;
+  bool reusing = false;
+  ISO8211Record record;  // kept from record to record when they are visited, for its memory
+  for (size_t count = 0; offset < size && count < kMaxISO8211Records; ++count) {
+    const bool read = reusing ? record.ReadReused(layout, offset) : record.ReadNext(*this, offset);
     if (!read) break;
-    if (layout == SIZE_MAX && record.reuse) layout = records.size();
-    records.push_back(std::move(record));
+    if (!reusing && record.reuse) {
+      layout = record;
+      reusing = true;
+    }
+    if (visit != nullptr) {
+      (*visit)(record);
+    } else {
+      records.push_back(std::move(record));
+    }
   }
   return offset == size;
 }

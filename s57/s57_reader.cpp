@@ -139,12 +139,16 @@ bool S57Reader::ReadFile(const std::string& path) {
     failure = S57ReadFailure::kCannotOpen;
     return false;
   }
+  // Each record is decoded as it is parsed, so the parsed records are never all held at once.
   ISO8211DDR ddr;
-  if (!ddr.Read(file.data, static_cast<int32_t>(file.size))) {
+  Clear();
+  if (!ddr.Read(file.data, static_cast<int32_t>(file.size),
+                [this](const ISO8211Record& record) { DecodeRecord(record); })) {
     failure = S57ReadFailure::kNotISO8211;
+    Clear();
     return false;
   }
-  if (!ReadRecords(ddr)) {
+  if (!FinishRecords()) {
     failure = S57ReadFailure::kNoDatasetId;
     Clear();
     return false;
@@ -162,8 +166,13 @@ bool S57Reader::ReadFile(const std::string& path) {
 
 bool S57Reader::ReadRecords(const ISO8211DDR& file) {
   Clear();
-  for (const ISO8211Record& record : file.records) {
-    if (record.fields.size() < 2) continue;
+  for (const ISO8211Record& record : file.records) DecodeRecord(record);
+  return FinishRecords();
+}
+
+void S57Reader::DecodeRecord(const ISO8211Record& record) {
+  {
+    if (record.fields.size() < 2) return;
     const ISO8211Field& second = record.fields[1];
     if (HasTag(second, "DSID")) {
       ReadInt(second, "RCNM", dsid.RCNM);
@@ -215,7 +224,7 @@ bool S57Reader::ReadRecords(const ISO8211DDR& file) {
       DecodeFeature(record, *feature);
       features.push_back(std::move(feature));
     } else if (HasTag(second, "VRID")) {
-      if (record.FindField("SG2D") != nullptr && record.FindField("SG3D") != nullptr) continue;
+      if (record.FindField("SG2D") != nullptr && record.FindField("SG3D") != nullptr) return;
       int32_t rcnm = kS57Absent;
       second.SubfieldInt("RCNM", 0, rcnm);
       const auto name = static_cast<uint8_t>(rcnm);
@@ -223,13 +232,16 @@ bool S57Reader::ReadRecords(const ISO8211DDR& file) {
                    : name == kRcnmConnectedNode ? &connectedNodes
                    : name == kRcnmEdge          ? &edges
                                                 : nullptr;
-      if (list == nullptr) continue;
+      if (list == nullptr) return;
       auto vector = std::make_unique<S57VectorRecord>();
       vector->RCNM = name;
       DecodeVector(record, *vector);
       list->push_back(std::move(vector));
     }
   }
+}
+
+bool S57Reader::FinishRecords() {
   if (dsid.EXPP == kExppNew) {
     BuildIndex(features, featureIndex);
     BuildIndex(isolatedNodes, isolatedNodeIndex);

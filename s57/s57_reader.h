@@ -70,6 +70,9 @@ class S57Reader {
   const S57DatasetStructure& TextLevels() const noexcept { return base != nullptr ? base->dssi : dssi; }
   bool ReadFile(const std::string& path);
   void ApplyUpdateFiles(const std::string& basePath);
+  // ReadRecords in two steps: each record, then the indexes or the order of an update's records.
+  void DecodeRecord(const ISO8211Record& record);
+  bool FinishRecords();
   void DecodeFeature(const ISO8211Record& record, S57FeatureRecord& feature) const;
   void DecodeVector(const ISO8211Record& record, S57VectorRecord& vector) const;
   void RecountStructure();
