@@ -59,6 +59,17 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& cp) noe
     return length;
 }
 
+bool IsWellFormedUtf8(std::string_view text) noexcept
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t cp = 0;
+        const std::size_t length = DecodeUtf8(text, pos, cp);
+        if (length == 0) return false;
+        pos += length;
+    }
+    return true;
+}
+
 std::u16string Utf8ToUtf16(std::string_view text)
 {
     std::u16string out;
@@ -186,10 +197,10 @@ std::size_t SkipUtf16Character(const char* in, std::size_t left)
 }
 
 // Runs `cd` over the whole input. A sequence that cannot be converted is replaced by
-// `replacement` (bytes in the output encoding) and passed over as `skip` says.
-// False when the converter fails in any other way.
+// `replacement` (bytes in the output encoding) and passed over as `skip` says; `replaced`, when
+// given, is set when that happened. False when the converter fails in any other way.
 bool RunIconv(iconv_t cd, const char* input, std::size_t inputSize, std::string_view replacement,
-              SkipFunction skip, std::string& out)
+              SkipFunction skip, std::string& out, bool* replaced = nullptr)
 {
     auto* in = const_cast<char*>(input);
     std::size_t inLeft = inputSize;
@@ -207,6 +218,7 @@ bool RunIconv(iconv_t cd, const char* input, std::size_t inputSize, std::string_
             continue;
         }
         if (error != EILSEQ && error != EINVAL) return false;
+        if (replaced != nullptr) *replaced = true;
         if (out.size() - written < replacement.size()) out.resize(out.size() * 2);
         out.replace(written, replacement.size(), replacement);
         written += replacement.size();
@@ -219,27 +231,47 @@ bool RunIconv(iconv_t cd, const char* input, std::size_t inputSize, std::string_
     return true;
 }
 
-}  // namespace
-
-std::u16string Utf8ToWide(const std::string& text, int codePage)
+// Utf8ToWide; `exact`, when given, is cleared when a byte sequence was replaced.
+std::u16string ToWide(const std::string& text, int codePage, bool* exact)
 {
     const std::string_view input = UpToZero(text);
     if (input.empty()) return {};
-    if (codePage == kCodePageUtf8) return Utf8ToUtf16(input);
+    if (codePage == kCodePageUtf8) {
+        if (exact != nullptr) *exact = IsWellFormedUtf8(input);
+        return Utf8ToUtf16(input);
+    }
 
     const iconv_t cd = Converter(codePage, true);
-    if (cd == ConverterCache::Invalid()) return {};
+    if (cd == ConverterCache::Invalid()) {
+        if (exact != nullptr) *exact = false;
+        return {};
+    }
     constexpr char16_t replacement[] = {kReplacementCharacter};
     std::string bytes;
+    bool replaced = false;
     if (!RunIconv(cd, input.data(), input.size(),
                   std::string_view(reinterpret_cast<const char*>(replacement), sizeof replacement), SkipByte,
-                  bytes))
+                  bytes, &replaced)) {
+        if (exact != nullptr) *exact = false;
         return {};
+    }
+    if (exact != nullptr) *exact = !replaced;
     std::u16string out(bytes.size() / sizeof(char16_t), u'\0');
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                        (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
     return std::u16string(UpToZero(out));
+}
+
+}  // namespace
+
+std::u16string Utf8ToWide(const std::string& text, int codePage) { return ToWide(text, codePage, nullptr); }
+
+bool Utf8ToWideExact(const std::string& text, int codePage, std::u16string& out)
+{
+    bool exact = true;
+    out = ToWide(text, codePage, &exact);
+    return exact;
 }
 
 std::string WideToUtf8(const std::u16string& text, int codePage)

@@ -22,6 +22,10 @@ inline constexpr int kCodePageUtf8 = 65001;
 // the code page become U+FFFD.
 std::u16string Utf8ToWide(const std::string& text, int codePage);
 
+// Utf8ToWide that tells whether the text was valid: false when a byte sequence was invalid in
+// `codePage` (and became U+FFFD in `out`) or the code page cannot be converted.
+bool Utf8ToWideExact(const std::string& text, int codePage, std::u16string& out);
+
 // UTF-16 to 8-bit text in `codePage` (UTF-8 only for 65001). The input ends at its first zero
 // unit. Characters that the code page lacks become '?'; an unpaired surrogate becomes U+FFFD
 // in UTF-8. An empty input or an unknown code page gives an empty result.

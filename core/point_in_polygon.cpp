@@ -38,6 +38,11 @@ EdgeResult TestEdge(double x, double y, const IntPoint& b, const IntPoint& a) no
 
 }  // namespace
 
+int RayEdgeTest(double x, double y, const IntPoint& b, const IntPoint& a) noexcept {
+    const EdgeResult r = TestEdge(x, y, b, a);
+    return r == EdgeResult::kCrossing ? 1 : r == EdgeResult::kBoundary ? -1 : 0;
+}
+
 bool PointInPolygon(double x, double y, const IntPoint* ring, std::int32_t count, bool* onBoundary) noexcept {
     if (onBoundary != nullptr) {
         *onBoundary = false;

@@ -2,7 +2,6 @@
 // the converter decides which depth areas surround an obstruction or a wreck.
 #include <algorithm>
 
-#include "core/point_in_polygon.h"
 #include "s57/s57_feature.h"
 
 namespace Tavrik {
@@ -114,24 +113,10 @@ const GeometryI& S57FeatureA::GetGeometry() {
 bool S57FeatureA::ContainsPoint(double x, double y, bool* onBoundary) {
   if (onBoundary != nullptr) *onBoundary = false;
   if (x < bounds.minX || x > bounds.maxX || y < bounds.minY || y > bounds.maxY) return false;
-  const GeometryI& rings = GetGeometry();
-  bool inside = false;
-  bool boundary = false;
-  ForEachPart(rings, [&](int32_t start, int32_t count) {
-    if (boundary) return;
-    bool onRing = false;
-    const bool inRing = PointInPolygon(x, y, rings.Points() + start, count, &onRing);
-    if (onRing) {
-      boundary = true;
-    } else if (inRing) {
-      inside = !inside;
-    }
-  });
-  if (boundary) {
-    if (onBoundary != nullptr) *onBoundary = true;
-    return false;
-  }
-  return inside;
+  if (edgeBands == nullptr) edgeBands = std::make_unique<EdgeBands>(GetGeometry());
+  const int result = edgeBands->Test(x, y);
+  if (result < 0 && onBoundary != nullptr) *onBoundary = true;
+  return result > 0;
 }
 
 bool S57FeatureA::IntersectsLine(const S57FeatureL& line) {

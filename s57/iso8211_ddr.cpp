@@ -28,7 +28,10 @@ const ISO8211FieldDefn* ISO8211DDR::FindFieldDefn(std::string_view tag) const {
   return it == fieldDefnsByTag.end() ? nullptr : it->second;
 }
 
-bool ISO8211DDR::Read(const uint8_t* bytes, int32_t byteCount) {
+bool ISO8211DDR::Read(const uint8_t* bytes, int32_t byteCount) { return Read(bytes, byteCount, nullptr); }
+
+bool ISO8211DDR::Read(const uint8_t* bytes, int32_t byteCount,
+                      const std::function<void(const ISO8211Record&)>& visit) {
   Clear();
   error.clear();
   data = bytes;
@@ -38,15 +41,15 @@ bool ISO8211DDR::Read(const uint8_t* bytes, int32_t byteCount) {
     error = "the leader of the data descriptive record is malformed or runs past the file";
   } else if (!ReadDescriptions()) {
     error = "a field description of the data descriptive record is malformed";
-  } else if (ReadRecords()) {
+  } else if (ReadRecords(visit ? &visit : nullptr)) {
     return true;
   }
   Clear();
   return false;
 }
 
-std::string ISO8211DDR::RecordError(int32_t offset) const {
-  std::string text = "data record " + std::to_string(records.size() + 1) + " at byte " + std::to_string(offset);
+std::string ISO8211DDR::RecordError(size_t number, int32_t offset) const {
+  std::string text = "data record " + std::to_string(number) + " at byte " + std::to_string(offset);
   ISO8211DRLeader next;
   if (!next.Parse(data, offset, size) || next.baseAddress > size - offset) {
     return text + ": its leader is malformed or its directory runs past the file";
@@ -85,21 +88,29 @@ bool ISO8211DDR::ReadDescriptions() {
   return true;
 }
 
-bool ISO8211DDR::ReadRecords() {
+bool ISO8211DDR::ReadRecords(const std::function<void(const ISO8211Record&)>* visit) {
   int32_t offset = leader.recordLength;
-  // Index of the record whose leader and directory the following records reuse, if any.
-  size_t layout = SIZE_MAX;
-  while (offset < size && records.size() < kMaxISO8211Records) {
-    ISO8211Record record;
-    const bool read = layout == SIZE_MAX ? record.ReadNext(*this, offset)
-                                         : record.ReadReused(records[layout], offset);
+  // The record whose leader and directory the following records reuse, once there is one.
+  ISO8211Record layout;
+  bool reusing = false;
+  ISO8211Record record;  // kept from record to record when they are visited, for its memory
+  size_t count = 0;
+  for (; offset < size && count < kMaxISO8211Records; ++count) {
+    const bool read = reusing ? record.ReadReused(layout, offset) : record.ReadNext(*this, offset);
     if (!read) break;
-    if (layout == SIZE_MAX && record.reuse) layout = records.size();
-    records.push_back(std::move(record));
+    if (!reusing && record.reuse) {
+      layout = record;
+      reusing = true;
+    }
+    if (visit != nullptr) {
+      (*visit)(record);
+    } else {
+      records.push_back(std::move(record));
+    }
   }
   if (offset == size) return true;
-  error = records.size() >= kMaxISO8211Records ? "more than " + std::to_string(kMaxISO8211Records) + " data records"
-                                               : RecordError(offset);
+  error = count >= kMaxISO8211Records ? "more than " + std::to_string(kMaxISO8211Records) + " data records"
+                                      : RecordError(count + 1, offset);
   return false;
 }
 

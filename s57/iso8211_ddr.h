@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ class ISO8211DDR {
   // Parses the DDR and all data records; true only when the records end exactly at the end of
   // the data. A failure leaves the object empty but for `error`.
   bool Read(const uint8_t* bytes, int32_t byteCount);
+  // The same, but each data record goes to `visit` as soon as it is read and is not kept
+  // (`records` stays empty), so that a reader of the whole file never holds every record at
+  // once. Records already visited stay visited when a later one fails.
+  bool Read(const uint8_t* bytes, int32_t byteCount, const std::function<void(const ISO8211Record&)>& visit);
   void Clear() noexcept;
 
   // The description of a tag as the DDR directory writes it, or null.
@@ -46,8 +51,9 @@ class ISO8211DDR {
 
  private:
   bool ReadDescriptions();
-  bool ReadRecords();
-  std::string RecordError(int32_t offset) const;
+  bool ReadRecords(const std::function<void(const ISO8211Record&)>* visit);
+  // Why the data record numbered `number` (from 1) at `offset` could not be read.
+  std::string RecordError(size_t number, int32_t offset) const;
 };
 
 // Counts the directory entries that start at 24 bytes into a record and lie before its field

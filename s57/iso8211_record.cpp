@@ -48,6 +48,8 @@ void ISO8211Field::Split(const ISO8211FieldDefn* definition, const uint8_t* byte
   length = byteCount;
   repetitions = 0;
   values.clear();
+  fixedWidths_ = false;
+  valueEnd_ = 0;
   if (definition == nullptr || bytes == nullptr || byteCount <= 0 ||
       definition->subfields.empty()) {
     return;
@@ -62,12 +64,13 @@ void ISO8211Field::Split(const ISO8211FieldDefn* definition, const uint8_t* byte
     }
     ++repetitions;
   };
-  if (!definition->repeating) {
+  if (definition->repetitionSize > 0) {
+    fixedWidths_ = true;
+    valueEnd_ = end;
+    repetitions = definition->repeating ? end / definition->repetitionSize : 1;
+  } else if (!definition->repeating) {
+    values.reserve(subfields.size());
     takeRepetition();
-  } else if (definition->repetitionSize > 0) {
-    const int32_t count = end / definition->repetitionSize;
-    values.reserve(static_cast<size_t>(count) * subfields.size());
-    for (int32_t r = 0; r < count; ++r) takeRepetition();
   } else {
     // Every repetition takes at least one byte: a variable value ends at a terminator or at the
     // end, and fixed values are at least one byte wide.
@@ -75,54 +78,68 @@ void ISO8211Field::Split(const ISO8211FieldDefn* definition, const uint8_t* byte
   }
 }
 
-const ISO8211Value* ISO8211Field::ValueAt(int32_t subfieldIndex, int32_t repetition) const noexcept {
-  if (defn == nullptr || subfieldIndex < 0 || repetition < 0 || repetition >= repetitions) {
-    return nullptr;
+ISO8211Value ISO8211Field::ValueAt(int32_t subfieldIndex, int32_t repetition) const noexcept {
+  if (defn == nullptr || subfieldIndex < 0 || subfieldIndex >= defn->SubfieldCount() || repetition < 0 ||
+      repetition >= repetitions) {
+    return {};
+  }
+  if (fixedWidths_) {
+    // As a split would take them: one after the other, the last ones cut or missing where the
+    // field's bytes end.
+    int64_t start = static_cast<int64_t>(repetition) * defn->repetitionSize;
+    for (int32_t i = 0; i < subfieldIndex; ++i) start += defn->subfields[static_cast<size_t>(i)].width;
+    if (start >= valueEnd_) return {};
+    const int64_t width = defn->subfields[static_cast<size_t>(subfieldIndex)].width;
+    return {data + start, static_cast<int32_t>(std::min<int64_t>(width, valueEnd_ - start))};
   }
   const size_t entry = static_cast<size_t>(subfieldIndex) +
                        static_cast<size_t>(repetition) * defn->subfields.size();
-  if (entry >= values.size() || values[entry].data == nullptr) return nullptr;
-  return &values[entry];
+  return entry < values.size() ? values[entry] : ISO8211Value{};
 }
 
 bool ISO8211Field::SubfieldInt(std::string_view subfieldName, int32_t repetition,
                                int32_t& out) const {
-  if (defn == nullptr) return false;
-  const int32_t index = defn->SubfieldIndex(subfieldName);
-  const ISO8211Value* value = ValueAt(index, repetition);
-  if (value == nullptr) return false;
-  out = defn->subfields[static_cast<size_t>(index)].ValueAsInt(value->data, value->length);
+  return defn != nullptr && SubfieldInt(defn->SubfieldIndex(subfieldName), repetition, out);
+}
+
+bool ISO8211Field::SubfieldInt(int32_t index, int32_t repetition, int32_t& out) const {
+  const ISO8211Value value = ValueAt(index, repetition);
+  if (value.data == nullptr) return false;
+  out = defn->subfields[static_cast<size_t>(index)].ValueAsInt(value.data, value.length);
   return true;
 }
 
 bool ISO8211Field::SubfieldText(std::string_view subfieldName, std::string& out,
                                 int32_t repetition, int32_t codePage) const {
-  if (defn == nullptr) return false;
-  const int32_t index = defn->SubfieldIndex(subfieldName);
-  const ISO8211Value* value = ValueAt(index, repetition);
-  if (value == nullptr) return false;
-  out = defn->subfields[static_cast<size_t>(index)].ValueAsText(value->data, value->length,
-                                                                 codePage);
+  return defn != nullptr && SubfieldText(defn->SubfieldIndex(subfieldName), out, repetition, codePage);
+}
+
+bool ISO8211Field::SubfieldText(int32_t index, std::string& out, int32_t repetition, int32_t codePage) const {
+  const ISO8211Value value = ValueAt(index, repetition);
+  if (value.data == nullptr) return false;
+  out = defn->subfields[static_cast<size_t>(index)].ValueAsText(value.data, value.length, codePage);
   return true;
 }
 
 bool ISO8211Field::SubfieldWideText(int32_t subfieldIndex, std::u16string& out,
                                     int32_t repetition, int32_t codePage) const {
-  const ISO8211Value* value = ValueAt(subfieldIndex, repetition);
-  if (value == nullptr) return false;
-  out = defn->subfields[static_cast<size_t>(subfieldIndex)].ValueAsWideText(
-      value->data, value->length, codePage);
+  const ISO8211Value value = ValueAt(subfieldIndex, repetition);
+  if (value.data == nullptr) return false;
+  out = defn->subfields[static_cast<size_t>(subfieldIndex)].ValueAsWideText(value.data, value.length, codePage);
   return true;
 }
 
 const uint8_t* ISO8211Field::SubfieldBytes(std::string_view subfieldName, int32_t repetition,
                                            int32_t& valueLength) const {
   valueLength = 0;
-  if (defn == nullptr) return nullptr;
-  const ISO8211Value* value = ValueAt(defn->SubfieldIndex(subfieldName), repetition);
-  if (value == nullptr) return nullptr;
-  valueLength = value->length;
-  return value->data;
+  return defn == nullptr ? nullptr : SubfieldBytes(defn->SubfieldIndex(subfieldName), repetition, valueLength);
+}
+
+const uint8_t* ISO8211Field::SubfieldBytes(int32_t subfieldIndex, int32_t repetition, int32_t& valueLength) const {
+  valueLength = 0;
+  const ISO8211Value value = ValueAt(subfieldIndex, repetition);
+  valueLength = value.data == nullptr ? 0 : value.length;
+  return value.data;
 }
 
 void ISO8211Record::Clear() noexcept {

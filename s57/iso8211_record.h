@@ -22,31 +22,39 @@ struct ISO8211Value {
 };
 
 // One field of a data record with its subfield values, repetition after repetition: the value
-// of subfield i in repetition r is values[i + r * subfield count].
+// of subfield i in repetition r is values[i + r * subfield count]. A field whose subfields all
+// have fixed widths (coordinates, pointers, identifiers) keeps no list: its values are found by
+// their positions, which saves one allocation per field of most records.
 class ISO8211Field {
  public:
   // Splits the field's bytes (terminator included) by its description.
   void Split(const ISO8211FieldDefn* definition, const uint8_t* bytes, int32_t length);
 
   bool SubfieldInt(std::string_view subfieldName, int32_t repetition, int32_t& out) const;
+  bool SubfieldInt(int32_t subfieldIndex, int32_t repetition, int32_t& out) const;
   bool SubfieldText(std::string_view subfieldName, std::string& out, int32_t repetition,
                     int32_t codePage) const;
+  bool SubfieldText(int32_t subfieldIndex, std::string& out, int32_t repetition, int32_t codePage) const;
   bool SubfieldWideText(int32_t subfieldIndex, std::u16string& out, int32_t repetition,
                         int32_t codePage) const;
   // The raw bytes of a value, or null with length 0.
   const uint8_t* SubfieldBytes(std::string_view subfieldName, int32_t repetition,
                                int32_t& length) const;
+  const uint8_t* SubfieldBytes(int32_t subfieldIndex, int32_t repetition, int32_t& length) const;
 
   const ISO8211FieldDefn* defn = nullptr;
   const uint8_t* data = nullptr;
   int32_t length = 0;
   int32_t position = 0;  // offset of the field within its record's field area
   int32_t repetitions = 0;
-  std::vector<ISO8211Value> values;
+  std::vector<ISO8211Value> values;  // empty for fixed widths
 
  private:
-  // The value of a subfield in a repetition, or null when either is out of range.
-  const ISO8211Value* ValueAt(int32_t subfieldIndex, int32_t repetition) const noexcept;
+  // The value of a subfield in a repetition; null data when either is out of range.
+  ISO8211Value ValueAt(int32_t subfieldIndex, int32_t repetition) const noexcept;
+
+  bool fixedWidths_ = false;
+  int32_t valueEnd_ = 0;  // where the values end (before the field terminator)
 };
 
 // One data record.

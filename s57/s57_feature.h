@@ -15,6 +15,7 @@
 
 #include "core/geometry_buffer.h"
 #include "core/int_geometry.h"
+#include "s57/edge_bands.h"
 #include "s57/s57_records.h"
 #include "s57/topology_geometry.h"
 
@@ -119,6 +120,7 @@ class S57FeatureA final : public S57FeatureL {
 
   std::vector<uint8_t> usag;
   std::vector<int32_t> ringEdgeCounts;  // exterior rings first
+  std::unique_ptr<EdgeBands> edgeBands;  // of the geometry, made by the first containment test
 };
 
 class S57FeatureN final : public S57Feature {

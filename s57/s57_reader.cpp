@@ -7,6 +7,7 @@
 
 #include "core/mapped_file.h"
 #include "core/path.h"
+#include "s57/attribute_text.h"
 #include "s57/iso8211_ddr.h"
 
 namespace Tavrik {
@@ -49,22 +50,24 @@ void ReadLnam(const ISO8211Field& field, int32_t repetition, S57FeaturePointer& 
   pointer.FIDS = static_cast<uint16_t>(LittleEndian(bytes + 6, 2));
 }
 
-// Appends one attribute per repetition of an ATTF, ATTV or NATF field.
-void ReadAttributes(const ISO8211Field& field, int32_t codePage, std::vector<S57Attribute>& out) {
+// Appends one attribute per repetition of an ATTF, ATTV or NATF field; `level` is the lexical
+// level the cell declares for the field's texts.
+void ReadAttributes(const ISO8211Field& field, int32_t codePage, uint8_t level, std::vector<S57Attribute>& out) {
+  const int32_t atvl = field.defn->SubfieldIndex("ATVL");
   for (int32_t r = 0; r < field.repetitions; ++r) {
     S57Attribute& attribute = out.emplace_back();
     ReadInt(field, "ATTL", attribute.ATTL, r);
-    field.SubfieldText("ATVL", attribute.ATVL, r, codePage);
+    AttributeText(field, atvl, r, codePage, level, attribute.ATVL);
   }
 }
 
-void ReadNationalAttributes(const ISO8211Field& field, int32_t codePage,
+void ReadNationalAttributes(const ISO8211Field& field, int32_t codePage, uint8_t level,
                             std::vector<S57NationalAttribute>& out) {
   const int32_t atvl = field.defn->SubfieldIndex("ATVL");
   for (int32_t r = 0; r < field.repetitions; ++r) {
     S57NationalAttribute& attribute = out.emplace_back();
     ReadInt(field, "ATTL", attribute.ATTL, r);
-    field.SubfieldWideText(atvl, attribute.ATVL, r, codePage);
+    AttributeWideText(field, atvl, r, codePage, level, attribute.ATVL);
   }
 }
 
@@ -73,14 +76,17 @@ void ReadCoordinates(const ISO8211Field& field, bool threeD, S57VectorRecord& ve
   vector.is3D = threeD;
   vector.coordinates.reserve(vector.coordinates.size() +
                              static_cast<size_t>(field.repetitions) * (threeD ? 3 : 2));
+  const int32_t ycoo = field.defn->SubfieldIndex("YCOO");
+  const int32_t xcoo = field.defn->SubfieldIndex("XCOO");
+  const int32_t ve3d = field.defn->SubfieldIndex("VE3D");
   for (int32_t r = 0; r < field.repetitions; ++r) {
     int32_t x = 0, y = 0, z = 0;
-    field.SubfieldInt("YCOO", r, y);
-    field.SubfieldInt("XCOO", r, x);
+    field.SubfieldInt(ycoo, r, y);
+    field.SubfieldInt(xcoo, r, x);
     vector.coordinates.push_back(x);
     vector.coordinates.push_back(y);
     if (threeD) {
-      field.SubfieldInt("VE3D", r, z);
+      field.SubfieldInt(ve3d, r, z);
       vector.coordinates.push_back(z);
     }
   }
@@ -151,11 +157,15 @@ bool S57Reader::ReadFile(const std::string& path) {
   if (!file.Open(path) || !file.Map() || file.size > std::numeric_limits<int32_t>::max()) {
     return Fail(S57ReadFailure::kCannotOpen, name + ": the file cannot be opened, is empty or is too large");
   }
+  // Each record is decoded as it is parsed, so the parsed records are never all held at once.
   ISO8211DDR ddr;
-  if (!ddr.Read(file.data, static_cast<int32_t>(file.size))) {
+  Clear();
+  counted_ = RecordCounts();
+  if (!ddr.Read(file.data, static_cast<int32_t>(file.size),
+                [this](const ISO8211Record& record) { DecodeRecord(record); })) {
     return Fail(S57ReadFailure::kNotISO8211, name + ": " + ddr.error);
   }
-  if (!ReadRecords(ddr)) {
+  if (!FinishRecords()) {
     return Fail(S57ReadFailure::kNoDatasetId, name + ": no DSID record gives an exchange purpose (EXPP)");
   }
   // Coordinates are divided by these factors when they are used; a base cell that gives 0 (or
@@ -193,79 +203,85 @@ bool S57Reader::HoldsDeclaredRecords(const std::string& name) {
 bool S57Reader::ReadRecords(const ISO8211DDR& file) {
   Clear();
   counted_ = RecordCounts();
-  for (const ISO8211Record& record : file.records) {
-    if (record.fields.size() < 2) continue;
-    const ISO8211Field& second = record.fields[1];
-    if (HasTag(second, "DSID")) {
-      ReadInt(second, "RCNM", dsid.RCNM);
-      ReadInt(second, "RCID", dsid.RCID);
-      ReadInt(second, "EXPP", dsid.EXPP);
-      ReadInt(second, "INTU", dsid.INTU);
-      second.SubfieldText("DSNM", dsid.DSNM, 0, codePage);
-      second.SubfieldText("EDTN", dsid.EDTN, 0, codePage);
-      second.SubfieldText("UPDN", dsid.UPDN, 0, codePage);
-      second.SubfieldText("UADT", dsid.UADT, 0, codePage);
-      second.SubfieldText("ISDT", dsid.ISDT, 0, codePage);
-      second.SubfieldText("STED", dsid.STED, 0, codePage);
-      ReadInt(second, "PRSP", dsid.PRSP);
-      second.SubfieldText("PSDN", dsid.PSDN, 0, codePage);
-      second.SubfieldText("PRED", dsid.PRED, 0, codePage);
-      ReadInt(second, "PROF", dsid.PROF);
-      ReadInt(second, "AGEN", dsid.AGEN);
-      second.SubfieldText("COMT", dsid.COMT, 0, codePage);
-      if (record.fields.size() > 2 && HasTag(record.fields[2], "DSSI")) {
-        const ISO8211Field& dssiField = record.fields[2];
-        ReadInt(dssiField, "DSTR", dssi.DSTR);
-        ReadInt(dssiField, "AALL", dssi.AALL);
-        ReadInt(dssiField, "NALL", dssi.NALL);
-        ReadInt(dssiField, "NOMR", dssi.NOMR);
-        ReadInt(dssiField, "NOCR", dssi.NOCR);
-        ReadInt(dssiField, "NOGR", dssi.NOGR);
-        ReadInt(dssiField, "NOLR", dssi.NOLR);
-        ReadInt(dssiField, "NOIN", dssi.NOIN);
-        ReadInt(dssiField, "NOCN", dssi.NOCN);
-        ReadInt(dssiField, "NOED", dssi.NOED);
-        ReadInt(dssiField, "NOFA", dssi.NOFA);
-      }
-    } else if (HasTag(second, "DSPM")) {
-      ReadInt(second, "RCNM", dspm.RCNM);
-      ReadInt(second, "RCID", dspm.RCID);
-      ReadInt(second, "HDAT", dspm.HDAT);
-      ReadInt(second, "VDAT", dspm.VDAT);
-      ReadInt(second, "SDAT", dspm.SDAT);
-      ReadInt(second, "CSCL", dspm.CSCL);
-      ReadInt(second, "DUNI", dspm.DUNI);
-      ReadInt(second, "HUNI", dspm.HUNI);
-      ReadInt(second, "PUNI", dspm.PUNI);
-      ReadInt(second, "COUN", dspm.COUN);
-      ReadInt(second, "COMF", dspm.COMF);
-      ReadInt(second, "SOMF", dspm.SOMF);
-      second.SubfieldText("COMT", dspm.COMT, 0, codePage);
-    } else if (HasTag(second, "FRID")) {
-      ++counted_.features;
-      auto feature = std::make_unique<S57FeatureRecord>();
-      DecodeFeature(record, *feature);
-      features.push_back(std::move(feature));
-    } else if (HasTag(second, "VRID")) {
-      int32_t rcnm = kS57Absent;
-      second.SubfieldInt("RCNM", 0, rcnm);
-      const auto name = static_cast<uint8_t>(rcnm);
-      counted_.isolatedNodes += name == kRcnmIsolatedNode ? 1 : 0;
-      counted_.connectedNodes += name == kRcnmConnectedNode ? 1 : 0;
-      counted_.edges += name == kRcnmEdge ? 1 : 0;
-      counted_.faces += name == kRcnmFace ? 1 : 0;
-      if (record.FindField("SG2D") != nullptr && record.FindField("SG3D") != nullptr) continue;
-      auto* list = name == kRcnmIsolatedNode    ? &isolatedNodes
-                   : name == kRcnmConnectedNode ? &connectedNodes
-                   : name == kRcnmEdge          ? &edges
-                                                : nullptr;
-      if (list == nullptr) continue;
-      auto vector = std::make_unique<S57VectorRecord>();
-      vector->RCNM = name;
-      DecodeVector(record, *vector);
-      list->push_back(std::move(vector));
+  for (const ISO8211Record& record : file.records) DecodeRecord(record);
+  return FinishRecords();
+}
+
+void S57Reader::DecodeRecord(const ISO8211Record& record) {
+  if (record.fields.size() < 2) return;
+  const ISO8211Field& second = record.fields[1];
+  if (HasTag(second, "DSID")) {
+    ReadInt(second, "RCNM", dsid.RCNM);
+    ReadInt(second, "RCID", dsid.RCID);
+    ReadInt(second, "EXPP", dsid.EXPP);
+    ReadInt(second, "INTU", dsid.INTU);
+    second.SubfieldText("DSNM", dsid.DSNM, 0, codePage);
+    second.SubfieldText("EDTN", dsid.EDTN, 0, codePage);
+    second.SubfieldText("UPDN", dsid.UPDN, 0, codePage);
+    second.SubfieldText("UADT", dsid.UADT, 0, codePage);
+    second.SubfieldText("ISDT", dsid.ISDT, 0, codePage);
+    second.SubfieldText("STED", dsid.STED, 0, codePage);
+    ReadInt(second, "PRSP", dsid.PRSP);
+    second.SubfieldText("PSDN", dsid.PSDN, 0, codePage);
+    second.SubfieldText("PRED", dsid.PRED, 0, codePage);
+    ReadInt(second, "PROF", dsid.PROF);
+    ReadInt(second, "AGEN", dsid.AGEN);
+    second.SubfieldText("COMT", dsid.COMT, 0, codePage);
+    if (record.fields.size() > 2 && HasTag(record.fields[2], "DSSI")) {
+      const ISO8211Field& dssiField = record.fields[2];
+      ReadInt(dssiField, "DSTR", dssi.DSTR);
+      ReadInt(dssiField, "AALL", dssi.AALL);
+      ReadInt(dssiField, "NALL", dssi.NALL);
+      ReadInt(dssiField, "NOMR", dssi.NOMR);
+      ReadInt(dssiField, "NOCR", dssi.NOCR);
+      ReadInt(dssiField, "NOGR", dssi.NOGR);
+      ReadInt(dssiField, "NOLR", dssi.NOLR);
+      ReadInt(dssiField, "NOIN", dssi.NOIN);
+      ReadInt(dssiField, "NOCN", dssi.NOCN);
+      ReadInt(dssiField, "NOED", dssi.NOED);
+      ReadInt(dssiField, "NOFA", dssi.NOFA);
     }
+  } else if (HasTag(second, "DSPM")) {
+    ReadInt(second, "RCNM", dspm.RCNM);
+    ReadInt(second, "RCID", dspm.RCID);
+    ReadInt(second, "HDAT", dspm.HDAT);
+    ReadInt(second, "VDAT", dspm.VDAT);
+    ReadInt(second, "SDAT", dspm.SDAT);
+    ReadInt(second, "CSCL", dspm.CSCL);
+    ReadInt(second, "DUNI", dspm.DUNI);
+    ReadInt(second, "HUNI", dspm.HUNI);
+    ReadInt(second, "PUNI", dspm.PUNI);
+    ReadInt(second, "COUN", dspm.COUN);
+    ReadInt(second, "COMF", dspm.COMF);
+    ReadInt(second, "SOMF", dspm.SOMF);
+    second.SubfieldText("COMT", dspm.COMT, 0, codePage);
+  } else if (HasTag(second, "FRID")) {
+    ++counted_.features;
+    auto feature = std::make_unique<S57FeatureRecord>();
+    DecodeFeature(record, *feature);
+    features.push_back(std::move(feature));
+  } else if (HasTag(second, "VRID")) {
+    int32_t rcnm = kS57Absent;
+    second.SubfieldInt("RCNM", 0, rcnm);
+    const auto name = static_cast<uint8_t>(rcnm);
+    counted_.isolatedNodes += name == kRcnmIsolatedNode ? 1 : 0;
+    counted_.connectedNodes += name == kRcnmConnectedNode ? 1 : 0;
+    counted_.edges += name == kRcnmEdge ? 1 : 0;
+    counted_.faces += name == kRcnmFace ? 1 : 0;
+    if (record.FindField("SG2D") != nullptr && record.FindField("SG3D") != nullptr) return;
+    auto* list = name == kRcnmIsolatedNode    ? &isolatedNodes
+                 : name == kRcnmConnectedNode ? &connectedNodes
+                 : name == kRcnmEdge          ? &edges
+                                              : nullptr;
+    if (list == nullptr) return;
+    auto vector = std::make_unique<S57VectorRecord>();
+    vector->RCNM = name;
+    DecodeVector(record, *vector);
+    list->push_back(std::move(vector));
   }
+}
+
+bool S57Reader::FinishRecords() {
   if (dsid.EXPP == kExppNew) {
     BuildIndex(features, featureIndex);
     BuildIndex(isolatedNodes, isolatedNodeIndex);
@@ -297,9 +313,9 @@ void S57Reader::DecodeFeature(const ISO8211Record& record, S57FeatureRecord& fea
       ReadInt(field, "FIDN", feature.FIDN);
       ReadInt(field, "FIDS", feature.FIDS);
     } else if (HasTag(field, "ATTF")) {
-      ReadAttributes(field, codePage, feature.attributes);
+      ReadAttributes(field, codePage, TextLevels().AALL, feature.attributes);
     } else if (HasTag(field, "NATF")) {
-      ReadNationalAttributes(field, codePage, feature.nationalAttributes);
+      ReadNationalAttributes(field, codePage, TextLevels().NALL, feature.nationalAttributes);
     } else if (HasTag(field, "FFPC")) {
       ReadInt(field, "FFUI", feature.FFUI);
       ReadInt(field, "FFIX", feature.FFIX);
@@ -335,7 +351,7 @@ void S57Reader::DecodeVector(const ISO8211Record& record, S57VectorRecord& vecto
       ReadInt(field, "RVER", vector.RVER);
       ReadInt(field, "RUIN", vector.RUIN);
     } else if (HasTag(field, "ATTV")) {
-      ReadAttributes(field, codePage, vector.attributes);
+      ReadAttributes(field, codePage, TextLevels().AALL, vector.attributes);
     } else if (HasTag(field, "VRPC")) {
       ReadInt(field, "VPUI", vector.VPUI);
       ReadInt(field, "VPIX", vector.VPIX);

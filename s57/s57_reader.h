@@ -81,6 +81,10 @@ class S57Reader {
   std::vector<S57UpdateNotApplied> updatesNotApplied;
   std::vector<std::string> recordUpdatesFailed;  // "<file>: <record> ...: <what failed>"
 
+  // Set on the reader of an update file: the base cell, whose declared lexical levels (AALL,
+  // NALL) the update's texts follow.
+  const S57Reader* base = nullptr;
+
  private:
   // Records of each kind that the last ReadRecords met, skipped ones included.
   struct RecordCounts {
@@ -89,8 +93,12 @@ class S57Reader {
 
   bool Fail(S57ReadFailure why, std::string text);
   bool HoldsDeclaredRecords(const std::string& path);
+  const S57DatasetStructure& TextLevels() const noexcept { return base != nullptr ? base->dssi : dssi; }
   bool ReadFile(const std::string& path);
   void ApplyUpdateFiles(const std::string& basePath);
+  // ReadRecords in two steps: each record, then the indexes or the order of an update's records.
+  void DecodeRecord(const ISO8211Record& record);
+  bool FinishRecords();
   void DecodeFeature(const ISO8211Record& record, S57FeatureRecord& feature) const;
   void DecodeVector(const ISO8211Record& record, S57VectorRecord& vector) const;
   void RecountStructure();

@@ -225,8 +225,9 @@ void S57Reader::ApplyUpdateFiles(const std::string& basePath) {
       continue;
     }
     // Texts of an update belong to the same cell as the base, so they are decoded with the
-    // base's code page, not with the ANSI one.
+    // base's code page and lexical levels.
     S57Reader update(nullptr, codePage);
+    update.base = this;
     std::string why;
     if (!update.ReadCell(candidate, false)) {
       why = "unreadable: " + update.failureText;

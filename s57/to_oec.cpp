@@ -112,6 +112,7 @@ void ToOEC::Clear() {
   beacons.clear();
   lights.clear();
   depthAreas.clear();
+  depthAreaGrid.Clear();
   pointFeatures.clear();
   soundingFeatures.clear();
   lineFeatures.clear();

@@ -21,6 +21,7 @@
 
 #include "core/int_geometry.h"
 #include "core/mercator_projection.h"
+#include "s57/box_grid.h"
 #include "s57/rstar.h"
 #include "s57/s57_feature.h"
 #include "s57/vector_topology.h"
@@ -135,6 +136,7 @@ class ToOEC {
   std::vector<const S57FeatureP*> beacons;
   std::vector<const S57FeatureP*> lights;
   std::vector<S57FeatureA*> depthAreas;
+  BoxGrid depthAreaGrid;  // the bounds of depthAreas, by their positions there
   std::map<const S57Feature*, std::unique_ptr<GeomExtRecord>> geomExt;  // looked up only
 
   IntRect cellExtent;  // raw coordinates: min x, min y, max x, max y

@@ -112,6 +112,9 @@ void ToOEC::IndexSpecialClasses() {
       RegisterEdges(*area);
   }
   std::erase_if(sharedEdges, [](const auto& entry) { return entry.second.size() < 2; });
+  std::vector<IntRect> depthAreaBounds;
+  for (const S57FeatureA* area : depthAreas) depthAreaBounds.push_back(area->bounds);
+  depthAreaGrid.Build(depthAreaBounds);
 
   for (const auto& point : pointFeatures) {
     if (point->objl == kLightsClass) {
@@ -183,7 +186,22 @@ std::unique_ptr<GeomExtRecord> ToOEC::LightRecord(const S57FeatureP& feature) co
 
 std::unique_ptr<GeomExtRecord> ToOEC::DepthContextRecord(S57Feature& feature) const {
   auto record = std::make_unique<GeomExtPairs>();
-  for (S57FeatureA* depthArea : depthAreas) {
+  IntRect reach{};
+  if (feature.kind == kFeaturePoint) {
+    const PointGeom* point = static_cast<const S57FeatureP&>(feature).point;
+    if (point == nullptr) return nullptr;
+    reach = {point->x, point->y, point->x, point->y};
+  } else if (feature.kind == kFeatureLine || feature.kind == kFeatureArea) {
+    reach = static_cast<const S57FeatureL&>(feature).bounds;
+  } else {
+    return nullptr;
+  }
+  // Only depth areas whose bounds meet the feature's can meet it; they are visited in feature
+  // order all the same.
+  std::vector<int32_t> candidates;
+  depthAreaGrid.Candidates(reach, candidates);
+  for (const int32_t position : candidates) {
+    S57FeatureA* depthArea = depthAreas[static_cast<size_t>(position)];
     if (depthArea == &feature) continue;
     bool meets = false;
     if (feature.kind == kFeaturePoint) {

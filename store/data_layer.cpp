@@ -131,6 +131,7 @@ bool DataLayer::Rename(const std::string& newName)
         !owner_->Begin())
         return false;
     TransactionGuard guard(owner_);
+    ForgetStatements();
     if (!owner_->Exec(renameTable) || (IsGeometryLayer() && !owner_->Exec(renameIndex)))
         return false;
     SqliteStatement update =

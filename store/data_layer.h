@@ -88,6 +88,9 @@ public:
     // Recomputes COUNT and, for geometry layers, the extent, and writes them to the registry.
     bool UpdateStats();
 
+    // Finalizes the statements kept from row to row, before the layer's tables are renamed or
+    // dropped.
+    void ForgetStatements() noexcept;
     // Registry attributes.
     bool Rename(const std::string& newName);
     bool SetMinScale(std::int32_t scale);
@@ -114,6 +117,7 @@ private:
     std::int32_t UpdateRow(bool writeGeometry);
     bool AppendValueColumns(std::string& sql, bool forUpdate, bool hasAssignment) const;
     bool BindRow(SqliteStatement& statement, bool writeGeometry);
+    bool InsertIndexRow(std::int32_t rowId, const IntRect& box);
 
     DataSource* owner_;
     std::string name_;
@@ -128,6 +132,15 @@ private:
     std::unique_ptr<RowBuffer> row_;
     // The serialized geometry of the row being written, reused from row to row.
     std::vector<std::uint8_t> geometryBlob_;
+    // Statements kept from row to row: preparing them again for every row of an import costs
+    // more than the insert itself. They are reset after every use and finalized with the layer,
+    // which the store closes before its connection.
+    // The row insert, and the shape of row it was made for: the geometry flag, then position
+    // * 2 + 1 for a NULL value, position * 2 for any other, in field order.
+    SqliteStatement rowStatement_;
+    std::vector<std::int32_t> rowSqlShape_;
+    std::vector<std::int32_t> rowShape_;
+    SqliteStatement indexInsert_;
 };
 
 }  // namespace Tavrik

@@ -232,6 +232,7 @@ bool DataSource::DeleteLayer(std::int32_t position)
     const bool removed = remove.StepDone();
     if (!remove.Finalize() || !removed)
         return false;
+    layer->ForgetStatements();
     if (layer->IsGeometryLayer() && !Exec(dropIndex))
         return false;
     if (!Exec(dropTable))

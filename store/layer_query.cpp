@@ -7,6 +7,8 @@
 #include "store/query_cursor.h"
 #include "store/sql_names.h"
 
+#include <vector>
+
 namespace Tavrik {
 
 namespace {
@@ -33,14 +35,12 @@ bool AppendFieldColumns(std::string& sql, const FieldSet* fields)
     return true;
 }
 
-std::string Decimal(std::int32_t value) { return std::to_string(value); }
-
 }  // namespace
 
 bool DataLayer::Select(const QueryFilter& filter, QueryCursor& cursor, const FieldSet* fields,
                        bool withGeometry, bool withBox)
 {
-    cursor.Reset();
+    auto [kept, keptSql] = cursor.TakeStatement();
     const bool spatial = filter.mode == kQueryBox || filter.mode == kQueryPoint;
     if (spatial && !IsGeometryLayer())
         return false;
@@ -50,6 +50,9 @@ bool DataLayer::Select(const QueryFilter& filter, QueryCursor& cursor, const Fie
     std::int32_t firstFieldColumn = -1;
     std::int32_t boxColumn = -1;
     bool hasWhere = false;
+    // Bounds are bound, not pasted, so that a cursor asked for another box of the same layer
+    // runs the statement it already has.
+    std::vector<std::int32_t> bounds;
 
     std::string sql = "SELECT TAVRIK_ID";
     if (type_ == kLayerPoint) {
@@ -66,9 +69,8 @@ bool DataLayer::Select(const QueryFilter& filter, QueryCursor& cursor, const Fie
                 return false;
             hasWhere = true;
             if (spatial) {
-                sql += " AND (TAVRIK_X1<=" + Decimal(box.maxX) + " AND TAVRIK_X1>=" +
-                       Decimal(box.minX) + " AND TAVRIK_Y1<=" + Decimal(box.maxY) +
-                       " AND TAVRIK_Y1>=" + Decimal(box.minY) + ")";
+                sql += " AND (TAVRIK_X1<=? AND TAVRIK_X1>=? AND TAVRIK_Y1<=? AND TAVRIK_Y1>=?)";
+                bounds = {box.maxX, box.minX, box.maxY, box.minY};
             }
         }
     } else if (IsGeometryLayer()) {
@@ -90,13 +92,12 @@ bool DataLayer::Select(const QueryFilter& filter, QueryCursor& cursor, const Fie
                 return false;
             hasWhere = true;
             if (spatial) {
-                sql += " AND (TAVRIK_X1<=" + Decimal(box.maxX) + " AND TAVRIK_X2>=" +
-                       Decimal(box.minX) + " AND TAVRIK_Y1<=" + Decimal(box.maxY) +
-                       " AND TAVRIK_Y2>=" + Decimal(box.minY) + ")";
+                sql += " AND (TAVRIK_X1<=? AND TAVRIK_X2>=? AND TAVRIK_Y1<=? AND TAVRIK_Y2>=?)";
+                bounds = {box.maxX, box.minX, box.maxY, box.minY};
             }
             if (filter.minimumSize > 0) {
-                const std::string m = Decimal(filter.minimumSize);
-                sql += " AND ((TAVRIK_X2-TAVRIK_X1)>=" + m + " OR (TAVRIK_Y2-TAVRIK_Y1)>=" + m + ")";
+                sql += " AND ((TAVRIK_X2-TAVRIK_X1)>=? OR (TAVRIK_Y2-TAVRIK_Y1)>=?)";
+                bounds.insert(bounds.end(), 2, filter.minimumSize);
             }
         }
     } else {
@@ -115,12 +116,18 @@ bool DataLayer::Select(const QueryFilter& filter, QueryCursor& cursor, const Fie
     if (!filter.tail.empty())
         sql += " " + filter.tail;
 
-    SqliteStatement statement = owner_->PrepareStatement(sql);
+    const bool reuse = kept && keptSql == sql && sqlite3_db_handle(kept.get()) == owner_->Connection();
+    SqliteStatement statement = reuse ? std::move(kept) : owner_->PrepareStatement(sql);
     if (!statement)
         return false;
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        if (!statement.BindInt(static_cast<int>(i) + 1, bounds[i]))
+            return false;
+    }
     cursor.filter_ = filter;
     cursor.layer_ = this;
     cursor.statement_ = std::move(statement);
+    cursor.sql_ = std::move(sql);
     cursor.fields_ = fields;
     cursor.geometryColumn_ = geometryColumn;
     cursor.firstFieldColumn_ = firstFieldColumn;

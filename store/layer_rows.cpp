@@ -11,17 +11,6 @@
 
 namespace Tavrik {
 
-namespace {
-
-// A box as the R*Tree lists its bounds: minimum x, maximum x, minimum y, maximum y.
-std::string IndexBox(const IntRect& box)
-{
-    return std::to_string(box.minX) + "," + std::to_string(box.maxX) + "," +
-           std::to_string(box.minY) + "," + std::to_string(box.maxY);
-}
-
-}  // namespace
-
 bool DataLayer::BeginInsert()
 {
     if (!row_)
@@ -150,40 +139,67 @@ std::int32_t DataLayer::InsertRow(bool writeGeometry)
     const bool hasGeometry = IsGeometryLayer() && row_->geometry.kind != 0;
     if (IsGeometryLayer() && !hasGeometry)
         return 0;
-    std::string sql = "INSERT INTO ";
-    if (!AppendQuotedName(sql, name_))
-        return 0;
-    sql += " (TAVRIK_ID";
-    if (writeGeometry)
-        sql += ",TAVRIK_GE";
-    if (!AppendValueColumns(sql, false, false))
-        return 0;
-    sql += ") VALUES (NULL";
-    if (writeGeometry)
-        sql += ",?";
-    for (const auto& entry : row_->values)
-        sql += entry.second.Type() == kFieldNone ? ",NULL" : ",?";
-    sql += ')';
-
-    SqliteStatement insert = owner_->PrepareStatement(sql);
+    // The statement depends only on which fields are set and which of them are NULL: a row of
+    // the same shape as the last runs the last one's statement without its text being made.
+    rowShape_.clear();
+    rowShape_.push_back(writeGeometry ? 1 : 0);
+    for (const auto& [position, value] : row_->values)
+        rowShape_.push_back(position * 2 + (value.Type() == kFieldNone ? 1 : 0));
+    if (!rowStatement_ || rowShape_ != rowSqlShape_) {
+        std::string sql = "INSERT INTO ";
+        if (!AppendQuotedName(sql, name_))
+            return 0;
+        sql += " (TAVRIK_ID";
+        if (writeGeometry)
+            sql += ",TAVRIK_GE";
+        if (!AppendValueColumns(sql, false, false))
+            return 0;
+        sql += ") VALUES (NULL";
+        if (writeGeometry)
+            sql += ",?";
+        for (const auto& entry : row_->values)
+            sql += entry.second.Type() == kFieldNone ? ",NULL" : ",?";
+        sql += ')';
+        rowStatement_ = owner_->PrepareStatement(sql);
+        rowSqlShape_ = rowStatement_ ? rowShape_ : std::vector<std::int32_t>();
+    }
+    SqliteStatement& insert = rowStatement_;
     if (!insert || !BindRow(insert, writeGeometry))
         return 0;
     const bool done = insert.StepDone();
-    if (!insert.Finalize() || !done)
+    if (!insert.Reset() || !done)
         return 0;
     const sqlite3_int64 lastId = sqlite3_last_insert_rowid(owner_->Connection());
     const auto rowId = static_cast<std::int32_t>(lastId);
     if (rowId < 1)
         return 0;
-    if (IsGeometryLayer()) {
-        std::string index = "INSERT INTO ";
-        AppendQuotedRtreeName(index, name_);
-        index += " VALUES (" + std::to_string(rowId) + "," + IndexBox(row_->geometry.Bounds()) + ")";
-        if (!owner_->Exec(index))
-            return 0;
-    }
+    if (IsGeometryLayer() && !InsertIndexRow(rowId, row_->geometry.Bounds()))
+        return 0;
     statsDirty_ = true;
     return rowId;
+}
+
+void DataLayer::ForgetStatements() noexcept
+{
+    rowStatement_.Finalize();
+    rowSqlShape_.clear();
+    indexInsert_.Finalize();
+}
+
+bool DataLayer::InsertIndexRow(std::int32_t rowId, const IntRect& box)
+{
+    if (!indexInsert_) {
+        std::string sql = "INSERT INTO ";
+        if (!AppendQuotedRtreeName(sql, name_))
+            return false;
+        indexInsert_ = owner_->PrepareStatement(sql + " VALUES (?,?,?,?,?)");
+    }
+    // The R*Tree lists its bounds as minimum x, maximum x, minimum y, maximum y.
+    const bool bound = indexInsert_ && indexInsert_.BindInt(1, rowId) && indexInsert_.BindInt(2, box.minX) &&
+                       indexInsert_.BindInt(3, box.maxX) && indexInsert_.BindInt(4, box.minY) &&
+                       indexInsert_.BindInt(5, box.maxY);
+    const bool done = bound && indexInsert_.StepDone();
+    return indexInsert_.Reset() && done;
 }
 
 std::int32_t DataLayer::UpdateRow(bool writeGeometry)

@@ -24,11 +24,20 @@ void QueryFilter::SetPoint(const IntPoint& p, double distance)
 void QueryCursor::Reset() noexcept
 {
     statement_.Finalize();
+    sql_.clear();
     layer_ = nullptr;
     fields_ = nullptr;
     geometryColumn_ = -1;
     firstFieldColumn_ = -1;
     boxColumn_ = -1;
+}
+
+std::pair<SqliteStatement, std::string> QueryCursor::TakeStatement() noexcept
+{
+    std::pair<SqliteStatement, std::string> kept(std::move(statement_), std::move(sql_));
+    Reset();
+    kept.first.Reset();
+    return kept;
 }
 
 bool QueryCursor::Next()

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Tavrik {
 
@@ -76,6 +77,9 @@ public:
 private:
     friend class DataLayer;  // Select opens the cursor
 
+    // Resets the cursor but gives its statement, reset, and the text it was prepared from to
+    // Select, which runs it again when it asks the same.
+    std::pair<SqliteStatement, std::string> TakeStatement() noexcept;
     // The column of a requested field by name, or -1.
     int FieldColumn(std::string_view name) const;
     bool WithinTolerance();
@@ -83,6 +87,7 @@ private:
     QueryFilter filter_;
     DataLayer* layer_ = nullptr;
     SqliteStatement statement_;
+    std::string sql_;  // the text statement_ was prepared from
     const FieldSet* fields_ = nullptr;
     std::int32_t geometryColumn_ = -1;
     std::int32_t firstFieldColumn_ = -1;

@@ -70,6 +70,15 @@ bool SqliteStatement::BindBlobReferenced(int index, std::span<const std::uint8_t
     return BindBlobWith(statement_, index, bytes, SQLITE_STATIC);
 }
 
+bool SqliteStatement::Reset() noexcept
+{
+    if (statement_ == nullptr)
+        return false;
+    const bool ok = sqlite3_reset(statement_) == SQLITE_OK;
+    sqlite3_clear_bindings(statement_);
+    return ok;
+}
+
 int SqliteStatement::Step() noexcept
 {
     return statement_ == nullptr ? SQLITE_MISUSE : sqlite3_step(statement_);

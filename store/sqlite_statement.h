@@ -41,6 +41,10 @@ public:
     // and reset or finalized. An empty span binds a zero-length blob.
     bool BindBlobReferenced(int index, std::span<const std::uint8_t> bytes) noexcept;
 
+    // Makes a stepped statement ready to run again with new bindings (all cleared); true when
+    // its last step reported no error.
+    bool Reset() noexcept;
+
     int Step() noexcept;
     bool StepRow() noexcept { return Step() == SQLITE_ROW; }
     bool StepDone() noexcept { return Step() == SQLITE_DONE; }

@@ -40,6 +40,9 @@ TEST(CodePage, ConvertsInBothDirections)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8ToWide(c.bytes, c.codePage), c.wide) << c.codePage;
+        std::u16string exact;
+        EXPECT_TRUE(Utf8ToWideExact(c.bytes, c.codePage, exact)) << c.codePage;
+        EXPECT_EQ(exact, c.wide) << c.codePage;
         EXPECT_EQ(WideToUtf8(c.wide, c.codePage), c.bytes) << c.codePage;
     }
     EXPECT_EQ(FromUtf8(kChineseUtf8), kChinese);
@@ -65,6 +68,17 @@ TEST(CodePage, InvalidInputIsReplacedNotDropped)
     EXPECT_EQ(Utf8ToWide("a\xD6", kCodePageAnsi), u"a\uFFFD");
     EXPECT_EQ(WideToUtf8(u"a\u00E9\u4E2D", kCodePageWestern), "a\xE9?");
     EXPECT_EQ(WideToUtf8(u"a\U0001F600b", kCodePageAnsi), "a?b");  // one replacement for a surrogate pair
+    // The exact conversion says so, and gives the same text.
+    struct Case {
+        int codePage;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{kCodePageUtf8, "a\x80" "b"}, Case{kCodePageUtf8, "x\xE4\xB8"},
+                          Case{kCodePageAnsi, "a\xD6"}, Case{kCodePageAnsi, "017\xB0 and"}, Case{99999, "abc"}}) {
+        std::u16string exact;
+        EXPECT_FALSE(Utf8ToWideExact(c.bytes, c.codePage, exact)) << c.bytes;
+        EXPECT_EQ(exact, Utf8ToWide(c.bytes, c.codePage)) << c.bytes;
+    }
 }
 
 TEST(CodePage, UnknownCodePageGivesEmptyText)

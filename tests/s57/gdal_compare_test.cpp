@@ -28,9 +28,10 @@ using Tavrik::IntPoint;
 using Tavrik::S57FeatureRecord;
 using Tavrik::S57Reader;
 
-// Our reader decodes 8-bit texts with this code page; GDAL recodes ISO 8859-1 texts to UTF-8,
-// which Western 1252 matches for every character the cells hold.
-constexpr int32_t kComparisonCodePage = 1252;
+// The code page the import offers by default. GDAL recodes texts by the lexical level each cell
+// declares; our reader falls back on that level wherever this code page cannot decode a text, so
+// every attribute text must read the same.
+constexpr int32_t kComparisonCodePage = 0;
 
 // Geometry must agree to one fixed unit (1 cm); areas to this fraction of their size.
 constexpr int64_t kFixedTolerance = 1;

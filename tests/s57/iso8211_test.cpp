@@ -17,6 +17,7 @@ namespace {
 using namespace TavrikTest;
 using Tavrik::ISO8211DDR;
 using Tavrik::ISO8211FieldDefn;
+using Tavrik::ISO8211Record;
 using Tavrik::ISO8211SubfieldDefn;
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
@@ -206,6 +207,13 @@ TEST(ISO8211Records, ZeroRecordLengthAndReusedLeaders) {
   ASSERT_EQ(ddr.records.size(), 3u);
   EXPECT_TRUE(ddr.records[2].FindField("TEST")->SubfieldText("A", text, 0, 65001));
   EXPECT_EQ(text, "ef");
+  // Visited one by one instead of kept: the same texts, nothing kept.
+  std::vector<std::string> visited;
+  ASSERT_TRUE(ddr.Read(file.data(), static_cast<int32_t>(file.size()), [&](const ISO8211Record& record) {
+    record.FindField("TEST")->SubfieldText("A", visited.emplace_back(), 0, 65001);
+  }));
+  EXPECT_EQ(visited, (std::vector<std::string>{"ab", "cd", "ef"}));
+  EXPECT_TRUE(ddr.records.empty());
   // A reused record cut short fails the file.
   file.pop_back();
   EXPECT_FALSE(ddr.Read(file.data(), static_cast<int32_t>(file.size())));
@@ -256,6 +264,10 @@ TEST(ISO8211Files, RealCellReadsAndEveryTruncationFailsCleanly) {
   std::string dsnm;
   ASSERT_TRUE(ddr.records.at(0).FindField("DSID")->SubfieldText("DSNM", dsnm, 0, 0));
   EXPECT_EQ(dsnm, "US4MD81M.000");
+  size_t visited = 0;
+  ISO8211DDR visiting;
+  ASSERT_TRUE(visiting.Read(bytes.data(), static_cast<int32_t>(bytes.size()), [&](const ISO8211Record&) { ++visited; }));
+  EXPECT_EQ(visited, ddr.records.size());
 
   // Cut inside the DDR, at record boundaries and inside records.
   for (const size_t cut : {size_t{10}, size_t{24}, size_t{500}, size_t{1583}, size_t{1600},

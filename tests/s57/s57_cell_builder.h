@@ -60,7 +60,12 @@ class S57CellBuilder {
     Add("FSPT", "2600;&   ", "Feature record to spatial record pointer field", "*NAME!ORNT!USAG!MASK",
         "(B(40),3b11)");
     nationalLevel2_ = nationalLevel2;
+    declaredNationalLevel_ = nationalLevel2 ? 2 : 1;
   }
+
+  // The lexical level DSSI declares for national texts (NALL) from the next AddDsid on, whatever
+  // the NATF field's description says.
+  void DeclareNationalLevel(uint8_t level) { declaredNationalLevel_ = level; }
 
   static Bytes Id(uint32_t n) { return Field(U16(n)); }
 
@@ -69,7 +74,7 @@ class S57CellBuilder {
     const Bytes dsid = U8(10) + U32(1) + U8(expp) + U8(4) + dsnm + '\x1F' + edtn + '\x1F' + updn + '\x1F' +
                        "20250101" + isdt + "03.1" + U8(1) + "2.0" + '\x1F' + '\x1F' + U8(1) + U16(550) +
                        '\x1F';
-    const Bytes dssi = U8(2) + U8(1) + U8(nationalLevel2_ ? 2 : 1) + U32(0) + U32(0) + U32(0) + U32(0) +
+    const Bytes dssi = U8(2) + U8(1) + U8(declaredNationalLevel_) + U32(0) + U32(0) + U32(0) + U32(0) +
                        U32(0) + U32(0) + U32(0) + U32(0);
     builder_.AddRecord({{{"0001", Id(next_++)}, {"DSID", Field(dsid)}, {"DSSI", Field(dssi)}}});
   }
@@ -156,6 +161,7 @@ class S57CellBuilder {
 
   ISO8211Builder builder_;
   bool nationalLevel2_ = false;
+  uint8_t declaredNationalLevel_ = 1;
   uint32_t next_ = 1;
 };
 

@@ -20,9 +20,11 @@ using Tavrik::S57Reader;
 constexpr uint16_t kObjnam = 116;
 constexpr uint16_t kNobjnm = 301;
 
-// A small base cell: one point feature on an isolated node, one line on an edge.
-S57CellBuilder SmallCell(bool nationalLevel2 = false) {
+// A small base cell: one point feature on an isolated node, one line on an edge; DSSI declares
+// `nationalLevel` for national texts when it is not 0.
+S57CellBuilder SmallCell(bool nationalLevel2 = false, uint8_t nationalLevel = 0) {
   S57CellBuilder cell(nationalLevel2);
+  if (nationalLevel != 0) cell.DeclareNationalLevel(nationalLevel);
   cell.AddDsid(1, "AA5TEST1.000", "3", "0");
   cell.AddDspm(10000000, 10);
   cell.AddVector(110, 1, 1, 1, {-763000000, 389000000});
@@ -106,9 +108,10 @@ TEST(S57Reader, TextsFollowTheCodePage) {
     EXPECT_EQ(reader.features[0]->attributes.at(0).ATVL, "水深") << codePage;
     EXPECT_EQ(reader.features[0]->nationalAttributes.at(0).ATVL, u"水深") << codePage;
   }
+  // Not UTF-8: read by the level the cell declares (ISO 8859-1), never kept as invalid UTF-8.
   S57Reader raw(nullptr, 65001);
   ASSERT_TRUE(raw.ReadCell(path.string(), false));
-  EXPECT_EQ(raw.features[0]->attributes.at(0).ATVL, gbk);
+  EXPECT_EQ(raw.features[0]->attributes.at(0).ATVL, "\u00CB\u00AE\u00C9\u00EE");
 
   // National texts at lexical level 2 are UTF-16 whatever the code page.
   S57CellBuilder level2 = SmallCell(true);
@@ -117,6 +120,52 @@ TEST(S57Reader, TextsFollowTheCodePage) {
   S57Reader wide(nullptr, 1252);
   ASSERT_TRUE(wide.ReadCell(path.string(), false));
   EXPECT_EQ(wide.features[0]->nationalAttributes.at(0).ATVL, u"水深");
+}
+
+// Where the chosen code page cannot decode a text, the lexical level the cell declares does:
+// no character becomes a replacement character.
+TEST(S57Reader, TextsTheCodePageCannotDecodeFollowTheDeclaredLevel) {
+  TempFolder folder;
+  const auto path = folder.Path() / "AA5TEST1.000";
+  const std::string latin1 = "017\xB0 and 197\xB0";
+  S57CellBuilder cell = SmallCell();
+  cell.AddFeature(10, 1, 58, 1, 1, {{kObjnam, latin1}}, {{110, 1}}, {{kNobjnm, latin1}});
+  cell.WriteTo(path);
+  for (const int32_t codePage : {0, 936, 1252, 65001}) {
+    S57Reader reader(nullptr, codePage);
+    ASSERT_TRUE(reader.ReadCell(path.string(), false));
+    EXPECT_EQ(reader.features[0]->attributes.at(0).ATVL, "017° and 197°") << codePage;
+    EXPECT_EQ(reader.features[0]->nationalAttributes.at(0).ATVL, u"017° and 197°") << codePage;
+  }
+
+  // UCS-2 declared for national texts whose field description says 8-bit text.
+  S57CellBuilder ucs2 = SmallCell(false, 2);
+  ucs2.AddFeature(10, 1, 129, 1, 1, {}, {{110, 1}}, {{kNobjnm, std::string("\x34\x6C\xF1\x6D", 4)}});
+  ucs2.WriteTo(path);
+  S57Reader reader(nullptr, 65001);
+  ASSERT_TRUE(reader.ReadCell(path.string(), false));
+  EXPECT_EQ(reader.features[0]->nationalAttributes.at(0).ATVL, u"水深");
+}
+
+// The NOAA cell declares ISO 8859-1; its fog signals' texts keep their degree signs when read
+// with the import's default code page.
+TEST(S57Reader, RealLatin1TextsKeepTheirCharacters) {
+  TAVRIK_REQUIRE_FILE(NoaaCell());
+  constexpr int32_t kFogSignal = 58;
+  constexpr int32_t kInform = 102;
+  S57Reader reader(nullptr, 0);
+  ASSERT_TRUE(reader.ReadCell(NoaaCell().string(), true));
+  int found = 0;
+  for (const auto& feature : reader.features) {
+    for (const auto& attribute : feature->attributes) {
+      EXPECT_EQ(attribute.ATVL.find("\uFFFD"), std::string::npos) << attribute.ATVL;
+      if (feature->OBJL == kFogSignal && attribute.ATTL == kInform &&
+          attribute.ATVL.find("Horn directed on bearings 017° and 197°") != std::string::npos) {
+        ++found;
+      }
+    }
+  }
+  EXPECT_EQ(found, 2);
 }
 
 TEST(S57Reader, DuplicateIdsKeepBothRecordsAndIndexTheLater) {

@@ -334,4 +334,25 @@ TEST(S57UpdateFiles, UpdatesAreDecodedWithTheBaseCodePage) {
   EXPECT_EQ(reader.featureIndex.at(11)->attributes.at(0).ATVL, "été");
 }
 
+TEST(S57UpdateFiles, UpdatesFollowTheLexicalLevelsOfTheirBase) {
+  // The base declares UCS-2 national texts, the update ISO 8859-1: the update's text that UTF-8
+  // cannot decode is read as UCS-2, as its base says.
+  TempFolder folder;
+  S57CellBuilder base(false);
+  base.DeclareNationalLevel(2);
+  base.AddDsid(1, "AA5TEST1.000", "3", "0");
+  base.AddDspm(10000000, 10);
+  base.AddVector(110, 1, 1, 1, {1, 2});
+  base.WriteTo(folder.Path() / "AA5TEST1.000");
+  S57CellBuilder update(false);
+  update.AddDsid(2, "AA5TEST1.001", "3", "1");
+  update.AddFeature(11, 1, 75, 1, 1, {}, {{110, 1}}, {{301, std::string("\x34\x6C\xF1\x6D", 4)}});
+  update.WriteTo(folder.Path() / "AA5TEST1.001");
+
+  S57Reader reader(nullptr, 65001);
+  ASSERT_TRUE(reader.ReadCell((folder.Path() / "AA5TEST1.000").string(), true));
+  ASSERT_EQ(reader.dsid.UPDN, "1");
+  EXPECT_EQ(reader.featureIndex.at(11)->nationalAttributes.at(0).ATVL, u"水深");
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 // every record left out must have a reason found here.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -56,6 +58,90 @@ std::vector<SharedCell> CellsToConvert() {
 std::vector<char> FileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// 64-bit FNV-1a of a written cell.
+uint64_t BytesHash(const std::vector<char>& bytes) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (const char byte : bytes) hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001B3ull;
+  return hash;
+}
+
+// The bytes every conversion wrote when these hashes were taken, by cell name (" +" with its
+// updates): work on the speed of reading and converting must leave every written byte as it is.
+const std::map<std::string, uint64_t>& WrittenCellHashes() {
+  static const std::map<std::string, uint64_t> hashes = {
+      {"ecdis_chart1_ENC_ROOT_AA4C1XMS", 0x6D6D07E3650E3E4Dull},
+      {"ecdis_chart1_ENC_ROOT_AA5C1AB1", 0x093241CA99EE99D7ull},
+      {"ecdis_chart1_ENC_ROOT_AA5C1AB2", 0xF6D3254BF8AA7F6Aull},
+      {"ecdis_chart1_ENC_ROOT_AA5C1CDE", 0x88A5B49DDE3210A8ull},
+      {"ecdis_chart1_ENC_ROOT_AA5C1FOO", 0x44D7622936A7E2FCull},
+      {"ecdis_chart1_ENC_ROOT_AA5C1HIO", 0x997E41E5B2313E91ull},
+      {"ecdis_chart1_ENC_ROOT_AA5C1JKL", 0x73484F7243290150ull},
+      {"ecdis_chart1_ENC_ROOT_AA5C1MNS", 0x08934F869AC74C2Eull},
+      {"ecdis_chart1_ENC_ROOT_AA5C1MOO", 0xF3F3BA50A2EE1C52ull},
+      {"ecdis_chart1_ENC_ROOT_AA5C1NOO", 0x29853EFD7C5AC89Eull},
+      {"ecdis_chart1_ENC_ROOT_AA5C1PRS", 0x0803FF870860BA0Aull},
+      {"ecdis_chart1_ENC_ROOT_AA5C1QO1", 0xFFD82ADEBE5D3C1Bull},
+      {"ecdis_chart1_ENC_ROOT_AA5C1QO2", 0x666D9489A3161DC1ull},
+      {"ecdis_chart1_ENC_ROOT_AA5C1WOO", 0x62976B32D3EE357Cull},
+      {"noaa_US4MD81M_US4MD81M +", 0x02831BCB30CD51EEull},
+      {"noaa_US4MD81M_US4MD81M", 0xA8B7868CB8C7F9DEull},
+      {"s58_AA3MSPAN_ENC_ROOT_AA3MSPAN", 0x9014DCE82ED2EB31ull},
+      {"s58_AA400001_ENC_ROOT_AA400001", 0x813B70FCFD3E3EDEull},
+      {"s58_AA400002_ENC_ROOT_AA400002", 0x5A088B60E3E34EE6ull},
+      {"s58_AA400003_ENC_ROOT_AA400003", 0x0F96CF4223FE03FEull},
+      {"s58_AA400004_ENC_ROOT_AA400004", 0x17974F6C14E87881ull},
+      {"s58_AA400005_ENC_ROOT_AA400005", 0x92D9FD54804375E8ull},
+      {"s58_AA400006_ENC_ROOT_AA400006", 0x41F2B44AD63D92FAull},
+      {"s58_AA400008_ENC_ROOT_AA400008 +", 0x986CAA0936D0B2C5ull},
+      {"s58_AA400008_ENC_ROOT_AA400008", 0xC7646A761B079484ull},
+      {"s58_AA400009_ENC_ROOT_AA400009", 0x98799253EE7B2EF0ull},
+      {"s58_AA400010_ENC_ROOT_AA400010 +", 0xE0EF20F463F07B24ull},
+      {"s58_AA400010_ENC_ROOT_AA400010", 0x89C72334C651E35Eull},
+      {"s58_AA400011_ENC_ROOT_AA400011 +", 0x64A4DB2C40E6A77Cull},
+      {"s58_AA400011_ENC_ROOT_AA400011", 0xA17EA4A7EA48A28Bull},
+      {"s58_AA400012_AA400012_ENC_ROOT_AA400012", 0xF2BCE56C949DE436ull},
+      {"s58_AA400013_ENC_ROOT_00400013", 0xB6B728D1D1C7AC14ull},
+      {"s58_AA400014_ENC_ROOT_00700014", 0x28EB36CC02570AEAull},
+      {"s58_AA400015_ENC_ROOT_AA400015", 0x33ADF80008CBBA26ull},
+      {"s58_AA400016_ENC_ROOT_AA400016", 0x2AEC5BF9778172EDull},
+      {"s58_AA500001_ENC_ROOT_AA500001", 0xFE0141507A3A2462ull},
+      {"s58_AA500002_ENC_ROOT_AA500002", 0xD149D10FA515A39Dull},
+      {"s58_AA500003_ENC_ROOT_AA500003 +", 0x967A1624AC13EA89ull},
+      {"s58_AA500003_ENC_ROOT_AA500003", 0x967A1624AC13EA89ull},
+      {"s58_AA500005_ENC_ROOT_AA500005", 0x2D9E90B35DCCAE6Bull},
+      {"s58_AA500006_ENC_ROOT_AA500006 +", 0x4ECEACC0B0C44767ull},
+      {"s58_AA500006_ENC_ROOT_AA500006", 0x907E2BB263174587ull},
+      {"s58_AA500007_ENC_ROOT_AA500007 +", 0x494A2A8C8814C22Full},
+      {"s58_AA500007_ENC_ROOT_AA500007", 0xCB48B34CE832F2A6ull},
+      {"s58_AA500008_ENC_ROOT_AA500008 +", 0x6069DAFA62294F2Bull},
+      {"s58_AA500008_ENC_ROOT_AA500008", 0x16FB8373F4BA5719ull},
+      {"s58_AA500009_ENC_ROOT_AA500009 +", 0x8AF0D9566EA0B0B8ull},
+      {"s58_AA500009_ENC_ROOT_AA500009", 0x8AF0D9566EA0B0B8ull},
+      {"s58_AA500010_ENC_ROOT_AA500010 +", 0xA23AA69C615BD947ull},
+      {"s58_AA500010_ENC_ROOT_AA500010", 0xA23AA69C615BD947ull},
+      {"s58_AA500011_ENC_ROOT_AA500011", 0x9A191C0F9C9582B2ull},
+      {"s58_AA500012_ENC_ROOT_AA500012 +", 0xBC374B6DC05E3E79ull},
+      {"s58_AA500012_ENC_ROOT_AA500012", 0x17B9D2B04C86F5DAull},
+      {"s58_AA500013_ENC_ROOT_AA500013", 0x52A25BFE6E59EC95ull},
+      {"s58_AA500014_ENC_ROOT_AA500014 +", 0x03AC71BCE0DADFC5ull},
+      {"s58_AA500014_ENC_ROOT_AA500014", 0x6185E1A9D1310DDDull},
+      {"s58_AA500015_ENC_ROOT_AA500015 +", 0x17EBD89E75B5EEBFull},
+      {"s58_AA500015_ENC_ROOT_AA500015", 0x5F914F9077CD145Cull},
+      {"s58_AA500016_ENC_ROOT_AA500016 +", 0x5BD3CD5771DF52BBull},
+      {"s58_AA500016_ENC_ROOT_AA500016", 0xBCBEF3EE9F37315Eull},
+      {"s58_AA500017_Test_Case_1_AA500017_ENC_ROOT_AA500017 +", 0x73E12DFDAC09060Bull},
+      {"s58_AA500017_Test_Case_1_AA500017_ENC_ROOT_AA500017", 0x281C49CFD8387588ull},
+      {"s58_AA500017_Test_Case_2_AA500017_ENC_ROOT_AA500017", 0x281C49CFD8387588ull},
+      {"s58_AA500017_Test_Case_3_AA500017_AA500017", 0x281C49CFD8387588ull},
+      {"s58_AA500017_Test_Case_4_AA500017_ENC_ROOT_AA500017 +", 0x73E12DFDAC09060Bull},
+      {"s58_AA500017_Test_Case_4_AA500017_ENC_ROOT_AA500017", 0x281C49CFD8387588ull},
+      {"s58_AA500017_Test_Case_5_AA500017_ENC_FILE_AA500017 +", 0x73E12DFDAC09060Bull},
+      {"s58_AA500017_Test_Case_5_AA500017_ENC_FILE_AA500017", 0x281C49CFD8387588ull},
+      {"s58_AA500018_ENC_ROOT_AA500018", 0x971940FC57B36506ull},
+  };
+  return hashes;
 }
 
 // Features per class of a written cell, read back through the cell reader: one per point, line
@@ -230,6 +316,12 @@ TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
     // the same bytes.
     const auto first = folder_.Path() / (cell.name + "_1.oec");
     ASSERT_TRUE(converter.WriteOEC(first.string()));
+    char written[24];
+    std::snprintf(written, sizeof written, "0x%016" PRIX64 "ull", BytesHash(FileBytes(first)));
+    const std::string key = cell.name + (apply ? " +" : "");
+    const auto expected = WrittenCellHashes().find(key);
+    EXPECT_TRUE(expected != WrittenCellHashes().end() && expected->second == BytesHash(FileBytes(first)))
+        << "written bytes changed: {\"" << key << "\", " << written << "},";
     if (apply == cell.hasUpdates) {
       const auto second = folder_.Path() / (cell.name + "_2.oec");
       S57Reader again(&g_dictionary, kImportCodePage);

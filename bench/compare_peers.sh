@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Times our whole-process programs against their peers with hyperfine, all in one run, and prints
+# the median of each and the ratios (peer / ours: above 1 means ours is faster):
+#   decoding US4MD81M with its updates   against ogrinfo -ro -oo UPDATES=APPLY -al -so
+#   converting it to a chart cell        against ogr2ogr -f GPKG (rules from the stand-in)
+#   100,000 rows into the feature store  against the same rows with plain SQLite statements
+#   5,000 box queries of 2 km            against the same join statement in plain SQLite
+# Usage: bench/compare_peers.sh [build folder] [runs]   (a Release build without sanitizers)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-rel}"
+runs="${2:-15}"
+cell="$root/../shared/data/s57/noaa_US4MD81M/US4MD81M.000"
+
+[ -f "$cell" ] || { echo "compare_peers: shared S-57 data missing: $cell"; exit 1; }
+for tool in hyperfine ogrinfo ogr2ogr; do
+  command -v "$tool" >/dev/null || { echo "compare_peers: $tool is not installed"; exit 1; }
+done
+cmake --build "$build" --target decode_cell_run convert_cell_run feature_rows_run tavrik_standin >/dev/null
+
+work="$(mktemp -d)"
+standin_pid=""
+cleanup() {
+  [ -n "$standin_pid" ] && kill "$standin_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The stand-in chart service on a free port; it says which on its first line.
+mkfifo "$work/standin.out"
+"$build/tools/standin_server/tavrik_standin" --port 0 >"$work/standin.out" &
+standin_pid=$!
+read -r word port <"$work/standin.out"
+[ "$word" = port ] || { echo "compare_peers: the stand-in did not start"; exit 1; }
+
+bin="$build/bench"
+"$bin/feature_rows_run" insert ours "$work/query.ode" >/dev/null
+
+hyperfine --style basic --warmup 2 --runs "$runs" --export-csv "$work/times.csv" \
+  -n decode "$bin/decode_cell_run '$cell'" \
+  -n ogrinfo "ogrinfo -ro -oo UPDATES=APPLY -al -so '$cell'" \
+  -n convert "$bin/convert_cell_run '$cell' '$work/out.oec' $port" \
+  -n ogr2ogr "ogr2ogr -overwrite -f GPKG '$work/out.gpkg' '$cell' -oo UPDATES=APPLY" \
+  -n insert "$bin/feature_rows_run insert ours '$work/insert.ode'" \
+  -n insert-plain "$bin/feature_rows_run insert plain '$work/insert.ode'" \
+  -n query "$bin/feature_rows_run query ours '$work/query.ode'" \
+  -n query-plain "$bin/feature_rows_run query plain '$work/query.ode'" >/dev/null
+
+# Columns of the CSV: command, mean, stddev, median, ...
+awk -F, '
+  NR > 1 { median[$1] = $4; printf "%-13s median %8.1f ms\n", $1, $4 * 1000 }
+  END {
+    printf "\nratios (peer / ours)\n"
+    printf "decode  vs ogrinfo:           %.2f\n", median["ogrinfo"] / median["decode"]
+    printf "convert vs ogr2ogr:           %.2f\n", median["ogr2ogr"] / median["convert"]
+    printf "insert  vs plain SQLite:      %.2f\n", median["insert-plain"] / median["insert"]
+    printf "query   vs plain SQLite:      %.2f\n", median["query-plain"] / median["query"]
+  }' "$work/times.csv"

@@ -1,0 +1,36 @@
+// The edges of an area's rings sorted into horizontal bands, so that testing whether a point lies
+// in the area looks only at the edges of the point's band instead of at every edge. Depth areas
+// run to thousands of points and are tested against every obstruction and wreck within their
+// bounds; the answers are those of a crossing test over every ring.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/geometry_buffer.h"
+#include "core/int_geometry.h"
+
+namespace Tavrik {
+
+class EdgeBands {
+ public:
+  // Takes the edges of every part of `rings` as PointInPolygon walks them (closing an open ring).
+  explicit EdgeBands(const GeometryI& rings);
+
+  // -1 when (x, y) lies on an edge; else 1 when the even-odd rule over all rings puts it inside,
+  // 0 when outside.
+  int Test(double x, double y) const;
+
+ private:
+  struct Edge {
+    IntPoint b, a;
+  };
+  int64_t Band(double y) const noexcept;
+
+  std::vector<Edge> edges_;
+  std::vector<std::vector<int32_t>> bands_;  // edge positions, ascending, by band
+  int64_t minY_ = 0;
+  int64_t bandHeight_ = 1;
+};
+
+}  // namespace Tavrik
