@@ -3,6 +3,7 @@
 #include "store/cell_quadtree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace Tavrik {
@@ -73,7 +74,11 @@ void CellQuadtree::Build(std::vector<const CellEntry*> list)
         pending.pop_back();
         const double ncx = (node->extent[0] + node->extent[2]) / 2;
         const double ncy = (node->extent[1] + node->extent[3]) / 2;
-        const bool small = node->extent[2] - node->extent[0] <= maxWidth && node->extent[3] - node->extent[1] <= maxHeight;
+        // A centre that overflows (extents near the largest double, as only a damaged catalogue
+        // holds) would let every entry fit one quadrant of the same box for ever: such a node is
+        // treated as small, so entries stay or spill by centre and each level holds fewer.
+        const bool small = !std::isfinite(ncx) || !std::isfinite(ncy) ||
+                           (node->extent[2] - node->extent[0] <= maxWidth && node->extent[3] - node->extent[1] <= maxHeight);
         std::array<std::vector<const CellEntry*>, 4> quadrants;
         for (const CellEntry* entry : items) {
             const int holding = small ? -1 : QuadrantHolding(*entry, node->extent, ncx, ncy);

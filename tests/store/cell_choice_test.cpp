@@ -224,6 +224,19 @@ TEST(CellIndex, WalksFindWhatBruteForceFinds)
     }
 }
 
+TEST(CellIndex, ExtentsNearTheLargestDoubleStillBuildAndAreFound)
+{
+    // A damaged catalogue can hold extents whose node centre overflows to infinity.
+    std::vector<CellEntry> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back(MakeEntry("HUGE" + std::to_string(i), 4, 50000, 1e308, 1e308, 1.5e308, 1.5e308));
+    entries.push_back(MakeEntry("PLAIN", 4, 50000, 0, 0, 10, 10));
+    ChartLibrary library;
+    ASSERT_TRUE(library.LoadCatalogBytes(CatalogImage(entries)));
+    std::vector<const CellEntry*> found;
+    CellQuadtree::CollectInRect(library.Index(), WorldRect{1.1e308, 1.1e308, 1.2e308, 1.2e308}, found);
+    EXPECT_EQ(found.size(), 40u);
+}
+
 class FakeSettings final : public ChartSettingsLink {
 public:
     ObjectScaleMap ObjectScales() override { return scales; }
