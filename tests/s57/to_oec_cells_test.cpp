@@ -319,8 +319,8 @@ TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
     char written[24];
     std::snprintf(written, sizeof written, "0x%016" PRIX64 "ull", BytesHash(FileBytes(first)));
     const std::string key = cell.name + (apply ? " +" : "");
-    const auto expected = WrittenCellHashes().find(key);
-    EXPECT_TRUE(expected != WrittenCellHashes().end() && expected->second == BytesHash(FileBytes(first)))
+    const auto pinned = WrittenCellHashes().find(key);
+    EXPECT_TRUE(pinned != WrittenCellHashes().end() && pinned->second == BytesHash(FileBytes(first)))
         << "written bytes changed: {\"" << key << "\", " << written << "},";
     if (apply == cell.hasUpdates) {
       const auto second = folder_.Path() / (cell.name + "_2.oec");
