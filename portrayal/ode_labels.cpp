@@ -28,8 +28,6 @@
 namespace Tavrik {
 namespace {
 
-constexpr double kLabelExtentMm = 15.0;
-
 // A quoted literal gives its inside; a field name the row's text of that field.
 std::string OdeFieldText(const std::string& name, const QueryCursor& cursor) {
     if (name.empty()) return {};
@@ -70,7 +68,7 @@ void LabelRow(std::uint8_t type, QueryCursor& cursor, const InstList& list, doub
         return;
     }
     IntRect bounds = g_drawGeometry.View(kShapeAreas).Bounds();
-    if (std::max(bounds.maxX - bounds.minX, bounds.maxY - bounds.minY) <= extentPixels) return;
+    if (!AreaTakesLabel(bounds)) return;
     const IntPoint at = g_drawGeometry.PartCount() < 2
                             ? PolygonLabelPoint(g_drawGeometry.Points(), g_drawGeometry.PointCount(), bounds)
                             : MultiPolygonLabelPoint(g_drawGeometry.Points(), g_drawGeometry.PartSizes(),
@@ -87,7 +85,7 @@ bool OdeStyleHasLabels(const InstList& list) {
 }
 
 void RenderOdeSourceLabels(DataSource& source) {
-    const double extentPixels = kLabelExtentMm / g_pixelSizeMm;
+    const double extentPixels = LabelExtentPixels();
     const std::int32_t extentWorld = RoundHalfAway(extentPixels * g_passTransform.unitsPerPixel);
     for (std::int32_t position = source.LayerCount() - 1; position >= 0; --position) {
         if (RenderThread::AbortRequested()) return;

@@ -63,8 +63,6 @@ bool AnyLabelInstruction(const InstList* list) {
     return false;
 }
 
-double LabelExtentPixels() { return kLabelExtentMm / g_pixelSizeMm; }
-
 // The SYA's attribute as an angle entry (index << 16 | angle); false when the feature lacks it.
 bool AngleEntry(const InstBS& instruction, std::uint32_t& entry) {
     const auto& symbol = static_cast<const InstSYA&>(instruction);
@@ -78,6 +76,23 @@ bool AngleEntry(const InstBS& instruction, std::uint32_t& entry) {
 }  // namespace
 
 Plane g_labelPlane;
+
+double LabelExtentPixels() { return kLabelExtentMm / g_pixelSizeMm; }
+
+bool AreaTakesLabel(const IntRect& bounds) {
+    return std::max(bounds.maxX - bounds.minX, bounds.maxY - bounds.minY) > LabelExtentPixels();
+}
+
+bool EdgeTakesLabel(const IntRect& bounds, const IntPoint* points, std::int32_t count) {
+    const double extent = LabelExtentPixels();
+    if (std::max(bounds.maxX - bounds.minX, bounds.maxY - bounds.minY) <= extent / 4) return false;
+    double length = 0;
+    for (std::int32_t i = 1; i < count; ++i) {
+        length += std::hypot(static_cast<double>(points[i].x - points[i - 1].x),
+                             static_cast<double>(points[i].y - points[i - 1].y));
+    }
+    return length > extent;
+}
 
 S57DrawC& S57DrawC::Instance() {
     static S57DrawC instance;
@@ -177,8 +192,7 @@ bool S57DrawC::ResolveAreaAnchor(Anchor& anchor) {
     IntRect bounds;
     const GeometryI* rings = ReadAreaScreenRings(*cell, bounds);
     if (rings == nullptr) return false;
-    const double extent = LabelExtentPixels();
-    if (std::max(bounds.maxX - bounds.minX, bounds.maxY - bounds.minY) <= extent) return false;
+    if (!AreaTakesLabel(bounds)) return false;
     IntRect ringBounds = bounds;
     anchor.point = rings->PartCount() < 2
                        ? PolygonLabelPoint(rings->Points(), rings->PointCount(), ringBounds)
@@ -196,14 +210,7 @@ bool S57DrawC::ResolveEdgeAnchor(Anchor& anchor, const EdgeRecord& edge) {
     auto& points = g_coordBuffer.points;
     IntRect bounds;
     const std::int32_t count = MapThinnedWithBounds(points.data(), g_coordBuffer.Count(), points.data(), bounds);
-    const double extent = LabelExtentPixels();
-    if (std::max(bounds.maxX - bounds.minX, bounds.maxY - bounds.minY) <= extent / 4) return false;
-    double length = 0;
-    for (std::int32_t i = 1; i < count; ++i) {
-        length += std::hypot(static_cast<double>(points[i].x - points[i - 1].x),
-                             static_cast<double>(points[i].y - points[i - 1].y));
-    }
-    if (length <= extent) return false;
+    if (!EdgeTakesLabel(bounds, points.data(), count)) return false;
     anchor.point = PolylineMidpoint(points.data(), count);
     anchor.placeable = !IsCovered(anchor.point);
     return anchor.placeable;

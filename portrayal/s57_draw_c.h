@@ -26,6 +26,14 @@ extern Plane g_labelPlane;
 // up) and draws it with g_textStyle; false when it fits nowhere or the style has no canvas.
 bool PlaceLabelText(const std::string& text, std::int32_t x, std::int32_t y, const InstTX& instruction);
 
+// The smallest screen extent of areas and edges that get labels, in pixels.
+double LabelExtentPixels();
+// An area takes a centred label when the larger side of its screen bounds exceeds the label extent.
+bool AreaTakesLabel(const IntRect& bounds);
+// A thinned edge (screen pixels) takes a label at its middle when the larger side of its bounds
+// exceeds a quarter of the label extent and its length the whole extent.
+bool EdgeTakesLabel(const IntRect& bounds, const IntPoint* points, std::int32_t count);
+
 class S57DrawC final : public S57Draw {
 public:
     struct TextEntry {

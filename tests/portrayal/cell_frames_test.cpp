@@ -1,0 +1,175 @@
+// The outlines of the catalogue entries drawn at the end of the label pass: their colours for
+// drawn and other entries, the names of entries large on the screen, and no frame for hidden
+// ones. The entries' cells are absent from the data folder, so every outline is the extent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/view_transform.h"
+#include "portrayal/chart.h"
+#include "portrayal/image_canvas.h"
+#include "portrayal/pixel_size.h"
+#include "portrayal/render_pass_state.h"
+#include "portrayal/text_style.h"
+#include "store/chart_library.h"
+#include "tests/portrayal/symbol_fixture.h"
+#include "tests/store/chart_test_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace Tavrik {
+namespace {
+
+constexpr std::int32_t kEdge = 400;
+// At 0.25 mm pixels and ten metres a pixel, one screen millimetre is 40 metres.
+constexpr double kMm = 40.0;
+
+// Ink of each frame colour inside a screen box: CHBRN is red, CHGRN green and SCLBR blue here,
+// so a pixel counts for the channel that dominates it, whatever its antialiasing.
+struct Ink {
+    int brown = 0;
+    int green = 0;
+    int name = 0;
+};
+
+class CellFrames : public testing::SymbolFixture {
+protected:
+    CellFrames() {
+        ColorTable& colors = library.GetColorTable();
+        colors.Clear();
+        for (const char* token : {"CHBLK", "CHBRN", "CHGRN", "SCLBR"}) colors.AddName(token);
+        colors.AddPalette(0, {{0, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}});
+    }
+
+    void SetUp() override {
+        previousPixelSize_ = g_pixelSizeMm;
+        g_pixelSizeMm = 0.25f;
+        SymbolFixture::SetUp();
+        ASSERT_TRUE(image.IsValid());
+        previousStyle_ = g_textStyle;
+        previousRenderer_ = g_symbolRenderer;
+        g_textStyle = &style;
+        g_symbolRenderer = &renderer;
+        GetChartLibrary().SetFolder((folder.Path() / "").string());
+        view.width = kEdge;
+        view.height = kEdge;
+        view.snap = false;
+        view.resolution = 0.1;
+        view.CenterOn(0, 0);
+    }
+    void TearDown() override {
+        GetChartLibrary().SetFolder("");
+        g_textStyle = previousStyle_;
+        g_symbolRenderer = previousRenderer_;
+        g_pixelSizeMm = previousPixelSize_;
+    }
+
+    // Loads the entries as the catalogue and draws their frames on a fresh image.
+    void Draw(const std::vector<CellEntry>& entries, const std::set<std::string>& drawnNames) {
+        ChartLibrary& chartLibrary = GetChartLibrary();
+        ASSERT_TRUE(chartLibrary.LoadCatalogBytes(test::CatalogImage(entries)));
+        std::set<const CellEntry*> drawn;
+        for (const std::string& name : drawnNames) drawn.insert(chartLibrary.FindEntry(name));
+        ASSERT_TRUE(image.Resize(kEdge, kEdge));
+        image.GetCanvas().BeginDraw();
+        renderer.BeginDraw(&image.GetCanvas());
+        style.Attach(&image.GetCanvas());
+        chart.DrawCellFrames(view, drawn);
+        renderer.EndDraw();
+        image.GetCanvas().EndDraw();
+    }
+
+    // The ink inside the screen box of a world rectangle grown by `grow` pixels (and `below`
+    // more pixels downwards, where a name written at the top-left corner runs).
+    Ink InkAround(const CellEntry& entry, std::int32_t grow = 2, std::int32_t below = 0) {
+        const IntPoint a = view.WorldToScreen(entry.extent[0], entry.extent[3]);
+        const IntPoint b = view.WorldToScreen(entry.extent[2], entry.extent[1]);
+        EXPECT_TRUE(a.x <= b.x && a.y <= b.y) << "the screen's y runs down";
+        Ink ink;
+        ImageLock lock;
+        if (!lock.Lock(&image.GetImage())) return ink;
+        for (std::int32_t y = std::max(0, a.y - grow); y < std::min(kEdge, b.y + grow + below + 1); ++y) {
+            for (std::int32_t x = std::max(0, a.x - grow); x < std::min(kEdge, b.x + grow + 1); ++x) {
+                const std::uint8_t* p = lock.Data() + y * lock.Stride() + x * 4;
+                const int blue = p[0], green = p[1], red = p[2];
+                if (p[3] == 0) continue;
+                if (red > green && red > blue) ++ink.brown;
+                if (green > red && green > blue) ++ink.green;
+                if (blue > red && blue > green) ++ink.name;
+            }
+        }
+        return ink;
+    }
+
+    test::TempFolder folder;
+    ImageCanvas image{kEdge};
+    TextStyle style;
+    Chart chart;
+    ViewTransform view;
+
+private:
+    float previousPixelSize_ = 0;
+    TextStyle* previousStyle_ = nullptr;
+    SymbolRenderer* previousRenderer_ = nullptr;
+};
+
+// Entries laid out apart from one another in a view of 100 x 100 mm around the origin.
+CellEntry Entry(const std::string& name, double minXMm, double minYMm, double widthMm, double heightMm) {
+    return test::MakeEntry(name, 3, 20000, minXMm * kMm, minYMm * kMm, (minXMm + widthMm) * kMm,
+                           (minYMm + heightMm) * kMm);
+}
+
+TEST_F(CellFrames, DrawnEntriesBrownOthersGreenHiddenNone) {
+    const CellEntry drawnEntry = Entry("DRAWN", -45, 25, 20, 20);
+    const CellEntry otherEntry = Entry("OTHER", 25, 25, 20, 20);
+    CellEntry hiddenEntry = Entry("HIDDEN", -45, -45, 20, 20);
+    hiddenEntry.hidden = 1;
+    const CellEntry tinyEntry = Entry("TINY", 30, -40, 0.8, 0.8);
+    Draw({drawnEntry, otherEntry, hiddenEntry, tinyEntry}, {"DRAWN"});
+    const Ink drawn = InkAround(drawnEntry);
+    EXPECT_GT(drawn.brown, 4 * 80);  // the four sides of 80 pixels
+    EXPECT_EQ(drawn.green, 0);
+    const Ink other = InkAround(otherEntry);
+    EXPECT_GT(other.green, 4 * 80);
+    EXPECT_EQ(other.brown, 0);
+    const Ink hidden = InkAround(hiddenEntry);
+    EXPECT_EQ(hidden.brown + hidden.green + hidden.name, 0);
+    // Under a millimetre both ways the extent is still outlined.
+    EXPECT_GT(InkAround(tinyEntry).green, 0);
+    // Without the frame flag nothing is drawn.
+    chart.cellFrames = false;
+    Draw({drawnEntry, otherEntry}, {"DRAWN"});
+    EXPECT_EQ(InkAround(drawnEntry).brown, 0);
+    EXPECT_EQ(InkAround(otherEntry).green, 0);
+}
+
+TEST_F(CellFrames, NamesFromThirtyMillimetresEitherWay) {
+    chart.cellNames = true;
+    const struct {
+        CellEntry entry;
+        bool named;
+    } cases[] = {
+        {Entry("WIDE", -45, 35, 30, 2), true},    // 30 mm wide, 2 mm high
+        {Entry("HIGH", -45, -45, 2, 30), true},   // 2 mm wide, 30 mm high
+        {Entry("SHORT", -5, -45, 29, 29), false},  // just under 30 mm both ways
+        {Entry("TINY", 35, 0, 0.8, 0.8), false},   // under a millimetre: never a name
+    };
+    std::vector<CellEntry> entries;
+    for (const auto& c : cases) entries.push_back(c.entry);
+    Draw(entries, {});
+    for (const auto& c : cases) {
+        // The name hangs from the top-left corner of the frame.
+        const Ink ink = InkAround(c.entry, 2, 20);
+        EXPECT_GT(ink.green, 0) << c.entry.name;
+        EXPECT_EQ(ink.name > 0, c.named) << c.entry.name;
+    }
+    // With the name flag off the same entries are outlined only.
+    chart.cellNames = false;
+    Draw(entries, {});
+    for (const auto& c : cases) EXPECT_EQ(InkAround(c.entry, 2, 20).name, 0) << c.entry.name;
+}
+
+}  // namespace
+}  // namespace Tavrik
