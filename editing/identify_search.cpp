@@ -71,6 +71,8 @@ void Search(Tavrik::ChartLibrary& library, const std::vector<const Tavrik::CellE
             hits.push_back(std::move(hit));
         }
         Tavrik::OECFile::FreeHits(found);
+        // A cell found damaged on the way is skipped whole rather than listed in part.
+        if (cell->IsDamaged()) hits.clear();
         if (!hits.empty()) return;
     }
 }

@@ -116,6 +116,7 @@ void S57Draw::ForEachFeature(const OecDescriptor& descriptor, const FeatureVisit
         }
         visit(entry, position, read);
     }
+    if (features.Damaged()) cell->MarkDamaged();
 }
 
 void S57Draw::ForEachPoint(const OecDescriptor& descriptor, const PointVisit& visit) {
@@ -134,6 +135,7 @@ void S57Draw::ForEachPoint(const OecDescriptor& descriptor, const PointVisit& vi
         const IntPoint screen = g_passTransform.Map(g_currentPoint.x, g_currentPoint.y);
         visit(screen, g_currentPoint.offset, read);
     }
+    if (points.Damaged()) cell->MarkDamaged();
 }
 
 }  // namespace Tavrik

@@ -113,6 +113,7 @@ void S57DrawT::DrawSoundings(const DrawItemL& item) {
             }
             visit(index, g_passTransform.Map(g_currentSounding.x, g_currentSounding.y));
         }
+        if (soundings.Damaged()) cell->MarkDamaged();
         return true;
     };
     BorderMap borders[4];

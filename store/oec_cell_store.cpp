@@ -35,7 +35,7 @@ void OecCellStore::Reset(bool reloadScales, bool reloadHidden)
 
 OECFile* OecCellStore::GetCell(const std::string& name)
 {
-    return cells_.Get(
+    OECFile* cell = cells_.Get(
         name, [&] { return IsWorkspaceFileLocal(name + ".oec"); },
         [&]() -> std::unique_ptr<OECFile> {
             auto cell = std::make_unique<OECFile>();
@@ -45,6 +45,13 @@ OECFile* OecCellStore::GetCell(const std::string& name)
             OECFile::ResolveHiddenFeatures(*cell, hidden_);
             return cell;
         });
+    // A read or walk that met a damaged record marked the cell: its features are no longer all
+    // there, so it is not handed out again until it is closed by name or the cache is reset.
+    if (cell != nullptr && cell->IsDamaged()) {
+        cells_.Refuse(name);
+        return nullptr;
+    }
+    return cell;
 }
 
 void OdeSourceStore::SetFolder(const std::string& folder)

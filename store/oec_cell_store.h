@@ -35,7 +35,8 @@ public:
     void SetFolder(const std::string& folder);
     // Closes every cell and reloads the requested drawing copies from the folder.
     void Reset(bool reloadScales, bool reloadHidden);
-    // The open cell of that name (<folder><name>.oec), or null.
+    // The open cell of that name (<folder><name>.oec), or null; null too, and closed, once a
+    // read or walk has marked it damaged.
     OECFile* GetCell(const std::string& name);
     // Closes the cell and forgets a failed open; false when the cache knew nothing of the name.
     bool CloseCell(const std::string& name) { return cells_.Close(name); }

@@ -3,8 +3,9 @@
 // one of these.
 //
 // A file that failed to open is remembered as failed (null), so a damaged file is tried once, not
-// on every request, until it is closed by name or the cache is emptied. A file the workspace
-// does not yet have locally is not remembered at all and is asked for again next time.
+// on every request, until it is closed by name or the cache is emptied; so is a file found
+// damaged after it opened. A file the workspace does not yet have locally is not remembered at
+// all and is asked for again next time.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +54,14 @@ public:
         recent_.remove(name);
         files_.erase(found);
         return true;
+    }
+
+    // Closes an open file that has turned out damaged and remembers it as failed, as if it had
+    // not opened.
+    void Refuse(const std::string& name)
+    {
+        recent_.remove(name);
+        files_[name] = nullptr;
     }
 
     void CloseAll() noexcept

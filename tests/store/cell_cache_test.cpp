@@ -85,6 +85,40 @@ TEST_F(CellCacheTest, ADamagedCellIsTriedOncePerResetOrClose)
     EXPECT_NE(store_.GetCell("BAD"), nullptr);
 }
 
+TEST_F(CellCacheTest, ACellAWalkFoundDamagedIsNoLongerHandedOut)
+{
+    WriteTestCell(folder_.File("D.oec"));
+    WriteTestCell(folder_.File("G.oec"));
+    OECFile* damaged = store_.GetCell("D");
+    OECFile* good = store_.GetCell("G");
+    ASSERT_NE(damaged, nullptr);
+    ASSERT_NE(good, nullptr);
+    // The layer's index root states more entries than a node holds, as a flipped count would.
+    OecDescriptor& layer = damaged->Descriptors()[0];
+    layer.rootKind = kOecKindNode;
+    layer.rootCount = kOecMaxNodeEntries + 1;
+    layer.box = {0, 0, 1000, 1000};
+    const IntRect everywhere{-100000, -100000, 100000, 100000};
+    OECFile::HitList hits;
+    damaged->HitTestRect(hits, everywhere);
+    good->HitTestRect(hits, everywhere);
+    ASSERT_TRUE(damaged->IsDamaged());
+    EXPECT_FALSE(good->IsDamaged());
+
+    EXPECT_EQ(store_.GetCell("D"), nullptr);
+    EXPECT_TRUE(store_.Knows("D"));  // remembered as failed: not opened again
+    EXPECT_FALSE(store_.IsOpen("D"));
+    EXPECT_EQ(store_.GetCell("D"), nullptr);
+    EXPECT_EQ(store_.GetCell("G"), good);
+    EXPECT_EQ(store_.OpenCount(), 1u);
+
+    // A changed file closes the cell by name, and the fresh copy opens as good.
+    EXPECT_TRUE(store_.CloseCell("D"));
+    OECFile* reopened = store_.GetCell("D");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_FALSE(reopened->IsDamaged());
+}
+
 TEST_F(CellCacheTest, OnlyFilesTheWorkspaceHasLocallyAreOpened)
 {
     WriteTestCell(folder_.File("A.oec"));
