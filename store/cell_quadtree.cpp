@@ -3,7 +3,6 @@
 #include "store/cell_quadtree.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace Tavrik {
@@ -74,11 +73,7 @@ void CellQuadtree::Build(std::vector<const CellEntry*> list)
         pending.pop_back();
         const double ncx = (node->extent[0] + node->extent[2]) / 2;
         const double ncy = (node->extent[1] + node->extent[3]) / 2;
-        // A centre that overflows (extents near the largest double, as only a damaged catalogue
-        // holds) would let every entry fit one quadrant of the same box for ever: such a node is
-        // treated as small, so entries stay or spill by centre and each level holds fewer.
-        const bool small = !std::isfinite(ncx) || !std::isfinite(ncy) ||
-                           (node->extent[2] - node->extent[0] <= maxWidth && node->extent[3] - node->extent[1] <= maxHeight);
+        const bool small = node->extent[2] - node->extent[0] <= maxWidth && node->extent[3] - node->extent[1] <= maxHeight;
         std::array<std::vector<const CellEntry*>, 4> quadrants;
         for (const CellEntry* entry : items) {
             const int holding = small ? -1 : QuadrantHolding(*entry, node->extent, ncx, ncy);
@@ -91,8 +86,18 @@ void CellQuadtree::Build(std::vector<const CellEntry*> list)
         }
         for (int slot = 0; slot < 4; ++slot) {
             if (quadrants[slot].empty()) continue;
+            double childExtent[4];
+            BoundingBox(quadrants[slot], childExtent);
+            // A child given every entry in the node's own box would split the same way for ever;
+            // only degenerate boxes do that (a centre that rounds onto an edge or overflows, as
+            // in a damaged catalogue), and their entries stay in this node.
+            if (quadrants[slot].size() == items.size() && std::equal(std::begin(childExtent), std::end(childExtent),
+                                                                     std::begin(node->extent))) {
+                node->entries.insert(node->entries.end(), quadrants[slot].begin(), quadrants[slot].end());
+                continue;
+            }
             node->children[slot] = std::make_unique<CellQuadtree>();
-            BoundingBox(quadrants[slot], node->children[slot]->extent);
+            std::copy(std::begin(childExtent), std::end(childExtent), node->children[slot]->extent);
             pending.emplace_back(node->children[slot].get(), std::move(quadrants[slot]));
         }
     }

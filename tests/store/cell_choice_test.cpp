@@ -224,17 +224,31 @@ TEST(CellIndex, WalksFindWhatBruteForceFinds)
     }
 }
 
-TEST(CellIndex, ExtentsNearTheLargestDoubleStillBuildAndAreFound)
+TEST(CellIndex, DegenerateExtentsStillBuildAndAreFound)
 {
-    // A damaged catalogue can hold extents whose node centre overflows to infinity.
-    std::vector<CellEntry> entries;
-    for (int i = 0; i < 40; ++i) entries.push_back(MakeEntry("HUGE" + std::to_string(i), 4, 50000, 1e308, 1e308, 1.5e308, 1.5e308));
-    entries.push_back(MakeEntry("PLAIN", 4, 50000, 0, 0, 10, 10));
-    ChartLibrary library;
-    ASSERT_TRUE(library.LoadCatalogBytes(CatalogImage(entries)));
-    std::vector<const CellEntry*> found;
-    CellQuadtree::CollectInRect(library.Index(), WorldRect{1.1e308, 1.1e308, 1.2e308, 1.2e308}, found);
-    EXPECT_EQ(found.size(), 40u);
+    // A damaged catalogue can hold extents whose node centre overflows to infinity, or rounds
+    // onto the node's edge (a box one denormal high): both once split into the same box for ever.
+    struct Case {
+        const char* what;
+        double extent[4];
+        WorldRect query;
+    };
+    const Case cases[] = {
+        {"near the largest double", {1e308, 1e308, 1.5e308, 1.5e308}, {1.1e308, 1.1e308, 1.2e308, 1.2e308}},
+        {"one denormal high", {0, 0, 0, 5e-324}, {-1, -1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        for (const int copies : {1, 40}) {
+            std::vector<CellEntry> entries;
+            for (int i = 0; i < copies; ++i)
+                entries.push_back(MakeEntry("ODD" + std::to_string(i), 4, 50000, c.extent[0], c.extent[1], c.extent[2], c.extent[3]));
+            ChartLibrary library;
+            ASSERT_TRUE(library.LoadCatalogBytes(CatalogImage(entries))) << c.what;
+            std::vector<const CellEntry*> found;
+            CellQuadtree::CollectInRect(library.Index(), c.query, found);
+            EXPECT_EQ(found.size(), static_cast<std::size_t>(copies)) << c.what;
+        }
+    }
 }
 
 class FakeSettings final : public ChartSettingsLink {
