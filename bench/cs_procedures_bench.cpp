@@ -10,23 +10,14 @@
 #include <string>
 
 #include "core/reader.h"
-#include "net/raw_http.h"
-#include "net/request_cipher.h"
 #include "platform/resources.h"
 #include "presentation/shipped_library.h"
-#include "s57/chart_rule_request.h"
-#include "s57/s57_reader.h"
-#include "s57/to_oec.h"
-#include "tests/net/standin_process.h"
+#include "tests/s57/converted_cells.h"
 #include "tests/support/procedure_runner.h"
 
 namespace {
 
 using namespace Tavrik;
-
-constexpr uint8_t kEncProduct = 1;
-constexpr int32_t kImportCodePage = 0;
-constexpr int32_t kRequestTimeoutSeconds = 120;
 
 // The converted cell, made once.
 struct ConvertedCell {
@@ -48,24 +39,12 @@ struct ConvertedCell {
       error = "shared S-57 data missing: " + source;
       return;
     }
-    Testing::StandinProcess standin;
-    if (!standin.Started()) {
+    const auto folder = std::filesystem::temp_directory_path();
+    const std::string name = "tavrik_cs_bench_" + std::to_string(getpid());
+    path = (folder / (name + ".oec")).string();
+    if (!TavrikTest::ConvertCellsWithStandin({{source, name}}, folder)) {
       error = "the stand-in server did not start";
-      return;
-    }
-    InitRequestCipher();
-    g_chartServiceHost = "127.0.0.1";
-    g_chartServicePort = standin.Port();
-    RawHttp client;
-    client.sendTimeout = kRequestTimeoutSeconds;
-    client.receiveTimeout = kRequestTimeoutSeconds;
-    client.firstAnswerTimeout = kRequestTimeoutSeconds;
-    S57Reader reader(&g_dictionary, kImportCodePage);
-    ToOEC converter(false);
-    path = (std::filesystem::temp_directory_path() / ("tavrik_cs_bench_" + std::to_string(getpid()) + ".oec")).string();
-    if (!reader.ReadCell(source, true) ||
-        !converter.BuildFeatures(reader, kEncProduct, client, "workspace", "bench", 0x5EEDull) ||
-        !converter.WriteOEC(path)) {
+    } else if (!std::filesystem::exists(path)) {
       error = "the cell did not convert";
     }
   }
