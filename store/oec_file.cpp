@@ -1,6 +1,7 @@
 // Opening a chart cell and walking a layer's spatial index; see oec_file.h.
 #include "store/oec_file.h"
 
+#include <cstring>
 #include <utility>
 
 namespace Tavrik {
@@ -43,38 +44,23 @@ bool RootLiesInside(const OecDescriptor& descriptor, const OecStream& stream, st
 
 // --- Stream -----------------------------------------------------------------------------------------
 
-OecStream::~OecStream() { Close(); }
-
 bool OecStream::Open(const std::string& path)
 {
-    Close();
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) return false;
-    if (std::fseek(file_, 0, SEEK_END) != 0 || (size_ = std::ftell(file_)) < 0) {
-        Close();
-        return false;
-    }
-    return true;
+    return file_.Open(path) && file_.Map();
 }
 
-void OecStream::Close() noexcept
-{
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-    size_ = 0;
-}
+void OecStream::Close() noexcept { file_.Close(); }
 
 bool OecStream::Holds(std::int64_t offset, std::int64_t length) const noexcept
 {
-    return offset >= 0 && length >= 0 && offset <= size_ && length <= size_ - offset;
+    return offset >= 0 && length >= 0 && offset <= file_.size && length <= file_.size - offset;
 }
 
-bool OecStream::ReadAt(std::int64_t offset, void* buffer, std::size_t length)
+bool OecStream::ReadAt(std::int64_t offset, void* buffer, std::size_t length) const
 {
-    if (file_ == nullptr || !Holds(offset, static_cast<std::int64_t>(length))) return false;
-    if (length == 0) return true;
-    return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0 &&
-           std::fread(buffer, 1, length, file_) == length;
+    if (!IsOpen() || !Holds(offset, static_cast<std::int64_t>(length))) return false;
+    if (length != 0) std::memcpy(buffer, file_.data + offset, length);
+    return true;
 }
 
 // --- Header values ------------------------------------------------------------------------------------

@@ -8,8 +8,10 @@
 // depth bound and a node budget, and a damaged part fails its read or ends the walk; nothing
 // reads out of bounds.
 //
-// One cell is read by one thread at a time: all reads go through its single stream as
-// seek-then-read pairs.
+// One cell is read by one thread at a time: all reads go through its single stream, a read-only
+// mapping of the file, so a read is a copy out of memory rather than a system call. Cells are
+// replaced only by renaming a new file over the old one, so a mapped cell never shrinks under
+// its reader.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "core/geometry_buffer.h"
+#include "core/mapped_file.h"
 #include "core/int_geometry.h"
 #include "store/geom_ext.h"
 #include "store/hidden_feature_set.h"
@@ -32,30 +35,27 @@ namespace Tavrik {
 class HiddenObjectIndex;
 class PresentationRule;
 
-// The cell's file, opened for binary reading, with its length, so that every read can be
-// checked against the end of the file before any buffer is sized for it.
+// The cell's file, mapped for reading, with its length, so that every read can be checked
+// against the end of the file before any buffer is sized for it.
 class OecStream {
 public:
     OecStream() noexcept = default;
-    ~OecStream();
     OecStream(const OecStream&) = delete;
     OecStream& operator=(const OecStream&) = delete;
 
-    // Opens the UTF-8 path; false when it does not open or its length cannot be taken.
+    // Opens and maps the UTF-8 path; false when it does not open, is empty or cannot be mapped.
     bool Open(const std::string& path);
     void Close() noexcept;
-    bool IsOpen() const noexcept { return file_ != nullptr; }
-    std::int64_t Size() const noexcept { return size_; }
+    bool IsOpen() const noexcept { return file_.IsMapped(); }
+    std::int64_t Size() const noexcept { return file_.size; }
 
     // True when `length` bytes at `offset` lie inside the file.
     bool Holds(std::int64_t offset, std::int64_t length) const noexcept;
-    // Reads exactly `length` bytes at `offset`; false when they do not lie inside the file or
-    // do not arrive.
-    bool ReadAt(std::int64_t offset, void* buffer, std::size_t length);
+    // Copies exactly `length` bytes at `offset`; false when they do not lie inside the file.
+    bool ReadAt(std::int64_t offset, void* buffer, std::size_t length) const;
 
 private:
-    std::FILE* file_ = nullptr;
-    std::int64_t size_ = 0;
+    MappedFile file_;
 };
 
 class OECFile {
