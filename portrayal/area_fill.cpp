@@ -66,7 +66,8 @@ void SymbolRenderer::FillPolygonRings(const IntPoint* points, const std::int32_t
     canvas_->SetStrokeColor(color.r, color.g, color.b, color.a);
     canvas_->SetFillColor(color.r, color.g, color.b, color.a);
     AddRingsToPath(points, ringSizes, ringCount, nullptr);
-    canvas_->DrawPath(Canvas::kFillAndStroke);
+    // The border in the area's own colour covers the antialiased seams between neighbouring areas.
+    canvas_->FillPathWithBorder();
 }
 
 void SymbolRenderer::FillPattern(const IntPoint* points, std::int32_t count, std::int32_t patternIndex) {

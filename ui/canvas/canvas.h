@@ -156,6 +156,11 @@ public:
     // Mode 0 fills (open figures as if closed, even-odd rule), 1 strokes, 2 both; the path is
     // discarded in every case.
     void DrawPath(std::int32_t mode);
+    // Fills the path and borders it with the stroke width and colour, the border drawn as its
+    // straight segments with square caps: in an opaque colour their overlaps do not show, and the
+    // painter draws them several times faster than a joined stroke. A translucent colour, or a
+    // path with curves, is drawn as DrawPath in mode 2. The path is discarded.
+    void FillPathWithBorder();
     bool HasPath() const noexcept;
 
     // Draws the source rectangle of `image` (clamped to the image) into `dest`; an empty

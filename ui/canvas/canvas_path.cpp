@@ -109,6 +109,44 @@ void Canvas::ClosePath()
     }
 }
 
+namespace {
+
+// The straight segments of a path, its closed figures closed; false when the path holds a curve.
+bool PathSegments(const QPainterPath& path, std::vector<QLineF>& segments)
+{
+    segments.clear();
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element& element = path.elementAt(i);
+        if (element.isCurveTo()) return false;
+        if (element.isLineTo()) segments.emplace_back(path.elementAt(i - 1), element);
+    }
+    return true;
+}
+
+}  // namespace
+
+void Canvas::FillPathWithBorder()
+{
+    Device& device = *device_;
+    device.EndFigure();
+    if (!device.hasPath || state_.strokeColor.a != 255 || !PathSegments(device.path, device.scratchLines)) {
+        DrawPath(kFillAndStroke);
+        return;
+    }
+    if (UseMode(kFill)) {
+        device.painter.drawPath(device.path);
+    }
+    if (UseMode(kStroke)) {
+        QPen pen = *device.pen;
+        pen.setCapStyle(Qt::SquareCap);
+        device.painter.setPen(pen);
+        device.painter.drawLines(device.scratchLines.data(), static_cast<int>(device.scratchLines.size()));
+        device.painter.setPen(*device.pen);
+        DrawDegenerateCaps(device.painter, device.pointFigures, pen);
+    }
+    device.DiscardPath();
+}
+
 void Canvas::DrawPath(std::int32_t mode)
 {
     Device& device = *device_;
@@ -119,9 +157,7 @@ void Canvas::DrawPath(std::int32_t mode)
             DrawDegenerateCaps(device.painter, device.pointFigures, *device.pen);
         }
     }
-    device.pointFigures.clear();
-    device.path.clear();
-    device.hasPath = false;
+    device.DiscardPath();
 }
 
 }  // namespace Tavrik

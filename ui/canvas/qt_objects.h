@@ -75,8 +75,15 @@ struct Canvas::Device {
         figureHasSegments = true;
         figureHasLength = figureHasLength || point != figureStart;
     }
+    // Forgets the drawn path.
+    void DiscardPath()
+    {
+        pointFigures.clear();
+        path.clear();
+        hasPath = false;
+    }
 
-    // Reused buffers of DrawPolyline, so that drawing allocates nothing.
+    // Reused buffers of DrawPolyline and FillPathWithBorder, so that drawing allocates nothing.
     std::vector<QPointF> scratchPoints;
     std::vector<QLineF> scratchLines;
 
