@@ -210,6 +210,62 @@ TEST(CanvasPixels, StrokeAfterAChangedFillLeavesTheInsideEmpty)
     EXPECT_EQ(target.At(25, 25), (Rgba{0, 255, 0, 255}));
 }
 
+// An area and its hole, filled and bordered 2 pixels wide in one colour.
+void AddSquareWithHole(Canvas& canvas)
+{
+    const float rings[2][4][2] = {{{10, 10}, {50, 10}, {50, 50}, {10, 50}}, {{25, 25}, {35, 25}, {35, 35}, {25, 35}}};
+    for (const auto& ring : rings) {
+        canvas.MoveTo(ring[0][0], ring[0][1]);
+        for (int i = 1; i < 4; ++i) canvas.LineTo(ring[i][0], ring[i][1]);
+        canvas.ClosePath();
+    }
+}
+
+// Pixels whose alpha differs by more than `tolerance` between two canvases of one size.
+int AlphaDifferences(PixelCanvas& a, PixelCanvas& b, int size, int tolerance)
+{
+    int count = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            count += std::abs(a.AlphaAt(x, y) - b.AlphaAt(x, y)) > tolerance ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST(CanvasPixels, FillWithBorderMatchesFillAndStroke)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t alpha;
+        int tolerance;  // alpha difference allowed against mode 2
+        int allowed;    // pixels allowed beyond it: the square caps against the joins at corners
+    };
+    const Case cases[] = {{"opaque: square-capped segments", 255, 64, 8}, {"translucent: stroked as mode 2", 128, 0, 0}};
+    for (const Case& c : cases) {
+        PixelCanvas border(60, 60);
+        PixelCanvas stroked(60, 60);
+        for (PixelCanvas* target : {&border, &stroked}) {
+            target->canvas.SetStrokeWidth(2);
+            target->canvas.SetLineCap(0);
+            target->canvas.SetLineJoin(1);
+            target->canvas.SetStrokeColor(0, 0, 200, c.alpha);
+            target->canvas.SetFillColor(0, 0, 200, c.alpha);
+            AddSquareWithHole(target->canvas);
+        }
+        border.canvas.FillPathWithBorder();
+        stroked.canvas.DrawPath(Canvas::kFillAndStroke);
+        EXPECT_EQ(border.Ink(), (PixelRect{9, 9, 51, 51})) << c.name;
+        EXPECT_TRUE(border.Blank(30, 30)) << c.name << ": the hole stays empty";
+        EXPECT_FALSE(border.Blank(25, 30)) << c.name << ": the hole's edge is bordered";
+        EXPECT_LE(AlphaDifferences(border, stroked, 60, c.tolerance), c.allowed) << c.name;
+        EXPECT_FALSE(border.canvas.HasPath()) << c.name;
+        // The square caps were the border's own: a later line keeps its flat ends.
+        border.canvas.DrawLine(5, 56, 20, 56);
+        EXPECT_TRUE(border.Blank(3, 56)) << c.name;
+    }
+}
+
 TEST(CanvasPixels, ZeroWidthStrokesNothing)
 {
     PixelCanvas target(20, 20);
