@@ -120,6 +120,7 @@ std::int32_t RenderTileCache::StoredBudget(std::int64_t tileBytes) noexcept {
 bool RenderTileCache::Configure(std::int32_t tileSize, Rgba background) {
     if (scratch_ && tileSize != codec_.width) {
         Clear();
+        decoded_.clear();
         scratch_.reset();
         scratchSize_ = 0;
     }
@@ -190,9 +191,12 @@ int RenderTileCache::Fetch(Group* group, std::uint64_t tile, std::uint8_t* pixel
     const TileBlob* blob = nullptr;
     Rgba colour;
     const int kind = group->Find(tile, &blob, &colour);
-    if (kind == kTileStored && !Decode(*blob, pixels)) {
-        Erase(*group, tile);
-        return kTileAbsent;
+    if (kind == kTileStored && !FetchDecoded(group, tile, pixels)) {
+        if (!Decode(*blob, pixels)) {
+            Erase(*group, tile);
+            return kTileAbsent;
+        }
+        KeepDecoded(group, tile, pixels);
     }
     if (kind == kTileOneColour) {
         std::uint8_t pixel[kPixelBytes];
@@ -200,6 +204,50 @@ int RenderTileCache::Fetch(Group* group, std::uint64_t tile, std::uint8_t* pixel
         codec_.Decode(pixel, kPixelBytes, pixels);
     }
     return kind;
+}
+
+bool RenderTileCache::FetchDecoded(const Group* group, std::uint64_t tile, std::uint8_t* pixels) {
+    const auto found = std::find_if(decoded_.begin(), decoded_.end(), [&](const DecodedTile& decoded) {
+        return decoded.group == group && decoded.tile == tile;
+    });
+    if (found == decoded_.end()) {
+        return false;
+    }
+    std::memcpy(pixels, found->pixels.get(), static_cast<std::size_t>(codec_.ImageBytes()));
+    std::rotate(decoded_.begin(), found, found + 1);
+    return true;
+}
+
+void RenderTileCache::KeepDecoded(const Group* group, std::uint64_t tile, const std::uint8_t* pixels) {
+    const auto bytes = static_cast<std::size_t>(codec_.ImageBytes());
+    if (decoded_.size() < kDecodedTiles) {
+        // Left uninitialised: the copy below writes every byte.
+        std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bytes]);
+        if (buffer) {
+            decoded_.push_back(DecodedTile{nullptr, 0, std::move(buffer)});
+        }
+        if (decoded_.empty()) {
+            return;  // memory is short: fetches decode every time
+        }
+    }
+    // The least recently fetched (or a forgotten) entry takes the tile, first in line.
+    std::rotate(decoded_.begin(), decoded_.end() - 1, decoded_.end());
+    DecodedTile& kept = decoded_.front();
+    kept.group = group;
+    kept.tile = tile;
+    std::memcpy(kept.pixels.get(), pixels, bytes);
+}
+
+template <typename Match>
+void RenderTileCache::ForgetDecoded(Match match) noexcept {
+    for (DecodedTile& decoded : decoded_) {
+        if (decoded.group != nullptr && match(decoded)) {
+            decoded.group = nullptr;
+        }
+    }
+    // Forgotten entries keep their buffers and are the first to be reused.
+    std::stable_partition(decoded_.begin(), decoded_.end(),
+                          [](const DecodedTile& decoded) { return decoded.group != nullptr; });
 }
 
 bool RenderTileCache::Store(Group& group, std::uint64_t tile, std::uint32_t code, const std::uint8_t* bytes,
@@ -283,6 +331,7 @@ bool RenderTileCache::AddPlain(Group* group, std::uint64_t tile) {
 
 void RenderTileCache::Erase(Group& group, std::uint64_t tile) {
     if (group.stored && group.stored->erase(tile) > 0) {
+        ForgetDecoded([&](const DecodedTile& decoded) { return decoded.group == &group && decoded.tile == tile; });
         --storedCount_;
     } else if (group.colours && group.colours->erase(tile) > 0) {
         --oneColourCount_;
@@ -327,6 +376,8 @@ RenderTileCache::Group* RenderTileCache::PickVictim(VictimWalk& walk, int kind, 
 std::int32_t RenderTileCache::EvictKind(Group& group, int kind, bool wholeContainer, const std::set<std::uint64_t>& keep) {
     switch (kind) {
     case kTileStored:
+        // Decoded copies of the group's tiles may outlive what eviction leaves: forget them all.
+        ForgetDecoded([&](const DecodedTile& decoded) { return decoded.group == &group; });
         return Evict(group.stored, wholeContainer, keep, [](const auto& entry) { return entry.first; });
     case kTileOneColour:
         return Evict(group.colours, wholeContainer, keep, [](const auto& entry) { return entry.first; });
@@ -380,6 +431,7 @@ void RenderTileCache::Trim(std::uint64_t currentGroup, const std::vector<std::ui
 }
 
 void RenderTileCache::Clear() noexcept {
+    ForgetDecoded([](const DecodedTile&) { return true; });
     groups_.clear();
     storedCount_ = 0;
     oneColourCount_ = 0;

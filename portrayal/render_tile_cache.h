@@ -9,6 +9,10 @@
 // the groups farthest in zoom from the current one first and never a tile of the frame being
 // drawn.
 //
+// The pixels of the last few stored tiles fetched are kept decoded as well: a frame fetches each
+// of its tiles twice (to compose it, then to rebuild the chart picture) and a pan keeps most of
+// them, so most fetches copy pixels instead of decompressing them.
+//
 // The cache owns its groups, their entries and its scratch buffer. Only the render thread uses
 // it, except that the redraw bracket clears it while the render thread is paused.
 #pragma once
@@ -106,6 +110,9 @@ public:
     // The next group to lose its container of `kind`, or null; `victimKey` receives its key.
     static Group* PickVictim(VictimWalk& walk, int kind, std::uint64_t currentGroup, std::uint64_t& victimKey);
 
+    // Stored tiles kept decoded: the tiles of a frame on a large screen.
+    static constexpr std::size_t kDecodedTiles = 12;
+
     // Stored entries allowed for tiles of this many bytes: the allowance over 0.75 of a tile.
     static std::int32_t StoredBudget(std::int64_t tileBytes) noexcept;
 
@@ -119,7 +126,21 @@ public:
     Rgba Background() const noexcept { return background_; }
 
 private:
+    // A stored tile's pixels as last fetched.
+    struct DecodedTile {
+        const Group* group = nullptr;
+        std::uint64_t tile = 0;
+        std::unique_ptr<std::uint8_t[]> pixels;
+    };
+
     bool Decode(const TileBlob& blob, std::uint8_t* pixels);
+    // Fills `pixels` from the decoded tiles; false when the tile is not among them.
+    bool FetchDecoded(const Group* group, std::uint64_t tile, std::uint8_t* pixels);
+    // Keeps a copy of a stored tile's decoded pixels, in place of the least recently fetched.
+    void KeepDecoded(const Group* group, std::uint64_t tile, const std::uint8_t* pixels);
+    // Forgets the decoded tiles that `match` picks; their buffers stay for later tiles.
+    template <typename Match>
+    void ForgetDecoded(Match match) noexcept;
     bool Store(Group& group, std::uint64_t tile, std::uint32_t code, const std::uint8_t* bytes, std::size_t size);
     std::int32_t EvictKind(Group& group, int kind, bool wholeContainer, const std::set<std::uint64_t>& keep);
 
@@ -131,6 +152,7 @@ private:
     std::int32_t oneColourCount_ = 0;
     std::int32_t plainCount_ = 0;
     Rgba background_;
+    std::vector<DecodedTile> decoded_;  // most recently fetched first, forgotten ones last
 };
 
 // The render thread's cache: made by the engine start, deleted by its shut-down; null outside.

@@ -109,15 +109,53 @@ TEST_F(TileCache, SecondInsertOfAKeyKeepsTheFirst) {
 }
 
 TEST_F(TileCache, UndecodableEntryIsErasedAndReportedAbsent) {
-    const Bytes chart = MakeTile([](int x, int) { return x < 20 ? 0xFF112233u : 0xFF445566u; });
-    Bytes fetched;
-    ASSERT_EQ(RoundTrip(7, chart, fetched), kTileStored);
-    // Corrupt the stored stream in place.
+    Bytes chart = MakeTile([](int x, int) { return x < 20 ? 0xFF112233u : 0xFF445566u; });
+    ASSERT_TRUE(cache.Insert(cache.GetGroup(kGroup, true), 7, chart.data()));
+    ASSERT_NE(StoredBlob(7), nullptr);
+    Bytes fetched(chart.size());
+    // Corrupt the stored stream in place, before any fetch keeps it decoded.
     TileBlob* blob = const_cast<TileBlob*>(StoredBlob(7));
     std::memset(blob->bytes.get(), 0xFF, blob->Size());
     EXPECT_EQ(cache.Fetch(cache.GetGroup(kGroup, false), 7, fetched.data()), kTileAbsent);
     EXPECT_EQ(StoredBlob(7), nullptr);
     EXPECT_EQ(cache.StoredCount(), 0);
+}
+
+TEST_F(TileCache, DecodedTilesFollowTheStoredOnes) {
+    RenderTileCache::Group* group = cache.GetGroup(kGroup, true);
+    const auto tileOf = [](std::uint32_t seed) {
+        return MakeTile([seed](int x, int y) { return 0xFF000000u | ((x * 7 + y * 3 + seed) % 100); });
+    };
+    // More tiles than are kept decoded, each fetched twice in a row and again after the others:
+    // every fetch gives the tile's own pixels.
+    constexpr std::uint64_t kTiles = RenderTileCache::kDecodedTiles + 3;
+    for (std::uint64_t key = 0; key < kTiles; ++key) {
+        Bytes pixels = tileOf(static_cast<std::uint32_t>(key));
+        ASSERT_TRUE(cache.Insert(group, key, pixels.data()));
+    }
+    Bytes fetched(kTile * kTile * 4);
+    for (int round = 0; round < 2; ++round) {
+        for (std::uint64_t key = 0; key < kTiles; ++key) {
+            for (int twice = 0; twice < 2; ++twice) {
+                std::memset(fetched.data(), 0xEE, fetched.size());
+                ASSERT_EQ(cache.Fetch(group, key, fetched.data()), kTileStored);
+                EXPECT_EQ(fetched, tileOf(static_cast<std::uint32_t>(key))) << "tile " << key << " round " << round;
+            }
+        }
+    }
+    // A tile erased and drawn anew, or the cache emptied and refilled, is not served from an old
+    // decoded copy.
+    cache.Erase(*group, 1);
+    Bytes redrawn = tileOf(50);
+    ASSERT_TRUE(cache.Insert(group, 1, redrawn.data()));
+    ASSERT_EQ(cache.Fetch(group, 1, fetched.data()), kTileStored);
+    EXPECT_EQ(fetched, tileOf(50));
+    cache.Clear();
+    group = cache.GetGroup(kGroup, true);
+    Bytes refilled = tileOf(60);
+    ASSERT_TRUE(cache.Insert(group, 2, refilled.data()));
+    ASSERT_EQ(cache.Fetch(group, 2, fetched.data()), kTileStored);
+    EXPECT_EQ(fetched, tileOf(60));
 }
 
 TEST_F(TileCache, NewTileSizeOrBackgroundEmptiesIt) {
