@@ -123,8 +123,8 @@ bool ImageLock::FindContentBounds(Rgba color, PixelRect& bounds) const noexcept
         return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
                (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
     };
-    auto rowDiffers = [&](std::int32_t y, std::int32_t from, std::int32_t to) {
-        for (std::int32_t x = from; x < to; ++x) {
+    auto rowDiffers = [&](std::int32_t y) {
+        for (std::int32_t x = 0; x < width; ++x) {
             if (pixel(x, y) != wanted) {
                 return true;
             }
@@ -133,31 +133,33 @@ bool ImageLock::FindContentBounds(Rgba color, PixelRect& bounds) const noexcept
     };
     // Rows first: they run along memory, and the columns then need only the rows in between.
     std::int32_t top = 0;
-    while (top < height && !rowDiffers(top, 0, width)) {
+    while (top < height && !rowDiffers(top)) {
         ++top;
     }
     if (top == height) {
         return false;
     }
     std::int32_t bottom = height - 1;
-    while (bottom > top && !rowDiffers(bottom, 0, width)) {
+    while (bottom > top && !rowDiffers(bottom)) {
         --bottom;
     }
-    auto columnDiffers = [&](std::int32_t x) {
-        for (std::int32_t y = top; y <= bottom; ++y) {
+    // Then along each row in between, only as far as the columns found so far: the image is
+    // read in memory order, never a column at a time across rows.
+    std::int32_t left = width;
+    std::int32_t right = -1;
+    for (std::int32_t y = top; y <= bottom; ++y) {
+        for (std::int32_t x = 0; x < left; ++x) {
             if (pixel(x, y) != wanted) {
-                return true;
+                left = x;
+                break;
             }
         }
-        return false;
-    };
-    std::int32_t left = 0;
-    while (!columnDiffers(left)) {
-        ++left;
-    }
-    std::int32_t right = width - 1;
-    while (right > left && !columnDiffers(right)) {
-        --right;
+        for (std::int32_t x = width - 1; x > right; --x) {
+            if (pixel(x, y) != wanted) {
+                right = x;
+                break;
+            }
+        }
     }
     bounds = {left, top, right + 1, bottom + 1};
     return true;
