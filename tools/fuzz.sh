@@ -11,7 +11,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVRIK_FUZZ_BUILD:-$root/build/fuzz}"
 total="${TAVRIK_FUZZ_SECONDS:-420}"
 data="$root/../shared/data"
-per_input_timeout=5
+# The slowest legitimate inputs (symbols rasterised at their largest size under the sanitizers)
+# take about a second on an idle machine; ten leaves room for a loaded one while a hang is still
+# reported within each target's share of the budget.
+per_input_timeout=10
 min_max_len=4096
 
 shopt -s nullglob
