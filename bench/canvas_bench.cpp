@@ -264,7 +264,9 @@ Symbols& ShippedSymbols()
     return symbols;
 }
 
-void BM_UncachedSymbols_Canvas(benchmark::State& state)
+// Draws the chosen symbols in turn, one at each item, with draw(frames, symbols, symbol, placement).
+template <class DrawOne>
+void DrawSymbolsAtItems(benchmark::State& state, const DrawOne& draw)
 {
     Symbols& symbols = ShippedSymbols();
     if (!symbols.loaded || symbols.chosen.empty()) {
@@ -277,10 +279,18 @@ void BM_UncachedSymbols_Canvas(benchmark::State& state)
         for (const Item& i : f.items) {
             const Symbol& symbol = *symbols.chosen[k++ % symbols.chosen.size()];
             const SymbolPlacement placement{symbol.PivotX(), symbol.PivotY(), i.x, i.y, 1, 0.1323f, 0, 1};
-            DrawSymbol(&symbols.library, placement, &f.canvas, symbol.Strokes(), symbols.palette);
+            draw(f, symbols, symbol, placement);
         }
     }
     Report(state);
+}
+
+void BM_UncachedSymbols_Canvas(benchmark::State& state)
+{
+    DrawSymbolsAtItems(state, [](Frames& f, const Symbols& symbols, const Symbol& symbol,
+                                 const SymbolPlacement& placement) {
+        DrawSymbol(&symbols.library, placement, &f.canvas, symbol.Strokes(), symbols.palette);
+    });
 }
 
 // The same strokes straight onto a painter: paths built point by point, pens and brushes made
@@ -367,21 +377,10 @@ void RawSymbol(QPainter& painter, const PresentationLibrary& library, const Pale
 
 void BM_UncachedSymbols_Raw(benchmark::State& state)
 {
-    Symbols& symbols = ShippedSymbols();
-    if (!symbols.loaded || symbols.chosen.empty()) {
-        state.SkipWithError("the shipped library does not load");
-        return;
-    }
-    Frames f;
-    for (auto _ : state) {
-        std::size_t k = 0;
-        for (const Item& i : f.items) {
-            const Symbol& symbol = *symbols.chosen[k++ % symbols.chosen.size()];
-            const SymbolPlacement placement{symbol.PivotX(), symbol.PivotY(), i.x, i.y, 1, 0.1323f, 0, 1};
-            RawSymbol(f.painter, symbols.library, *symbols.palette, placement, symbol.Strokes());
-        }
-    }
-    Report(state);
+    DrawSymbolsAtItems(state, [](Frames& f, const Symbols& symbols, const Symbol& symbol,
+                                 const SymbolPlacement& placement) {
+        RawSymbol(f.painter, symbols.library, *symbols.palette, placement, symbol.Strokes());
+    });
 }
 
 }  // namespace
