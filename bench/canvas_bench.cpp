@@ -4,7 +4,6 @@
 // Each pair of rows draws the same items; compare items_per_second within a pair.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +19,7 @@
 #include "presentation/presentation_library.h"
 #include "presentation/shipped_library.h"
 #include "presentation/symbols.h"
+#include "tests/support/gui_application.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/endpoint_arc.h"
 #include "ui/canvas/image.h"
@@ -39,17 +39,6 @@ constexpr float kWideLine = 2.4f;
 const char* const kSymbolNames[] = {"BOYLAT13", "BOYLAT14", "BCNLAT15", "LIGHTS11", "WRECKS01", "UWTROC03",
                                     "BOYCAR01", "BOYSPP11"};
 
-void EnsureApplication()
-{
-    if (QCoreApplication::instance() == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "canvas_bench";
-        static char* argv[] = {name, nullptr};
-        static QGuiApplication application(argc, argv);
-    }
-}
-
 struct Item {
     float x, y;
 };
@@ -68,7 +57,7 @@ std::vector<Item> RandomItems()
 struct Frames {
     Frames()
     {
-        EnsureApplication();
+        Tavrik::testing::EnsureGuiApplication();
         image.Create(kFrameWidth, kFrameHeight);
         canvas.BeginImage(image);
         canvas.BeginDraw();
