@@ -4,7 +4,6 @@
 // Each pair of rows draws the same items; compare items_per_second within a pair.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +19,7 @@
 #include "presentation/presentation_library.h"
 #include "presentation/shipped_library.h"
 #include "presentation/symbols.h"
+#include "tests/support/gui_application.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/endpoint_arc.h"
 #include "ui/canvas/image.h"
@@ -39,17 +39,6 @@ constexpr float kWideLine = 2.4f;
 const char* const kSymbolNames[] = {"BOYLAT13", "BOYLAT14", "BCNLAT15", "LIGHTS11", "WRECKS01", "UWTROC03",
                                     "BOYCAR01", "BOYSPP11"};
 
-void EnsureApplication()
-{
-    if (QCoreApplication::instance() == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "canvas_bench";
-        static char* argv[] = {name, nullptr};
-        static QGuiApplication application(argc, argv);
-    }
-}
-
 struct Item {
     float x, y;
 };
@@ -68,7 +57,7 @@ std::vector<Item> RandomItems()
 struct Frames {
     Frames()
     {
-        EnsureApplication();
+        Tavrik::testing::EnsureGuiApplication();
         image.Create(kFrameWidth, kFrameHeight);
         canvas.BeginImage(image);
         canvas.BeginDraw();
@@ -264,7 +253,9 @@ Symbols& ShippedSymbols()
     return symbols;
 }
 
-void BM_UncachedSymbols_Canvas(benchmark::State& state)
+// Draws the chosen symbols in turn, one at each item, with draw(frames, symbols, symbol, placement).
+template <class DrawOne>
+void DrawSymbolsAtItems(benchmark::State& state, const DrawOne& draw)
 {
     Symbols& symbols = ShippedSymbols();
     if (!symbols.loaded || symbols.chosen.empty()) {
@@ -277,10 +268,18 @@ void BM_UncachedSymbols_Canvas(benchmark::State& state)
         for (const Item& i : f.items) {
             const Symbol& symbol = *symbols.chosen[k++ % symbols.chosen.size()];
             const SymbolPlacement placement{symbol.PivotX(), symbol.PivotY(), i.x, i.y, 1, 0.1323f, 0, 1};
-            DrawSymbol(&symbols.library, placement, &f.canvas, symbol.Strokes(), symbols.palette);
+            draw(f, symbols, symbol, placement);
         }
     }
     Report(state);
+}
+
+void BM_UncachedSymbols_Canvas(benchmark::State& state)
+{
+    DrawSymbolsAtItems(state, [](Frames& f, const Symbols& symbols, const Symbol& symbol,
+                                 const SymbolPlacement& placement) {
+        DrawSymbol(&symbols.library, placement, &f.canvas, symbol.Strokes(), symbols.palette);
+    });
 }
 
 // The same strokes straight onto a painter: paths built point by point, pens and brushes made
@@ -367,21 +366,10 @@ void RawSymbol(QPainter& painter, const PresentationLibrary& library, const Pale
 
 void BM_UncachedSymbols_Raw(benchmark::State& state)
 {
-    Symbols& symbols = ShippedSymbols();
-    if (!symbols.loaded || symbols.chosen.empty()) {
-        state.SkipWithError("the shipped library does not load");
-        return;
-    }
-    Frames f;
-    for (auto _ : state) {
-        std::size_t k = 0;
-        for (const Item& i : f.items) {
-            const Symbol& symbol = *symbols.chosen[k++ % symbols.chosen.size()];
-            const SymbolPlacement placement{symbol.PivotX(), symbol.PivotY(), i.x, i.y, 1, 0.1323f, 0, 1};
-            RawSymbol(f.painter, symbols.library, *symbols.palette, placement, symbol.Strokes());
-        }
-    }
-    Report(state);
+    DrawSymbolsAtItems(state, [](Frames& f, const Symbols& symbols, const Symbol& symbol,
+                                 const SymbolPlacement& placement) {
+        RawSymbol(f.painter, symbols.library, *symbols.palette, placement, symbol.Strokes());
+    });
 }
 
 }  // namespace

@@ -8,30 +8,18 @@
 # Usage: bench/compare_peers.sh [build folder] [runs]   (a Release build without sanitizers)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/bench/compare_common.sh"
 build="${1:-$root/build-rel}"
 runs="${2:-15}"
 cell="$root/../shared/data/s57/noaa_US4MD81M/US4MD81M.000"
 
-[ -f "$cell" ] || { echo "compare_peers: shared S-57 data missing: $cell"; exit 1; }
-for tool in hyperfine ogrinfo ogr2ogr; do
-  command -v "$tool" >/dev/null || { echo "compare_peers: $tool is not installed"; exit 1; }
-done
+[ -f "$cell" ] || { echo "$compare_name: shared S-57 data missing: $cell" >&2; exit 1; }
+require_commands hyperfine ogrinfo ogr2ogr
 cmake --build "$build" --target decode_cell_run convert_cell_run feature_rows_run tavrik_standin >/dev/null
 
-work="$(mktemp -d)"
-standin_pid=""
-cleanup() {
-  [ -n "$standin_pid" ] && kill "$standin_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The stand-in chart service on a free port; it says which on its first line.
-mkfifo "$work/standin.out"
-"$build/tools/standin_server/tavrik_standin" --port 0 >"$work/standin.out" &
-standin_pid=$!
-read -r word port <"$work/standin.out"
-[ "$word" = port ] || { echo "compare_peers: the stand-in did not start"; exit 1; }
+begin_work_folder
+# The stand-in chart service, for the rules of the conversion.
+start_standin "$build/tools/standin_server/tavrik_standin"
 
 bin="$build/bench"
 "$bin/feature_rows_run" insert ours "$work/query.ode" >/dev/null

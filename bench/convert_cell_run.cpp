@@ -7,12 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/reader.h"
+#include "bench/embedded_tables.h"
 #include "net/raw_http.h"
 #include "net/request_cipher.h"
-#include "platform/resources.h"
 #include "presentation/presentation_library.h"
-#include "presentation/shipped_library.h"
 #include "s57/chart_rule_request.h"
 #include "s57/s57_reader.h"
 #include "s57/to_oec.h"
@@ -37,12 +35,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: convert_cell_run CELL.000 OUTPUT.oec PORT\n");
     return 2;
   }
-  const auto dictionaryBytes = FindResource("IDR_TAVRIK_DICT");
-  MemReader dictionary(dictionaryBytes);
-  if (dictionaryBytes.empty() || !g_dictionary.Load(&dictionary)) return Fail("the dictionary is not embedded");
   PresentationLibrary library;
-  if (!LoadShippedPresentationLibrary(library)) return Fail("the presentation library is not embedded");
-  g_presentationLibrary = &library;
+  if (const std::string why = Bench::LoadEmbeddedTables(library); !why.empty()) return Fail(why.c_str());
 
   InitRequestCipher();
   g_chartServiceHost = "127.0.0.1";

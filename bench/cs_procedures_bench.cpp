@@ -9,9 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/reader.h"
-#include "platform/resources.h"
-#include "presentation/shipped_library.h"
+#include "bench/embedded_tables.h"
 #include "tests/s57/converted_cells.h"
 #include "tests/support/procedure_runner.h"
 
@@ -27,13 +25,8 @@ struct ConvertedCell {
 
   ConvertedCell() {
     const std::string source = std::string(TAVRIK_SHARED_DATA) + "/s57/noaa_US4MD81M/US4MD81M.000";
-    const auto bytes = FindResource("IDR_TAVRIK_DICT");
-    MemReader dictionary(bytes);
-    if (bytes.empty() || !g_dictionary.Load(&dictionary) || !LoadShippedPresentationLibrary(library)) {
-      error = "the dictionary or the presentation library is not embedded";
-      return;
-    }
-    g_presentationLibrary = &library;
+    error = Bench::LoadEmbeddedTables(library);
+    if (!error.empty()) return;
     InitConditionalSymbology();
     if (!std::filesystem::exists(source)) {
       error = "shared S-57 data missing: " + source;

@@ -13,13 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/reader.h"
+#include "bench/embedded_tables.h"
 #include "editing/identify_query.h"
 #include "editing/identify_search.h"
 #include "editing/vertex_snap_index.h"
-#include "platform/resources.h"
 #include "presentation/presentation_library.h"
-#include "presentation/shipped_library.h"
 #include "store/chart_library.h"
 #include "store/oec_cell_store.h"
 #include "store/s57_dictionary.h"
@@ -50,13 +48,8 @@ struct Prepared {
 
     Prepared()
     {
-        const auto bytes = FindResource("IDR_TAVRIK_DICT");
-        MemReader dictionary(bytes);
-        if (bytes.empty() || !g_dictionary.Load(&dictionary) || !LoadShippedPresentationLibrary(presentation)) {
-            error = "the dictionary or the presentation library is not embedded";
-            return;
-        }
-        g_presentationLibrary = &presentation;
+        error = Bench::LoadEmbeddedTables(presentation);
+        if (!error.empty()) return;
         if (!std::filesystem::exists(CellPath())) {
             error = "shared S-57 data missing: " + CellPath();
             return;

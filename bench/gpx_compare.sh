@@ -5,17 +5,16 @@
 # Usage: bench/gpx_compare.sh [build folder] [runs]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/bench/compare_common.sh"
 build="${1:-$root/build/bench}"
 runs="${2:-10}"
 bench="$build/bench/gpx_bench"
 tool="$build/tools/gpx_roundtrip/gpx_roundtrip"
 
-command -v gpsbabel >/dev/null || { echo "gpx_compare: gpsbabel is not installed"; exit 1; }
-command -v hyperfine >/dev/null || { echo "gpx_compare: hyperfine is not installed"; exit 1; }
+require_commands gpsbabel hyperfine
 [ -x "$bench" ] && [ -x "$tool" ] || cmake --build "$build" --target gpx_bench gpx_roundtrip >/dev/null
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+begin_work_folder
 track="$work/track.gpx"
 
 TAVRIK_GPX_BENCH_FILE="$track" "$bench" --benchmark_filter='^ParseAndWriteGpx$' --benchmark_repetitions=5 \
@@ -25,5 +24,4 @@ echo "input: $(stat -c %s "$track") bytes"
 hyperfine --runs "$runs" --warmup 1 --export-json "$work/times.json" \
   -n ours "'$tool' '$track' '$work/ours.gpx'" \
   -n gpsbabel "gpsbabel -i gpx -f '$track' -o gpx -F '$work/babel.gpx'"
-awk '/"median"/ { gsub(/[",]/, ""); m[++n] = $2 } END { if (m[1] > 0) printf "gpsbabel / ours (medians): %.2f\n", m[2] / m[1] }' \
-  "$work/times.json"
+print_median_ratio "$work/times.json" "gpsbabel / ours"

@@ -5,24 +5,19 @@
 #   bench/http_curl_compare.sh [build folder] [requests]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/bench/compare_common.sh"
 build="${1:-$root/build/release}"
 requests="${2:-2000}"
 server="$build/tools/standin_server/tavrik_standin"
 bench="$build/bench/http_bench"
-for program in "$server" "$bench"; do
-  [ -x "$program" ] || { echo "missing $program: build the release tree first" >&2; exit 1; }
-done
-command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
+require_built "$server" "$bench"
+require_commands curl
 
 "$bench" --benchmark_filter='BM_RawHttpKeepAlive' --benchmark_counters_tabular=true
 
-port_file="$(mktemp)"
-config="$(mktemp)"
-trap 'kill "$server_pid" 2>/dev/null || true; rm -f "$port_file" "$config"' EXIT
-"$server" --port 0 >"$port_file" &
-server_pid=$!
-for _ in $(seq 100); do grep -q '^port ' "$port_file" && break; sleep 0.05; done
-port="$(sed -n 's/^port //p' "$port_file")"
+begin_work_folder
+config="$work/curl.config"
+start_standin "$server"
 
 echo
 echo "curl, $requests requests per size over one connection:"

@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "core/reader.h"
+#include "bench/embedded_tables.h"
 #include "net/raw_http.h"
 #include "net/request_cipher.h"
-#include "platform/resources.h"
 #include "presentation/presentation_library.h"
-#include "presentation/shipped_library.h"
 #include "s57/chart_rule_request.h"
 #include "s57/s57_reader.h"
 #include "s57/to_oec.h"
@@ -47,17 +45,8 @@ struct Prepared {
   std::string error;
 
   Prepared() {
-    const auto bytes = FindResource("IDR_TAVRIK_DICT");
-    MemReader dictionary(bytes);
-    if (bytes.empty() || !g_dictionary.Load(&dictionary)) {
-      error = "the dictionary is not embedded";
-      return;
-    }
-    if (!LoadShippedPresentationLibrary(library)) {
-      error = "the presentation library is not embedded";
-      return;
-    }
-    g_presentationLibrary = &library;
+    error = Bench::LoadEmbeddedTables(library);
+    if (!error.empty()) return;
     if (!std::filesystem::exists(CellPath())) {
       error = "shared S-57 data missing: " + CellPath();
       return;

@@ -4,13 +4,14 @@
 # Usage: bench/ogrinfo_compare.sh [build folder] [runs of ogrinfo]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/bench/compare_common.sh"
 build="${1:-$root/build/bench}"
 runs="${2:-5}"
 cell="$root/../shared/data/s57/noaa_US4MD81M/US4MD81M.000"
 bench="$build/bench/s57_reader_bench"
 
-[ -f "$cell" ] || { echo "ogrinfo_compare: shared S-57 data missing: $cell"; exit 1; }
-command -v ogrinfo >/dev/null || { echo "ogrinfo_compare: ogrinfo is not installed"; exit 1; }
+[ -f "$cell" ] || { echo "$compare_name: shared S-57 data missing: $cell" >&2; exit 1; }
+require_commands ogrinfo
 [ -x "$bench" ] || cmake --build "$build" --target s57_reader_bench >/dev/null
 
 ours_ms="$("$bench" --benchmark_filter='^DecodeCellWithUpdates$' --benchmark_format=csv 2>/dev/null |

@@ -8,11 +8,8 @@
 // (converted_cells/noaa); without it the benchmarks skip.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,6 +28,7 @@
 #include "ui/canvas/canvas.h"
 #include "presentation/display_settings.h"
 #include "store/chart_library.h"
+#include "tests/support/gui_application.h"
 
 namespace {
 
@@ -76,7 +74,6 @@ double Ms(Clock::time_point start) { return std::chrono::duration<double, std::m
 // The engine over the converted cell, one attached view, and the frame renderer's scratch state.
 struct Scene {
     std::string error;
-    std::unique_ptr<QGuiApplication> application;
     std::unique_ptr<Chart> chart;
     std::vector<std::uint64_t> tiles;
     ImageCanvas tileCanvas;
@@ -89,11 +86,7 @@ struct Scene {
             error = "no converted US4MD81M in the build tree: run the portrayal tests first";
             return;
         }
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "portrayal_render_bench";
-        static char* argv[] = {name, nullptr};
-        application = std::make_unique<QGuiApplication>(argc, argv);
+        Tavrik::testing::EnsureGuiApplication();
         ChartLibrary& library = GetChartLibrary();
         library.SetFolder((cells / "").string());
         if (library.AddOecCell("US4MD81M") == nullptr) {

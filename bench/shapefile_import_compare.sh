@@ -6,19 +6,18 @@
 # Usage: bench/shapefile_import_compare.sh [build folder] [runs]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/bench/compare_common.sh"
 build="${1:-$root/build/bench}"
 runs="${2:-10}"
 bench="$build/bench/shapefile_import_bench"
 tool="$build/tools/shapefile_import/shapefile_import"
 china="$root/../shared/data/shp/china_country/country.shp"
 
-command -v ogr2ogr >/dev/null || { echo "shapefile_import_compare: ogr2ogr is not installed"; exit 1; }
-command -v hyperfine >/dev/null || { echo "shapefile_import_compare: hyperfine is not installed"; exit 1; }
-[ -f "$china" ] || { echo "shapefile_import_compare: $china is missing"; exit 1; }
+require_commands ogr2ogr hyperfine
+[ -f "$china" ] || { echo "$compare_name: $china is missing" >&2; exit 1; }
 [ -x "$bench" ] && [ -x "$tool" ] || cmake --build "$build" --target shapefile_import_bench shapefile_import >/dev/null
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+begin_work_folder
 mkdir -p "$work/app/data"
 
 "$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -27,5 +26,4 @@ hyperfine --runs "$runs" --warmup 1 --export-json "$work/times.json" \
   --prepare "rm -f '$work/app/data/china.ode' '$work/china.sqlite'" \
   -n ours "'$tool' '$china' '$work/app' china" \
   -n ogr2ogr "ogr2ogr -f SQLite '$work/china.sqlite' '$china'"
-awk '/"median"/ { gsub(/[",]/, ""); m[++n] = $2 } END { if (m[1] > 0) printf "ogr2ogr / ours (medians): %.2f\n", m[2] / m[1] }' \
-  "$work/times.json"
+print_median_ratio "$work/times.json" "ogr2ogr / ours"

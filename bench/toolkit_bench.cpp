@@ -3,12 +3,11 @@
 // image the size of a side panel. The goal is under 2 ms per frame.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/gui_application.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/image.h"
 #include "ui/toolkit/ui_clock.h"
@@ -26,17 +25,6 @@ constexpr std::int32_t kRows = 100'000;
 constexpr float kRowHeight = 30;
 // A frame at 60 per second, in whole milliseconds as the clocks count: 16, 17, 17, ...
 constexpr std::int64_t kFrameMs[] = {16, 17, 17};
-
-void EnsureApplication()
-{
-    if (QCoreApplication::instance() == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "toolkit_bench";
-        static char* argv[] = {name, nullptr};
-        static QGuiApplication application(argc, argv);
-    }
-}
 
 // Clocks that the benchmark moves a frame at a time, so the list glides as it would on screen.
 class FrameClocks : public UiClocks {
@@ -123,7 +111,7 @@ struct Panel {
 struct FrameRig {
     FrameRig() : previous(SetUiClocks(&clocks))
     {
-        EnsureApplication();
+        Tavrik::testing::EnsureGuiApplication();
         panel = std::make_unique<Panel>();
         image.Create(kPanelWidth, kPanelHeight);
         canvas.BeginImage(image);

@@ -6,22 +6,17 @@
 #   bench/workspace_curl_compare.sh [build folder] [runs]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/bench/compare_common.sh"
 build="${1:-$root/build/release}"
 runs="${2:-3}"
 server="$build/tools/standin_server/tavrik_standin"
 bench="$build/bench/workspace_bench"
-for program in "$server" "$bench"; do
-  [ -x "$program" ] || { echo "missing $program: build the release tree first" >&2; exit 1; }
-done
-command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
+require_built "$server" "$bench"
+require_commands curl
 
 bytes=50000000
-work="$(mktemp -d)"
-trap 'kill "$server_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-"$server" --port 0 --data "$work/service" >"$work/port" &
-server_pid=$!
-for _ in $(seq 100); do grep -q '^port ' "$work/port" && break; sleep 0.05; done
-port="$(sed -n 's/^port //p' "$work/port")"
+begin_work_folder
+start_standin "$server" --data "$work/service"
 
 TAVRIK_STANDIN_PORT="$port" "$bench" --benchmark_counters_tabular=true
 

@@ -87,15 +87,7 @@ bool IsAnnounceNameTaken(const std::u16string& name)
     return false;
 }
 
-bool DeleteAnnounces(const std::set<std::int32_t>& ids)
-{
-    OverlayWrite write(kAnnounceFileName);
-    for (std::int32_t id : ids)
-        if (g_announceRecords.Find(id) == nullptr || !write.DeleteRow(id)) return false;
-    if (!write.Commit()) return false;
-    for (std::int32_t id : ids) g_announceRecords.Remove(id);
-    return true;
-}
+bool DeleteAnnounces(const std::set<std::int32_t>& ids) { return DeleteOverlayRecords(kAnnounceFileName, g_announceRecords, ids); }
 
 bool SaveAnnounceGeometry(std::int32_t id, const std::vector<Tavrik::IntPoint>& vertices)
 {

@@ -210,15 +210,7 @@ bool SetCorrectionGroup(const std::set<std::int32_t>& ids, const std::string& gr
     return true;
 }
 
-bool DeleteCorrections(const std::set<std::int32_t>& ids)
-{
-    OverlayWrite write(kCorrectionFileName);
-    for (std::int32_t id : ids)
-        if (g_correctionRecords.Find(id) == nullptr || !write.DeleteRow(id)) return false;
-    if (!write.Commit()) return false;
-    for (std::int32_t id : ids) g_correctionRecords.Remove(id);
-    return true;
-}
+bool DeleteCorrections(const std::set<std::int32_t>& ids) { return DeleteOverlayRecords(kCorrectionFileName, g_correctionRecords, ids); }
 
 bool MoveCorrection(std::int32_t id, int direction)
 {

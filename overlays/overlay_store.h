@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -219,6 +220,19 @@ std::u16string UpperAsciiName(std::u16string name);
 
 // Seconds since 1970, the time of a change.
 std::int64_t OverlayNow();
+
+// The delete operation of every store: removes the rows of the ids in one transaction and, after
+// the commit, their records. Fails without a change when any id has no record.
+template <class Record>
+bool DeleteOverlayRecords(const std::string& fileName, OverlayList<Record>& list, const std::set<std::int32_t>& ids)
+{
+    OverlayWrite write(fileName);
+    for (std::int32_t id : ids)
+        if (list.Find(id) == nullptr || !write.DeleteRow(id)) return false;
+    if (!write.Commit()) return false;
+    for (std::int32_t id : ids) list.Remove(id);
+    return true;
+}
 
 // The neighbour a record exchanges OrderNumbers with when it moves: direction 0 up (the greatest
 // number below its own), 1 down (the smallest above it); first in list order on equal numbers;

@@ -72,15 +72,7 @@ std::int32_t FindRouteByName(std::u16string& name)
     return -1;
 }
 
-bool DeleteRoutes(const std::set<std::int32_t>& ids)
-{
-    OverlayWrite write(kRouteFileName);
-    for (std::int32_t id : ids)
-        if (g_routeRecords.Find(id) == nullptr || !write.DeleteRow(id)) return false;
-    if (!write.Commit()) return false;
-    for (std::int32_t id : ids) g_routeRecords.Remove(id);
-    return true;
-}
+bool DeleteRoutes(const std::set<std::int32_t>& ids) { return DeleteOverlayRecords(kRouteFileName, g_routeRecords, ids); }
 
 bool SaveRouteGeometry(std::int32_t id, const std::vector<Tavrik::IntPoint>& vertices, nlohmann::json& legs)
 {

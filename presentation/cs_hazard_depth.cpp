@@ -29,6 +29,22 @@ std::vector<double> KnownDepths(const GeomExtPairs& record) {
 
 bool WaterLevelCovers(std::int32_t waterLevel) { return waterLevel == 1 || waterLevel == 2; }
 
+// Moves the hazard into `category`: one the water covers only into `coveredGroup`, any other
+// becomes an isolated danger of `dangerGroup` drawn with ISODGR01. Returns whether it did.
+bool MarkDanger(HazardOverride& result, std::uint8_t category, bool covers, std::int32_t coveredGroup,
+                std::int32_t dangerGroup) {
+    result.category = category;
+    if (covers) {
+        result.viewingGroup = coveredGroup;
+        return false;
+    }
+    result.isolatedDanger = 1;
+    result.priority = kDangerPriority;
+    result.viewingGroup = dangerGroup;
+    result.symbol = MakeSymbol("ISODGR01");
+    return true;
+}
+
 }  // namespace
 
 void HazardOverride::ApplyTo(HazardPortrayal& record) const noexcept {
@@ -75,33 +91,17 @@ void CsUDWHAZ(double depth, HazardOverride& result) {
     const bool deep = std::any_of(depths.begin(), depths.end(), [e](double v) { return v > e || NearlyEqual(v, e); });
     const bool covers = WaterLevelCovers(CurrentAttrInt("WATLEV").value);
     if (deep) {
-        result.category = kDisplayBase;
-        if (covers) {
-            result.viewingGroup = 14050;
-            return;
+        if (MarkDanger(result, kDisplayBase, covers, 14050, 14010) && settings.dangerNoScaleMin != 0) {
+            result.scaleMinimum = 0;
         }
-        result.isolatedDanger = 1;
-        result.priority = kDangerPriority;
-        result.viewingGroup = 14010;
-        result.symbol = MakeSymbol("ISODGR01");
-        if (settings.dangerNoScaleMin != 0) result.scaleMinimum = 0;
         return;
     }
     const bool shallow = settings.shallowDangers != 0 && std::any_of(depths.begin(), depths.end(), [e](double v) {
         return (v > 0 || NearlyEqual(v, 0.0)) && v < e;
     });
-    if (!shallow) {
-        return;
+    if (shallow) {
+        MarkDanger(result, kStandard, covers, 24050, 24020);
     }
-    result.category = kStandard;
-    if (covers) {
-        result.viewingGroup = 24050;
-        return;
-    }
-    result.isolatedDanger = 1;
-    result.priority = kDangerPriority;
-    result.viewingGroup = 24020;
-    result.symbol = MakeSymbol("ISODGR01");
 }
 
 }  // namespace Tavrik

@@ -12,16 +12,11 @@
 #include <iterator>
 #include <map>
 
-#include "net/raw_http.h"
-#include "net/request_cipher.h"
-#include "s57/chart_rule_request.h"
-#include "s57/s57_reader.h"
-#include "s57/to_oec.h"
 #include "store/chart_library.h"
 #include "store/hidden_object_table.h"
 #include "store/object_scale_table.h"
 #include "store/oec_cell_store.h"
-#include "tests/net/standin_process.h"
+#include "tests/s57/converted_cells.h"
 #include "tests/s57/s57_test_data.h"
 #include "tests/s57/to_oec_support.h"
 
@@ -30,8 +25,6 @@ namespace {
 using namespace Tavrik;
 using namespace TavrikTest;
 
-constexpr int32_t kImportCodePage = 0;
-constexpr uint8_t kEncProduct = 1;
 // A common desktop display: 0.28 mm pixels.
 constexpr float kPixelMm = 0.28f;
 
@@ -58,26 +51,11 @@ class ChartLibraryCells : public testing::Test {
     folder_ = std::make_unique<TempFolder>();
     if (!std::filesystem::exists(NoaaCell())) return;
     ConverterGlobals globals;
-    Testing::StandinProcess standin;
-    if (!globals.Ready() || !standin.Started()) return;
-    InitRequestCipher();
-    g_chartServiceHost = "127.0.0.1";
-    g_chartServicePort = standin.Port();
-    RawHttp client;
-    client.sendTimeout = 30;
-    client.receiveTimeout = 30;
-    client.firstAnswerTimeout = 120;
+    if (!globals.Ready()) return;
     std::vector<std::pair<std::filesystem::path, std::string>> cells = {{NoaaCell(), "US4MD81M"}};
     for (const char* name : kChart1Cells)
       cells.emplace_back(SharedS57(std::string("ecdis_chart1/ENC_ROOT/") + name + ".000"), name);
-    for (const auto& [path, name] : cells) {
-      S57Reader reader(&g_dictionary, kImportCodePage);
-      ToOEC converter(false);
-      if (reader.ReadCell(path.string(), true) &&
-          converter.BuildFeatures(reader, kEncProduct, client, "workspace", "tester", 0x5EEDull))
-        converter.WriteOEC(folder_->File(name + ".oec"));
-    }
-    g_chartServicePort = kDefaultChartServicePort;
+    ConvertCellsWithStandin(cells, folder_->Path());
   }
   static void TearDownTestSuite() { folder_.reset(); }
 

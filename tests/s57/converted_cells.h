@@ -20,8 +20,9 @@
 
 namespace TavrikTest {
 
-// Each (source cell, name) becomes <folder>/<name>.oec; a cell that fails is left out. False when
-// the stand-in does not start.
+// Each (source cell, name) becomes <folder>/<name>.oec; a cell that fails is left out (it is
+// written under another name first, so no partial file takes its place). False when the stand-in
+// does not start.
 inline bool ConvertCellsWithStandin(const std::vector<std::pair<std::filesystem::path, std::string>>& cells,
                                     const std::filesystem::path& folder)
 {
@@ -40,9 +41,14 @@ inline bool ConvertCellsWithStandin(const std::vector<std::pair<std::filesystem:
     for (const auto& [source, name] : cells) {
         Tavrik::S57Reader reader(&Tavrik::g_dictionary, 0);
         Tavrik::ToOEC converter(false);
+        const std::filesystem::path partial = folder / (name + ".part");
         if (reader.ReadCell(source.string(), true) &&
-            converter.BuildFeatures(reader, kEncProduct, client, "workspace", "tester", 0x5EEDull))
-            converter.WriteOEC((folder / (name + ".oec")).string());
+            converter.BuildFeatures(reader, kEncProduct, client, "workspace", "tester", 0x5EEDull) &&
+            converter.WriteOEC(partial.string())) {
+            std::filesystem::rename(partial, folder / (name + ".oec"));
+        } else {
+            std::filesystem::remove(partial);
+        }
     }
     Tavrik::g_chartServicePort = Tavrik::kDefaultChartServicePort;
     return true;

@@ -13,14 +13,9 @@
 #include <set>
 #include <tuple>
 
-#include "net/raw_http.h"
-#include "net/request_cipher.h"
 #include "presentation/display_settings.h"
 #include "presentation/library_refs.h"
-#include "s57/chart_rule_request.h"
-#include "s57/s57_reader.h"
-#include "s57/to_oec.h"
-#include "tests/net/standin_process.h"
+#include "tests/s57/converted_cells.h"
 #include "tests/s57/s57_test_data.h"
 #include "tests/s57/to_oec_support.h"
 #include "tests/support/procedure_runner.h"
@@ -29,9 +24,6 @@ namespace {
 
 using namespace Tavrik;
 using namespace TavrikTest;
-
-constexpr uint8_t kEncProduct = 1;
-constexpr int32_t kImportCodePage = 0;
 
 struct ConvertedCell {
   std::string name;
@@ -78,36 +70,23 @@ class ProcedureRealData : public testing::Test {
     globals_ = std::make_unique<ConverterGlobals>();
     if (!globals_->Ready()) return;
     InitConditionalSymbology();
-    Testing::StandinProcess standin;
-    if (!standin.Started()) return;
-    InitRequestCipher();
-    g_chartServiceHost = "127.0.0.1";
-    g_chartServicePort = standin.Port();
-    RawHttp client;
-    client.sendTimeout = 30;
-    client.receiveTimeout = 30;
-    client.firstAnswerTimeout = 120;
     folder_ = std::make_unique<TempFolder>();
-    std::vector<std::pair<std::filesystem::path, bool>> sources;
+    std::vector<std::pair<std::filesystem::path, std::string>> sources;
+    std::set<std::string> chart1Names;
     const auto chart1 = SharedS57("ecdis_chart1/ENC_ROOT");
     if (std::filesystem::exists(chart1)) {
       for (const auto& entry : std::filesystem::directory_iterator(chart1)) {
-        if (entry.path().extension() == ".000") sources.emplace_back(entry.path(), true);
+        if (entry.path().extension() != ".000") continue;
+        sources.emplace_back(entry.path(), entry.path().stem().string());
+        chart1Names.insert(sources.back().second);
       }
     }
-    if (std::filesystem::exists(NoaaCell())) sources.emplace_back(NoaaCell(), false);
-    for (const auto& [path, isChart1] : sources) {
-      S57Reader reader(&g_dictionary, kImportCodePage);
-      ToOEC converter(false);
-      const std::string name = path.stem().string();
+    if (std::filesystem::exists(NoaaCell())) sources.emplace_back(NoaaCell(), NoaaCell().stem().string());
+    if (!ConvertCellsWithStandin(sources, folder_->Path())) return;
+    for (const auto& [path, name] : sources) {
       const auto oec = folder_->Path() / (name + ".oec");
-      if (reader.ReadCell(path.string(), true) &&
-          converter.BuildFeatures(reader, kEncProduct, client, "workspace", "tester", 0x5EEDull) &&
-          converter.WriteOEC(oec.string())) {
-        cells_.push_back({name, oec, isChart1});
-      }
+      if (std::filesystem::exists(oec)) cells_.push_back({name, oec, chart1Names.contains(name)});
     }
-    g_chartServicePort = kDefaultChartServicePort;
   }
   static void TearDownTestSuite() {
     cells_.clear();

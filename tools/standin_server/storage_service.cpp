@@ -154,6 +154,66 @@ bool WritePart(const std::string& path, std::int64_t offset, const std::vector<s
     return written;
 }
 
+// What a staged upload request comes to: its result, and whether a fault refused its later
+// chunks (the service then drops the connection after staging the earlier ones).
+struct UploadStep {
+    int result = kStorageServiceOk;
+    bool refused = false;
+};
+
+// Request 5, with the store locked: stages the framed gzip chunks of the request after those
+// already staged for the file, and logs them once they are written.
+UploadStep StageUpload(StorageStore& store, StorageFaults& faults, const std::string& path, const Decoded& decoded,
+                       const std::string& space, const std::string& user, const StorageFault& fault)
+{
+    const std::string name = Text(decoded.members, "name");
+    const auto size = Number<std::int64_t>(decoded.members, "size");
+    const auto hash = Number<std::uint64_t>(decoded.members, "fileHash");
+    const auto fromNum = Number<std::int64_t>(decoded.members, "fromNum");
+    if (name.empty() || size <= 0) return {kStorageServiceBadRequest};
+    if (size > kMaxFileBytes) return {kStorageServiceTooLarge};
+    std::vector<StagedEntry> staged = store.Staged(space, user);
+    auto entry = std::find_if(staged.begin(), staged.end(),
+                              [&](const StagedEntry& e) { return Upper(e.name) == Upper(name); });
+    if (entry == staged.end()) entry = staged.insert(staged.end(), StagedEntry{name, hash, size, 0, false});
+    if (entry->removal || entry->hash != hash || entry->size != size || fromNum == 0)
+        *entry = StagedEntry{name, hash, size, 0, false};
+    if (fromNum != entry->chunks) return {kStorageServiceOutOfOrder};
+    const std::int64_t chunkCount = size / kChunkBytes + (size % kChunkBytes != 0 ? 1 : 0);
+    const std::vector<std::uint8_t>& raw = decoded.raw;
+    UploadStep step;
+    std::size_t position = 0;
+    std::vector<std::uint8_t> received;
+    std::vector<std::uint8_t> inflated;
+    std::int64_t carried = 0;
+    while (position < raw.size()) {
+        if (fault.refuseAfterChunks >= 0 && entry->chunks + carried >= fault.refuseAfterChunks) {
+            step.refused = true;
+            break;
+        }
+        if (raw.size() - position < 4) return {kStorageServiceBadRequest};
+        const auto packed = LoadLE<std::uint32_t>(raw.data() + position);
+        position += 4;
+        const std::int64_t chunk = entry->chunks + carried;
+        const std::int64_t expected = std::min(kChunkBytes, size - chunk * kChunkBytes);
+        if (packed > raw.size() - position || chunk >= chunkCount ||
+            InflateToVector(raw.data() + position, static_cast<std::int32_t>(packed), inflated,
+                            static_cast<std::size_t>(kChunkBytes)) != expected) {
+            return {kStorageServiceBadRequest};
+        }
+        received.insert(received.end(), inflated.begin(), inflated.begin() + expected);
+        position += packed;
+        ++carried;
+    }
+    if (!WritePart(store.PartPath(space, user, name), entry->chunks * kChunkBytes, received)) {
+        return {kStorageServiceWriteFailed, step.refused};
+    }
+    entry->chunks += carried;
+    if (!store.SetStaged(space, user, staged)) step.result = kStorageServiceWriteFailed;
+    faults.Log({path, name, fromNum, carried});
+    return step;
+}
+
 }  // namespace
 
 StorageService::StorageService(const std::string& dataFolder, Provisioning provisioning)
@@ -262,52 +322,9 @@ void StorageService::Answer(int number, const httplib::Request& request, httplib
     switch (number) {
     case 4: result = store_.ClearLock(space) ? kStorageServiceOk : kStorageServiceWriteFailed; break;
     case 5: {
-        const std::string name = Text(members, "name");
-        const auto size = Number<std::int64_t>(members, "size");
-        const auto hash = Number<std::uint64_t>(members, "fileHash");
-        const auto fromNum = Number<std::int64_t>(members, "fromNum");
-        if (name.empty() || size <= 0) { result = kStorageServiceBadRequest; break; }
-        if (size > kMaxFileBytes) { result = kStorageServiceTooLarge; break; }
-        std::vector<StagedEntry> staged = store_.Staged(space, user);
-        auto entry = std::find_if(staged.begin(), staged.end(),
-                                  [&](const StagedEntry& e) { return Upper(e.name) == Upper(name); });
-        if (entry == staged.end()) entry = staged.insert(staged.end(), StagedEntry{name, hash, size, 0, false});
-        if (entry->removal || entry->hash != hash || entry->size != size || fromNum == 0)
-            *entry = StagedEntry{name, hash, size, 0, false};
-        if (fromNum != entry->chunks) { result = kStorageServiceOutOfOrder; break; }
-        const std::int64_t chunkCount = size / kChunkBytes + (size % kChunkBytes != 0 ? 1 : 0);
-        std::size_t position = 0;
-        std::vector<std::uint8_t> received;
-        std::vector<std::uint8_t> inflated;
-        std::int64_t carried = 0;
-        while (position < decoded->raw.size()) {
-            if (fault.refuseAfterChunks >= 0 && entry->chunks + carried >= fault.refuseAfterChunks) {
-                dropAfterStaging = true;
-                break;
-            }
-            if (decoded->raw.size() - position < 4) { result = kStorageServiceBadRequest; break; }
-            const auto packed = LoadLE<std::uint32_t>(decoded->raw.data() + position);
-            position += 4;
-            const std::int64_t chunk = entry->chunks + carried;
-            const std::int64_t expected = std::min(kChunkBytes, size - chunk * kChunkBytes);
-            if (packed > decoded->raw.size() - position || chunk >= chunkCount ||
-                InflateToVector(decoded->raw.data() + position, static_cast<std::int32_t>(packed), inflated,
-                                static_cast<std::size_t>(kChunkBytes)) != expected) {
-                result = kStorageServiceBadRequest;
-                break;
-            }
-            received.insert(received.end(), inflated.begin(), inflated.begin() + expected);
-            position += packed;
-            ++carried;
-        }
-        if (result != kStorageServiceOk) break;
-        if (!WritePart(store_.PartPath(space, user, name), entry->chunks * kChunkBytes, received)) {
-            result = kStorageServiceWriteFailed;
-            break;
-        }
-        entry->chunks += carried;
-        if (!store_.SetStaged(space, user, staged)) result = kStorageServiceWriteFailed;
-        faults_.Log({request.path, name, fromNum, carried});
+        const UploadStep step = StageUpload(store_, faults_, request.path, *decoded, space, user, fault);
+        result = step.result;
+        dropAfterStaging = step.refused;
         break;
     }
     case 6: {
