@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@
 #include "presentation/instruction.h"
 #include "presentation/symbols.h"
 #include "store/oec_layout.h"
+#include "tests/portrayal/converted_cells.h"
 #include "tests/portrayal/procedure_fixture.h"
 #include "tests/s57/oec_cell_fixture.h"
 #include "tests/support/gui_application.h"
@@ -306,6 +308,50 @@ TEST_F(DrawListHazards, BothPassesTakeTheSameAreaOutput) {
     // Boundaries are drawn per tile; the label pass keeps none.
     EXPECT_TRUE(labels.Edges().empty());
     EXPECT_EQ(tiles.Edges().size(), 2u);
+}
+
+// The NOAA cell holds 27 obstruction and 2 wreck areas. Over the whole cell, the label pass
+// collects each area the procedures portray with the same instructions as the tile pass.
+TEST_F(DrawListHazards, NoaaCellAreasTakeTheSameOutputInBothPasses) {
+    const auto cells = TavrikTest::NoaaCells();
+    if (cells.empty()) GTEST_SKIP() << "the NOAA cell, the stand-in or the converter's tables are missing";
+    ASSERT_TRUE(file_.Open((cells / "US4MD81M.oec").string()));
+    ViewTransform world;  // the whole world in the view
+    world.resolution = kView / ViewTransform::kWorldWidth;
+    world.originX = kView / 2.0;
+    world.originY = kView / 2.0;
+    g_passTransform.Setup(world, 1);
+    g_passWorldBox = g_passTransform.ScreenBoxToWorld(g_passRect);
+    std::map<std::int32_t, std::string> hazards;  // geometry offset of each hazard area
+    for (const OecDescriptor& layer : file_.Descriptors()) {
+        if (layer.prim != kOecPrimArea || (layer.classCode != Class("OBSTRN") && layer.classCode != Class("WRECKS"))) {
+            continue;
+        }
+        OECFile::FeatureIterator areas;
+        areas.StartAll(file_.Stream(), layer);
+        while (areas.Next()) {
+            OecExtentEntry entry;
+            areas.GetExtentEntry(entry);
+            hazards[entry.offset];
+        }
+    }
+    ASSERT_EQ(hazards.size(), 29u);
+    const auto outputs = [&](S57Draw& pass) {
+        std::map<std::int32_t, std::string> found;
+        for (const auto& item : pass.areaItems) {
+            if (item->Kind() != 1) continue;
+            const auto& area = static_cast<const S57Draw::DrawItemA&>(*item);
+            if (hazards.count(area.geometryOffset) != 0) found[area.geometryOffset] = Describe(area.instructions);
+        }
+        return found;
+    };
+    S57DrawC& labels = S57DrawC::Instance();
+    labels.Collect(file_);
+    S57DrawT& tiles = S57DrawT::Instance();
+    tiles.Collect(file_);
+    const auto labelled = outputs(labels);
+    EXPECT_EQ(labelled, outputs(tiles));
+    EXPECT_EQ(labelled.size(), hazards.size());
 }
 
 }  // namespace
