@@ -18,20 +18,18 @@ namespace {
 
 constexpr std::int32_t kSafetyContourGroup = 13010;
 
-// The procedure's context for one obstruction or wreck: the rule's display values and the
-// layer's scale limit, which the procedure may change.
-HazardPortrayal HazardContext(const PresentationRule& rule, std::int32_t scaleLimit) {
-    HazardPortrayal record;
+// Runs the obstruction or wreck procedure on the current feature with the rule's display values
+// and the layer's scale limit, which the procedure may change in the record; true when it shows
+// the object with point or area instructions.
+bool PortrayHazard(DrawListContext& context, std::int32_t classCode, bool obstruction, std::uint8_t primitive,
+                   const PresentationRule& rule, std::int32_t scaleLimit, HazardPortrayal& record) {
     record.priority = rule.displayPriority;
     record.category = rule.displayCategory;
     record.viewingGroup = rule.viewingGroup;
     record.scaleMinimum = scaleLimit;
-    return record;
-}
-
-bool PortrayHazard(DrawListContext& context, std::int32_t classCode, bool obstruction, std::uint8_t primitive,
-                   HazardPortrayal& record) {
-    return obstruction ? CsOBSTRN(context, classCode, primitive, record) : CsWRECKS(context, primitive, record);
+    const bool shown =
+        obstruction ? CsOBSTRN(context, classCode, primitive, record) : CsWRECKS(context, primitive, record);
+    return shown && !record.instructions.empty();
 }
 
 }  // namespace
@@ -121,9 +119,11 @@ void S57Draw::CollectObstructions(const OecDescriptor& descriptor, const Present
 void S57Draw::PortrayObstructionPoint(const IntPoint& screen, std::int32_t position, bool& read,
                                       std::int32_t classCode, bool obstruction, const PresentationRule& rule,
                                       std::int32_t scaleLimit) {
-    if (!ReadFeatureOnce(position, read)) return;
-    HazardPortrayal record = HazardContext(rule, scaleLimit);
-    if (!PortrayHazard(*this, classCode, obstruction, kOecPrimPoint, record) || record.instructions.empty()) return;
+    HazardPortrayal record;
+    if (!ReadFeatureOnce(position, read) ||
+        !PortrayHazard(*this, classCode, obstruction, kOecPrimPoint, rule, scaleLimit, record)) {
+        return;
+    }
     auto item = std::make_unique<DrawItemP>();
     item->x = screen.x;
     item->y = screen.y;
@@ -134,18 +134,18 @@ void S57Draw::PortrayObstructionPoint(const IntPoint& screen, std::int32_t posit
 
 void S57Draw::PortrayObstructionLine(std::int32_t position, bool& read, std::int32_t classCode,
                                      const PresentationRule& rule, std::int32_t scaleLimit) {
-    if (!ReadFeatureOnce(position, read)) return;
-    HazardPortrayal record = HazardContext(rule, scaleLimit);
-    CsOBSTRN(*this, classCode, kOecPrimLine, record);
+    HazardPortrayal record;
+    if (ReadFeatureOnce(position, read)) PortrayHazard(*this, classCode, true, kOecPrimLine, rule, scaleLimit, record);
 }
 
 void S57Draw::PortrayObstructionArea(const OecExtentEntry& entry, std::int32_t position, bool& read,
                                      std::int32_t classCode, bool obstruction, const PresentationRule& rule,
                                      std::int32_t scaleLimit) {
-    if (!ReadFeatureOnce(position, read)) return;
-    HazardPortrayal record = HazardContext(rule, scaleLimit);
-    if (!PortrayHazard(*this, classCode, obstruction, kOecPrimArea, record) || record.instructions.empty()) return;
-    AddAreaItem(entry, std::move(record.instructions), record.priority);
+    HazardPortrayal record;
+    if (ReadFeatureOnce(position, read) &&
+        PortrayHazard(*this, classCode, obstruction, kOecPrimArea, rule, scaleLimit, record)) {
+        AddAreaItem(entry, std::move(record.instructions), record.priority);
+    }
 }
 
 }  // namespace Tavrik

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,11 +27,11 @@
 #include "presentation/symbols.h"
 #include "store/oec_layout.h"
 #include "tests/portrayal/converted_cells.h"
+#include "tests/portrayal/image_compare.h"
 #include "tests/portrayal/procedure_fixture.h"
 #include "tests/s57/oec_cell_fixture.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/temp_folder.h"
-#include "ui/canvas/image.h"
 
 namespace Tavrik {
 namespace {
@@ -47,27 +46,6 @@ constexpr double kResolution = 100.0;
 // A square ring of world hundredths from (left, bottom), `side` wide.
 std::vector<IntPoint> Square(std::int32_t left, std::int32_t bottom, std::int32_t side) {
     return {{left, bottom}, {left + side, bottom}, {left + side, bottom + side}, {left, bottom + side}, {left, bottom}};
-}
-
-// Pixels whose channels differ by more than a rounding step.
-std::int32_t DifferentPixels(Image& a, Image& b) {
-    ImageLock la;
-    ImageLock lb;
-    if (!la.Lock(&a) || !lb.Lock(&b)) return -1;
-    std::int32_t count = 0;
-    for (std::int32_t y = 0; y < kView; ++y) {
-        for (std::int32_t x = 0; x < kView; ++x) {
-            const std::uint8_t* pa = la.Data() + y * la.Stride() + x * 4;
-            const std::uint8_t* pb = lb.Data() + y * lb.Stride() + x * 4;
-            for (int c = 0; c < 4; ++c) {
-                if (std::abs(pa[c] - pb[c]) > 2) {
-                    ++count;
-                    break;
-                }
-            }
-        }
-    }
-    return count;
 }
 
 class DrawListHazards : public testing::ProcedureTest {
@@ -182,7 +160,7 @@ protected:
         expected_.GetCanvas().EndDraw();
     }
 
-    std::int32_t Differences() { return DifferentPixels(image_.GetImage(), expected_.GetImage()); }
+    std::int32_t Differences() { return testing::DifferentPixels(image_.GetImage(), expected_.GetImage()); }
 
     TavrikTest::OecCellFixture cell_;
     OECFile file_;
