@@ -151,6 +151,31 @@ protected:
     void AddAreaItem(const OecExtentEntry& entry, InstList instructions, std::uint8_t priority);
     // Reads the feature record unless `read` is set; false when that fails.
     bool ReadFeatureOnce(std::int32_t position, bool& read);
+    // Appends the layer with its rule to the point, line or area items when the display filter
+    // shows it.
+    void AddLayerItem(const OecDescriptor& descriptor, const PresentationRule& rule);
+
+    // The first procedure of a rule that portrays each feature of the layer on its own (DEPARE,
+    // OBSTRN, RESARE or WRECKS), or 0 when it calls none of them.
+    static std::uint8_t FeatureProcedure(const InstList& list);
+    // Portrays the features of the layer in g_passWorldBox through that procedure. Depth areas
+    // become area items with the rule's priority. Restricted areas record their boundaries; the
+    // label pass (`forLabels`) also keeps their centred symbols as area items. Obstructions and
+    // wrecks go through the handlers below, their points only in the tile pass, which draws the
+    // point symbols; wrecks have no line portrayal.
+    void CollectFeatureProcedure(const OecDescriptor& descriptor, const PresentationRule& rule, std::uint8_t code,
+                                 bool forLabels);
+
+    // Obstructions and wrecks (`obstruction` false for the wreck procedure), one feature of the
+    // layer each, as the walks give them; the procedures filter the object themselves and
+    // record line and boundary edges. A point's instructions become a point item at its screen
+    // position, an area's an area item, both with the priority the procedure leaves.
+    void PortrayObstructionPoint(const IntPoint& screen, std::int32_t position, bool& read, std::int32_t classCode,
+                                 bool obstruction, const PresentationRule& rule, std::int32_t scaleLimit);
+    void PortrayObstructionLine(std::int32_t position, bool& read, std::int32_t classCode,
+                                const PresentationRule& rule, std::int32_t scaleLimit);
+    void PortrayObstructionArea(const OecExtentEntry& entry, std::int32_t position, bool& read, std::int32_t classCode,
+                                bool obstruction, const PresentationRule& rule, std::int32_t scaleLimit);
     // A line feature by its rule: its edges with the rule's list when the rule calls no line
     // procedure (DEPCNT, QUAPOS, SLCONS, SYMINS; the last one counts); otherwise the procedure
     // records the edges, carrying copies of the instructions `keep` selects.
@@ -159,6 +184,11 @@ protected:
                             const std::function<bool(const InstBS&)>& keep);
 
 private:
+    void CollectDepthAreas(const OecDescriptor& descriptor, const PresentationRule& rule);
+    void CollectRestrictedAreas(const OecDescriptor& descriptor, const PresentationRule& rule, bool keepSymbols);
+    void CollectObstructions(const OecDescriptor& descriptor, const PresentationRule& rule, bool obstruction,
+                             bool withPoints);
+
     std::map<std::int32_t, EdgeRecord> edges_;
     std::unordered_multimap<std::uint64_t, std::unique_ptr<InstList>> interned_;
     // Lists handed over while an equal one was interned already: kept, since edges may point to

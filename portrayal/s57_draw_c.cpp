@@ -8,7 +8,6 @@
 #include "portrayal/area_rings.h"
 #include "portrayal/coverage_mask.h"
 #include "portrayal/draw_buffers.h"
-#include "portrayal/feature_visibility.h"
 #include "portrayal/label_text.h"
 #include "portrayal/pixel_size.h"
 #include "portrayal/pixel_transform.h"
@@ -16,7 +15,6 @@
 #include "portrayal/render_thread.h"
 #include "portrayal/symbol_renderer.h"
 #include "presentation/conditional_symbology.h"
-#include "presentation/cs_depth_areas.h"
 #include "presentation/cs_lights.h"
 #include "presentation/cs_restricted_areas.h"
 #include "presentation/cs_shoreline_quality.h"
@@ -29,7 +27,6 @@ namespace Tavrik {
 namespace {
 
 constexpr std::int32_t kLightsClass = 75;
-constexpr std::int32_t kSafetyContourGroup = 13010;
 // Areas and edges get labels only when they are this large on the screen.
 constexpr double kLabelExtentMm = 15.0;
 
@@ -140,44 +137,12 @@ void S57DrawC::Collect(OECFile& cellToDraw) {
         if (descriptor.scamin < 0) continue;
         const PresentationRule* rule = LayerRule(descriptor);
         if (rule == nullptr || !HasLabelContent(descriptor.prim, rule->instructions)) continue;
-        std::uint8_t code = 0;
-        for (const auto& instruction : rule->instructions) {
-            if (instruction->type != kInstCS) continue;
-            const std::uint8_t procedure = static_cast<const InstCS&>(*instruction).procedure;
-            if (procedure == kCsDEPARE || procedure == kCsOBSTRN || procedure == kCsRESARE || procedure == kCsWRECKS) {
-                code = procedure;
-                break;
-            }
+        const std::uint8_t code = FeatureProcedure(rule->instructions);
+        if (code != 0) {
+            CollectFeatureProcedure(descriptor, *rule, code, true);
+        } else {
+            AddLayerItem(descriptor, *rule);
         }
-        if (code == 0) {
-            if (!IsLayerVisible(descriptor, *rule)) continue;
-            auto item = std::make_unique<DrawItemL>(&descriptor, rule);
-            switch (descriptor.prim) {
-                case kOecPrimPoint: pointItems.push_back(std::move(item)); break;
-                case kOecPrimLine: lineItems.push_back(std::move(item)); break;
-                default: areaItems.push_back(std::move(item)); break;
-            }
-            continue;
-        }
-        if (descriptor.prim != kOecPrimArea || (code != kCsDEPARE && code != kCsRESARE)) {
-            // Obstruction and wreck labels come from their own texts only through the tile pass's
-            // symbols; their lines and areas carry no centred labels of their own here.
-            continue;
-        }
-        const bool layerVisible = IsLayerVisible(descriptor, *rule);
-        const bool contourVisible = IsFeatureVisible(1, 0, kSafetyContourGroup);
-        if (code == kCsDEPARE ? (!layerVisible && !contourVisible) : !layerVisible) continue;
-        ForEachFeature(descriptor, [&](const OecExtentEntry& entry, std::int32_t position, bool& read) {
-            if (!ReadFeatureOnce(position, read)) return;
-            InstList output;
-            std::uint8_t priority = rule->displayPriority;
-            if (code == kCsDEPARE) {
-                CsDEPARE(layerVisible, priority, contourVisible, *this, descriptor.classCode, output);
-            } else {
-                CsRESARE(*this, output, priority);
-            }
-            if (!output.empty()) AddAreaItem(entry, std::move(output), priority);
-        });
     }
     SortItems(areaItems.begin(), areaItems.end());
 }

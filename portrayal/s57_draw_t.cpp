@@ -6,18 +6,13 @@
 
 #include "portrayal/area_rings.h"
 #include "portrayal/draw_buffers.h"
-#include "portrayal/feature_visibility.h"
 #include "portrayal/pixel_transform.h"
 #include "portrayal/portrayal_extents.h"
 #include "portrayal/render_pass_state.h"
 #include "portrayal/render_thread.h"
 #include "portrayal/symbol_renderer.h"
 #include "presentation/conditional_symbology.h"
-#include "presentation/cs_depth_areas.h"
-#include "presentation/cs_hazard_depth.h"
 #include "presentation/cs_lights.h"
-#include "presentation/cs_obstructions.h"
-#include "presentation/cs_restricted_areas.h"
 #include "presentation/cs_shoreline_quality.h"
 #include "presentation/cs_topmarks_symins.h"
 #include "presentation/display_settings.h"
@@ -32,7 +27,6 @@ namespace Tavrik {
 namespace {
 
 constexpr std::int32_t kLightsClass = 75;
-constexpr std::int32_t kSafetyContourGroup = 13010;
 
 bool IsLineInstruction(const InstBS& instruction) {
     return instruction.type == kInstLS || instruction.type == kInstLC;
@@ -125,92 +119,15 @@ void S57DrawT::Collect(OECFile& cellToDraw) {
         if (rule == nullptr || !HasGraphicContent(descriptor.prim, rule->instructions)) {
             continue;
         }
-        std::uint8_t code = 0;
-        for (const auto& instruction : rule->instructions) {
-            const InstCS* procedure = AsProcedure(*instruction);
-            if (procedure != nullptr &&
-                (procedure->procedure == kCsDEPARE || procedure->procedure == kCsOBSTRN ||
-                 procedure->procedure == kCsRESARE || procedure->procedure == kCsWRECKS)) {
-                code = procedure->procedure;
-                break;
-            }
-        }
+        const std::uint8_t code = FeatureProcedure(rule->instructions);
         if (code != 0) {
-            CollectProcedureLayer(descriptor, *rule, code);
-            continue;
-        }
-        if (!IsLayerVisible(descriptor, *rule)) {
-            continue;
-        }
-        auto item = std::make_unique<DrawItemL>(&descriptor, rule);
-        switch (descriptor.prim) {
-            case kOecPrimPoint: pointItems.push_back(std::move(item)); break;
-            case kOecPrimLine: lineItems.push_back(std::move(item)); break;
-            default: areaItems.push_back(std::move(item)); break;
+            SetQueryBox(descriptor.prim, rule->instructions);
+            CollectFeatureProcedure(descriptor, *rule, code, false);
+        } else {
+            AddLayerItem(descriptor, *rule);
         }
     }
     SortItems(areaItems.begin(), areaItems.end());
-}
-
-void S57DrawT::CollectProcedureLayer(const OecDescriptor& descriptor, const PresentationRule& rule, std::uint8_t code) {
-    SetQueryBox(descriptor.prim, rule.instructions);
-    const std::uint8_t prim = descriptor.prim;
-    if (code == kCsDEPARE) {
-        if (prim != kOecPrimArea) return;
-        const bool layerVisible = IsLayerVisible(descriptor, rule);
-        const bool contourVisible = IsFeatureVisible(1, 0, kSafetyContourGroup);
-        if (!layerVisible && !contourVisible) return;
-        ForEachFeature(descriptor, [&](const OecExtentEntry& entry, std::int32_t position, bool& read) {
-            if (!ReadFeatureOnce(position, read)) return;
-            InstList output;
-            CsDEPARE(layerVisible, rule.displayPriority, contourVisible, *this, descriptor.classCode, output);
-            if (!output.empty()) AddAreaItem(entry, std::move(output), rule.displayPriority);
-        });
-        return;
-    }
-    if (code == kCsRESARE) {
-        if (prim != kOecPrimArea || !IsLayerVisible(descriptor, rule)) return;
-        ForEachFeature(descriptor, [&](const OecExtentEntry&, std::int32_t position, bool& read) {
-            if (!ReadFeatureOnce(position, read)) return;
-            InstList symbols;
-            std::uint8_t priority = rule.displayPriority;
-            CsRESARE(*this, symbols, priority);
-        });
-        return;
-    }
-    // Obstructions and wrecks: the procedures filter the object themselves, register line and
-    // boundary edges, and give point and area instructions.
-    if (prim == kOecPrimLine && code != kCsOBSTRN) return;
-    auto portray = [&](std::uint8_t primitive, std::int32_t scaleMinimum, HazardPortrayal& record) {
-        record.priority = rule.displayPriority;
-        record.category = rule.displayCategory;
-        record.viewingGroup = rule.viewingGroup;
-        record.scaleMinimum = scaleMinimum;
-        return code == kCsOBSTRN ? CsOBSTRN(*this, descriptor.classCode, primitive, record)
-                                 : CsWRECKS(*this, primitive, record);
-    };
-    if (prim == kOecPrimPoint) {
-        ForEachPoint(descriptor, [&](const IntPoint& screen, std::int32_t position, bool& read) {
-            HazardPortrayal record;
-            if (!ReadFeatureOnce(position, read) || !portray(kOecPrimPoint, descriptor.scamin, record) ||
-                record.instructions.empty()) {
-                return;
-            }
-            auto item = std::make_unique<DrawItemP>();
-            item->x = screen.x;
-            item->y = screen.y;
-            item->instructions = std::move(record.instructions);
-            item->priority = record.priority;
-            pointItems.push_back(std::move(item));
-        });
-        return;
-    }
-    ForEachFeature(descriptor, [&](const OecExtentEntry& entry, std::int32_t position, bool& read) {
-        if (!ReadFeatureOnce(position, read)) return;
-        HazardPortrayal record;
-        if (!portray(prim, descriptor.scamin, record) || prim != kOecPrimArea || record.instructions.empty()) return;
-        AddAreaItem(entry, std::move(record.instructions), record.priority);
-    });
 }
 
 void S57DrawT::DrawAreaInstruction(const InstBS& instruction, bool& ringsRead, const GeometryI*& rings) {

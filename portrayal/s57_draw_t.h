@@ -35,7 +35,6 @@ public:
 
 private:
     void SetQueryBox(std::uint8_t primitive, const InstList& list);
-    void CollectProcedureLayer(const OecDescriptor& descriptor, const PresentationRule& rule, std::uint8_t code);
     void PortrayArea(const InstList& list, std::uint8_t priority, std::int32_t position, bool& read);
     void PortrayLine(const InstList& list, std::int32_t classCode, const PresentationRule& rule,
                      std::int32_t position, bool& read);

@@ -14,6 +14,7 @@
 #include "presentation/display_settings.h"
 #include "store/chart_library.h"
 #include "tests/portrayal/converted_cells.h"
+#include "tests/portrayal/image_compare.h"
 #include "tests/portrayal/render_view_runner.h"
 #include "tests/support/gui_application.h"
 #include "ui/canvas/image.h"
@@ -67,27 +68,11 @@ public:
     std::uint8_t savedCategory_ = 2;
 };
 
-// Pixels whose channels differ by more than a rounding step, within `band` pixels of the inner
-// borders or anywhere (band 0).
-std::int32_t DifferentPixels(Image& a, Image& b, std::int32_t band) {
-    ImageLock la;
-    ImageLock lb;
-    if (!la.Lock(&a) || !lb.Lock(&b)) return -1;
-    std::int32_t count = 0;
-    for (std::int32_t y = 0; y < kWhole; ++y) {
-        for (std::int32_t x = 0; x < kWhole; ++x) {
-            if (band > 0 && std::abs(x - kHalf) >= band && std::abs(y - kHalf) >= band) continue;
-            const std::uint8_t* pa = la.Data() + y * la.Stride() + x * 4;
-            const std::uint8_t* pb = lb.Data() + y * lb.Stride() + x * 4;
-            for (int c = 0; c < 4; ++c) {
-                if (std::abs(pa[c] - pb[c]) > 2) {
-                    ++count;
-                    break;
-                }
-            }
-        }
-    }
-    return count;
+// Pixels that differ within `band` pixels of the inner borders.
+std::int32_t DifferentNearBorders(Image& a, Image& b, std::int32_t band) {
+    return testing::DifferentPixels(a, b, [band](std::int32_t x, std::int32_t y) {
+        return std::abs(x - kHalf) < band || std::abs(y - kHalf) < band;
+    });
 }
 
 // The inner vertical border of the four quarters runs exactly through (lon, lat): the resolution
@@ -126,8 +111,8 @@ void CompareAround(TileSeams& test, double lon, double lat, const std::string& n
     const std::string out = TavrikTest::RenderViewsFolder().string() + "/seam_" + name + "_";
     whole.SavePng(out + "whole.png");
     quarters.SavePng(out + "quarters.png");
-    EXPECT_EQ(DifferentPixels(whole, quarters, 12), 0) << name;
-    EXPECT_LT(DifferentPixels(whole, quarters, 0), kWhole * kWhole / 1000) << name;
+    EXPECT_EQ(DifferentNearBorders(whole, quarters, 12), 0) << name;
+    EXPECT_LT(testing::DifferentPixels(whole, quarters), kWhole * kWhole / 1000) << name;
 }
 
 }  // namespace
