@@ -7,12 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "net/raw_http.h"
-#include "net/request_cipher.h"
-#include "s57/chart_rule_request.h"
-#include "s57/s57_reader.h"
-#include "s57/to_oec.h"
-#include "tests/net/standin_process.h"
+#include "tests/s57/converted_cells.h"
 #include "tests/s57/s57_test_data.h"
 #include "tests/s57/to_oec_support.h"
 
@@ -37,26 +32,7 @@ inline std::filesystem::path ConvertedCells(const std::string& name, const std::
   }
   std::filesystem::create_directories(folder);
   ConverterGlobals globals;
-  Tavrik::Testing::StandinProcess standin;
-  if (!globals.Ready() || !standin.Started()) return {};
-  Tavrik::InitRequestCipher();
-  Tavrik::g_chartServiceHost = "127.0.0.1";
-  Tavrik::g_chartServicePort = standin.Port();
-  Tavrik::RawHttp client;
-  client.sendTimeout = 30;
-  client.receiveTimeout = 30;
-  client.firstAnswerTimeout = 120;
-  for (const auto& [source, cell] : cells) {
-    Tavrik::S57Reader reader(&Tavrik::g_dictionary, 0);
-    Tavrik::ToOEC converter(false);
-    const std::string temporary = (folder / (cell + ".part")).string();
-    if (reader.ReadCell(source.string(), true) &&
-        converter.BuildFeatures(reader, 1, client, "workspace", "tester", 0x5EEDull) &&
-        converter.WriteOEC(temporary)) {
-      std::filesystem::rename(temporary, folder / (cell + ".oec"));
-    }
-  }
-  Tavrik::g_chartServicePort = Tavrik::kDefaultChartServicePort;
+  if (!globals.Ready() || !ConvertCellsWithStandin(cells, folder)) return {};
   for (const auto& [source, cell] : cells) {
     if (!std::filesystem::exists(folder / (cell + ".oec"))) return {};
   }
