@@ -57,10 +57,12 @@ private:
     void DrawMissingTiles();
     void RebuildBase();
     void TrimCache();
-    // Fetches a tile into the tile canvas; the cache kind.
-    int FetchTile(RenderTileCache::Group* group, std::uint64_t tile);
-    // Front = back, then the tile image at its place, then base, within the tile's rectangle.
-    void Compose(std::uint64_t tile, bool withTileImage);
+    // Fetches a tile; the cache kind. `image` receives the image that holds its pixels: the
+    // cache's decoded copy of a stored tile, or else the tile canvas, filled.
+    int FetchTile(RenderTileCache::Group* group, std::uint64_t tile, const Image*& image);
+    // Front = back, then the tile image (when there is one) at its place, then base, within the
+    // tile's rectangle.
+    void Compose(std::uint64_t tile, const Image* tileImage);
     bool WantsLayers() const;
     // Clears the dirty flag unless the view changed since the snapshot was taken.
     void ClearDirty();
@@ -254,20 +256,24 @@ void FrameDrawer::DrawLabelLayer() {
     base.EndDraw();
 }
 
-int FrameDrawer::FetchTile(RenderTileCache::Group* group, std::uint64_t tile) {
+int FrameDrawer::FetchTile(RenderTileCache::Group* group, std::uint64_t tile, const Image*& image) {
+    image = &tileCanvas_.GetImage();
     ImageLock pixels;
     if (!pixels.Lock(&tileCanvas_.GetImage()) ||
         pixels.Stride() != static_cast<std::uint32_t>(tileSize_) * 4) {
         return kTileAbsent;
     }
-    const int kind = cache_->Fetch(group, tile, pixels.Data());
-    if (kind == kTileOneColour || kind == kTileStored) {
+    const Image* decoded = nullptr;
+    const int kind = cache_->FetchForDrawing(group, tile, pixels.Data(), decoded);
+    if (decoded != nullptr) {
+        image = decoded;
+    } else if (kind == kTileOneColour || kind == kTileStored) {
         pixels.UploadToDevice();
     }
     return kind;
 }
 
-void FrameDrawer::Compose(std::uint64_t tile, bool withTileImage) {
+void FrameDrawer::Compose(std::uint64_t tile, const Image* tileImage) {
     const IntPoint at = tileSet_.TopLeft(tile, tileSize_);
     std::lock_guard lock(g_renderMutex);
     Canvas& front = state_.Front().GetCanvas();
@@ -276,8 +282,8 @@ void FrameDrawer::Compose(std::uint64_t tile, bool withTileImage) {
     front.PushClip(RectF{static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.x) + tileSize_,
                          static_cast<float>(at.y) + tileSize_});
     front.DrawImageAt(state_.Back().GetImage(), 0, 0, 1.0f);
-    if (withTileImage) {
-        front.DrawImageAt(tileCanvas_.GetImage(), static_cast<float>(at.x), static_cast<float>(at.y), 1.0f);
+    if (tileImage != nullptr) {
+        front.DrawImageAt(*tileImage, static_cast<float>(at.x), static_cast<float>(at.y), 1.0f);
     }
     front.DrawImageAt(state_.Base().GetImage(), 0, 0, 1.0f);
     front.Restore();
@@ -295,12 +301,13 @@ void FrameDrawer::ComposeCachedTiles() {
         if (Aborted()) {
             break;
         }
-        const int kind = FetchTile(group, tile);
+        const Image* image = nullptr;
+        const int kind = FetchTile(group, tile, image);
         if (kind == kTileAbsent) {
             tiles_.push_back(tile);
             continue;
         }
-        Compose(tile, kind != kTilePlain);
+        Compose(tile, kind != kTilePlain ? image : nullptr);
         composed = true;
     }
     if (composed) {
@@ -321,7 +328,7 @@ void FrameDrawer::DrawMissingTiles() {
         if (Aborted()) {
             return;
         }
-        Compose(tile, drawn);
+        Compose(tile, drawn ? &tileCanvas_.GetImage() : nullptr);
         view_.frameReady = true;
         if (cache_ == nullptr) {
             continue;
@@ -363,14 +370,15 @@ void FrameDrawer::RebuildBase() {
         }
         for (std::size_t i = 0; group != nullptr && i < tileSet_.tiles.size(); ++i) {
             const std::uint64_t tile = tileSet_.tiles[i];
-            const int kind = Aborted() ? kTileAbsent : FetchTile(group, tile);
+            const Image* image = nullptr;
+            const int kind = Aborted() ? kTileAbsent : FetchTile(group, tile, image);
             if (kind == kTileAbsent) {
                 state_.layersOnly = false;
                 break;
             }
             if (kind != kTilePlain) {
                 const IntPoint at = tileSet_.TopLeft(tile, tileSize_);
-                base.DrawImageAt(tileCanvas_.GetImage(), static_cast<float>(at.x), static_cast<float>(at.y), 1.0f);
+                base.DrawImageAt(*image, static_cast<float>(at.x), static_cast<float>(at.y), 1.0f);
             }
         }
     }

@@ -185,18 +185,30 @@ bool RenderTileCache::Decode(const TileBlob& blob, std::uint8_t* pixels) {
 }
 
 int RenderTileCache::Fetch(Group* group, std::uint64_t tile, std::uint8_t* pixels) {
+    const Image* decoded = nullptr;
+    const int kind = FetchForDrawing(group, tile, pixels, decoded);
+    ImageLock lock;
+    if (decoded != nullptr && lock.Lock(const_cast<Image*>(decoded))) {
+        std::memcpy(pixels, lock.Data(), static_cast<std::size_t>(codec_.ImageBytes()));
+    }
+    return kind;
+}
+
+int RenderTileCache::FetchForDrawing(Group* group, std::uint64_t tile, std::uint8_t* pixels, const Image*& decoded) {
+    decoded = nullptr;
     if (group == nullptr || !scratch_) {
         return kTileAbsent;
     }
     const TileBlob* blob = nullptr;
     Rgba colour;
     const int kind = group->Find(tile, &blob, &colour);
-    if (kind == kTileStored && !FetchDecoded(group, tile, pixels)) {
-        if (!Decode(*blob, pixels)) {
+    if (kind == kTileStored) {
+        bool undecodable = false;
+        decoded = DecodedImage(*group, tile, *blob, undecodable);
+        if (undecodable || (decoded == nullptr && !Decode(*blob, pixels))) {
             Erase(*group, tile);
             return kTileAbsent;
         }
-        KeepDecoded(group, tile, pixels);
     }
     if (kind == kTileOneColour) {
         std::uint8_t pixel[kPixelBytes];
@@ -206,36 +218,39 @@ int RenderTileCache::Fetch(Group* group, std::uint64_t tile, std::uint8_t* pixel
     return kind;
 }
 
-bool RenderTileCache::FetchDecoded(const Group* group, std::uint64_t tile, std::uint8_t* pixels) {
+const Image* RenderTileCache::DecodedImage(const Group& group, std::uint64_t tile, const TileBlob& blob,
+                                           bool& undecodable) {
     const auto found = std::find_if(decoded_.begin(), decoded_.end(), [&](const DecodedTile& decoded) {
-        return decoded.group == group && decoded.tile == tile;
+        return decoded.group == &group && decoded.tile == tile;
     });
-    if (found == decoded_.end()) {
-        return false;
+    if (found != decoded_.end()) {
+        std::rotate(decoded_.begin(), found, found + 1);
+        return decoded_.front().image.get();
     }
-    std::memcpy(pixels, found->pixels.get(), static_cast<std::size_t>(codec_.ImageBytes()));
-    std::rotate(decoded_.begin(), found, found + 1);
-    return true;
-}
-
-void RenderTileCache::KeepDecoded(const Group* group, std::uint64_t tile, const std::uint8_t* pixels) {
-    const auto bytes = static_cast<std::size_t>(codec_.ImageBytes());
     if (decoded_.size() < kDecodedTiles) {
-        // Left uninitialised: the copy below writes every byte.
-        std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bytes]);
-        if (buffer) {
-            decoded_.push_back(DecodedTile{nullptr, 0, std::move(buffer)});
+        auto image = std::make_unique<Image>();
+        if (image->Create(codec_.width, codec_.height)) {
+            decoded_.push_back(DecodedTile{nullptr, 0, std::move(image)});
         }
-        if (decoded_.empty()) {
-            return;  // memory is short: fetches decode every time
-        }
+    }
+    if (decoded_.empty()) {
+        return nullptr;  // memory is short: the caller decodes into its own pixels
     }
     // The least recently fetched (or a forgotten) entry takes the tile, first in line.
     std::rotate(decoded_.begin(), decoded_.end() - 1, decoded_.end());
     DecodedTile& kept = decoded_.front();
-    kept.group = group;
+    kept.group = nullptr;
+    ImageLock lock;
+    const bool usable = lock.Lock(kept.image.get()) && lock.Stride() == static_cast<std::uint32_t>(codec_.stride);
+    undecodable = usable && !Decode(blob, lock.Data());
+    if (!usable || undecodable) {
+        std::rotate(decoded_.begin(), decoded_.begin() + 1, decoded_.end());  // back to the end, forgotten
+        return nullptr;
+    }
+    lock.UploadToDevice();
+    kept.group = &group;
     kept.tile = tile;
-    std::memcpy(kept.pixels.get(), pixels, bytes);
+    return kept.image.get();
 }
 
 template <typename Match>

@@ -9,9 +9,9 @@
 // the groups farthest in zoom from the current one first and never a tile of the frame being
 // drawn.
 //
-// The pixels of the last few stored tiles fetched are kept decoded as well: a frame fetches each
-// of its tiles twice (to compose it, then to rebuild the chart picture) and a pan keeps most of
-// them, so most fetches copy pixels instead of decompressing them.
+// The last few stored tiles fetched are kept decoded as well, as images: a frame fetches each of
+// its tiles twice (to compose it, then to rebuild the chart picture) and a pan keeps most of
+// them, so the frame renderer mostly draws a kept image instead of decompressing a tile.
 //
 // The cache owns its groups, their entries and its scratch buffer. Only the render thread uses
 // it, except that the redraw bracket clears it while the render thread is paused.
@@ -26,6 +26,7 @@
 
 #include "portrayal/tile_palette_codec.h"
 #include "ui/canvas/canvas_types.h"
+#include "ui/canvas/image.h"
 
 namespace Tavrik {
 
@@ -94,6 +95,10 @@ public:
     // null group, an unconfigured cache, an unknown key or an entry that does not decode (which
     // is then erased); plain leaves the buffer untouched.
     int Fetch(Group* group, std::uint64_t tile, std::uint8_t* pixels);
+    // As Fetch, except that a stored tile is not copied into `pixels`: `decoded` receives the
+    // image the cache keeps it decoded in, valid until the cache next changes or fetches another
+    // tile. Null for the other kinds, and when no image can be had (then `pixels` holds the tile).
+    int FetchForDrawing(Group* group, std::uint64_t tile, std::uint8_t* pixels, const Image*& decoded);
     // Stores a drawn tile's pixels (which serve as scratch and are overwritten). False for a null
     // group, an unconfigured cache, a failed allocation or a key already in the container chosen.
     bool Insert(Group* group, std::uint64_t tile, std::uint8_t* pixels);
@@ -126,18 +131,18 @@ public:
     Rgba Background() const noexcept { return background_; }
 
 private:
-    // A stored tile's pixels as last fetched.
+    // A stored tile's pixels as last fetched; a null group marks a forgotten entry.
     struct DecodedTile {
         const Group* group = nullptr;
         std::uint64_t tile = 0;
-        std::unique_ptr<std::uint8_t[]> pixels;
+        std::unique_ptr<Image> image;
     };
 
     bool Decode(const TileBlob& blob, std::uint8_t* pixels);
-    // Fills `pixels` from the decoded tiles; false when the tile is not among them.
-    bool FetchDecoded(const Group* group, std::uint64_t tile, std::uint8_t* pixels);
-    // Keeps a copy of a stored tile's decoded pixels, in place of the least recently fetched.
-    void KeepDecoded(const Group* group, std::uint64_t tile, const std::uint8_t* pixels);
+    // The stored tile's decoded image, decoded now into the least recently fetched entry when it
+    // is not among them. Null when no image can be had, or (with `undecodable`) when the blob does
+    // not decode.
+    const Image* DecodedImage(const Group& group, std::uint64_t tile, const TileBlob& blob, bool& undecodable);
     // Forgets the decoded tiles that `match` picks; their buffers stay for later tiles.
     template <typename Match>
     void ForgetDecoded(Match match) noexcept;

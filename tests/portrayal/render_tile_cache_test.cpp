@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "portrayal/frame_renderer.h"
+#include "ui/canvas/image.h"
 
 namespace Tavrik {
 namespace {
@@ -156,6 +157,32 @@ TEST_F(TileCache, DecodedTilesFollowTheStoredOnes) {
     ASSERT_TRUE(cache.Insert(group, 2, refilled.data()));
     ASSERT_EQ(cache.Fetch(group, 2, fetched.data()), kTileStored);
     EXPECT_EQ(fetched, tileOf(60));
+}
+
+TEST_F(TileCache, FetchForDrawingGivesTheKeptImageOfStoredTiles) {
+    RenderTileCache::Group* group = cache.GetGroup(kGroup, true);
+    const Bytes stripes = MakeTile([](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>((x + y) % 100); });
+    Bytes scratch = stripes;
+    ASSERT_TRUE(cache.Insert(group, 3, scratch.data()));
+    const Bytes blue = MakeTile([](int, int) { return 0xFF0000FFu; });
+    scratch = blue;
+    ASSERT_TRUE(cache.Insert(group, 4, scratch.data()));
+
+    Bytes pixels(stripes.size(), 0xEE);
+    const Image* decoded = nullptr;
+    ASSERT_EQ(cache.FetchForDrawing(group, 3, pixels.data(), decoded), kTileStored);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(pixels, Bytes(pixels.size(), 0xEE)) << "a stored tile is drawn from the kept image, not copied";
+    ImageLock lock;
+    ASSERT_TRUE(lock.Lock(const_cast<Image*>(decoded)));
+    EXPECT_EQ(Bytes(lock.Data(), lock.Data() + lock.Size()), stripes);
+    const Image* again = nullptr;
+    ASSERT_EQ(cache.FetchForDrawing(group, 3, pixels.data(), again), kTileStored);
+    EXPECT_EQ(again, decoded);
+    // A one-colour tile fills the caller's pixels and gives no image.
+    ASSERT_EQ(cache.FetchForDrawing(group, 4, pixels.data(), decoded), kTileOneColour);
+    EXPECT_EQ(decoded, nullptr);
+    EXPECT_EQ(pixels, blue);
 }
 
 TEST_F(TileCache, NewTileSizeOrBackgroundEmptiesIt) {
