@@ -260,7 +260,7 @@ void RenderTileCache::ForgetDecoded(Match match) noexcept {
             decoded.group = nullptr;
         }
     }
-    // Forgotten entries keep their buffers and are the first to be reused.
+    // Forgotten entries keep their images and are the first to be reused.
     std::stable_partition(decoded_.begin(), decoded_.end(),
                           [](const DecodedTile& decoded) { return decoded.group != nullptr; });
 }

@@ -143,7 +143,7 @@ private:
     // is not among them. Null when no image can be had, or (with `undecodable`) when the blob does
     // not decode.
     const Image* DecodedImage(const Group& group, std::uint64_t tile, const TileBlob& blob, bool& undecodable);
-    // Forgets the decoded tiles that `match` picks; their buffers stay for later tiles.
+    // Forgets the decoded tiles that `match` picks; their images stay for later tiles.
     template <typename Match>
     void ForgetDecoded(Match match) noexcept;
     bool Store(Group& group, std::uint64_t tile, std::uint32_t code, const std::uint8_t* bytes, std::size_t size);
