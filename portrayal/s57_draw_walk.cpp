@@ -103,7 +103,11 @@ void S57Draw::ForEachFeature(const OecDescriptor& descriptor, const FeatureVisit
     while (!RenderThread::AbortRequested() && features.Next()) {
         OecExtentEntry entry;
         features.GetExtentEntry(entry);
-        if (!edges.Read(cell->Stream(), entry.offset, entry.size)) {
+        // A block that disagrees with its entry is damage: the feature is skipped and the cell
+        // is not shown as good from the next frame on.
+        if (!edges.Read(cell->Stream(), entry.offset, entry.size) ||
+            !OECFile::BlockFitsEntry(edges, descriptor.prim == kOecPrimArea, entry.size)) {
+            cell->MarkDamaged();
             continue;
         }
         const std::int32_t position = entry.offset + entry.size;

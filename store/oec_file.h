@@ -275,6 +275,10 @@ public:
     // points disagree with the entry (see FeatureHandle).
     bool ReadEntryGeometry(const OecExtentEntry& entry, bool area, LineData& block, CoordBuffer& coords,
                            GeometryI& out);
+    // True when a block read for an entry (an AreaData for areas) is the entry's size and an
+    // area's ring table accounts for every edge: what a walk can check of a block before it
+    // reads the points.
+    static bool BlockFitsEntry(const LineData& block, bool area, std::int32_t entrySize) noexcept;
     // Assembles a line's edges into `out`: one part per edge when it has two or more.
     bool AssembleLine(const LineData& edges, CoordBuffer& coords, GeometryI& out);
     // Assembles an area's rings into `out`, each ring's edges joined at their shared points.

@@ -110,21 +110,33 @@ bool OECFile::ReadEntryGeometry(const OecExtentEntry& entry, bool area, LineData
                                 GeometryI& out)
 {
     out.Clear();
-    bool read = block.Read(stream_, entry.offset, entry.size);
-    if (read && area) {
-        const auto& rings = static_cast<const AreaData&>(block);
-        // A block without a ring table holds one ring.
-        const bool sized = entry.size == OecAreaBlockSize(rings.edgeCount, rings.ringCount) ||
-                           entry.size == OecLineBlockSize(rings.edgeCount);
-        read = sized && AssembleArea(rings, coords, out);
-    } else if (read) {
-        read = entry.size == OecLineBlockSize(block.edgeCount) && AssembleLine(block, coords, out);
+    bool read = block.Read(stream_, entry.offset, entry.size) && BlockFitsEntry(block, area, entry.size);
+    if (read) {
+        read = area ? AssembleArea(static_cast<const AreaData&>(block), coords, out) : AssembleLine(block, coords, out);
     }
     // The entry's box is the box of the feature's points; a feature without points keeps any.
     if (read && (out.PointCount() == 0 || BoundingRect(out.Points(), out.PointCount()) == entry.box)) return true;
     out.Clear();
     MarkDamaged();
     return false;
+}
+
+bool OECFile::BlockFitsEntry(const LineData& block, bool area, std::int32_t entrySize) noexcept
+{
+    if (!area) return entrySize == OecLineBlockSize(block.edgeCount);
+    const auto& rings = static_cast<const AreaData&>(block);
+    // A block without a ring table holds one ring.
+    if (entrySize != OecAreaBlockSize(rings.edgeCount, rings.ringCount) && entrySize != OecLineBlockSize(rings.edgeCount)) {
+        return false;
+    }
+    if (rings.ringCount <= 1) return true;
+    std::int64_t edges = 0;
+    for (std::int32_t ring = 0; ring < rings.ringCount; ++ring) {
+        const std::int32_t ringEdges = rings.RingEdges(ring);
+        if (ringEdges < 0) return false;
+        edges += ringEdges;
+    }
+    return edges == rings.edgeCount;
 }
 
 bool OECFile::AssembleLine(const LineData& edges, CoordBuffer& coords, GeometryI& out)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -128,11 +129,11 @@ protected:
         cell_.SetGeomExt(point, SeabedDepth(30));
     }
 
+    std::string CellPath() const { return (folder_.Path() / "hazards.oec").string(); }
     // Writes the cell and opens it.
     void Open() {
-        const std::string path = (folder_.Path() / "hazards.oec").string();
-        ASSERT_TRUE(cell_.Write(path));
-        ASSERT_TRUE(file_.Open(path));
+        ASSERT_TRUE(cell_.Write(CellPath()));
+        ASSERT_TRUE(file_.Open(CellPath()));
     }
 
     // The label pass over the cell into the image: Collect, then Draw.
@@ -265,6 +266,41 @@ TEST_F(DrawListHazards, LabelPassRecordsLineEdgesOnlyForLabelledLooks) {
     S57DrawT& tiles = S57DrawT::Instance();
     tiles.Collect(file_);
     EXPECT_EQ(tiles.Edges().size(), 2u);  // the tile pass draws both lines
+}
+
+TEST_F(DrawListHazards, ALineWhoseBlockDisagreesWithItsEntryIsSkippedAndMarksTheCell) {
+    UseRule(kCsOBSTRN, false);
+    AddLine({{50, 50}, {350, 50}}, {});
+    AddLine({{50, 200}, {350, 200}}, {});
+    Open();
+    // The block of the line at y = 200 claims no edges: it still reads, but is no longer its
+    // entry's size.
+    const std::string path = CellPath();
+    std::int32_t blockAt = -1;
+    for (const OecDescriptor& layer : file_.Descriptors()) {
+        if (layer.prim != kOecPrimLine) continue;
+        OECFile::FeatureIterator lines;
+        lines.StartAll(file_.Stream(), layer);
+        while (lines.Next()) {
+            OecExtentEntry entry;
+            lines.GetExtentEntry(entry);
+            if (entry.box.minY == 200) blockAt = entry.offset;
+        }
+    }
+    ASSERT_GE(blockAt, 0);
+    file_.Close();
+    {
+        std::fstream bytes(path, std::ios::in | std::ios::out | std::ios::binary);
+        bytes.seekp(blockAt);
+        const char noEdges[4] = {0, 0, 0, 0};
+        bytes.write(noEdges, sizeof noEdges);
+    }
+    ASSERT_TRUE(file_.Open(path));
+    EXPECT_FALSE(file_.IsDamaged());
+    S57DrawT& tiles = S57DrawT::Instance();
+    tiles.Collect(file_);
+    EXPECT_EQ(tiles.Edges().size(), 1u);  // only the sound line
+    EXPECT_TRUE(file_.IsDamaged());
 }
 
 TEST_F(DrawListHazards, BothPassesTakeTheSameAreaOutput) {
