@@ -167,14 +167,17 @@ TEST_F(RenderLoop, PauseHoldsFramesAndRedrawAllMarksEveryView) {
     for (int i = 0; i < 4000 && log.Size() < 4; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    int waitsBefore = 0;
     {
         RenderPauseGuard pause;
         const std::size_t frames = log.Size();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(log.Size(), frames);
         keepDrawing = false;
+        // Counted while the loop stands still: once resumed it may finish its last frame and go
+        // idle before this thread runs again.
+        waitsBefore = clock.waits;
     }
-    const int waitsBefore = clock.waits;
     ASSERT_TRUE(clock.ReachesWaits(waitsBefore + 1));
     const std::size_t frames = log.Size();
     bool updated = false;
