@@ -3,6 +3,8 @@
 # the median of each and the ratios (peer / ours: above 1 means ours is faster):
 #   decoding US4MD81M with its updates   against ogrinfo -ro -oo UPDATES=APPLY -al -so
 #   converting it to a chart cell        against ogr2ogr -f GPKG (rules from the stand-in)
+# Both conversions write a new output file each run (hyperfine's --prepare removes the last one),
+# and the stand-in's rule service is running before the first run, as a real service would be.
 #   100,000 rows into the feature store  against the same rows with plain SQLite statements
 #   5,000 box queries of 2 km            against the same join statement in plain SQLite
 # Usage: bench/compare_peers.sh [build folder] [runs]   (a Release build without sanitizers)
@@ -25,10 +27,11 @@ bin="$build/bench"
 "$bin/feature_rows_run" insert ours "$work/query.ode" >/dev/null
 
 hyperfine --style basic --warmup 2 --runs "$runs" --export-csv "$work/times.csv" \
+  --prepare "rm -f '$work/out.oec' '$work/out.gpkg'" \
   -n decode "$bin/decode_cell_run '$cell'" \
   -n ogrinfo "ogrinfo -ro -oo UPDATES=APPLY -al -so '$cell'" \
   -n convert "$bin/convert_cell_run '$cell' '$work/out.oec' $port" \
-  -n ogr2ogr "ogr2ogr -overwrite -f GPKG '$work/out.gpkg' '$cell' -oo UPDATES=APPLY" \
+  -n ogr2ogr "ogr2ogr -f GPKG '$work/out.gpkg' '$cell' -oo UPDATES=APPLY" \
   -n insert "$bin/feature_rows_run insert ours '$work/insert.ode'" \
   -n insert-plain "$bin/feature_rows_run insert plain '$work/insert.ode'" \
   -n query "$bin/feature_rows_run query ours '$work/query.ode'" \

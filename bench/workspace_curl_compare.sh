@@ -1,38 +1,51 @@
 #!/usr/bin/env bash
-# Throughput of a 50 MB workspace file over loopback: the storage requests (bench/workspace_bench:
-# chunked gzip upload with its commit, framed download with its hash check) beside the curl
-# command line posting and fetching the same number of bytes over the plain test routes of the
-# same stand-in, in one run so that the ratios are measured on the same machine.
+# A 50 MB workspace file through the engine's storage requests beside curl sending the very same
+# requests (the engine's own request bodies, recorded once) on one connection to the same
+# stand-in, timed with hyperfine in one run: the upload is the file's chunk requests of about a
+# megabyte each and the commit, the download the one download request written to a file. Then
+# the engine's peak memory downloading a file of 50 MB and one four times as large.
 #   bench/workspace_curl_compare.sh [build folder] [runs]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/bench/compare_common.sh"
 build="${1:-$root/build/release}"
-runs="${2:-3}"
+runs="${2:-10}"
 server="$build/tools/standin_server/tavrik_standin"
-bench="$build/bench/workspace_bench"
-require_built "$server" "$bench"
-require_commands curl
+run="$build/bench/workspace_transfer_run"
+require_built "$server" "$run"
+require_commands curl hyperfine /usr/bin/time
 
-bytes=50000000
 begin_work_folder
 start_standin "$server" --data "$work/service"
+mkdir -p "$work/upload" "$work/download"
 
-TAVRIK_STANDIN_PORT="$port" "$bench" --benchmark_counters_tabular=true
+"$run" make "$work/file" 50000000
+lock="$("$run" lock "$port")"
+# One run of each records its requests for curl and puts the file in place for the downloads.
+"$run" upload "$port" "$lock" "$work/file" "$work/upload"
+hash="$("$run" hash "$work/file")"
+"$run" download "$port" file "$hash" "$work/file.back" "$work/download"
+cmp "$work/file" "$work/file.back"
 
-head -c "$bytes" /dev/urandom >"$work/payload"
-echo
-echo "curl over the same stand-in, $runs runs of $bytes bytes (median MB/s):"
-measure() {
-  local label="$1"; shift
-  local rates=()
-  for _ in $(seq "$runs"); do
-    start=$(date +%s.%N)
-    "$@" >/dev/null
-    end=$(date +%s.%N)
-    rates+=("$(awk -v b="$bytes" -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", b / 1e6 / (e - s) }')")
-  done
-  printf '  %-9s %s MB/s\n' "$label" "$(printf '%s\n' "${rates[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")"
-}
-measure upload curl -s -o /dev/null --data-binary @"$work/payload" "http://127.0.0.1:$port/test/echo"
-measure download curl -s -o /dev/null "http://127.0.0.1:$port/test/bytes?size=$bytes"
+hyperfine --style basic --runs "$runs" --export-json "$work/upload.json" \
+  -n engine "$run upload $port $lock '$work/file'" \
+  -n curl "curl -sS --fail --config '$work/upload/curl.config'" >/dev/null
+hyperfine --style basic --runs "$runs" --export-json "$work/download.json" \
+  --prepare "rm -f '$work/file.back' '$work/download/download.out'" \
+  -n engine "$run download $port file $hash '$work/file.back'" \
+  -n curl "curl -sS --fail --config '$work/download/curl.config'" >/dev/null
+
+medians() { awk '/"median"/ { gsub(/[",]/, ""); printf "%s%.1f ms", (n++ ? ", curl " : "engine "), $2 * 1000 }' "$1"; }
+echo "upload   ($(ls "$work/upload"/*.body | wc -l) requests): $(medians "$work/upload.json")"
+print_median_ratio "$work/upload.json" "upload   curl / engine"
+echo "download: $(medians "$work/download.json")"
+print_median_ratio "$work/download.json" "download curl / engine"
+
+# Peak memory of a download must not grow with the file.
+"$run" make "$work/large" 200000000
+"$run" upload "$port" "$lock" "$work/large"
+for file in file large; do
+  rm -f "$work/$file.back"
+  kb="$(/usr/bin/time -f %M "$run" download "$port" "$file" "$("$run" hash "$work/$file")" "$work/$file.back" 2>&1 >/dev/null | tail -1)"
+  echo "download of $(stat -c %s "$work/$file") bytes: peak resident ${kb} kB"
+done

@@ -1,11 +1,11 @@
 // The storage requests: argument checks, request bodies and the handling of their replies.
 #include "cloud/storage_client.h"
 
+#include "cloud/chunk_compressor.h"
 #include "cloud/storage_replies.h"
 #include "core/byte_buffer.h"
 #include "core/compression.h"
 #include "core/file_system.h"
-#include "core/mapped_file.h"
 #include "core/text.h"
 #include "net/raw_http.h"
 #include "net/request_cipher.h"
@@ -121,7 +121,14 @@ int StorageDownloadFile(Tavrik::RawHttp& client, const std::string& space, const
     std::unique_ptr<std::FILE, FileCloser> output(std::fopen(localPath.c_str(), "wb"));
     if (!output) return kStorageLocalFileError;
 
-    DownloadFrameReader reader([&output](const std::uint8_t* piece, std::size_t length) {
+    // The hash is taken over the pieces as they are written, so the file is read neither back
+    // nor into memory as a whole: memory stays the same whatever the file's size.
+    const std::unique_ptr<XXH64_state_t, decltype(&XXH64_freeState)> hashState(XXH64_createState(), &XXH64_freeState);
+    if (!hashState || XXH64_reset(hashState.get(), 0) != XXH_OK) return kStorageLocalFileError;
+    std::uint64_t written = 0;
+    DownloadFrameReader reader([&](const std::uint8_t* piece, std::size_t length) {
+        written += length;
+        XXH64_update(hashState.get(), piece, length);
         return std::fwrite(piece, 1, length, output.get()) == length;
     });
     const json request{{"spaceName", space}, {"name", file.name}, {"fileHash", file.hash},
@@ -145,23 +152,11 @@ int StorageDownloadFile(Tavrik::RawHttp& client, const std::string& space, const
     client.onDone = nullptr;
     const bool closed = std::fclose(output.release()) == 0;
     if (reader.SinkFailed() || (!closed && result == kStorageOk)) result = kStorageLocalFileError;
-    if (result != kStorageOk) {
-        Tavrik::RemoveFile(localPath);
-        return result;
-    }
-    Tavrik::MappedFile mapped;
-    if (!mapped.Open(localPath) || !mapped.Map()) {
-        mapped.Close();
-        Tavrik::RemoveFile(localPath);
-        return kStorageLocalFileError;
-    }
-    const bool matches = StorageHash(mapped.data, static_cast<std::size_t>(mapped.size)) == file.hash;
-    mapped.Close();
-    if (!matches) {
-        Tavrik::RemoveFile(localPath);
-        return kStorageHashMismatch;
-    }
-    return kStorageOk;
+    // An empty file is no chart or store: it counts as a file that could not be read back.
+    if (result == kStorageOk && written == 0) result = kStorageLocalFileError;
+    if (result == kStorageOk && XXH64_digest(hashState.get()) != file.hash) result = kStorageHashMismatch;
+    if (result != kStorageOk) Tavrik::RemoveFile(localPath);
+    return result;
 }
 
 std::pair<std::int64_t, int> StorageLock(Tavrik::RawHttp& client, const std::string& space, const std::string& deviceId,
@@ -235,7 +230,6 @@ int StorageUploadFile(Tavrik::RawHttp& client, const std::string& space, const s
 
     StorageUploadDescription description{name, fileHash, static_cast<std::int32_t>(size), deviceId, firstChunk};
     std::vector<std::uint8_t> batch;
-    std::vector<std::uint8_t> compressed;
     const auto send = [&]() -> int {
         if (client.abort.load()) return kStorageNetworkError;
         const int result =
@@ -243,15 +237,10 @@ int StorageUploadFile(Tavrik::RawHttp& client, const std::string& space, const s
         batch.clear();
         return result;
     };
+    // Later chunks are compressed while a request is on its way and being answered.
+    ChunkCompressor compressor(bytes, size, kStorageChunkBytes, firstChunk);
     for (std::int64_t chunk = firstChunk; chunk < chunkCount; ++chunk) {
-        const std::int64_t offset = chunk * kStorageChunkBytes;
-        const auto length = static_cast<std::int32_t>(std::min(kStorageChunkBytes, size - offset));
-        z_stream stream{};
-        if (!Tavrik::InitGzipDeflate(stream)) return kStorageLocalFileError;
-        const std::uint32_t packed = Tavrik::DeflateToVector(stream, bytes + offset, length, compressed);
-        if (packed == 0) return kStorageLocalFileError;
-        Tavrik::AppendLE(batch, packed);
-        batch.insert(batch.end(), compressed.begin(), compressed.begin() + packed);
+        if (!compressor.AppendNext(batch)) return kStorageLocalFileError;
         if (batch.size() > kUploadBatchBytes) {
             if (const int result = send(); result != kStorageOk) return result;
             description.fromNum = chunk + 1;

@@ -20,16 +20,16 @@ std::size_t Written(const z_stream& stream, const std::vector<std::uint8_t>& out
     return static_cast<std::size_t>(stream.next_out - out.data());
 }
 
-// Points the stream's output at the unused end of `out`, growing it by one step (never past
-// `limit` bytes). False when the limit is reached.
+// Points the stream's output at the unused end of `out`, doubling it (never past `limit` bytes).
+// False when the limit is reached.
 bool GrowOutput(z_stream& stream, std::vector<std::uint8_t>& out, std::size_t limit)
 {
     const std::size_t used = Written(stream, out);
     if (used >= limit) return false;
-    const std::size_t grown = std::min(used + kCompressionGrowStep, limit);
+    const std::size_t grown = std::min(std::max(used + kCompressionGrowStep, used * 2), limit);
     out.resize(std::max(out.size(), grown));
     stream.next_out = out.data() + used;
-    stream.avail_out = static_cast<uInt>(grown - used);
+    stream.avail_out = static_cast<uInt>(std::min(std::min(out.size(), limit) - used, std::size_t{UINT_MAX}));
     return true;
 }
 

@@ -11,8 +11,9 @@
 
 namespace Tavrik {
 
-// Output vectors grow by this many bytes whenever they are full.
-inline constexpr std::size_t kCompressionGrowStep = 1024;
+// Output vectors start at this many bytes and double whenever they are full, so that zlib runs
+// on large output windows and a large result costs few calls.
+inline constexpr std::size_t kCompressionGrowStep = 64 * 1024;
 
 // Payloads from outside may be crafted to expand a thousandfold; inflating stops with a failure
 // once the output would pass this many bytes. The largest payload the program receives whole
@@ -25,8 +26,8 @@ inline constexpr std::size_t kMaxInflatedBytes = std::size_t{512} << 20;
 bool InitGzipDeflate(z_stream& stream) noexcept;
 
 // Compresses the whole input with a stream set up by InitGzipDeflate, finishes and ends the
-// stream. Writes into `out` from its start (earlier content is overwritten) and grows it by
-// kCompressionGrowStep when full; `out` keeps its grown size, so only the returned number of
+// stream. Writes into `out` from its start (earlier content is overwritten) and grows it when
+// full (see kCompressionGrowStep); `out` keeps its grown size, so only the returned number of
 // bytes is compressed data. Returns 0 on failure.
 std::uint32_t DeflateToVector(z_stream& stream, const std::uint8_t* input, std::int32_t length,
                               std::vector<std::uint8_t>& out);

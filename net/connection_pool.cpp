@@ -74,8 +74,8 @@ std::int64_t ConnectionPool::Connect(const std::string& host, std::uint16_t port
         close(fd);
         return -1;
     }
-    // Requests go out as a head and a body in separate sends; without this the body would wait
-    // for the server's delayed acknowledgement of the head.
+    // A request larger than the socket's buffer goes out in several sends; without this its
+    // last short piece would wait for the server's delayed acknowledgement of the one before.
     const int noDelay = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
     ipv6 = address.ipv6;

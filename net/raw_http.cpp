@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -142,8 +143,8 @@ void RawHttp::Perform() {
         }
         // A pooled connection is alive only when a receive would block: data, an orderly
         // close or an error all mean the server is done with it.
-        std::uint8_t probe[kPieceBytes];
-        const ssize_t n = recv(static_cast<int>(handle), probe, sizeof(probe), MSG_DONTWAIT);
+        std::uint8_t probe[1];
+        const ssize_t n = recv(static_cast<int>(handle), probe, sizeof(probe), MSG_DONTWAIT | MSG_PEEK);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             socket.Reset(candidate.Detach(), ipv6);
             break;
@@ -157,8 +158,7 @@ void RawHttp::Perform() {
         return;
     }
     const int fd = static_cast<int>(socket.Handle());
-    if (!SendAll(fd, reinterpret_cast<const std::uint8_t*>(head.data()), head.size(), lastProgress) ||
-        !SendAll(fd, body.data(), body.size(), lastProgress) || !ReceiveResponse(fd, lastProgress)) {
+    if (!SendRequest(fd, head, lastProgress) || !ReceiveResponse(fd, lastProgress)) {
         Fail();
         return;
     }
@@ -166,15 +166,24 @@ void RawHttp::Perform() {
     connection.handBack = true;
 }
 
-bool RawHttp::SendAll(int fd, const std::uint8_t* data, std::size_t size, std::int64_t& lastProgress) {
-    std::size_t sent = 0;
-    while (sent < size) {
-        const std::size_t piece = std::min<std::size_t>(size - sent, kPieceBytes);
+bool RawHttp::SendRequest(int fd, const std::string& head, std::int64_t& lastProgress) {
+    iovec parts[2] = {{const_cast<char*>(head.data()), head.size()}, {body.data(), body.size()}};
+    std::size_t first = 0;
+    const std::size_t count = body.empty() ? 1 : 2;
+    while (first < count) {
+        msghdr message{};
+        message.msg_iov = parts + first;
+        message.msg_iovlen = count - first;
         // MSG_NOSIGNAL: a peer that reset the connection must give an error, not SIGPIPE.
-        const ssize_t n = send(fd, data + sent, piece, MSG_NOSIGNAL);
+        ssize_t n = sendmsg(fd, &message, MSG_NOSIGNAL);
         if (n > 0) {
-            sent += static_cast<std::size_t>(n);
             lastProgress = WallSeconds();
+            for (; first < count && static_cast<std::size_t>(n) >= parts[first].iov_len; ++first)
+                n -= static_cast<ssize_t>(parts[first].iov_len);
+            if (first < count) {
+                parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + n;
+                parts[first].iov_len -= static_cast<std::size_t>(n);
+            }
         } else if (n == 0 || !WouldBlock(errno)) {
             return false;
         } else if (LimitPassed(sendTimeout, lastProgress)) {
@@ -207,7 +216,7 @@ bool RawHttp::ReceiveResponse(int fd, std::int64_t& lastProgress) {
     parser.data = static_cast<HttpCli*>(this);
 
     std::int32_t limit = firstAnswerTimeout;
-    char buffer[kPieceBytes];
+    char buffer[kReceiveBytes];
     for (;;) {
         if (abort.load()) return false;
         const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);

@@ -1,5 +1,6 @@
-// Plain HTTP/1.1 over the pool's keep-alive sockets: non-blocking sends and receives in small
-// pieces with a 10 ms sleep loop, so that time-outs and the abort flag are checked often.
+// Plain HTTP/1.1 over the pool's keep-alive sockets: non-blocking sends and receives of as much
+// as the socket takes or holds, waiting on the socket at most 10 ms at a time so that time-outs
+// and the abort flag are checked often.
 #pragma once
 
 #include "net/http_cli.h"
@@ -38,8 +39,9 @@ public:
 
 class RawHttp : public HttpCli {
 public:
-    // Size of every send and receive.
-    static constexpr int kPieceBytes = 1024;
+    // Most bytes taken from the socket by one receive; the data callback gets at most this much
+    // at once. Loopback transfers of large files spend their time in system calls with less.
+    static constexpr int kReceiveBytes = 64 * 1024;
 
     RawHttp() = default;
     ~RawHttp() override = default;
@@ -57,7 +59,8 @@ public:
 
 private:
     int AfterHeaders() override;
-    bool SendAll(int fd, const std::uint8_t* data, std::size_t size, std::int64_t& lastProgress);
+    // Sends the head and the body together, in as few system calls as the socket allows.
+    bool SendRequest(int fd, const std::string& head, std::int64_t& lastProgress);
     bool ReceiveResponse(int fd, std::int64_t& lastProgress);
 };
 

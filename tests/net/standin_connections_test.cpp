@@ -1,5 +1,6 @@
 // The stand-in server under misbehaving clients, on loopback: slow clients do not hold up a
-// normal request, malformed or ambiguous Content-Length headers and status codes that could not go
+// normal request, not even when there are more of them than workers, bodies in flight are
+// bounded in total, malformed or ambiguous Content-Length headers and status codes that could not go
 // on the wire are answered with 400, a burst of connections is taken in full, and a body over
 // the stated limit is refused with 413.
 #include <gtest/gtest.h>
@@ -11,8 +12,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/net/standin_process.h"
@@ -84,30 +87,91 @@ protected:
 
 constexpr char kNormalRequest[] = "GET /test/status?code=204 HTTP/1.1\r\nHost: loopback\r\n\r\n";
 
+// Slow clients, each sending one byte of a request head every 200 ms from the start until the
+// end: the per-read time-out never passes, only the budget of the whole request can end them.
+class Tricklers {
+public:
+    Tricklers(int port, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            slow_.push_back(std::make_unique<Connection>(port));
+            if (!slow_.back()->Send("G")) ++failedToStart_;
+        }
+        thread_ = std::thread([this] {
+            const std::string head = "ET /test/status HTTP/1.1\r\nX-Slow: ";
+            for (std::size_t at = 0; !stop_; ++at) {
+                for (auto& connection : slow_) connection->Send(std::string(1, at < head.size() ? head[at] : 'x'));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+    }
+    ~Tricklers()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    Tricklers(const Tricklers&) = delete;
+    Tricklers& operator=(const Tricklers&) = delete;
+
+    int FailedToStart() const { return failedToStart_; }
+
+private:
+    std::vector<std::unique_ptr<Connection>> slow_;
+    int failedToStart_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The status of a normal request made while the tricklers trickle, and how long it took.
+std::pair<int, Clock::duration> NormalRequestBeside(int port, const Tricklers& tricklers, std::chrono::milliseconds after)
+{
+    EXPECT_EQ(tricklers.FailedToStart(), 0);
+    std::this_thread::sleep_for(after);
+    const auto start = Clock::now();
+    Connection normal(port);
+    const int status = normal.Send(kNormalRequest) ? normal.ReadStatus() : 0;
+    return {status, Clock::now() - start};
+}
+
 TEST_F(StandinConnections, TricklingClientsDoNotHoldUpANormalRequest)
 {
-    constexpr int kTricklers = 50;
-    std::vector<std::unique_ptr<Connection>> slow;
-    for (int i = 0; i < kTricklers; ++i) {
-        slow.push_back(std::make_unique<Connection>(Port()));
-        ASSERT_TRUE(slow.back()->Send("G"));
-    }
-    std::atomic<bool> stop{false};
-    std::thread trickle([&] {
-        const std::string header = "ET /test/status HTTP/1.1\r\nX-Slow: ";
-        for (std::size_t at = 0; !stop; ++at) {
-            for (auto& connection : slow) connection->Send(std::string(1, at < header.size() ? header[at] : 'x'));
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto start = Clock::now();
-    const int status = StatusOf(kNormalRequest);
-    const auto waited = Clock::now() - start;
-    stop = true;
-    trickle.join();
+    const Tricklers tricklers(Port(), 50);
+    const auto [status, waited] = NormalRequestBeside(Port(), tricklers, std::chrono::milliseconds(500));
     EXPECT_EQ(status, 204);
     EXPECT_LT(waited, std::chrono::seconds(1));
+}
+
+// More tricklers than workers: each loses its connection once its request has waited a second.
+TEST(StandinRequestBudget, MoreTricklersThanWorkersLoseTheirConnectionsAtTheBudget)
+{
+    Tavrik::Testing::StandinProcess standin({"--request-wait-ms", "1000"});
+    ASSERT_GT(standin.Port(), 0) << "the stand-in did not start";
+    const Tricklers tricklers(standin.Port(), 140);
+    const auto [status, waited] = NormalRequestBeside(standin.Port(), tricklers, std::chrono::milliseconds(300));
+    EXPECT_EQ(status, 204);
+    EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+TEST_F(StandinConnections, BodiesInFlightAreBoundedInTotal)
+{
+    // Four bodies of the largest size, each begun and then left waiting, fill the room for bodies.
+    const std::string largest = "POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 67108864\r\n\r\nx";
+    std::vector<std::unique_ptr<Connection>> holders;
+    for (int i = 0; i < 4; ++i) {
+        holders.push_back(std::make_unique<Connection>(Port()));
+        ASSERT_TRUE(holders.back()->Send(largest));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string small = "POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 5\r\n\r\n12345";
+    EXPECT_EQ(StatusOf(small), 503);
+    // A body given up frees its room.
+    holders.pop_back();
+    int status = 0;
+    for (int attempt = 0; attempt < 20 && status != 200; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        status = StatusOf(small);
+    }
+    EXPECT_EQ(status, 200);
 }
 
 TEST_F(StandinConnections, MalformedOrAmbiguousContentLengthsAreRefused)

@@ -1,16 +1,21 @@
 // Connection limits of the stand-in server; see connection_limits.h.
 #include "tools/standin_server/connection_limits.h"
 
-#include <sys/socket.h>
+#include "tools/standin_server/budgeted_stream.h"
 
-#include <atomic>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 
 namespace Tavrik::Standin {
 namespace {
 
-// The listening socket, as the server's socket options callback sees it before it binds.
-std::atomic<int> g_listeningSocket{-1};
+// The room a request reserved for its body, released once its answer is written. Requests run
+// on the worker that serves their connection, from the head's arrival to the answer.
+thread_local std::size_t t_reservedBodyBytes = 0;
 
 // True for one or more digits and nothing else.
 bool IsDecimal(const std::string& text) {
@@ -30,28 +35,91 @@ bool ContentLengthIsSound(const httplib::Request& request) {
     return true;
 }
 
+// The announced size of the body of a request whose Content-Length is sound, the largest body
+// for a chunked one.
+std::size_t AnnouncedBodyBytes(const httplib::Request& request) {
+    if (request.has_header("Transfer-Encoding")) return kMaxRequestBodyBytes;
+    const std::string length = request.get_header_value("Content-Length");
+    if (length.empty()) return 0;
+    // Twenty digits or more are past any limit; fewer fit the conversion.
+    return length.size() >= 20 ? kMaxRequestBodyBytes + 1 : std::stoull(length);
+}
+
+void Refuse(httplib::Response& response, int status, const char* why) {
+    response.status = status;
+    response.set_header("Connection", "close");
+    response.set_content(why, "text/plain");
+}
+
+std::chrono::milliseconds Milliseconds(time_t seconds, time_t microseconds) {
+    return std::chrono::milliseconds(seconds * 1000 + microseconds / 1000);
+}
+
 }  // namespace
 
-void ApplyConnectionLimits(httplib::Server& server) {
-    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-    server.set_read_timeout(kReadTimeoutSeconds, 0);
-    server.set_payload_max_length(kMaxRequestBodyBytes);
-    server.set_socket_options([](socket_t socket) {
+LimitedServer::LimitedServer(std::chrono::milliseconds requestWaitBudget) : requestWaitBudget_(requestWaitBudget) {
+    new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    set_read_timeout(kReadTimeoutSeconds, 0);
+    set_payload_max_length(kMaxRequestBodyBytes);
+    set_socket_options([this](socket_t socket) {
         httplib::default_socket_options(socket);
-        g_listeningSocket = socket;
+        listeningSocket_ = socket;
     });
-    server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-        if (ContentLengthIsSound(request)) return httplib::Server::HandlerResponse::Unhandled;
-        response.status = 400;
-        response.set_header("Connection", "close");
-        response.set_content("malformed or ambiguous Content-Length", "text/plain");
-        return httplib::Server::HandlerResponse::Handled;
+    set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        if (!ContentLengthIsSound(request)) {
+            Refuse(response, 400, "malformed or ambiguous Content-Length");
+            return HandlerResponse::Handled;
+        }
+        if (AnnouncedBodyBytes(request) > kMaxRequestBodyBytes) {
+            // Refused from the head: the connection closes instead of reading the body away.
+            Refuse(response, 413, "request body over the limit");
+            return HandlerResponse::Handled;
+        }
+        if (!ReserveBody(request)) {
+            Refuse(response, 503, "too many request bodies in flight");
+            return HandlerResponse::Handled;
+        }
+        return HandlerResponse::Unhandled;
     });
 }
 
-bool RaiseListenBacklog() {
-    const int socket = g_listeningSocket;
+bool LimitedServer::RaiseListenBacklog() {
+    const int socket = listeningSocket_;
     return socket >= 0 && ::listen(socket, kListenBacklog) == 0;
+}
+
+bool LimitedServer::ReserveBody(const httplib::Request& request) {
+    const std::size_t bytes = AnnouncedBodyBytes(request);
+    std::size_t used = bodyBytesInFlight_.load();
+    do {
+        if (used + bytes > kMaxBodiesInFlightBytes) return false;
+    } while (!bodyBytesInFlight_.compare_exchange_weak(used, used + bytes));
+    t_reservedBodyBytes = bytes;
+    return true;
+}
+
+// The library's own loop over the requests of one connection, with a budgeted stream in place
+// of its socket stream and the body reservation released after each request.
+bool LimitedServer::process_and_close_socket(socket_t sock) {
+    // Answers go out at once, not after the client's delayed acknowledgement of the last piece.
+    const int noDelay = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    BudgetedStream stream(sock, Milliseconds(read_timeout_sec_, read_timeout_usec_),
+                          Milliseconds(write_timeout_sec_, write_timeout_usec_));
+    const auto running = [this] { return svr_sock_ != INVALID_SOCKET; };
+    bool served = false;
+    for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
+        if (!stream.WaitForRequest(std::chrono::seconds(keep_alive_timeout_sec_), running)) break;
+        stream.StartRequest(requestWaitBudget_);
+        bool closed = false;
+        served = process_request(stream, left == 1, closed, nullptr);
+        bodyBytesInFlight_ -= t_reservedBodyBytes;
+        t_reservedBodyBytes = 0;
+        if (!served || closed) break;
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return served;
 }
 
 }  // namespace Tavrik::Standin

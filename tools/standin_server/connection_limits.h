@@ -1,27 +1,52 @@
 // How the stand-in server treats its connections, so that misbehaving clients cannot hold it up
 // or make it misbehave: enough workers that slow clients cannot take them all, a read time-out
-// on every connection, a listen backlog that holds a burst of connections, a stated limit on
-// request bodies (413 beyond it) and a 400 at once for a malformed or ambiguous Content-Length.
+// on every wait and a budget of waiting for every request, a listen backlog that holds a burst
+// of connections, a stated limit on each request body (413 beyond it) and on the bodies of all
+// connections together (503 beyond it), and a 400 at once for a malformed or ambiguous
+// Content-Length.
 #pragma once
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 
 namespace Tavrik::Standin {
 
 // The largest request body the server takes: above the largest cell or file a test uploads.
 inline constexpr std::size_t kMaxRequestBodyBytes = std::size_t{64} << 20;
+// Request bodies being received at once, by their announced lengths (a chunked body counts as
+// the largest one): a request whose body would pass this is answered 503 before it is read.
+inline constexpr std::size_t kMaxBodiesInFlightBytes = std::size_t{256} << 20;
 // Connections the listening socket queues before they are accepted.
 inline constexpr int kListenBacklog = 512;
 // Worker threads: each connection holds one while it is open.
 inline constexpr std::size_t kWorkerThreads = 128;
 // Seconds a connection may go without sending anything while a request is read.
 inline constexpr int kReadTimeoutSeconds = 5;
+// How long, in all, one request may keep its worker waiting on the client: for the rest of its
+// head and its body, and for room to write its answer. A client that trickles its bytes loses
+// the connection then; the server's own work on the request does not count.
+inline constexpr std::chrono::milliseconds kDefaultRequestWaitBudget{10000};
 
-// Sets the limits on a server before it binds.
-void ApplyConnectionLimits(httplib::Server& server);
-// Raises the backlog of the bound listening socket; false when it cannot.
-bool RaiseListenBacklog();
+// The HTTP server with these limits applied; it serves each connection itself so that the waits
+// of every request are counted.
+class LimitedServer : public httplib::Server {
+public:
+    explicit LimitedServer(std::chrono::milliseconds requestWaitBudget = kDefaultRequestWaitBudget);
+
+    // Raises the backlog of the bound listening socket; false when it cannot.
+    bool RaiseListenBacklog();
+
+private:
+    bool process_and_close_socket(socket_t sock) override;
+    // Reserves room for the request's body; false when the bodies in flight leave none.
+    bool ReserveBody(const httplib::Request& request);
+
+    std::chrono::milliseconds requestWaitBudget_;
+    std::atomic<std::size_t> bodyBytesInFlight_{0};
+    std::atomic<int> listeningSocket_{-1};
+};
 
 }  // namespace Tavrik::Standin

@@ -2,10 +2,12 @@
 // its remote services, so that the program and its tests run on one machine.
 //
 //   tavrik_standin [--port N] [--symbols chartsymbols.xml] [--pslb file] [--data DIR] [--provision FILE]
-//                  [--world land.json] [tile options of tile_faults.h]
+//                  [--world land.json] [--request-wait-ms N] [tile options of tile_faults.h]
 //
 // The storage service keeps its workspaces in DIR (default "tavrik-standin-data" in the working
 // folder); without a provisioning file it serves the default workspace of provisioning.h.
+// --request-wait-ms sets how long one request may keep the server waiting on its client in all
+// (connection_limits.h; tests shorten it).
 // The port defaults to the one the program's services are on; 0 takes any free port. Once listening, the server writes "port N" and a
 // line break on standard output; it runs until it is terminated.
 #include "tools/standin_server/armed_faults.h"
@@ -29,6 +31,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -58,6 +61,7 @@ struct Options {
     std::string data = "tavrik-standin-data";
     std::string provision;
     std::string world = TAVRIK_DEFAULT_WORLD_ATLAS;
+    std::chrono::milliseconds requestWait = Tavrik::Standin::kDefaultRequestWaitBudget;
     Tavrik::Standin::TileFaults tileFaults;
 };
 
@@ -71,9 +75,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         else if (name == "--data") options.data = value;
         else if (name == "--provision") options.provision = value;
         else if (name == "--world") options.world = value;
+        else if (name == "--request-wait-ms") options.requestWait = std::chrono::milliseconds(std::atoi(value.c_str()));
         else if (!options.tileFaults.Accept(name, value)) return false;
     }
-    return argc % 2 == 1 && options.port >= 0 && options.port <= 0xFFFF;
+    return argc % 2 == 1 && options.port >= 0 && options.port <= 0xFFFF && options.requestWait.count() > 0;
 }
 
 }  // namespace
@@ -83,7 +88,7 @@ int main(int argc, char** argv) {
     using namespace Tavrik::Standin;
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file] [--data DIR] [--provision FILE] [--world file] [tile options]\n");
+        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file] [--data DIR] [--provision FILE] [--world file] [--request-wait-ms N] [tile options]\n");
         return 2;
     }
     InitRequestCipher();
@@ -98,10 +103,8 @@ int main(int argc, char** argv) {
         LoadShippedPresentationLibrary(library, options.pslb))
         chartService = std::make_unique<ChartService>(tables, dictionary, library);
 
-    httplib::Server server;
+    LimitedServer server(options.requestWait);
     server.set_keep_alive_max_count(kKeepAliveMaxCount);
-    server.set_tcp_nodelay(true);
-    ApplyConnectionLimits(server);
     server.Post("/chart/2", [&chartService](const httplib::Request& request, httplib::Response& response) {
         std::vector<std::uint8_t> records;
         const int result = chartService ? chartService->Answer(request.body, records) : kChartServiceUnavailable;
@@ -128,7 +131,7 @@ int main(int argc, char** argv) {
     conversion.AddRoutes(server);
 
     const int port = options.port == 0 ? server.bind_to_any_port(kLoopback) : (server.bind_to_port(kLoopback, options.port) ? options.port : -1);
-    if (port <= 0 || !RaiseListenBacklog()) {
+    if (port <= 0 || !server.RaiseListenBacklog()) {
         std::fprintf(stderr, "tavrik_standin: cannot listen on %s:%d\n", kLoopback, options.port);
         return 1;
     }

@@ -82,4 +82,23 @@ void SendStorageReply(const StorageFault& fault, httplib::Response& response, st
                                   });
 }
 
+void SendStorageStream(const StorageFault& fault, httplib::Response& response, ReplyParts parts)
+{
+    if (fault.dropAfter >= 0) {
+        std::string body;
+        while (parts(body)) {
+        }
+        return SendStorageReply(fault, response, std::move(body));
+    }
+    if (fault.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
+    response.set_chunked_content_provider(kBinaryType, [parts = std::move(parts)](std::size_t, httplib::DataSink& sink) {
+        std::string part;
+        if (!parts(part)) {
+            sink.done();
+            return true;
+        }
+        return sink.write(part.data(), part.size());
+    });
+}
+
 }  // namespace Tavrik::Standin

@@ -17,6 +17,7 @@
 #include <httplib.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -59,5 +60,12 @@ private:
 
 // Sends the reply body as the fault asks: after its delay, cut after dropAfter bytes.
 void SendStorageReply(const StorageFault& fault, httplib::Response& response, std::string body);
+
+// Appends the next part of a reply made as it is sent; false once there is no more.
+using ReplyParts = std::function<bool(std::string& out)>;
+
+// Sends a reply part by part as the client takes it (chunked), so that a large reply is neither
+// built whole nor waited for; with dropAfter it is built whole and cut as SendStorageReply cuts.
+void SendStorageStream(const StorageFault& fault, httplib::Response& response, ReplyParts parts);
 
 }  // namespace Tavrik::Standin

@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -273,21 +274,30 @@ void StorageService::Answer(int number, const httplib::Request& request, httplib
         // A stale list asks for what is no longer there: the client is to refresh its list.
         if (!wanted || wanted->hash != Number<std::uint64_t>(members, "fileHash"))
             return SendStorageReply(fault, response, reply(kStorageServiceLocked));
-        MappedFile blob;
-        if (!blob.Open(store_.BlobPath(space, *wanted)) || !blob.Map())
+        auto blob = std::make_shared<MappedFile>();
+        if (!blob->Open(store_.BlobPath(space, *wanted)) || !blob->Map())
             return SendStorageReply(fault, response, reply(kStorageServiceWriteFailed));
-        std::string out = reply(kStorageServiceOk);
-        std::string piece;
-        std::vector<std::uint8_t> plain;
-        for (std::int64_t offset = 0; offset < blob.size; offset += kPieceBytes) {
-            plain.assign(blob.data + offset, blob.data + offset + std::min(kPieceBytes, blob.size - offset));
+        // The reply's text first, then one frame per piece, compressed as the client reads.
+        std::string text = reply(kStorageServiceOk);
+        return SendStorageStream(fault, response, [blob, text, corrupt = fault.corrupt, offset = std::int64_t{-1}](
+                                                      std::string& out) mutable {
+            if (offset < 0) {
+                out += text;
+                offset = 0;
+                return true;
+            }
+            if (offset >= blob->size) return false;
+            const std::int64_t length = std::min(kPieceBytes, blob->size - offset);
+            std::vector<std::uint8_t> plain(blob->data + offset, blob->data + offset + length);
+            offset += length;
             // Corrupt contents in well-formed frames: only the hash check can notice.
-            if (fault.corrupt) plain[plain.size() / 2] ^= 0x55;
-            if (!GzipFast(plain.data(), plain.size(), piece))
-                return SendStorageReply(fault, response, reply(kStorageServiceWriteFailed));
+            if (corrupt) plain[plain.size() / 2] ^= 0x55;
+            std::string piece;
+            // A piece that does not compress ends the reply early; the client's hash check fails.
+            if (!GzipFast(plain.data(), plain.size(), piece)) return false;
             AppendFrame(out, piece.data(), piece.size());
-        }
-        return SendStorageReply(fault, response, std::move(out));
+            return true;
+        });
     }
 
     const std::string user = Text(members, "user");

@@ -1,0 +1,82 @@
+// Compressing a file's chunks on worker threads ahead of the sender.
+#include "cloud/chunk_compressor.h"
+
+#include "core/byte_buffer.h"
+#include "core/compression.h"
+
+#include <algorithm>
+
+ChunkCompressor::ChunkCompressor(const std::uint8_t* bytes, std::int64_t size, std::int64_t chunkBytes,
+                                 std::int64_t firstChunk)
+    : input_(bytes),
+      size_(size),
+      chunkBytes_(chunkBytes),
+      chunkCount_(size / chunkBytes + (size % chunkBytes != 0 ? 1 : 0)),
+      slots_(static_cast<std::size_t>(kWindowChunks)),
+      nextToCompress_(firstChunk),
+      nextToTake_(firstChunk)
+{
+    const std::int64_t chunks = std::max<std::int64_t>(chunkCount_ - firstChunk, 0);
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    const auto workers = static_cast<unsigned>(std::min<std::int64_t>(std::min(cores, kMaxWorkers), chunks));
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+ChunkCompressor::~ChunkCompressor()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    released_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+}
+
+bool ChunkCompressor::AppendNext(std::vector<std::uint8_t>& out)
+{
+    std::unique_lock lock(mutex_);
+    if (nextToTake_ >= chunkCount_) return false;
+    Slot& slot = slots_[static_cast<std::size_t>(nextToTake_ % kWindowChunks)];
+    ready_.wait(lock, [&] { return slot.chunk == nextToTake_; });
+    const bool compressed = !slot.failed;
+    if (compressed) {
+        Tavrik::AppendLE(out, slot.packed);
+        out.insert(out.end(), slot.bytes.begin(), slot.bytes.begin() + slot.packed);
+    }
+    slot.chunk = -1;
+    ++nextToTake_;
+    lock.unlock();
+    released_.notify_one();
+    return compressed;
+}
+
+void ChunkCompressor::Work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        released_.wait(lock, [this] {
+            return stopping_ || nextToCompress_ >= chunkCount_ || nextToCompress_ < nextToTake_ + kWindowChunks;
+        });
+        if (stopping_ || nextToCompress_ >= chunkCount_) return;
+        const std::int64_t chunk = nextToCompress_++;
+        Slot& slot = slots_[static_cast<std::size_t>(chunk % kWindowChunks)];
+        // The slot is this worker's until it is marked filled: the chunk that used it last was
+        // taken, and no other chunk maps to it inside the window.
+        lock.unlock();
+        const bool compressed = Compress(chunk, slot);
+        lock.lock();
+        slot.failed = !compressed;
+        slot.chunk = chunk;
+        ready_.notify_all();
+    }
+}
+
+bool ChunkCompressor::Compress(std::int64_t chunk, Slot& slot) const
+{
+    const std::int64_t offset = chunk * chunkBytes_;
+    const auto length = static_cast<std::int32_t>(std::min(chunkBytes_, size_ - offset));
+    z_stream stream{};
+    if (!Tavrik::InitGzipDeflate(stream)) return false;
+    slot.packed = Tavrik::DeflateToVector(stream, input_ + offset, length, slot.bytes);
+    return slot.packed != 0;
+}

@@ -1,0 +1,66 @@
+// One server connection as the HTTP library reads and writes it, with every wait on the client
+// charged to the budget of the request being served: once a request has used up its budget,
+// reads and writes fail and the server drops the connection. Reads are buffered, because the
+// library reads a request head a byte at a time.
+#pragma once
+
+#include <httplib.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace Tavrik::Standin {
+
+class BudgetedStream final : public httplib::Stream {
+public:
+    // `fd` stays the caller's; each wait lasts at most the read or write time-out.
+    BudgetedStream(int fd, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout);
+
+    // Starts the next request with a fresh budget.
+    void StartRequest(std::chrono::milliseconds budget) { budget_ = budget; }
+    // Waits up to `idle` for the next request to begin; false when the client sent nothing, closed
+    // the connection or `keepWaiting` turned false meanwhile.
+    template <typename KeepWaiting>
+    bool WaitForRequest(std::chrono::milliseconds idle, KeepWaiting keepWaiting);
+
+    bool is_readable() const override;
+    bool is_writable() const override;
+    ssize_t read(char* ptr, size_t size) override;
+    ssize_t write(const char* ptr, size_t size) override;
+    void get_remote_ip_and_port(std::string& ip, int& port) const override;
+    void get_local_ip_and_port(std::string& ip, int& port) const override;
+    socket_t socket() const override { return fd_; }
+
+private:
+    // Waits until the socket is ready for `events`, for at most the time-out and the budget left,
+    // and charges the wait to the budget. False when it did not become ready.
+    bool Wait(short events, std::chrono::milliseconds timeout) const;
+    // Polls once for up to `timeout` without charging the budget.
+    bool Ready(short events, std::chrono::milliseconds timeout) const;
+
+    int fd_;
+    std::chrono::milliseconds readTimeout_;
+    std::chrono::milliseconds writeTimeout_;
+    mutable std::chrono::steady_clock::duration budget_{};
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+template <typename KeepWaiting>
+bool BudgetedStream::WaitForRequest(std::chrono::milliseconds idle, KeepWaiting keepWaiting)
+{
+    // Short steps, so that a server being stopped does not wait for its idle connections.
+    constexpr std::chrono::milliseconds kStep{200};
+    if (begin_ < end_) return true;
+    for (auto waited = std::chrono::milliseconds::zero(); waited < idle && keepWaiting(); waited += kStep) {
+        if (Ready(POLLIN, std::min(kStep, idle - waited))) return true;
+    }
+    return false;
+}
+
+}  // namespace Tavrik::Standin
