@@ -1,7 +1,7 @@
 // Upload and download throughput of one large workspace file against the loopback stand-in:
 // the chunked, compressed upload of the storage requests (with the commit that makes it count)
-// and the framed download with its hash check. bench/workspace_curl_compare.sh runs curl on the
-// same stand-in beside it, posting and fetching the same number of bytes over plain routes.
+// and the framed download with its hash check. The whole-process comparison with curl sending the
+// same requests is bench/workspace_curl_compare.sh (with bench/workspace_transfer_run).
 // With TAVRIK_STANDIN_PORT set the benchmark uses that stand-in; otherwise it starts its own.
 #include "cloud/storage_client.h"
 #include "net/raw_http.h"
