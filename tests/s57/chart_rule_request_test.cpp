@@ -524,6 +524,8 @@ TEST_F(RealCells, EveryFeatureGetsARule) {
     cells.insert(cells.end(), chart1.begin(), chart1.end());
     if (cells.empty()) GTEST_SKIP() << "no S-57 cells under " << data / "s57";
 
+    // Buoys and beacons: their body is their symbol, in both point tables.
+    const std::set<std::int32_t> aids = {5, 6, 7, 8, 9, 14, 15, 16, 17, 18, 19};
     std::set<std::uint8_t> procedures;
     for (const fs::path& cell : cells) {
         S57Reader reader(nullptr, kCodePageUtf8);
@@ -551,6 +553,17 @@ TEST_F(RealCells, EveryFeatureGetsARule) {
             for (const std::int32_t position : reply->positions[g]) {
                 EXPECT_GE(position, 1) << cell << " group " << g;
                 EXPECT_LE(position, static_cast<std::int32_t>(reply->rules.size())) << cell;
+            }
+        }
+        std::size_t point = 0;
+        for (const Feature& feature : features) {
+            if (feature.group != RuleGroup::Points) continue;
+            for (std::size_t table = 0; table < 2; ++table, ++point) {
+                const std::int32_t position = reply->positions[kPoints].at(point);
+                if (!aids.contains(feature.classCode) || position < 1) continue;
+                const Names names = Named(reply->rules.at(static_cast<std::size_t>(position - 1)), library_);
+                EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.starts_with("SY:"); }))
+                    << cell << ": class " << feature.classCode << (table == 0 ? " simplified" : " paper chart");
             }
         }
         for (const ServiceRule& rule : reply->rules) {
