@@ -134,14 +134,14 @@ struct LookupParser {
     }
 };
 
-// The file ends with corrections of earlier entries: an entry repeating the id of an earlier one
-// of the same class and table takes its place. Ids alone are not unique: unrelated classes share
-// some.
+// The file ends with corrections of earlier entries: an entry repeating the id and the conditions
+// of an earlier one of the same class and table takes its place. Ids alone are not unique:
+// unrelated classes, and entries of one class with other conditions, share some.
 void LookupTables::Add(LookupTableKind kind, LookupEntry entry) {
     std::vector<LookupEntry>& entries = tables_[static_cast<std::size_t>(kind)][entry.objectClass];
     entry.id = nextId_++;
     for (LookupEntry& earlier : entries) {
-        if (earlier.fileId == entry.fileId) {
+        if (earlier.fileId == entry.fileId && earlier.conditions == entry.conditions) {
             earlier = entry;
             return;
         }
