@@ -188,6 +188,10 @@ std::string TextOfInstruction(const InstTX& text) {
         CsLITDSN(description);
         return description;
     }
+    // An S-52 TX string in apostrophes is the text itself (the captions of SYMINS features).
+    if (text.type != kInstTE && text.text.size() >= 2 && text.text.front() == '\'' && text.text.back() == '\'') {
+        return text.text.substr(1, text.text.size() - 2);
+    }
     return ComposeText(text, AttributeText);
 }
 

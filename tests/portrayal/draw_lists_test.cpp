@@ -16,6 +16,7 @@
 #include "presentation/display_settings.h"
 #include "presentation/color_table.h"
 #include "presentation/instruction.h"
+#include "presentation/instruction_text.h"
 #include "presentation/presentation_library.h"
 #include "presentation/symbols.h"
 #include "tests/portrayal/procedure_fixture.h"
@@ -234,6 +235,20 @@ TEST_F(LabelAttributes, NamesAndSeabedWords) {
     g_displaySettings.nationalLanguage = savedNational;
     EXPECT_EQ(NatsurWord(18), "boulder");
     EXPECT_EQ(NatsurWord(0), "");
+}
+
+// The texts of S-52 TX instructions as a SYMINS attribute writes them: a string in apostrophes is
+// the caption itself, an acronym names the attribute.
+TEST_F(LabelAttributes, QuotedTxStringsAreTheirOwnText) {
+    Feature({{"OBJNAM", "Pier"}});
+    InstList list;
+    ParseSyminsInstructions("TX('dredged area',3,2,2,'14108',0,0,CHBLK,11);TX(OBJNAM,3,2,2,'14108',0,0,CHBLK,11);"
+                            "TX('',3,2,2,'14108',0,0,CHBLK,11)",
+                            list);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(TextOfInstruction(static_cast<const InstTX&>(*list[0])), "dredged area");
+    EXPECT_EQ(TextOfInstruction(static_cast<const InstTX&>(*list[1])), "Pier");
+    EXPECT_EQ(TextOfInstruction(static_cast<const InstTX&>(*list[2])), "");
 }
 
 }  // namespace

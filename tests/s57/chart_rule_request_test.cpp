@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -37,6 +39,14 @@ constexpr std::int32_t kDRVAL2 = 88;
 constexpr std::int32_t kVALSOU = 179;
 constexpr std::int32_t kACHARE = 4;
 constexpr std::int32_t kCATACH = 8;
+constexpr std::int32_t kBOYLAT = 17;
+constexpr std::int32_t kBOYSHP = 4;
+constexpr std::int32_t kCOLOUR = 75;
+constexpr std::int32_t kCOLPAT = 76;
+constexpr std::int32_t kBERTHS = 10;
+constexpr std::int32_t kLNDELV = 72;
+constexpr std::int32_t kOBJNAM = 116;
+constexpr std::int32_t kELEVAT = 90;
 constexpr std::int32_t kUnknownClass = 9999;
 
 // CS procedure numbers of the instruction model.
@@ -75,11 +85,15 @@ std::vector<std::uint8_t> BuildPayload(const std::vector<Feature>& features, std
 
 class ChartRuleRequestTest : public ::testing::Test {
 protected:
+    // What the stand-in is started with besides its port.
+    virtual std::vector<std::string> StandinArguments() const { return {}; }
+
     void SetUp() override {
-        if (!standin_.Started()) GTEST_SKIP() << "the stand-in server did not start: " << Testing::StandinProcess::Executable();
+        standin_.emplace(StandinArguments());
+        if (!standin_->Started()) GTEST_SKIP() << "the stand-in server did not start: " << Testing::StandinProcess::Executable();
         InitRequestCipher();
         g_chartServiceHost = "127.0.0.1";
-        g_chartServicePort = standin_.Port();
+        g_chartServicePort = standin_->Port();
         client_.sendTimeout = 30;
         client_.receiveTimeout = 30;
         client_.firstAnswerTimeout = 60;
@@ -92,7 +106,7 @@ protected:
                                               payload.size(), &out);
     }
 
-    Testing::StandinProcess standin_;
+    std::optional<Testing::StandinProcess> standin_;
     RawHttp client_;
 };
 
@@ -388,9 +402,106 @@ TEST_F(ChartRulesChosen, AttributeConditionsChooseTheEntry) {
     ASSERT_EQ(plain.size(), 6u);
     const auto procedures = [&](std::size_t index) { return Procedures(reply->rules.at(static_cast<std::size_t>(plain[index] - 1))); };
     EXPECT_TRUE(procedures(1).count(kCsRESTRN));
-    EXPECT_TRUE(procedures(3).count(kCsRESARE));
+    EXPECT_TRUE(procedures(3).count(kCsRESTRN));
     EXPECT_EQ(plain[3], plain[5]);  // equal choices share one rule
     EXPECT_NE(plain[1], plain[3]);
+}
+
+using Names = std::vector<std::string>;
+
+// The symbols, line styles, formatted texts and procedures of a rule: "SY:BOYCON01",
+// "LC:ACHARE51", "TE:'%s'", "CS:16".
+Names Named(const ServiceRule& rule, PresentationLibrary& library) {
+    const auto name = [](const Symbols& items, std::int32_t index) {
+        const Symbol* item = items.At(index);
+        return item != nullptr ? item->Name() : std::string("?");
+    };
+    InstList list;
+    EXPECT_TRUE(ReadInstList(list, rule.instructions.data(), rule.instructions.size(), &library));
+    Names names;
+    for (const auto& instruction : list) {
+        if (instruction->type == kInstSY) {
+            names.push_back("SY:" + name(library.GetSymbols(), static_cast<const InstSY&>(*instruction).symbol));
+        } else if (instruction->type == kInstLC) {
+            names.push_back("LC:" + name(library.GetLinestyles(), static_cast<const InstLC&>(*instruction).linestyle));
+        } else if (instruction->type == kInstCS) {
+            names.push_back("CS:" + std::to_string(static_cast<const InstCS&>(*instruction).procedure));
+        } else if (instruction->type == kInstTE) {
+            names.push_back("TE:" + static_cast<const InstTE&>(*instruction).text);
+        }
+    }
+    return names;
+}
+
+// The named rules the service answers for the features, per group in the order of their rule
+// positions (two per point and area, one per line).
+class NamedRules : public ChartRulesChosen {
+protected:
+    std::array<std::vector<Names>, kRuleGroupCount> Ask(const std::vector<Feature>& features) {
+        std::array<std::vector<Names>, kRuleGroupCount> named;
+        std::array<std::size_t, kRuleGroupCount> counts{};
+        const auto payload = BuildPayload(features, counts);
+        std::vector<std::uint8_t> out;
+        EXPECT_EQ(Request(payload, out), kRulesSucceeded);
+        const auto reply = ParseRuleReply(out.data(), out.size(), counts);
+        EXPECT_TRUE(reply);
+        if (!reply) return named;
+        for (std::size_t g = 0; g < kRuleGroupCount; ++g) {
+            for (const std::int32_t position : reply->positions[g]) {
+                EXPECT_GE(position, 1);
+                named[g].push_back(Named(reply->rules.at(static_cast<std::size_t>(std::max(position, 1) - 1)), library_));
+            }
+        }
+        return named;
+    }
+};
+
+constexpr std::size_t kPoints = static_cast<std::size_t>(RuleGroup::Points);
+constexpr std::size_t kAreas = static_cast<std::size_t>(RuleGroup::Areas);
+
+TEST_F(NamedRules, PointsGetASymbolTheLibraryHasAndLaterCorrectionsWin) {
+    // Lateral buoys with colour lists, as on the Chart 1 aids and topmark plates: the file's
+    // coloured paper-chart symbols exist only as bitmaps, so the shape's own symbol is chosen
+    // rather than a rule without a body.
+    const auto rules = Ask({{RuleGroup::Points, kBOYLAT, {{kBOYSHP, "1"}, {kCOLOUR, "4,3,4"}, {kCOLPAT, "1"}}},
+                            {RuleGroup::Points, kBOYLAT, {{kBOYSHP, "4"}, {kCOLOUR, "3"}}},
+                            {RuleGroup::Areas, kACHARE, {}}});
+    ASSERT_EQ(rules[kPoints].size(), 4u);
+    ASSERT_EQ(rules[kAreas].size(), 2u);
+    EXPECT_EQ(rules[kPoints][1], (Names{"SY:BOYCON01", "TE:'%s'"}));  // paper chart
+    EXPECT_EQ(rules[kPoints][3], (Names{"SY:BOYPIL01", "TE:'%s'"}));
+    // The file corrects its symbolized anchorage entry further down: the anchor line style, and
+    // the restrictions procedure instead of the restricted-area one.
+    const Names& anchorage = rules[kAreas][0];
+    EXPECT_NE(std::find(anchorage.begin(), anchorage.end(), "SY:ACHARE51"), anchorage.end());
+    EXPECT_NE(std::find(anchorage.begin(), anchorage.end(), "LC:ACHARE51"), anchorage.end());
+    EXPECT_NE(std::find(anchorage.begin(), anchorage.end(), "CS:" + std::to_string(kCsRESTRN)), anchorage.end());
+    EXPECT_EQ(std::find(anchorage.begin(), anchorage.end(), "CS:" + std::to_string(kCsRESARE)), anchorage.end());
+}
+
+// With the IHO library's DAI file the service answers that library's own look-up tables: texts
+// keep the words around their values, anchorages keep their restrictions procedure.
+class IhoLibraryRules : public NamedRules {
+protected:
+    static std::string DaiFile() { return std::string(TAVRIK_SHARED_DATA) + "/s52/iho_preslib_4.0/PresLib_e4.0.0.dai"; }
+    std::vector<std::string> StandinArguments() const override { return {"--symbols", DaiFile()}; }
+    void SetUp() override {
+        if (!fs::exists(DaiFile())) GTEST_SKIP() << "the IHO library is missing: " << DaiFile();
+        NamedRules::SetUp();
+    }
+};
+
+TEST_F(IhoLibraryRules, LookupTablesOfTheDaiFile) {
+    const auto rules = Ask({{RuleGroup::Points, kBERTHS, {{kOBJNAM, "5"}}},
+                            {RuleGroup::Points, kLNDELV, {{kELEVAT, "12"}}},
+                            {RuleGroup::Points, kBOYLAT, {{kBOYSHP, "2"}, {kCOLOUR, "3,4,3"}}},
+                            {RuleGroup::Areas, kACHARE, {}}});
+    ASSERT_EQ(rules[kPoints].size(), 6u);
+    ASSERT_EQ(rules[kAreas].size(), 2u);
+    EXPECT_EQ(rules[kPoints][1], (Names{"SY:BRTHNO01", "TE:'Nr %s'"}));
+    EXPECT_EQ(rules[kPoints][3], (Names{"SY:POSGEN04", "TE:'%3.0lf m'"}));
+    EXPECT_EQ(rules[kPoints][5], (Names{"SY:BOYCAN01", "TE:'by %s'"}));
+    EXPECT_EQ(rules[kAreas][0], (Names{"SY:ACHARE51", "LC:ACHARE51", "CS:" + std::to_string(kCsRESTRN)}));
 }
 
 // Every feature of every real cell gets a rule: the payload is built from the reader's records
@@ -413,6 +524,8 @@ TEST_F(RealCells, EveryFeatureGetsARule) {
     cells.insert(cells.end(), chart1.begin(), chart1.end());
     if (cells.empty()) GTEST_SKIP() << "no S-57 cells under " << data / "s57";
 
+    // Buoys and beacons: their body is their symbol, in both point tables.
+    const std::set<std::int32_t> aids = {5, 6, 7, 8, 9, 14, 15, 16, 17, 18, 19};
     std::set<std::uint8_t> procedures;
     for (const fs::path& cell : cells) {
         S57Reader reader(nullptr, kCodePageUtf8);
@@ -440,6 +553,17 @@ TEST_F(RealCells, EveryFeatureGetsARule) {
             for (const std::int32_t position : reply->positions[g]) {
                 EXPECT_GE(position, 1) << cell << " group " << g;
                 EXPECT_LE(position, static_cast<std::int32_t>(reply->rules.size())) << cell;
+            }
+        }
+        std::size_t point = 0;
+        for (const Feature& feature : features) {
+            if (feature.group != RuleGroup::Points) continue;
+            for (std::size_t table = 0; table < 2; ++table, ++point) {
+                const std::int32_t position = reply->positions[kPoints].at(point);
+                if (!aids.contains(feature.classCode) || position < 1) continue;
+                const Names names = Named(reply->rules.at(static_cast<std::size_t>(position - 1)), library_);
+                EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.starts_with("SY:"); }))
+                    << cell << ": class " << feature.classCode << (table == 0 ? " simplified" : " paper chart");
             }
         }
         for (const ServiceRule& rule : reply->rules) {

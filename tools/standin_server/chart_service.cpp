@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -43,10 +44,27 @@ bool ReferencesKnown(const InstBS& instruction) {
     }
 }
 
-ServiceRule MakeRule(const LookupEntry& entry, const PresentationLibrary& library) {
+bool IsSymbol(const InstBS& instruction) {
+    return instruction.type == kInstSY || instruction.type == kInstSYA || instruction.type == kInstSYD ||
+           instruction.type == kInstSYS;
+}
+
+// The SY commands of an instruction text.
+std::size_t SymbolCommands(const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find("SY("); at != std::string::npos; at = text.find("SY(", at + 1))
+        if (at == 0 || text[at - 1] == ';') ++count;
+    return count;
+}
+
+ServiceRule MakeRule(const LookupEntry& entry, const PresentationLibrary& library, bool& lacksSymbol) {
     InstList list;
     ParseSyminsInstructions(entry.instruction, list);
+    // The parser drops a symbol the library lacks; the rest is checked here.
     std::erase_if(list, [](const std::unique_ptr<InstBS>& instruction) { return !ReferencesKnown(*instruction); });
+    lacksSymbol = static_cast<std::size_t>(std::count_if(list.begin(), list.end(), [](const auto& instruction) {
+                      return IsSymbol(*instruction);
+                  })) < SymbolCommands(entry.instruction);
     std::vector<std::uint8_t> stored;
     WriteInstList(list, stored, &library);
     ServiceRule rule;
@@ -89,8 +107,23 @@ ChartService::ChartService(const LookupTables& tables, const S57Dictionary& dict
     // The instruction parser resolves names through the program-wide library.
     PresentationLibrary* previous = g_presentationLibrary;
     g_presentationLibrary = &library;
-    tables_.ForEachEntry([this, &library](const LookupEntry& entry) { rules_.emplace(entry.id, MakeRule(entry, library)); });
+    tables_.ForEachEntry([this, &library](const LookupEntry& entry) {
+        bool lacksSymbol = false;
+        rules_.emplace(entry.id, MakeRule(entry, library, lacksSymbol));
+        if (lacksSymbol) lackingSymbol_.insert(entry.id);
+    });
     g_presentationLibrary = previous;
+}
+
+const LookupEntry* ChartService::Choose(LookupTableKind table, const std::string& objectClass,
+                                        const FeatureAttributes& attributes,
+                                        const LookupTables::EntryUsable& usable) const {
+    const LookupEntry* entry = tables_.Find(table, objectClass, attributes, dictionary_, usable);
+    // A class none of whose matching entries the library can draw whole keeps its own entry
+    // rather than the fallback's question mark.
+    if (usable && (entry == nullptr || entry->objectClass != objectClass))
+        entry = tables_.Find(table, objectClass, attributes, dictionary_);
+    return entry;
 }
 
 std::vector<std::uint8_t> ChartService::BuildRecords(const RulePayload& payload) const {
@@ -103,16 +136,23 @@ std::vector<std::uint8_t> ChartService::BuildRecords(const RulePayload& payload)
         if (added) used.push_back(entry);
         return it->second;
     };
+    // A point is its symbol: an entry whose symbol the library lacks would leave the point
+    // without a body (bitmap-only symbols of the file), so the next best entry is chosen.
+    const LookupTables::EntryUsable pointUsable = [this](const LookupEntry& entry) {
+        return !lackingSymbol_.contains(entry.id);
+    };
     for (std::size_t g = 0; g < kRuleGroupCount; ++g) {
         const auto group = static_cast<RuleGroup>(g);
+        const bool points = group == RuleGroup::Points || group == RuleGroup::Soundings;
+        const LookupTables::EntryUsable usable = points ? pointUsable : LookupTables::EntryUsable();
         for (const RuleFeature& feature : payload.groups[g]) {
             FeatureAttributes attributes;
             for (const auto& [code, value] : feature.attributes) attributes.emplace(AttributeAcronym(dictionary_, code), value);
             const std::string objectClass = group == RuleGroup::Soundings ? std::string(kSoundingClass)
                                                                           : ClassAcronym(dictionary_, feature.classCode);
-            positions[g].push_back(positionFor(tables_.Find(kGroupTables[g].first, objectClass, attributes, dictionary_)));
+            positions[g].push_back(positionFor(Choose(kGroupTables[g].first, objectClass, attributes, usable)));
             if (RulePositionsPerFeature(group) == 2)
-                positions[g].push_back(positionFor(tables_.Find(kGroupTables[g].second, objectClass, attributes, dictionary_)));
+                positions[g].push_back(positionFor(Choose(kGroupTables[g].second, objectClass, attributes, usable)));
         }
     }
     std::vector<std::uint8_t> records;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Tavrik {
@@ -29,7 +30,8 @@ enum ChartServiceResult : int {
 class ChartService {
 public:
     // Turns every look-up entry into its rule once; the library resolves the instruction names.
-    // Instructions that name something the library lacks are left out of the rule.
+    // Instructions that name something the library lacks are left out of the rule; points pass
+    // over entries whose symbol the library lacks.
     ChartService(const LookupTables& tables, const S57Dictionary& dictionary, PresentationLibrary& library);
 
     // The reply records for a payload: the rules used, then the positions per feature.
@@ -39,9 +41,15 @@ public:
     int Answer(const std::string& body, std::vector<std::uint8_t>& records) const;
 
 private:
+    // The entry for a feature, passing over the entries `usable` refuses where the class has
+    // another that matches.
+    const LookupEntry* Choose(LookupTableKind table, const std::string& objectClass, const FeatureAttributes& attributes,
+                              const LookupTables::EntryUsable& usable) const;
+
     const LookupTables& tables_;
     const S57Dictionary& dictionary_;
     std::unordered_map<int, ServiceRule> rules_;  // by look-up entry id
+    std::unordered_set<int> lackingSymbol_;       // entries with a symbol the library lacks
 };
 
 }  // namespace Tavrik::Standin

@@ -38,6 +38,19 @@ constexpr ProcedureOverride kProcedureOverrides[] = {
     {LookupTableKind::PaperPoints, "TOPMAR", "CS(TOPMAR01)"},
 };
 
+// Procedures the file calls where S-52 calls another: anchorage areas are bounded by their own
+// line style with the anchor and carry their restrictions (RESTRN); the restricted-area
+// procedure would replace both by the caution boundary and symbol of a restricted area.
+struct ProcedureSwap {
+    const char* objectClass;
+    const char* from;
+    const char* to;
+};
+constexpr ProcedureSwap kProcedureSwaps[] = {
+    {"ACHARE", "CS(RESARE01)", "CS(RESTRN01)"},
+    {"ACHARE", "CS(RESARE02)", "CS(RESTRN01)"},
+};
+
 constexpr PriorityName kCategories[] = {
     {"Displaybase", 1}, {"Standard", 2}, {"Other", 3}, {"Mariners", 4},
 };
@@ -96,7 +109,7 @@ struct LookupParser {
         tableName.clear();
         for (int i = 0; attributes[i]; i += 2) {
             if (std::strcmp(attributes[i], "name") == 0) entry.objectClass = attributes[i + 1];
-            if (std::strcmp(attributes[i], "id") == 0) entry.id = std::atoi(attributes[i + 1]);
+            if (std::strcmp(attributes[i], "id") == 0) entry.fileId = std::atoi(attributes[i + 1]);
         }
     }
 
@@ -115,14 +128,36 @@ struct LookupParser {
             inLookup = false;
             LookupTableKind kind;
             if (!TableOf(type, tableName, kind)) return;
-            tables.tables_[static_cast<std::size_t>(kind)][entry.objectClass].push_back(entry);
-            ++tables.entryCount_;
+            tables.Add(kind, entry);
         }
         text.clear();
     }
 };
 
-bool LookupTables::Load(const std::string& chartSymbolsPath) {
+// The file ends with corrections of earlier entries: an entry repeating the id and the conditions
+// of an earlier one of the same class and table takes its place. Ids alone are not unique:
+// unrelated classes, and entries of one class with other conditions, share some.
+void LookupTables::Add(LookupTableKind kind, LookupEntry entry) {
+    std::vector<LookupEntry>& entries = tables_[static_cast<std::size_t>(kind)][entry.objectClass];
+    entry.id = nextId_++;
+    for (LookupEntry& earlier : entries) {
+        if (earlier.fileId == entry.fileId && earlier.conditions == entry.conditions) {
+            earlier = entry;
+            return;
+        }
+    }
+    entries.push_back(entry);
+    ++entryCount_;
+}
+
+bool LookupTables::Load(const std::string& path) {
+    const bool dai = path.ends_with(".dai") || path.ends_with(".DAI");
+    if (!(dai ? LoadDai(path) : LoadXml(path))) return false;
+    ApplyProcedureOverrides();
+    return true;
+}
+
+bool LookupTables::LoadXml(const std::string& chartSymbolsPath) {
     std::ifstream file(chartSymbolsPath, std::ios::binary);
     if (!file) return false;
     LookupParser state(*this);
@@ -146,12 +181,25 @@ bool LookupTables::Load(const std::string& chartSymbolsPath) {
         if (last) break;
     }
     XML_ParserFree(parser);
+    return ok && entryCount_ > 0;
+}
+
+void LookupTables::ApplyProcedureOverrides() {
+    for (ClassEntries& table : tables_) {
+        for (const ProcedureSwap& swap : kProcedureSwaps) {
+            auto it = table.find(swap.objectClass);
+            if (it == table.end()) continue;
+            for (LookupEntry& entry : it->second) {
+                const std::size_t at = entry.instruction.find(swap.from);
+                if (at != std::string::npos) entry.instruction.replace(at, std::strlen(swap.from), swap.to);
+            }
+        }
+    }
     for (const ProcedureOverride& override : kProcedureOverrides) {
         auto it = tables_[static_cast<std::size_t>(override.table)].find(override.objectClass);
         if (it == tables_[static_cast<std::size_t>(override.table)].end()) continue;
         for (LookupEntry& entry : it->second) entry.instruction = override.instruction;
     }
-    return ok && entryCount_ > 0;
 }
 
 bool ConditionHolds(const std::string& condition, const FeatureAttributes& attributes, const S57Dictionary& dictionary) {
@@ -175,7 +223,8 @@ bool ConditionHolds(const std::string& condition, const FeatureAttributes& attri
 }
 
 const LookupEntry* LookupTables::Find(LookupTableKind table, const std::string& objectClass,
-                                      const FeatureAttributes& attributes, const S57Dictionary& dictionary) const {
+                                      const FeatureAttributes& attributes, const S57Dictionary& dictionary,
+                                      const EntryUsable& usable) const {
     const ClassEntries& entries = tables_[static_cast<std::size_t>(table)];
     auto it = entries.find(objectClass);
     if (it == entries.end()) it = entries.find(kFallbackClass);
@@ -183,6 +232,7 @@ const LookupEntry* LookupTables::Find(LookupTableKind table, const std::string& 
     const LookupEntry* best = nullptr;
     const LookupEntry* plain = nullptr;
     for (const LookupEntry& entry : it->second) {
+        if (usable && !usable(entry)) continue;
         if (entry.conditions.empty()) {
             if (!plain) plain = &entry;
             continue;

@@ -1,10 +1,11 @@
 // The S-52 look-up tables of the chart service, read from the look-up section of a
-// chartsymbols.xml file: per table (simplified and paper-chart points, lines, symbolized and
+// chartsymbols.xml file or from an IHO library's DAI file: per table (simplified and paper-chart points, lines, symbolized and
 // plain area boundaries) the entries of every object class with their attribute conditions,
 // instruction text, display priority, radar flag, display category and viewing group.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -20,7 +21,8 @@ enum class LookupTableKind : std::uint8_t { SimplifiedPoints, PaperPoints, Lines
 inline constexpr std::size_t kLookupTableCount = 5;
 
 struct LookupEntry {
-    int id = 0;                       // position in the file, unique per entry
+    int id = 0;                       // unique per entry, in load order
+    int fileId = 0;                   // the file's own id; its corrections repeat an earlier one
     std::string objectClass;          // acronym, "######" for the fallback
     std::vector<std::string> conditions;  // acronym (6 characters) followed by the wanted value
     std::string instruction;          // S-52 instruction text
@@ -38,14 +40,20 @@ public:
     // The class of the S-52 fallback entries, chosen for classes a table does not know.
     static constexpr const char* kFallbackClass = "######";
 
-    // False when the file cannot be read or holds no look-up entries.
-    bool Load(const std::string& chartSymbolsPath);
+    // Reads the look-up section of a chartsymbols.xml file, or the look-up modules of an IHO
+    // library in its DAI exchange form (a path ending in ".dai"). False when the file cannot be
+    // read or holds no look-up entries.
+    bool Load(const std::string& path);
 
-    // The entry S-52 look-up matching chooses for a feature: among the class's entries whose
-    // conditions all match, the one with most conditions (the first of equals); else the
-    // class's entry without conditions; else the table's fallback. Null when even that is missing.
+    // Which entries the service can answer in full; the others are passed over by Find.
+    using EntryUsable = std::function<bool(const LookupEntry&)>;
+
+    // The entry S-52 look-up matching chooses for a feature: among the class's usable entries
+    // whose conditions all match, the one with most conditions (the first of equals); else the
+    // class's usable entry without conditions; else the table's fallback. Null when even that is
+    // missing.
     const LookupEntry* Find(LookupTableKind table, const std::string& objectClass, const FeatureAttributes& attributes,
-                            const S57Dictionary& dictionary) const;
+                            const S57Dictionary& dictionary, const EntryUsable& usable = {}) const;
 
     std::size_t EntryCount() const noexcept { return entryCount_; }
 
@@ -58,9 +66,15 @@ public:
 
 private:
     friend struct LookupParser;
+    void Add(LookupTableKind kind, LookupEntry entry);
+    bool LoadXml(const std::string& path);
+    bool LoadDai(const std::string& path);
+    void ApplyProcedureOverrides();
+
     using ClassEntries = std::unordered_map<std::string, std::vector<LookupEntry>>;
     ClassEntries tables_[kLookupTableCount];
     std::size_t entryCount_ = 0;
+    int nextId_ = 0;
 };
 
 // Whether one condition holds for the feature's attributes: a blank value asks for the

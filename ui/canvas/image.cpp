@@ -5,11 +5,44 @@
 #include <QImageWriter>
 #include <QString>
 
+#include <cstdlib>
 #include <limits>
+
+#include <sys/mman.h>
 
 #include "ui/canvas/qt_objects.h"
 
 namespace Tavrik {
+
+namespace {
+
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// A new image's pixels are touched page by page by its first fill. On a virtual machine a 4 KiB
+// page fault costs tens of microseconds, so each window-sized image of a new process cost about
+// 50 ms before anything was drawn. Buffers of a huge page or more are therefore 2 MiB-aligned and
+// offered to the kernel's transparent huge pages, which maps them 2 MiB at a time.
+QImage NewPremultipliedImage(std::int32_t width, std::int32_t height)
+{
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    const std::size_t rows = static_cast<std::size_t>(height);
+    if (stride > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        rows > std::numeric_limits<std::size_t>::max() / stride || stride * rows < kHugePageBytes) {
+        return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    }
+    const std::size_t bytes = (stride * rows + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    void* memory = std::aligned_alloc(kHugePageBytes, bytes);
+    if (memory == nullptr) {
+        return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    }
+#ifdef MADV_HUGEPAGE
+    madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    return QImage(static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(stride),
+                  QImage::Format_ARGB32_Premultiplied, [](void* pixels) { std::free(pixels); }, memory);
+}
+
+}  // namespace
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "premultiplied ARGB32 is B, G, R, A in memory only on little-endian machines");
 
@@ -37,7 +70,7 @@ bool Image::Create(std::int32_t width, std::int32_t height)
     if (HasBitmap() && width_ == width && height_ == height) {
         return true;
     }
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewPremultipliedImage(width, height);
     if (image.isNull()) {
         return false;
     }

@@ -1,6 +1,8 @@
 // Images: sizes, decoding, pixel access and the content bounds that trim symbol images.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QBuffer>
 #include <QImage>
 
@@ -35,13 +37,21 @@ TEST(Image, CreateRejectsEmptySizesAndKeepsAnEqualBitmap)
 
 TEST(Image, NewBitmapIsTransparent)
 {
-    Image image;
-    ASSERT_TRUE(image.Create(5, 3));
-    ImageLock lock;
-    ASSERT_TRUE(lock.Lock(&image));
-    PixelRect bounds{1, 1, 1, 1};
-    EXPECT_FALSE(lock.FindContentBounds(Rgba{0, 0, 0, 0}, bounds));
-    EXPECT_EQ(bounds, (PixelRect{0, 0, 0, 0}));
+    // Small images and window-sized ones, whose pixels are allocated apart for huge pages.
+    for (const auto& [width, height] : {std::pair{5, 3}, std::pair{1920, 1080}, std::pair{1023, 513}}) {
+        Image image;
+        ASSERT_TRUE(image.Create(width, height));
+        ImageLock lock;
+        ASSERT_TRUE(lock.Lock(&image));
+        EXPECT_EQ(lock.Stride(), static_cast<std::uint32_t>(width) * 4);
+        PixelRect bounds{1, 1, 1, 1};
+        EXPECT_FALSE(lock.FindContentBounds(Rgba{0, 0, 0, 0}, bounds)) << width << " x " << height;
+        EXPECT_EQ(bounds, (PixelRect{0, 0, 0, 0}));
+        // Every pixel can be written, up to the last byte of the last row.
+        lock.Data()[lock.Stride() * static_cast<std::uint32_t>(height - 1) + static_cast<std::uint32_t>(width) * 4 - 1] = 255;
+        EXPECT_TRUE(lock.FindContentBounds(Rgba{0, 0, 0, 0}, bounds));
+        EXPECT_EQ(bounds, (PixelRect{width - 1, height - 1, width, height}));
+    }
 }
 
 TEST(ImageLock, FindContentBounds)
