@@ -66,8 +66,8 @@ void CChartView::paintEvent(QPaintEvent*)
     if (rubberBand) {
         canvas.SetStrokeWidth(1.0f);
         canvas.SetStrokeColor(0, 0, 0, 255);
-        canvas.DrawRect(static_cast<float>(anchorX), static_cast<float>(anchorY), static_cast<float>(mouseX),
-                        static_cast<float>(mouseY), Canvas::kStroke);
+        // Through pixel centres, so the 1-pixel line covers whole pixels.
+        canvas.DrawRect(anchorX + 0.5f, anchorY + 0.5f, mouseX + 0.5f, mouseY + 0.5f, Canvas::kStroke);
     }
     canvas.EndDraw();
 }
