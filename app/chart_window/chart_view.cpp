@@ -94,7 +94,9 @@ CChartView::~CChartView()
     }
 }
 
-void CChartView::LoadDisplaySettings(bool refit)
+// `refit` is for the side panel's command bar, tabs and tool list, which refit themselves to the
+// new pixel size once the panel has them.
+void CChartView::LoadDisplaySettings([[maybe_unused]] bool refit)
 {
     int width = 0;
     int height = 0;
@@ -109,8 +111,6 @@ void CChartView::LoadDisplaySettings(bool refit)
     }
     host.scale = g_pixelSizeMm > 0 ? g_pixelSizeMm : kDefaultPixelSizeMm;
     locationFormat = g_configDb.GetConfigInt(kLocationFormatKey);
-    // The side panel's lists are refitted by the panel when it exists.
-    (void)refit;
     bool stored = false;
     g_configDb.HasConfigKey(kSnapSettingKey, &stored);
     if (!stored) {

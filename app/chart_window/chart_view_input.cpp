@@ -64,7 +64,11 @@ void CChartView::OnMouseMove(int x, int y)
     mouseY = y;
     host.OnMouseMove(static_cast<float>(x), static_cast<float>(y));
     host.redraw = 1;
-    if (!snapTracking || !chart.IsAttached() || !chart.dirty.load()) {
+    // While snap tracking is on, the cursor position waits for a drawn frame (the snapping reads
+    // the cells the frame chose), and with snapping switched on the vertex snapping sets it.
+    const bool plainCursor =
+        !snapTracking || (chart.IsAttached() && !chart.dirty.load() && !g_geometryEditState.snapEnabled);
+    if (plainCursor) {
         RenderBarrier(&chart);
         WorldPoint world;
         ScreenToWorld(x, y, world.x, world.y);
@@ -169,6 +173,11 @@ void CChartView::OnChartTap(float x, float y)
         MeasuredLengthText(RhumbLineLength(measuredPoints, library.Projection(), library.GetGeodesy()));
 }
 
-void CChartView::FinishVertexDrag() {}
+// The end of a left press on the chart: a dragged vertex is dropped where the pointer is. Storing
+// it belongs to vertex editing, which the edited-object layer brings.
+void CChartView::FinishVertexDrag()
+{
+    draggedVertex = -1;
+}
 
 }  // namespace Tavrik
