@@ -27,6 +27,12 @@ stop_standin() {
   wait "$standin" 2>/dev/null || true
 }
 trap stop_standin EXIT
+# The program asks for the workspace's file list as it starts: wait until the stand-in answers.
+for _ in $(seq 100); do
+  curl -s -o /dev/null "http://127.0.0.1:8089/" && break
+  kill -0 "$standin" 2>/dev/null || { echo "The stand-in did not start (is port 8089 taken?)." >&2; exit 1; }
+  sleep 0.1
+done
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$program"

@@ -107,6 +107,7 @@ private:
     void InstallChartGestures();
 
     std::uint64_t fileCallbackId_ = 0;
+    bool viewRestored_ = false;  // the first paint restored the saved view
 };
 
 // The one chart window, set by its constructor and cleared by its destructor.

@@ -43,6 +43,7 @@ void CChartView::RestoreView()
     const SavedView view = ReadSavedView(g_configDb, GetChartLibrary().Projection());
     chart.CenterOn(view.centerX, view.centerY, false);
     chart.SetScale(view.scale);
+    viewRestored_ = true;
 }
 
 void CChartView::paintEvent(QPaintEvent*)

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "app/shell/main_dialog.h"
+#include "store/config_db.h"
 #include "platform/widgets/modal_state.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -39,6 +40,26 @@ TEST_F(MainWindowTest, TitleShowsTheWorkspaceNameAndTheChartWindowFollowsResizes
     Settle();
     EXPECT_EQ(View().chart.transform.width, View().width());
     EXPECT_EQ(View().chart.transform.height, View().height());
+}
+
+}  // namespace
+}  // namespace Tavrik::test
+
+namespace Tavrik::test {
+namespace {
+
+TEST_F(MainWindowTest, WindowThatNeverPaintedKeepsTheSavedView)
+{
+    CloseWindow();
+    g_configDb.SetConfigText("ChartCenterX", "123.000000");
+    g_configDb.SetConfigText("ChartCenterY", "456.000000");
+    g_configDb.SetConfigText("ChartScale", "50000.000000");
+    g_firstPaint = true;
+    { CVostrafelDlg hidden; }
+    EXPECT_EQ(g_configDb.GetConfigText("ChartCenterX"), "123.000000");
+    EXPECT_EQ(g_configDb.GetConfigText("ChartCenterY"), "456.000000");
+    EXPECT_EQ(g_configDb.GetConfigText("ChartScale"), "50000.000000");
+    OpenWindow();
 }
 
 }  // namespace
