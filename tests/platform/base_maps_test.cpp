@@ -2,6 +2,7 @@
 // and coastline layers with their styles, and spans the world in its own Mercator; SQLite and
 // GDAL read the same file.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,24 @@ std::string CommandOutput(const std::string& command)
     return output;
 }
 
+// The rows of a layer whose boxes reach across more than 300 degrees of longitude.
+int WorldWideRows(const std::string& path, const char* layer)
+{
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        const std::string sql = std::string("SELECT COUNT(*) FROM ") + layer + "_RTREE WHERE TAVRIK_X2 - TAVRIK_X1 > " +
+                                std::to_string(static_cast<long long>(kHalfWorldCm * 300 / 180));
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
 bool HaveCommand(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
 
 struct Layout {
@@ -70,6 +89,9 @@ TEST(BaseMaps, StoresHoldTheWorldsLayersWithStyles)
             std::vector<std::uint8_t> style;
             EXPECT_TRUE(layer->GetStyle(style)) << layer->Name();
         }
+        // Natural Earth's rings that cross the antimeridian are cut there: only Antarctica, closed
+        // along the pole, spans the world; a crossing ring left whole would fill a band around it.
+        for (const Layout& layer : kLayers) EXPECT_EQ(WorldWideRows(store.Path(), layer.name), 1) << layer.name;
         const IntRect extent = store.GetMetaExtent();
         EXPECT_LT(extent.minX, -0.99 * kHalfWorldCm);
         EXPECT_GT(extent.maxX, 0.99 * kHalfWorldCm);

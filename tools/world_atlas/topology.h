@@ -37,8 +37,9 @@ public:
     // Reads and decodes the file; false when it cannot be read or is no topology.
     bool Load(const std::string& path);
 
-    // The polygon features of the object, in the file's order; false when the object is missing
-    // or malformed.
+    // The polygon features of the object, in the file's order, as planar polygons of longitude
+    // and latitude within -180..180: rings that cross the antimeridian are cut there, rings
+    // around a pole are closed along it. False when the object is missing or malformed.
     bool ReadFeatures(const std::string& object, std::vector<Feature>& features) const;
 
 private:
