@@ -152,6 +152,19 @@ Ring ClosedAlongPole(const Ring& ring)
     return out;
 }
 
+// A hole unwrapped and moved by whole turns into the longitudes of its unwrapped outer ring.
+Ring InFrameOf(const Ring& hole, double minX, double maxX)
+{
+    int turns = 0;
+    Ring out = Unwrapped(hole, turns);
+    for (const double shift : {0.0, 2 * kHalfTurn, -2 * kHalfTurn}) {
+        if (out.front().x + shift < minX || out.front().x + shift > maxX) continue;
+        for (Point& p : out) p.x += shift;
+        break;
+    }
+    return out;
+}
+
 // The planar pieces of one polygon, each inside -180..180.
 std::vector<Polygon> PlanarPieces(const Polygon& polygon)
 {
@@ -175,14 +188,13 @@ std::vector<Polygon> PlanarPieces(const Polygon& polygon)
         return {whole};
     }
     // Crossing the antimeridian: one piece per whole turn of longitude the ring reaches into,
-    // shifted back into -180..180. Holes go with the piece whose strip holds them.
+    // shifted back into -180..180. Holes are cut by the same strips in the outer ring's frame.
     std::vector<Polygon> pieces;
     for (int k = -1; k <= 1; ++k) {
         const double lo = (2 * k - 1) * kHalfTurn, hi = (2 * k + 1) * kHalfTurn;
         Polygon piece;
         for (std::size_t r = 0; r < polygon.rings.size(); ++r) {
-            int holeTurns = 0;
-            Ring ring = ClipToStrip(r == 0 ? outer : Unwrapped(polygon.rings[r], holeTurns), lo, hi);
+            Ring ring = ClipToStrip(r == 0 ? outer : InFrameOf(polygon.rings[r], minX, maxX), lo, hi);
             if (!HasArea(ring)) {
                 if (r == 0) break;
                 continue;
