@@ -7,6 +7,7 @@
 #include "app/shell/about_dialog.h"
 #include "app/shell/engine_runtime.h"
 #include "cloud/workspace_session.h"
+#include "platform/widgets/resource_images.h"
 
 namespace Tavrik {
 namespace {
@@ -41,6 +42,7 @@ CVostrafelDlg::~CVostrafelDlg() { timer_.stop(); }
 
 void CVostrafelDlg::OnInitDialog()
 {
+    setWindowIcon(ResourceIcon(kProgramIconId));
     chartView_->CreateListViews();
     chartView_->setGeometry(0, 0, width(), height());
     chartView_->setFocus(Qt::OtherFocusReason);
