@@ -14,10 +14,14 @@ if(TAVRIK_SANITIZE)
 endif()
 
 # Each folder is one static library over all its sources; tests and tools link them by name.
+# EXCLUDE names subfolders that are libraries of their own (with their own CMakeLists.txt).
 function(tavrik_library name)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  foreach(subfolder IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${subfolder}/")
+  endforeach()
   # A folder whose sources have not come yet is an interface library, so its dependants build.
   if(sources)
     add_library(${name} STATIC ${sources})

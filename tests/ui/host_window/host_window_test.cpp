@@ -3,7 +3,6 @@
 // confirmation form (written as PNG files into the build folder for a person to look at).
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -13,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/widgets_application.h"
 #include "tests/ui/toolkit/counting_model.h"
 #include "ui/toolkit/confirm_form.h"
 #include "ui/toolkit/form_title.h"
@@ -23,27 +23,8 @@
 namespace Tavrik::testing {
 namespace {
 
-// Widgets need a QApplication, made before any test of this program runs (the drawing tests
-// accept it in place of a QGuiApplication).
-class WidgetsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance() == nullptr) {
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-            static int argc = 1;
-            static char name[] = "tavrik_tests";
-            static char* argv[] = {name, nullptr};
-            // Never destroyed: tearing Qt Widgets down among the exit handlers crashes in Qt's
-            // input-device registry.
-            static QApplication* application = new QApplication(argc, argv);
-            (void)application;
-        }
-    }
-};
-
-[[maybe_unused]] const ::testing::Environment* const kWidgetsEnvironment =
-    ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+// Widgets need a QApplication (the drawing tests accept it in place of a QGuiApplication).
+[[maybe_unused]] const ::testing::Environment* const kWidgetsEnvironment = RegisterWidgetsEnvironment();
 
 // A 600 × 420 window at 0.2 mm per pixel: a title bar, a list of 100,000 rows with a scroll bar
 // at its right, rows marked on the bar.
