@@ -29,6 +29,20 @@ bool LayerList::Remove(std::int32_t index) {
     return true;
 }
 
+bool LayerList::Remove(const TrackingLayer* layer) {
+    const std::int32_t index = IndexOf(layer);
+    return index >= 0 && Remove(index);
+}
+
+std::int32_t LayerList::IndexOf(const TrackingLayer* layer) const noexcept {
+    for (std::int32_t i = 0; i < Count(); ++i) {
+        if (layer != nullptr && layers_[static_cast<std::size_t>(i)].get() == layer) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 void LayerList::Clear() noexcept {
     layers_.clear();
     layers_.shrink_to_fit();

@@ -29,6 +29,12 @@ public:
     void Insert(std::int32_t index, std::shared_ptr<TrackingLayer> layer);
     // False without an owner, while the owner is attached, or for an index outside the list.
     bool Remove(std::int32_t index);
+    // Removes that very layer wherever it stands now: a tool that remembered an index would take
+    // another tool's layer once an earlier one left. False when it is not in the list or the
+    // list refuses changes.
+    bool Remove(const TrackingLayer* layer);
+    // The position of the layer in the list, or -1.
+    std::int32_t IndexOf(const TrackingLayer* layer) const noexcept;
     // Releases every layer and the storage; for teardown after the view was detached.
     void Clear() noexcept;
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/mercator_projection.h"
 #include "portrayal/render_state.h"
 #include "portrayal/render_thread.h"
@@ -84,6 +86,32 @@ TEST(LayerList, InsertsAtTheEndsAndRefusesChangesWhileAttached) {
     LayerList orphan(nullptr);
     orphan.Add(std::make_shared<NamedLayer>(1));
     EXPECT_EQ(orphan.Count(), 0);
+}
+
+// Tools put their layers over the permanent ones and take them away in any order; removal by
+// identity takes exactly the tool's own layer, whichever others came and went meanwhile.
+TEST(LayerList, ToolLayersRemovedInEveryOrderLeaveThePermanentLayers) {
+    std::vector<int> order{10, 11, 12};
+    do {
+        Chart chart;
+        LayerList& layers = chart.renderLayers;
+        layers.Add(std::make_shared<NamedLayer>(0));
+        layers.Add(std::make_shared<NamedLayer>(1));
+        std::vector<std::shared_ptr<NamedLayer>> tools;
+        for (int name : {10, 11, 12}) {
+            tools.push_back(std::make_shared<NamedLayer>(name));
+            layers.Add(tools.back());
+        }
+        std::vector<int> expected{0, 1, 10, 11, 12};
+        for (int name : order) {
+            EXPECT_TRUE(layers.Remove(tools[static_cast<std::size_t>(name - 10)].get()));
+            std::erase(expected, name);
+            EXPECT_EQ(Names(layers), expected);
+        }
+        EXPECT_FALSE(layers.Remove(tools[0].get()));
+        EXPECT_FALSE(layers.Remove(static_cast<const TrackingLayer*>(nullptr)));
+        EXPECT_EQ(Names(layers), (std::vector<int>{0, 1}));
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST(ChartOperations, MarkAnAttachedViewAndLeaveADetachedOneAlone) {

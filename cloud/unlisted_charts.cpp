@@ -1,0 +1,94 @@
+#include "cloud/unlisted_charts.h"
+
+#include "cloud/catalog_edits.h"
+#include "cloud/chart_list_rows.h"
+#include "cloud/storage_client.h"
+#include "cloud/workspace_session.h"
+#include "core/path.h"
+#include "store/chart_library.h"
+
+namespace Tavrik {
+
+namespace {
+
+// The question lists this many names; the rest are summed up by "...".
+constexpr std::size_t kNamesShown = 5;
+// Auxiliary charts found in the data folder are catalogued with these.
+constexpr std::uint8_t kAuxiliaryBand = 6;
+constexpr std::int32_t kAuxiliaryScale = 1000;
+
+std::string ExtensionUpper(const std::string& name) { return UpperName(PathExtension(name)); }
+
+}  // namespace
+
+std::vector<std::string> FindUnlistedCharts(const WorkspaceSession& session, const ChartLibrary& library)
+{
+    std::vector<std::string> unlisted;
+    for (const WorkspaceFileEntry& entry : session.files) {
+        if (entry.state == Removed) continue;
+        const std::string extension = ExtensionUpper(entry.name);
+        if ((extension == "ODE" || extension == "OEC") && !library.HasCell(PathBaseName(entry.name)))
+            unlisted.push_back(entry.name);
+    }
+    return unlisted;
+}
+
+std::string UnlistedChartsQuestion(const std::vector<std::string>& unlisted)
+{
+    std::string text = "以下 [" + std::to_string(unlisted.size()) +
+                       "] 个文件没有显示，要添加到海图中去吗？点击[否] 按钮则删除文件，点击[取消] 按钮则取消同步\r\n";
+    for (std::size_t i = 0; i < unlisted.size(); ++i) {
+        text += unlisted[i] + "\r\n";
+        if (i + 1 == kNamesShown) {
+            text += "...";
+            break;
+        }
+    }
+    return text;
+}
+
+std::string AddUnlistedCharts(ChartLibrary& library, WorkspaceSession& session,
+                              const std::vector<std::string>& unlisted)
+{
+    library.CloseOdeStore();
+    library.CloseOecStore();
+    for (const std::string& name : unlisted) {
+        const std::string stem = PathBaseName(name);
+        if (!session.MarkFileChanged(name)) continue;
+        if (ExtensionUpper(name) == "OEC") {
+            if (library.AddOecCell(stem) == nullptr) return "添加海图失败！";
+        } else if (IsBaseMapName(stem)) {
+            if (library.AddOdeSource(stem, kBaseMapBand, kBaseMapScale) == nullptr) return "添加地图失败！";
+        } else if (library.AddOdeSource(stem, kAuxiliaryBand, kAuxiliaryScale) == nullptr) {
+            return "添加辅助图失败！";
+        }
+    }
+    library.RebuildIndex();
+    if (session.MarkFileChanged(ChartLibrary::kCatalogFileName) && !library.SaveCatalog()) return "保存海图索引失败！";
+    return {};
+}
+
+std::string DeleteUnlistedCharts(ChartLibrary& library, WorkspaceSession& session,
+                                 const std::vector<std::string>& unlisted)
+{
+    for (const std::string& name : unlisted) session.RemoveFile(name);
+    library.RebuildIndex();
+    if (!library.SaveCatalog()) return "保存海图目录失败，为了保证数据完整性请退出编辑恢复数据！";
+    return {};
+}
+
+std::string SynchroniseMessage(int code)
+{
+    switch (code) {
+    case kStorageOk: return "同步成功！";
+    case kStorageNetworkError: return "网络错误！";
+    case kStorageWrongUser: return "用户名或密码错误！";
+    case kStorageBadArgument: return "非法的参数！";
+    case kStorageLockedByOther: return "空间已被别人锁定，请结束当前编辑再重新开始！";
+    case kStorageNoRoom: return "空间容量不足！";
+    case kStorageTooLarge: return "要同步文件太大，建议分成多个小文件导入后再上传！";
+    default: return "未知错误！";
+    }
+}
+
+}  // namespace Tavrik

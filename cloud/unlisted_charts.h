@@ -1,0 +1,38 @@
+// Reconciling the chart catalogue with the workspace before a synchronisation: chart files that
+// the workspace lists but the catalogue does not know are either catalogued or removed from the
+// workspace, as the user answers, and the synchronisation's result code becomes its message.
+//
+// All on the UI thread; the add and delete steps run with the render thread paused.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class WorkspaceSession;
+
+namespace Tavrik {
+
+class ChartLibrary;
+
+// The listed files, in list order and not removed, whose extension is "oec" or "ode" in any
+// letter case and whose stem the catalogue does not hold.
+std::vector<std::string> FindUnlistedCharts(const WorkspaceSession& session, const ChartLibrary& library);
+
+// The question put to the user about `unlisted` (at most five names are shown, then "...").
+// Yes adds, no deletes, cancel ends the synchronisation with nothing changed.
+std::string UnlistedChartsQuestion(const std::vector<std::string>& unlisted);
+
+// Catalogues the files and saves the catalogue; the error text for the user, empty on success.
+// A file the session refuses to record is skipped; a file that does not catalogue stops the
+// walk, leaving the ones before it catalogued and the catalogue file unsaved.
+std::string AddUnlistedCharts(ChartLibrary& library, WorkspaceSession& session,
+                              const std::vector<std::string>& unlisted);
+
+// Removes the files from the workspace; the error text for the user, empty on success.
+std::string DeleteUnlistedCharts(ChartLibrary& library, WorkspaceSession& session,
+                                 const std::vector<std::string>& unlisted);
+
+// The message shown for a synchronisation's result code.
+std::string SynchroniseMessage(int code);
+
+}  // namespace Tavrik

@@ -1,0 +1,78 @@
+// Reconciling the catalogue with the chart files a workspace lists, and the synchronisation's
+// messages.
+#include "cloud/unlisted_charts.h"
+#include "tests/cloud/chart_catalog_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace Tavrik::test {
+namespace {
+
+TEST(UnlistedCharts, ChartFilesWithoutEntriesInListOrder)
+{
+    ChartCatalogFixture fixture;
+    fixture.Build({{"KNOWN", kCellKindOec}},
+                  {"new.OEC", "aux.ode", "notes.oec.bak", "route.lst", "WORLD.ode", "dropped.oec", ".oec"});
+    ASSERT_TRUE(fixture.session.RemoveFile("dropped.oec"));
+    EXPECT_EQ(FindUnlistedCharts(fixture.session, fixture.library),
+              (std::vector<std::string>{"new.OEC", "aux.ode", "WORLD.ode"}));
+}
+
+TEST(UnlistedCharts, TheQuestionShowsAtMostFiveNames)
+{
+    const std::string head =
+        "以下 [6] 个文件没有显示，要添加到海图中去吗？点击[否] 按钮则删除文件，点击[取消] 按钮则取消同步\r\n";
+    EXPECT_EQ(UnlistedChartsQuestion({"a.oec", "b.oec", "c.oec", "d.oec", "e.oec", "f.oec"}),
+              head + "a.oec\r\nb.oec\r\nc.oec\r\nd.oec\r\ne.oec\r\n...");
+    const std::string five = UnlistedChartsQuestion({"a.oec", "b.oec", "c.oec", "d.oec", "e.oec"});
+    EXPECT_EQ(five.substr(five.size() - 10), "e.oec\r\n...");
+    EXPECT_EQ(UnlistedChartsQuestion({"a.oec"}).substr(head.size()), "a.oec\r\n");
+}
+
+TEST(UnlistedCharts, DeletingRemovesExactlyTheUnlistedFiles)
+{
+    ChartCatalogFixture fixture;
+    fixture.Build({{"KNOWN", kCellKindOec}}, {"stray.oec", "stray.ode"});
+    const auto unlisted = FindUnlistedCharts(fixture.session, fixture.library);
+    ASSERT_EQ(unlisted.size(), 2U);
+    EXPECT_EQ(DeleteUnlistedCharts(fixture.library, fixture.session, unlisted), "");
+    EXPECT_FALSE(fixture.HasDataFile("stray.oec"));
+    EXPECT_FALSE(fixture.HasDataFile("stray.ode"));
+    EXPECT_EQ(fixture.StateOf("stray.oec"), Removed);
+    EXPECT_TRUE(fixture.HasDataFile("KNOWN.oec"));
+    EXPECT_TRUE(fixture.library.HasCell("KNOWN"));
+}
+
+TEST(UnlistedCharts, AFileThatDoesNotCatalogueStopsWithoutSaving)
+{
+    ChartCatalogFixture fixture;
+    fixture.Build({{"KNOWN", kCellKindOec}}, {"broken.oec"});
+    const auto catalog = fixture.ReadDataFile("cells.cat");
+    EXPECT_EQ(AddUnlistedCharts(fixture.library, fixture.session, {"broken.oec"}), "添加海图失败！");
+    EXPECT_EQ(fixture.ReadDataFile("cells.cat"), catalog);
+    EXPECT_EQ(fixture.StateOf("cells.cat"), InSync);
+
+    // Outside edit mode every file is skipped and nothing is saved.
+    fixture.session.editMode = false;
+    EXPECT_EQ(AddUnlistedCharts(fixture.library, fixture.session, {"broken.oec"}), "");
+    EXPECT_EQ(fixture.ReadDataFile("cells.cat"), catalog);
+}
+
+TEST(UnlistedCharts, EveryResultCodeHasItsMessage)
+{
+    const std::vector<std::pair<int, std::string>> cases{
+        {0, "同步成功！"},
+        {13, "网络错误！"},
+        {2, "用户名或密码错误！"},
+        {3, "非法的参数！"},
+        {7, "空间已被别人锁定，请结束当前编辑再重新开始！"},
+        {10, "空间容量不足！"},
+        {8, "要同步文件太大，建议分成多个小文件导入后再上传！"},
+        {1, "未知错误！"},
+        {17, "未知错误！"},
+    };
+    for (const auto& [code, message] : cases) EXPECT_EQ(SynchroniseMessage(code), message) << code;
+}
+
+}  // namespace
+}  // namespace Tavrik::test
