@@ -8,6 +8,7 @@
 #include "auxdata/projection.h"
 #include "auxdata/shape_attributes.h"
 #include "auxdata/shape_geometry.h"
+#include "auxdata/shapelib_handles.h"
 #include "cloud/workspace_session.h"
 #include "core/file_system.h"
 #include "core/geometry_buffer.h"
@@ -23,19 +24,6 @@ namespace Tavrik {
 namespace {
 
 constexpr char kStoreExtension[] = ".ode";
-
-struct ShapeCloser {
-    void operator()(SHPInfo* handle) const noexcept { SHPClose(handle); }
-};
-struct TableCloser {
-    void operator()(DBFInfo* handle) const noexcept { DBFClose(handle); }
-};
-struct ShapeDestroyer {
-    void operator()(SHPObject* shape) const noexcept { SHPDestroyObject(shape); }
-};
-using ShapeFile = std::unique_ptr<SHPInfo, ShapeCloser>;
-using AttributeTable = std::unique_ptr<DBFInfo, TableCloser>;
-using Shape = std::unique_ptr<SHPObject, ShapeDestroyer>;
 
 // shapelib's file hooks (which it copies) with its error reports silenced: a file that does not
 // open is the import's own message.

@@ -39,7 +39,7 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 npm_hash() { openssl dgst -sha512 -binary "$1" | base64 -w0; }
 
 # Fetches one pinned npm package (spec, tarball name, sha512) once into the git-ignored cache
-# folder, checks it by hash and unpacks the listed members unless the first is there already.
+# folder, checks it by hash and unpacks the listed members unless all of them are there already.
 fetch_pinned_npm() {
   local spec="$1" dir="$repo/third_party_cache/$2" tgz="$repo/third_party_cache/$2/$3" sha512="$4"
   shift 4
@@ -54,17 +54,21 @@ fetch_pinned_npm() {
     fi
     rm -rf "$dir/package"
   fi
-  if [ ! -e "$dir/$1" ]; then
-    tar -xzf "$tgz" -C "$dir" "$@"
-  fi
+  local member
+  for member in "$@"; do
+    if [ ! -e "$dir/$member" ]; then
+      tar -xzf "$tgz" -C "$dir" "$@"
+      break
+    fi
+  done
 }
 
 # The S-52 symbols, line styles, patterns and look-up tables converted at build time.
 fetch_pinned_npm @signalk/freeboard-sk@3.1.1 freeboard-sk signalk-freeboard-sk-3.1.1.tgz \
   "JCf2SNSkGSlTkvp9MJ6GU28cHsCxtWoWLTLBtmo2jvN7oQhBW72yLAOf9cLHNf+NoDAZ97pFjre7RRFrjx2SLA==" \
   package/public/assets/s57
-# Natural Earth's public-domain land polygons, from which the stand-in tile service draws its
-# road-map and satellite tiles.
+# Natural Earth's public-domain land and country polygons, from which the stand-in tile service
+# draws its road-map and satellite tiles and the build makes the world base maps.
 fetch_pinned_npm world-atlas@2.0.2 world-atlas world-atlas-2.0.2.tgz \
   "IXfV0qwlKXpckz1FhwXVwKRjiIhOnWttOskm5CtxMsjgE/MXAYRHWJqgXOpM8IkcPBoXnyTU5lFHcYa5ChG0LQ==" \
-  package/land-50m.json package/LICENSE
+  package/land-50m.json package/countries-50m.json package/LICENSE

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/shape_ref.h"
@@ -92,6 +93,21 @@ bool WriteCellBlobs(const fs::path& cell, const fs::path& output)
 
 }  // namespace
 
+// A small topology with both objects the readers look for, quantized arcs, a reversed arc entry
+// and a geometry of another type.
+bool WriteTopologySeed(const fs::path& output)
+{
+    const std::string_view topology =
+        R"({"type":"Topology","transform":{"scale":[0.001,0.001],"translate":[-180,-90]},"objects":{)"
+        R"("land":{"type":"GeometryCollection","geometries":[{"type":"Polygon","arcs":[[0,1]]},)"
+        R"({"type":"MultiPolygon","arcs":[[[1]],[[-1]]]}]},)"
+        R"("countries":{"type":"GeometryCollection","geometries":[{"type":"Polygon","properties":{"name":"A"},)"
+        R"("arcs":[[0]]},{"type":"Point","coordinates":[1,2]}]}},)"
+        R"("arcs":[[[0,0],[10,0],[0,10],[-10,-10]],[[5,5],[1,1]]]})";
+    return WriteFile(output / "world_atlas_topology_fuzz" / "small.json",
+                     {reinterpret_cast<const std::uint8_t*>(topology.data()), topology.size()});
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -103,6 +119,7 @@ int main(int argc, char** argv)
     bool ok = WriteFile(output / "pslb_fuzz" / "shipped.pslb", Tavrik::FindResource("IDR_TAVRIK_PSLB"));
     ok = WriteFile(output / "s57_dictionary_fuzz" / "shipped.dict", Tavrik::FindResource("IDR_TAVRIK_DICT")) && ok;
     ok = WriteSampleSeeds(output) && ok;
+    ok = WriteTopologySeed(output) && ok;
     for (const char* cell : {"s57/noaa_US4MD81M/US4MD81M.000", "s57/ecdis_chart1/ENC_ROOT/AA4C1XMS.000"}) {
         if (fs::exists(data / cell)) ok = WriteCellBlobs(data / cell, output) && ok;
     }

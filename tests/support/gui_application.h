@@ -8,7 +8,9 @@
 
 namespace Tavrik::testing {
 
-inline void EnsureGuiApplication()
+// Makes the program's one application object of the given class unless one exists already.
+template <class Application>
+void EnsureApplication()
 {
     if (QCoreApplication::instance() != nullptr) {
         return;
@@ -17,7 +19,15 @@ inline void EnsureGuiApplication()
     static int argc = 1;
     static char name[] = "tavrik_tests";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
+    // Never destroyed: tearing Qt Widgets down among the exit handlers crashes in Qt's
+    // input-device registry.
+    static Application* application = new Application(argc, argv);
+    (void)application;
+}
+
+inline void EnsureGuiApplication()
+{
+    EnsureApplication<QGuiApplication>();
 }
 
 }  // namespace Tavrik::testing

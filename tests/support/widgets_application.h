@@ -1,33 +1,20 @@
 // The QApplication that widget tests need, made once per test program on the offscreen platform
-// before any of its tests runs. Include it from one file of the program.
+// before any of its tests runs (the drawing tests accept it in place of a QGuiApplication).
 #pragma once
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "tests/support/gui_application.h"
 
 namespace Tavrik::testing {
 
 class WidgetsEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance() != nullptr) {
-            return;
-        }
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "tavrik_tests";
-        static char* argv[] = {name, nullptr};
-        // Never destroyed: tearing Qt Widgets down among the exit handlers crashes in Qt's
-        // input-device registry.
-        static QApplication* application = new QApplication(argc, argv);
-        (void)application;
-    }
+    void SetUp() override { EnsureApplication<QApplication>(); }
 };
 
-// Registers the environment; call once, from a namespace-scope initialiser.
+// Registers the environment; call once per program, from a namespace-scope initialiser.
 inline const ::testing::Environment* RegisterWidgetsEnvironment()
 {
     return ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);

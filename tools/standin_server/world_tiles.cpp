@@ -1,5 +1,3 @@
-// TopoJSON arcs are delta-encoded integer positions scaled by the topology's transform; a ring
-// lists arc indices, ~i meaning arc i reversed, and consecutive arcs share their end points.
 // Each tile is drawn from the polygons whose boxes meet it, every ring first cut to the tile's
 // box widened by a margin, so the painter only ever sees coordinates near the tile and the cut
 // edges lie outside the picture.
@@ -12,10 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
-
-#include <nlohmann/json.hpp>
 
 #include "core/mercator_projection.h"
 #include "net/gcj02.h"
@@ -61,42 +56,6 @@ Point Project(double longitude, double latitude, bool gcj) {
     Point p;
     sphere.Forward(longitude, std::clamp(latitude, -kMaxLatitude, kMaxLatitude), p.x, p.y);
     return p;
-}
-
-// The arcs in degrees.
-std::vector<Ring> DecodeArcs(const nlohmann::json& topology) {
-    double sx = 1, sy = 1, tx = 0, ty = 0;
-    if (const auto transform = topology.find("transform"); transform != topology.end()) {
-        sx = transform->at("scale").at(0).get<double>();
-        sy = transform->at("scale").at(1).get<double>();
-        tx = transform->at("translate").at(0).get<double>();
-        ty = transform->at("translate").at(1).get<double>();
-    }
-    std::vector<Ring> arcs;
-    for (const nlohmann::json& arc : topology.at("arcs")) {
-        Ring ring;
-        double qx = 0, qy = 0;
-        for (const nlohmann::json& position : arc) {
-            qx += position.at(0).get<double>();
-            qy += position.at(1).get<double>();
-            ring.push_back({qx * sx + tx, qy * sy + ty});
-        }
-        arcs.push_back(std::move(ring));
-    }
-    return arcs;
-}
-
-Ring RingOf(const nlohmann::json& indices, const std::vector<Ring>& arcs) {
-    Ring ring;
-    for (const nlohmann::json& value : indices) {
-        const long long index = value.get<long long>();
-        const std::size_t arc = static_cast<std::size_t>(index < 0 ? ~index : index);
-        if (arc >= arcs.size()) continue;
-        Ring piece = arcs[arc];
-        if (index < 0) std::reverse(piece.begin(), piece.end());
-        ring.insert(ring.end(), piece.begin() + (ring.empty() ? 0 : 1), piece.end());
-    }
-    return ring;
 }
 
 WorldTiles::Polygon ProjectPolygon(const std::vector<Ring>& rings, bool gcj) {
@@ -149,30 +108,18 @@ Ring ClipToBox(Ring ring, double minX, double minY, double maxX, double maxY) {
 }  // namespace
 
 bool WorldTiles::Load(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    const nlohmann::json topology = nlohmann::json::parse(file, nullptr, false);
-    if (topology.is_discarded() || !topology.is_object()) return false;
-    try {
-        const std::vector<Ring> arcs = DecodeArcs(topology);
-        for (const nlohmann::json& geometry : topology.at("objects").at("land").at("geometries")) {
-            const std::string type = geometry.value("type", "");
-            std::vector<nlohmann::json> polygons;
-            if (type == "Polygon") polygons.push_back(geometry.at("arcs"));
-            if (type == "MultiPolygon") polygons.assign(geometry.at("arcs").begin(), geometry.at("arcs").end());
-            for (const nlohmann::json& polygon : polygons) {
-                std::vector<Ring> rings;
-                for (const nlohmann::json& indices : polygon) rings.push_back(RingOf(indices, arcs));
-                degrees_.insert(degrees_.end(), rings.begin(), rings.end());
-                plain_.push_back(ProjectPolygon(rings, false));
-                shifted_.push_back(ProjectPolygon(rings, true));
-            }
+    plain_.clear();
+    shifted_.clear();
+    degrees_.clear();
+    WorldAtlas::Topology topology;
+    std::vector<WorldAtlas::Feature> land;
+    if (!topology.Load(path) || !topology.ReadFeatures("land", land)) return false;
+    for (const WorldAtlas::Feature& feature : land) {
+        for (const WorldAtlas::Polygon& polygon : feature.polygons) {
+            degrees_.insert(degrees_.end(), polygon.rings.begin(), polygon.rings.end());
+            plain_.push_back(ProjectPolygon(polygon.rings, false));
+            shifted_.push_back(ProjectPolygon(polygon.rings, true));
         }
-    } catch (const nlohmann::json::exception&) {
-        plain_.clear();
-        shifted_.clear();
-        degrees_.clear();
-        return false;
     }
     return !plain_.empty();
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/world_atlas/topology.h"
+
 namespace Tavrik::Standin {
 
 enum class TileStyle { RoadMap, Satellite };
@@ -18,10 +20,7 @@ public:
     bool Load(const std::string& path);
     bool Loaded() const noexcept { return !plain_.empty(); }
 
-    struct Point {
-        double x = 0;
-        double y = 0;
-    };
+    using Point = WorldAtlas::Point;
     // The land rings as read, in degrees (longitude, latitude): what a chart drawn from the same
     // data shows.
     const std::vector<std::vector<Point>>& RingsInDegrees() const noexcept { return degrees_; }

@@ -8,36 +8,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include "platform/widgets/modal_state.h"
-#include "tests/support/widgets_application.h"
+#include "tests/platform/widgets/answered_boxes.h"
 
 namespace Tavrik::testing {
 namespace {
-
-[[maybe_unused]] const ::testing::Environment* const kWidgetsEnvironment = RegisterWidgetsEnvironment();
-
-struct SeenBox {
-    MessageKind kind;
-    std::string text;
-    int modalOpen;
-};
-
-// Installs an answerer for one test and removes it at the end.
-class AnsweredBoxes {
-public:
-    explicit AnsweredBoxes(bool answer)
-    {
-        SetMessageAnswerer([this, answer](MessageKind kind, const std::string& text) {
-            seen.push_back({kind, text, g_modalOpen});
-            return answer;
-        });
-    }
-    ~AnsweredBoxes() { SetMessageAnswerer({}); }
-    std::vector<SeenBox> seen;
-};
 
 TEST(MessageBox, AnswererSeesEachKindAndTextWithTheModalFlagSet)
 {
@@ -87,9 +62,11 @@ bool AnswerRealQuestionWithKey(Qt::Key key)
 
 TEST(MessageBox, RealQuestionAnsweredByKeys)
 {
+    const MessageAnswerer guard = SetMessageAnswerer({});
     EXPECT_TRUE(AnswerRealQuestionWithKey(Qt::Key_Return));
     EXPECT_FALSE(AnswerRealQuestionWithKey(Qt::Key_Escape));
     EXPECT_EQ(g_modalOpen, 0);
+    SetMessageAnswerer(guard);
 }
 
 }  // namespace
