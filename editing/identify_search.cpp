@@ -2,8 +2,10 @@
 #include "editing/identify_search.h"
 
 #include "core/code_page.h"
+#include "editing/identify_ode_hits.h"
 #include "store/cell_entry.h"
 #include "store/chart_library.h"
+#include "store/data_source.h"
 #include "store/oec_cell_store.h"
 #include "store/oec_file.h"
 #include "store/s57_dictionary.h"
@@ -51,17 +53,22 @@ bool MakeHit(Tavrik::OECFile& cell, const std::string& cellName, const Tavrik::O
 }
 
 // Walks the cells from the top down and stops after the first chart cell that contributed.
-template <typename HitTest>
+// Other entries (auxiliary charts) go to `other`, which may add hits without ending the walk.
+template <typename HitTest, typename Other>
 void Search(Tavrik::ChartLibrary& library, const std::vector<const Tavrik::CellEntry*>& cells,
-            const IdentifyClassFilter& keep, std::vector<IdentifyHit>& hits, HitTest&& hitTest)
+            const IdentifyClassFilter& keep, std::vector<IdentifyHit>& hits, HitTest&& hitTest, Other&& other)
 {
     hits.clear();
     Tavrik::OECFile::HitList found;
     SearchScratch scratch;
     for (auto entry = cells.rbegin(); entry != cells.rend(); ++entry) {
-        if ((*entry)->kind != Tavrik::kCellKindOec) continue;
+        if ((*entry)->kind != Tavrik::kCellKindOec) {
+            other(**entry);
+            continue;
+        }
         Tavrik::OECFile* cell = library.CellStore().GetCell((*entry)->name);
         if (cell == nullptr) continue;
+        const std::size_t before = hits.size();
         hitTest(*cell, found);
         for (const auto& handle : found) {
             if (keep && !keep(handle->classCode, handle->prim)) continue;
@@ -72,8 +79,8 @@ void Search(Tavrik::ChartLibrary& library, const std::vector<const Tavrik::CellE
         }
         Tavrik::OECFile::FreeHits(found);
         // A cell found damaged on the way is skipped whole rather than listed in part.
-        if (cell->IsDamaged()) hits.clear();
-        if (!hits.empty()) return;
+        if (cell->IsDamaged()) hits.resize(before);
+        if (hits.size() > before) return;
     }
 }
 
@@ -89,14 +96,25 @@ void SearchObjectsAtPoint(Tavrik::ChartLibrary& library, const std::vector<const
                           const Tavrik::IntPoint& point, double tolerance, const IdentifyClassFilter& keep,
                           std::vector<IdentifyHit>& hits)
 {
-    Search(library, cells, keep, hits, [&](Tavrik::OECFile& cell, Tavrik::OECFile::HitList& found) {
-        cell.HitTestPoint(found, point, tolerance);
-    });
+    Search(
+        library, cells, keep, hits,
+        [&](Tavrik::OECFile& cell, Tavrik::OECFile::HitList& found) { cell.HitTestPoint(found, point, tolerance); },
+        [&](const Tavrik::CellEntry& entry) {
+            if (entry.kind != Tavrik::kCellKindOde) return;
+            Tavrik::DataSource* source = library.OpenOdeSource(entry.name);
+            if (source == nullptr) return;
+            const std::size_t before = hits.size();
+            CollectOdeHits(*source, entry.name, point, tolerance, hits);
+            for (std::size_t i = before; i < hits.size(); ++i) hits[i].index = static_cast<std::int32_t>(i);
+        });
 }
 
 void SearchObjectsInBox(Tavrik::ChartLibrary& library, const std::vector<const Tavrik::CellEntry*>& cells,
                         const Tavrik::IntRect& box, const IdentifyClassFilter& keep, std::vector<IdentifyHit>& hits)
 {
-    Search(library, cells, keep, hits,
-           [&](Tavrik::OECFile& cell, Tavrik::OECFile::HitList& found) { cell.HitTestRect(found, box); });
+    // A box searches chart cells only.
+    Search(
+        library, cells, keep, hits,
+        [&](Tavrik::OECFile& cell, Tavrik::OECFile::HitList& found) { cell.HitTestRect(found, box); },
+        [](const Tavrik::CellEntry&) {});
 }

@@ -3,7 +3,8 @@
 //
 // The cells chosen for the view are searched from the topmost down; the first chart cell that
 // contributes at least one object ends the walk, so all chart objects of one search come from one
-// cell. Hits carry the class and attribute names of the dictionary in Chinese (an attribute
+// cell. A click also lists the features of the auxiliary charts it passes on the way down (see
+// identify_ode_hits.h); a box does not. Hits carry the class and attribute names of the dictionary in Chinese (an attribute
 // without a Chinese name keeps its acronym) and their position in the list as their index.
 #pragma once
 
