@@ -17,7 +17,6 @@
 #include "portrayal/text_style.h"
 #include "presentation/conditional_symbology.h"
 #include "presentation/presentation_library.h"
-#include "presentation/shipped_library.h"
 #include "store/chart_library.h"
 #include "store/s57_dictionary.h"
 
@@ -40,22 +39,38 @@ EngineParts& Parts() {
     return parts;
 }
 
+// Loads `target` from the source's embedded bytes, else from its file.
+template <typename Container>
+bool LoadFromSource(Container& target, const EngineDataSource& source) {
+    if (!source.embedded.empty()) {
+        MemReader reader(source.embedded);
+        return target.Load(&reader);
+    }
+    FileReader file;
+    return !source.file.empty() && file.Open(source.file) && target.Load(&file);
+}
+
 }  // namespace
 
 bool StartPortrayalEngine(const std::string& libraryFile, std::string& error) {
+    return StartPortrayalEngine(EngineDataSource{FindResource("IDR_TAVRIK_PSLB"), libraryFile},
+                                EngineDataSource{FindResource("IDR_TAVRIK_DICT"), {}}, error);
+}
+
+bool StartPortrayalEngine(const EngineDataSource& librarySource, const EngineDataSource& dictionarySource,
+                          std::string& error) {
     EngineParts& parts = Parts();
     if (g_dictionary.Classes().empty()) {
-        const auto bytes = FindResource("IDR_TAVRIK_DICT");
-        MemReader reader(bytes);
-        if (bytes.empty() || !g_dictionary.Load(&reader)) {
-            error = "the S-57 dictionary is not embedded in the program";
+        if (!LoadFromSource(g_dictionary, dictionarySource)) {
+            g_dictionary.Clear();
+            error = "the S-57 dictionary cannot be loaded";
             return false;
         }
         parts.dictionaryLoaded = true;
     }
     if (!parts.library) {
         auto library = std::make_unique<PresentationLibrary>();
-        if (!LoadShippedPresentationLibrary(*library, libraryFile)) {
+        if (!LoadFromSource(*library, librarySource)) {
             error = "the presentation library cannot be loaded";
             return false;
         }
@@ -70,7 +85,10 @@ bool StartPortrayalEngine(const std::string& libraryFile, std::string& error) {
         parts.renderer = std::make_unique<SymbolRenderer>();
     }
     g_symbolRenderer = parts.renderer.get();
-    g_symbolRenderer->Refresh();
+    if (!g_symbolRenderer->Refresh()) {
+        error = "the symbol renderer finds no colour palette";
+        return false;
+    }
     if (!parts.textStyle) {
         parts.textStyle = std::make_unique<TextStyle>();
     }

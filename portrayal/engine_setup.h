@@ -4,15 +4,26 @@
 // render tool both come through here, so a view is drawn the same way by both.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace Tavrik {
+
+// Where one of the engine's data containers (the presentation library, the S-57 dictionary) is
+// read from: the bytes embedded in the program when there are any, else the file.
+struct EngineDataSource {
+    std::span<const std::uint8_t> embedded;
+    std::string file;  // empty: no file to fall back on
+};
 
 // Sets the engine up over the chart library's current state (folder and projection). False, with
 // a one-line reason, when the dictionary or the presentation library cannot be loaded. The
 // render thread is not started. `libraryFile` is the presentation library container read when the
 // program embeds none.
 bool StartPortrayalEngine(const std::string& libraryFile, std::string& error);
+// The same with both containers given: the program's start finds them itself.
+bool StartPortrayalEngine(const EngineDataSource& library, const EngineDataSource& dictionary, std::string& error);
 // Stops the render thread and frees what StartPortrayalEngine made; safe to call more than once.
 void StopPortrayalEngine();
 

@@ -29,6 +29,9 @@ public:
     // canvas not valid, for a zero size or when the bitmap cannot be made.
     bool Resize(std::uint32_t width, std::uint32_t height);
 
+    // Frees the bitmap and the canvas's drawing objects; not valid afterwards.
+    void Release() noexcept { Drop(); }
+
     bool IsValid() const noexcept { return valid_; }
     std::int32_t Width() const noexcept { return image_.Width(); }
     std::int32_t Height() const noexcept { return image_.Height(); }

@@ -1,26 +1,40 @@
 #!/usr/bin/env bash
-# Builds the program and everything it ships, starts the loopback stand-in services on the
-# program's default address, then starts the program.
+# Builds the program in Release, starts the loopback stand-in services (cloud storage, chart
+# service, tiles) with their default workspace on the program's default address, and opens the
+# chart editor's window. Without a display the window runs in a virtual one (xvfb-run), and the
+# script says how to see it. Closing the window ends the program; the stand-in is stopped then.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVRIK_BUILD:-$root/build/release}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIK_BUILD_TESTS=OFF
-cmake --build "$build" -j "$(nproc)"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIK_BUILD_TESTS=OFF -DTAVRIK_BUILD_BENCH=OFF
+cmake --build "$build" -j "$(nproc)" --target vostrafel tavrik_standin
 
-if [ ! -x "$build/app/vostrafel" ]; then
-  echo "Built every library, tool and benchmark in $build."
-  echo "The chart window does not exist yet: nothing to start."
-  exit 0
-fi
+program="$build/app/vostrafel"
+# The program keeps its settings and its mirror of the workspace beside itself. A first start is
+# pointed at the stand-in's default workspace, "demo" (user "editor", password "tavrik").
+settings="$build/app/Tavrik.Editor/.tavrik.cfg"
+mkdir -p "$(dirname "$settings")"
+sqlite3 "$settings" "CREATE TABLE IF NOT EXISTS config(key TEXT NOT NULL UNIQUE,val TEXT,PRIMARY KEY(key));
+  INSERT OR IGNORE INTO config(key,val) VALUES('TAVRIK.WSNM','demo');"
 
-# The stand-in answers the cloud and chart-service requests on 127.0.0.1:8089 while the program runs;
-# its workspace storage lives in the build folder, beside the program.
-"$build/tools/standin_server/tavrik_standin" --data "$build/standin-data" &
+# The stand-in answers on 127.0.0.1:8089 while the program runs; its storage lives in the build
+# folder and survives restarts.
+"$build/tools/standin_server/tavrik_standin" --data "$build/standin-data" >/dev/null &
 standin=$!
-trap 'kill "$standin" 2>/dev/null || true' EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a "$build/app/vostrafel"
+stop_standin() {
+  kill -TERM "$standin" 2>/dev/null || true
+  wait "$standin" 2>/dev/null || true
+}
+trap stop_standin EXIT
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  "$program"
 else
-  "$build/app/vostrafel"
+  cat <<'NOTE'
+No display: the window runs in a virtual X display (Xvfb) that nobody sees. To see it, run this
+command in a desktop session, or log in with "ssh -X" (X forwarding) and run it there. Stop it
+with Ctrl-C.
+NOTE
+  xvfb-run -a -s "-screen 0 1920x1080x24" "$program"
 fi

@@ -1,0 +1,165 @@
+// The chart window: construction, display settings, completion and destruction.
+#include "app/chart_window/chart_view.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <nlohmann/json.hpp>
+
+#include "app/chart_window/display_config.h"
+#include "app/chart_window/online_base_map.h"
+#include "app/shell/engine_runtime.h"
+#include "app/shell/file_callbacks.h"
+#include "cloud/workspace_session.h"
+#include "portrayal/chart_projection.h"
+#include "portrayal/frame_renderer.h"
+#include "portrayal/pixel_size.h"
+#include "presentation/display_settings.h"
+#include "store/config_db.h"
+
+namespace Tavrik {
+
+CChartView* g_chartView = nullptr;
+bool g_firstPaint = true;
+
+namespace {
+
+constexpr char kScreenSizeKey[] = "ScreenSize";
+constexpr char kSymbolRatioKey[] = "SymbolRatio";
+constexpr char kFontRatioKey[] = "FontRatio";
+constexpr char kLocationFormatKey[] = "LocationFmt";
+constexpr char kSnapSettingKey[] = "SnapSetting";
+constexpr char kOnlineMapKey[] = "OnlineMap";
+
+constexpr float kDefaultSymbolRatio = 0.85f;
+constexpr float kDefaultFontRatio = 1.0f;
+// The chart window shows every display category ("all other information").
+constexpr std::uint8_t kChartWindowCategory = 3;
+// The render tiles of the chart window.
+constexpr std::int32_t kChartTileSize = 1024;
+constexpr float kPixelSizeTolerance = 1e-6f;
+
+// The primary screen's size in pixels; a plausible desktop when there is no screen.
+void ScreenPixels(int& width, int& height)
+{
+    width = 1920;
+    height = 1080;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        width = screen->size().width();
+        height = screen->size().height();
+    }
+}
+
+}  // namespace
+
+CChartView::CChartView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("ChartView");
+    // The frame and the panel cover every pixel: no background erase.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    g_chartView = this;
+    LoadDisplaySettings(false);
+    chart.cellFrames = true;
+    chart.cellNames = true;
+    g_displaySettings.SetSymbolRatio(RatioOrDefault(g_configDb.GetConfigText(kSymbolRatioKey), kDefaultSymbolRatio));
+    g_displaySettings.SetFontRatio(RatioOrDefault(g_configDb.GetConfigText(kFontRatioKey), kDefaultFontRatio));
+    g_displaySettings.SetDisplayCategory(kChartWindowCategory);
+    // No frame until the window has a size (Relayout gives it the window's).
+    chart.transform.width = 0;
+    chart.transform.height = 0;
+    chart.AttachToRenderer(true);
+    QObject::connect(&timer, &QTimer::timeout, this, [this] { OnTimer(); });
+}
+
+CChartView::~CChartView()
+{
+    timer.stop();
+    if (fileCallbackId_ != 0) {
+        WorkspaceSession::Instance().filesChangedCallbacks.Remove(fileCallbackId_);
+    }
+    RenderBarrier(&chart);
+    SavedView view;
+    chart.transform.ScreenToWorld(chart.transform.left + chart.transform.width / 2.0,
+                                  chart.transform.top + chart.transform.height / 2.0, view.centerX, view.centerY);
+    view.scale = chart.transform.DisplayScale(GetProjection(), g_pixelSizeMm);
+    StoreView(g_configDb, view);
+    chart.AttachToRenderer(false);
+    chart.paintOverlays.Clear();
+    chart.renderLayers.Clear();
+    if (g_chartView == this) {
+        g_chartView = nullptr;
+    }
+}
+
+void CChartView::LoadDisplaySettings(bool refit)
+{
+    int width = 0;
+    int height = 0;
+    ScreenPixels(width, height);
+    const float pixelSize =
+        PixelSizeFromScreenSize(std::strtof(g_configDb.GetConfigText(kScreenSizeKey).c_str(), nullptr), width, height);
+    if (g_tileSize != kChartTileSize) {
+        SetRenderTileSize(kChartTileSize);
+    }
+    if (std::abs(pixelSize - g_pixelSizeMm) > kPixelSizeTolerance && std::abs(pixelSize) > kPixelSizeTolerance) {
+        SetPixelSizeMm(pixelSize);
+    }
+    host.scale = g_pixelSizeMm > 0 ? g_pixelSizeMm : kDefaultPixelSizeMm;
+    locationFormat = g_configDb.GetConfigInt(kLocationFormatKey);
+    // The side panel's lists are refitted by the panel when it exists.
+    (void)refit;
+    bool stored = false;
+    g_configDb.HasConfigKey(kSnapSettingKey, &stored);
+    if (!stored) {
+        g_configDb.SetConfigText(kSnapSettingKey, DefaultSnapSettingText());
+        g_geometryEditState.snapEnabled = true;
+        return;
+    }
+    // A setting that does not parse is read as the default one.
+    nlohmann::json value;
+    SnapSetting snap;
+    if (ReadConfigJson(g_configDb, kSnapSettingKey, value)) {
+        ParseSnapSetting(value, snap);
+    }
+    g_geometryEditState.snapEnabled = snap.snap;
+    g_geometryEditState.snapToDepth = snap.snapToDepth;
+}
+
+void CChartView::CreateListViews()
+{
+    importChoice = 0;
+    fileCallbackId_ = WorkspaceSession::Instance().filesChangedCallbacks.Add(&DispatchFileCallbacks);
+    InstallChartGestures();
+    g_onlineMapChoice = g_configDb.GetConfigInt(kOnlineMapKey);
+    RestoreOnlineMap(g_onlineMapChoice);
+    Relayout();
+    timer.start(kTimerMs);
+}
+
+void CChartView::InstallChartGestures()
+{
+    uiView& root = host.root;
+    root.OnDrag = [this](uiView&, std::uint32_t, const uiDragData& drag) {
+        chart.PanBy(drag.current.x - drag.previous.x, drag.current.y - drag.previous.y);
+    };
+    root.OnWheel = [this](uiView&, float x, float y, std::int16_t delta) {
+        chart.ZoomAt(delta > 0 ? kZoomInFactor : kZoomOutFactor, x, y);
+    };
+    root.OnRightUp = [this](uiView&, float, float) {
+        if (measuring) {
+            restartMeasurement = true;
+        }
+    };
+    root.OnMouseUp = [this](uiView&, float, float) { FinishVertexDrag(); };
+    root.OnClick = [this](uiView&, float x, float y) { OnChartTap(x, y); };
+}
+
+void CChartView::ScreenToWorld(double sx, double sy, double& x, double& y) const
+{
+    chart.transform.ScreenToWorld(sx, sy, x, y);
+}
+
+}  // namespace Tavrik

@@ -1,0 +1,117 @@
+// The chart window: one map view drawn from the render thread's finished frames, with the side
+// panel's toolkit views laid over the same client area in an embedded host.
+//
+// The window turns mouse and keys into view operations (left drag pans, the wheel zooms about
+// the pointer, the right button draws a rubber band, arrows pan by 100 pixels, V shows the whole
+// world, X and Z zoom out and in about the centre); every mouse event goes to the host first, and
+// the host's root view (id 0) carries the chart's own gestures. A 10 ms timer repaints when a
+// frame has finished or the panel asked for it, and ticks the host. The first paint restores the
+// view saved by the last run, which the destructor stores again.
+//
+// There is one chart window for the life of the main window; `g_chartView` points at it, and
+// the side panel, modules, tools and dialogs reach the map view and the host through it.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/view_transform.h"
+#include "editing/geometry_edit_state.h"
+#include "portrayal/chart.h"
+#include "ui/canvas/canvas.h"
+#include "ui/toolkit/ui_host.h"
+
+namespace Tavrik {
+
+class CChartView : public QWidget {
+public:
+    explicit CChartView(QWidget* parent = nullptr);
+    // Stores the view and detaches the map view.
+    ~CChartView() override;
+
+    // Reads "ScreenSize", "LocationFmt" and "SnapSetting" and applies them; `refit` also refits
+    // the side panel's lists.
+    void LoadDisplaySettings(bool refit);
+    // Completes the window once it exists: file callbacks, the chart gestures on the root view,
+    // the online base map, the layout and the timer.
+    void CreateListViews();
+    // Gives the host and the map view the window's size.
+    void Relayout();
+    // The timer's work.
+    void OnTimer();
+
+    // Pointer and key handling (client pixels).
+    void OnMouseMove(int x, int y);
+    void OnLButtonDown(int x, int y);
+    void OnLButtonUp(int x, int y);
+    void OnRButtonDown(int x, int y);
+    void OnRButtonUp(int x, int y);
+    void OnMouseWheel(int x, int y, std::int16_t delta);
+    void OnKeyDown(int key);
+
+    // The root view's handlers.
+    void OnChartTap(float x, float y);
+    void FinishVertexDrag();
+
+    // The world point under a client pixel, by the map view's current transform.
+    void ScreenToWorld(double sx, double sy, double& x, double& y) const;
+
+    static constexpr int kTimerMs = 10;
+    // Arrow keys pan by this many pixels.
+    static constexpr double kKeyPanPixels = 100;
+    // Wheel and key zoom factors: out below or at a zero wheel delta, in above.
+    static constexpr double kZoomOutFactor = 0.9;
+    static constexpr double kZoomInFactor = 1.1;
+    // A vertex of the edited geometry is grabbed within this distance.
+    static constexpr double kGrabToleranceMm = 1.5;
+
+    Chart chart;
+    Canvas canvas;
+    uiHost host;
+    QTimer timer;
+
+    std::int32_t mouseX = 0;
+    std::int32_t mouseY = 0;
+    bool rubberBand = false;
+    std::int32_t anchorX = 0;
+    std::int32_t anchorY = 0;
+    bool identifyMode = false;
+    bool snapTracking = false;
+    bool measuring = false;
+    bool restartMeasurement = false;
+    std::vector<WorldPoint> measuredPoints;
+    // "总长：…" of the measured points, for the measuring dialog.
+    std::string measuredLengthText;
+    std::int32_t draggedVertex = -1;
+    std::int32_t locationFormat = 0;
+    std::int32_t importChoice = 0;
+    // -1 none, 0 chart module, 1 corrections, 2 routes, 3 notices.
+    std::int32_t activeModule = -1;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void RestoreView();
+    void InstallChartGestures();
+
+    std::uint64_t fileCallbackId_ = 0;
+};
+
+// The one chart window, set by its constructor and cleared by its destructor.
+extern CChartView* g_chartView;
+// Set until the first paint of the chart window, which restores the saved view.
+extern bool g_firstPaint;
+
+}  // namespace Tavrik

@@ -1,0 +1,174 @@
+// The chart window: mouse and keys.
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/chart_window/chart_view.h"
+#include "app/chart_window/measured_length.h"
+#include "portrayal/chart_projection.h"
+#include "portrayal/pixel_size.h"
+#include "store/chart_library.h"
+
+namespace Tavrik {
+
+void CChartView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        OnLButtonDown(at.x(), at.y());
+    } else if (event->button() == Qt::RightButton) {
+        OnRButtonDown(at.x(), at.y());
+    }
+}
+
+void CChartView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        OnLButtonUp(at.x(), at.y());
+    } else if (event->button() == Qt::RightButton) {
+        OnRButtonUp(at.x(), at.y());
+    }
+}
+
+// A double click is only the host's own double-tap recognition; its second press still counts.
+void CChartView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void CChartView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    OnMouseMove(at.x(), at.y());
+}
+
+void CChartView::wheelEvent(QWheelEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const int delta = std::clamp(event->angleDelta().y(), int{std::numeric_limits<std::int16_t>::min()},
+                                 int{std::numeric_limits<std::int16_t>::max()});
+    OnMouseWheel(at.x(), at.y(), static_cast<std::int16_t>(delta));
+}
+
+void CChartView::keyPressEvent(QKeyEvent* event)
+{
+    OnKeyDown(event->key());
+    QWidget::keyPressEvent(event);
+}
+
+void CChartView::OnMouseMove(int x, int y)
+{
+    mouseX = x;
+    mouseY = y;
+    host.OnMouseMove(static_cast<float>(x), static_cast<float>(y));
+    host.redraw = 1;
+    if (!snapTracking || !chart.IsAttached() || !chart.dirty.load()) {
+        RenderBarrier(&chart);
+        WorldPoint world;
+        ScreenToWorld(x, y, world.x, world.y);
+        g_geometryEditState.cursor.point = world;
+        g_geometryEditState.cursor.snapped = false;
+    }
+    if (draggedVertex != -1) {
+        g_geometryEditState.mode = kEditModeMoving;
+    }
+}
+
+void CChartView::OnLButtonDown(int x, int y)
+{
+    if (g_geometryEditState.mode != kEditModeAppend) {
+        const double tolerance = kGrabToleranceMm / g_pixelSizeMm;
+        draggedVertex = -1;
+        const auto& vertices = g_geometryEditState.vertices;
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            RenderBarrier(&chart);
+            const IntPoint at = chart.transform.WorldToScreen(vertices[i].x, vertices[i].y);
+            if (std::hypot(double(at.x) - x, double(at.y) - y) < tolerance) {
+                draggedVertex = static_cast<std::int32_t>(i);
+                break;
+            }
+        }
+        g_geometryEditState.currentVertex = draggedVertex;
+        if (draggedVertex != -1) {
+            g_geometryEditState.selectedRows.clear();
+            return;
+        }
+    }
+    setFocus(Qt::MouseFocusReason);
+    host.OnLeftDown(static_cast<float>(x), static_cast<float>(y));
+}
+
+void CChartView::OnLButtonUp(int x, int y)
+{
+    host.OnLeftUp(static_cast<float>(x), static_cast<float>(y));
+}
+
+void CChartView::OnRButtonDown(int x, int y)
+{
+    setFocus(Qt::MouseFocusReason);
+    rubberBand = true;
+    anchorX = mouseX = x;
+    anchorY = mouseY = y;
+    host.OnRightDown(static_cast<float>(x), static_cast<float>(y));
+}
+
+void CChartView::OnRButtonUp(int x, int y)
+{
+    host.OnRightUp(static_cast<float>(x), static_cast<float>(y));
+    mouseX = x;
+    mouseY = y;
+    rubberBand = false;
+    if (activeModule >= 1 && activeModule <= 3) {
+        // A right click ends appending or inserting vertices.
+        g_geometryEditState.currentVertex = -1;
+        if (g_geometryEditState.active) {
+            g_geometryEditState.mode = kEditModeIdle;
+        }
+    }
+    update();
+}
+
+void CChartView::OnMouseWheel(int x, int y, std::int16_t delta)
+{
+    host.OnWheel(static_cast<float>(x), static_cast<float>(y), delta);
+}
+
+void CChartView::OnKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_Left: chart.PanBy(kKeyPanPixels, 0); break;
+    case Qt::Key_Up: chart.PanBy(0, kKeyPanPixels); break;
+    case Qt::Key_Right: chart.PanBy(-kKeyPanPixels, 0); break;
+    case Qt::Key_Down: chart.PanBy(0, -kKeyPanPixels); break;
+    case Qt::Key_V: chart.ShowWholeWorld(); break;
+    case Qt::Key_X: chart.ZoomBy(kZoomOutFactor); break;
+    case Qt::Key_Z: chart.ZoomBy(kZoomInFactor); break;
+    default: break;
+    }
+}
+
+void CChartView::OnChartTap(float x, float y)
+{
+    if (activeModule != 0 || identifyMode || !measuring) {
+        return;
+    }
+    if (restartMeasurement) {
+        measuredPoints.clear();
+        restartMeasurement = false;
+    }
+    WorldPoint point = g_geometryEditState.cursor.point;
+    if (!g_geometryEditState.cursor.snapped) {
+        RenderBarrier(&chart);
+        ScreenToWorld(x, y, point.x, point.y);
+    }
+    measuredPoints.push_back(point);
+    const ChartLibrary& library = GetChartLibrary();
+    measuredLengthText =
+        MeasuredLengthText(RhumbLineLength(measuredPoints, library.Projection(), library.GetGeodesy()));
+}
+
+void CChartView::FinishVertexDrag() {}
+
+}  // namespace Tavrik

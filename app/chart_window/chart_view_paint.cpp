@@ -1,0 +1,105 @@
+// The chart window: the 10 ms timer, painting and resizing.
+#include <QPaintEvent>
+#include <QResizeEvent>
+
+#include "app/chart_window/chart_view.h"
+#include "app/chart_window/display_config.h"
+#include "cloud/workspace_session.h"
+#include "overlays/announce_store.h"
+#include "overlays/correction_store.h"
+#include "overlays/route_store.h"
+#include "platform/widgets/modal_state.h"
+#include "portrayal/render_thread.h"
+#include "store/chart_library.h"
+#include "store/config_db.h"
+
+namespace Tavrik {
+
+void CChartView::OnTimer()
+{
+    if (g_modalOpen != 0) {
+        return;
+    }
+    const bool panelAsked = host.redraw != 0;
+    host.redraw = 0;
+    bool frameArrived = false;
+    for (Chart* view = GetChartList().first; view != nullptr; view = view->next) {
+        if (view->IsAttached() && view->frameReady.exchange(false)) {
+            frameArrived = true;
+        }
+    }
+    if (frameArrived || panelAsked) {
+        update();
+    }
+    host.OnTimer();
+}
+
+void CChartView::RestoreView()
+{
+    EnsureCorrectionListLoaded(false);
+    EnsureRouteListLoaded(false);
+    EnsureAnnounceListLoaded(false);
+    WorkspaceSession::Instance();
+    const SavedView view = ReadSavedView(g_configDb, GetChartLibrary().Projection());
+    chart.CenterOn(view.centerX, view.centerY, false);
+    chart.SetScale(view.scale);
+}
+
+void CChartView::paintEvent(QPaintEvent*)
+{
+    if (g_firstPaint) {
+        g_firstPaint = false;
+        RestoreView();
+    }
+    if (!canvas.HasTarget() && !canvas.CreateDCTarget()) {
+        return;
+    }
+    if (!canvas.BindDC(this, PixelRect{0, 0, width(), height()})) {
+        return;
+    }
+    canvas.BeginDraw();
+    if (g_modalOpen == 0) {
+        chart.Paint(&canvas);
+    }
+    host.UpdateHover(nullptr);
+    host.Paint(&canvas);
+    if (rubberBand) {
+        canvas.SetStrokeWidth(1.0f);
+        canvas.SetStrokeColor(0, 0, 0, 255);
+        // Through pixel centres, so the 1-pixel line covers whole pixels.
+        canvas.DrawRect(anchorX + 0.5f, anchorY + 0.5f, mouseX + 0.5f, mouseY + 0.5f, Canvas::kStroke);
+    }
+    canvas.EndDraw();
+}
+
+void CChartView::resizeEvent(QResizeEvent*) { Relayout(); }
+
+void CChartView::Relayout()
+{
+    host.root.frame = RectF{0, 0, static_cast<float>(width()), static_cast<float>(height())};
+    host.Layout();
+    RenderBarrier(&chart);
+    if (chart.transform.width != width() || chart.transform.height != height()) {
+        const auto resize = [this] {
+            chart.transform.width = width();
+            chart.transform.height = height();
+            if (chart.IsAttached()) {
+                chart.frameReady = true;
+                chart.dirty = true;
+            }
+        };
+        if (RenderThread::IsRunning()) {
+            {
+                std::lock_guard lock(g_renderMutex);
+                resize();
+            }
+            g_abortFrame = true;
+            RenderThread::Wake();
+        } else {
+            resize();
+        }
+    }
+    update();
+}
+
+}  // namespace Tavrik

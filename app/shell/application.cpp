@@ -1,0 +1,77 @@
+// The application's start and end.
+#include "app/shell/application.h"
+
+#include <filesystem>
+
+#include "app/shell/main_dialog.h"
+#include "app/shell/program_files.h"
+#include "app/shell/scratch_canvas.h"
+#include "app/shell/update_handoff.h"
+#include "core/path.h"
+#include "platform/widgets/message_box.h"
+
+namespace Tavrik {
+namespace {
+
+constexpr char kApplicationFolderName[] = "Tavrik.Editor";
+constexpr char kInstanceRunningText[] = "已有程序正在退出,请稍后再试！";
+constexpr char kEngineFailedText[] = "Zorvid初始化失败！";
+
+}  // namespace
+
+CVostrafelApp::CVostrafelApp() = default;
+
+CVostrafelApp::CVostrafelApp(Options options) : options_(std::move(options)) {}
+
+CVostrafelApp::~CVostrafelApp() { instanceLock.Release(); }
+
+std::string CVostrafelApp::ExecutableFolder() const
+{
+    return options_.executableFolder.empty() ? GetModuleDirectoryUtf8("") : WithTrailingSlash(options_.executableFolder);
+}
+
+bool CVostrafelApp::StartUp()
+{
+    const std::string folder = ExecutableFolder();
+    if (const int pid = ReadUpdaterPid(folder); pid != 0) {
+        EndUpdaterProcess(pid, folder, options_.handOffWaitMs);
+    }
+    const std::string lockPath = options_.lockPath.empty() ? DefaultSingleInstanceLockPath() : options_.lockPath;
+    if (!instanceLock.Acquire(lockPath, kLockAttempts, kLockWaitMs)) {
+        ShowMessage(nullptr, kInstanceRunningText);
+        return false;
+    }
+    RuntimeEnvironment environment = options_.runtime;
+    if (environment.executableFolder.empty()) {
+        environment.executableFolder = folder;
+    }
+    if (!InitRuntime(kApplicationFolderName, options_.rootFolder, environment)) {
+        ShowMessage(nullptr, kEngineFailedText);
+        return false;
+    }
+    return true;
+}
+
+bool CVostrafelApp::InitInstance()
+{
+    if (!StartUp()) {
+        return false;
+    }
+    // The lock goes with the main window, so a new instance can start while this one is still
+    // stopping its engine.
+    CVostrafelDlg dialog([this] { instanceLock.Release(); });
+    dialog.OnInitDialog();
+    dialog.exec();
+    return false;
+}
+
+int CVostrafelApp::ExitInstance()
+{
+    GetScratchCanvas().Release();
+    ShutdownRuntime();
+    std::error_code ignored;
+    std::filesystem::remove(ExecutableFolder() + kOldVostrafelFileName, ignored);
+    return 0;
+}
+
+}  // namespace Tavrik

@@ -1,0 +1,92 @@
+// The main window.
+#include "app/shell/main_dialog.h"
+
+#include <QKeyEvent>
+#include <QShortcut>
+
+#include "app/shell/about_dialog.h"
+#include "app/shell/engine_runtime.h"
+#include "cloud/workspace_session.h"
+
+namespace Tavrik {
+namespace {
+
+// The overlay stores fetched as soon as the workspace lists them.
+constexpr const char* kOverlayStoreFiles[] = {"correct.lst", "route.lst", "announce.lst"};
+
+}  // namespace
+
+QString MainWindowTitle(const std::string& workspaceName)
+{
+    return QStringLiteral("Vostrafel - %1").arg(QString::fromUtf8(workspaceName));
+}
+
+CVostrafelDlg::CVostrafelDlg(std::function<void()> onClosed)
+    : chartView_(new CChartView(this)), onClosed_(std::move(onClosed))
+{
+    setObjectName("VostrafelDlg");
+    setWindowTitle("Vostrafel");
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    // The dialog's size in its template, 508 x 327 dialog units, at the usual 1.5 pixels a unit.
+    resize(762, 531);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });
+    timer_.start(kTimerMs);
+    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    about->setContext(Qt::WindowShortcut);
+    QObject::connect(about, &QShortcut::activated, this, [this] { ShowAbout(); });
+}
+
+CVostrafelDlg::~CVostrafelDlg() { timer_.stop(); }
+
+void CVostrafelDlg::OnInitDialog()
+{
+    chartView_->CreateListViews();
+    chartView_->setGeometry(0, 0, width(), height());
+    chartView_->setFocus(Qt::OtherFocusReason);
+    setWindowTitle(MainWindowTitle(WorkspaceSession::Instance().name));
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CVostrafelDlg::OnTimer()
+{
+    PumpRuntime();
+    WorkspaceSession& session = WorkspaceSession::Instance();
+    for (const char* file : kOverlayStoreFiles) {
+        session.StartDownload(file, 0);
+    }
+}
+
+void CVostrafelDlg::ShowAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CVostrafelDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Esc and Enter would end a dialog; this one ends only by its close box.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CVostrafelDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    chartView_->setGeometry(0, 0, width(), height());
+    chartView_->update();
+}
+
+void CVostrafelDlg::done(int result)
+{
+    if (onClosed_) {
+        onClosed_();
+    }
+    timer_.stop();
+    QDialog::done(result);
+}
+
+}  // namespace Tavrik

@@ -1,0 +1,12 @@
+// The scratch canvas.
+#include "app/shell/scratch_canvas.h"
+
+namespace Tavrik {
+
+ImageCanvas& GetScratchCanvas()
+{
+    static ImageCanvas canvas(ImageCanvas::kScratchEdge);
+    return canvas;
+}
+
+}  // namespace Tavrik

@@ -1,0 +1,229 @@
+// The chart window driven as a user drives it: keys, wheel and drags on the real main window,
+// each checked on the view transform and, after the frame, on probe pixels of the grabbed window.
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "app/chart_window/display_config.h"
+#include "portrayal/chart_projection.h"
+#include "portrayal/pixel_size.h"
+#include "store/config_db.h"
+#include "tests/app/main_window_fixture.h"
+
+namespace Tavrik::test {
+namespace {
+
+// The share of probe pixels of `after` that show what `before` showed `dx`, `dy` pixels away.
+double ShiftedMatch(const QImage& before, const QImage& after, int dx, int dy)
+{
+    int compared = 0;
+    int matched = 0;
+    for (int y = 20; y < before.height() - 20; y += 7) {
+        for (int x = 20; x < before.width() - 20; x += 7) {
+            const int sx = x + dx;
+            const int sy = y + dy;
+            if (sx < 0 || sy < 0 || sx >= after.width() || sy >= after.height()) continue;
+            ++compared;
+            const QRgb a = before.pixel(x, y);
+            const QRgb b = after.pixel(sx, sy);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <= 6) {
+                ++matched;
+            }
+        }
+    }
+    return compared == 0 ? 0.0 : double(matched) / compared;
+}
+
+// How many distinct colours the image shows: a drawn map has land, sea and roads.
+int DistinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 5)
+        for (int x = 0; x < image.width(); x += 5) colours.insert(image.pixel(x, y));
+    return colours.size();
+}
+
+TEST_F(MainWindowTest, OpensOnTheFirstStartViewWithTheRoadMap)
+{
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vostrafel - "));
+    EXPECT_EQ(View().geometry(), dialog->rect());
+    double lon = 0;
+    double lat = 0;
+    double x = 0;
+    double y = 0;
+    View().chart.transform.CenterWorld(x, y);
+    GetProjection().Inverse(x, y, lon, lat);
+    EXPECT_NEAR(lon, kFirstStartLongitude, 1e-3);
+    EXPECT_NEAR(lat, kFirstStartLatitude, 1e-3);
+    EXPECT_NEAR(View().chart.transform.DisplayScale(GetProjection(), g_pixelSizeMm), kFirstStartScale, 1000);
+    EXPECT_NE(WebMapRegistry::Instance().Find(kRoadMapName), nullptr);
+    // The Bohai Sea, in the road map's sea colour.
+    const QImage shot = Grab("first_start");
+    EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF, 0xAAD3DFu);
+}
+
+TEST_F(MainWindowTest, ArrowKeysPanAHundredPixels)
+{
+    ShowCoast();
+    struct Case {
+        Qt::Key key;
+        int dx;
+        int dy;
+    };
+    for (const Case& c : {Case{Qt::Key_Left, 100, 0}, Case{Qt::Key_Up, 0, 100}, Case{Qt::Key_Right, -100, 0},
+                          Case{Qt::Key_Down, 0, -100}}) {
+        const QImage before = Grab("key_before");
+        ASSERT_GE(DistinctColours(before), 3);
+        const double originX = View().chart.transform.originX;
+        const double originY = View().chart.transform.originY;
+        QTest::keyClick(&View(), c.key);
+        EXPECT_DOUBLE_EQ(View().chart.transform.originX - originX, c.dx) << c.key;
+        EXPECT_DOUBLE_EQ(View().chart.transform.originY - originY, c.dy) << c.key;
+        Settle();
+        const QImage after = Grab("key_after");
+        EXPECT_GT(ShiftedMatch(before, after, c.dx, c.dy), 0.95) << c.key;
+    }
+}
+
+TEST_F(MainWindowTest, KeysZoomAboutTheCentreAndShowTheWholeWorld)
+{
+    ShowCoast();
+    const double resolution = View().chart.transform.resolution;
+    QTest::keyClick(&View(), Qt::Key_X);
+    EXPECT_NEAR(View().chart.transform.resolution / resolution, 0.9, 1e-3);
+    QTest::keyClick(&View(), Qt::Key_Z);
+    EXPECT_NEAR(View().chart.transform.resolution / resolution, 0.99, 1e-3);
+    QTest::keyClick(&View(), Qt::Key_V);
+    EXPECT_LE(View().chart.transform.WorldWidthPixels(), static_cast<std::uint32_t>(View().width()));
+    Settle();
+    EXPECT_GE(DistinctColours(Grab("whole_world")), 2);
+    // Esc and Enter leave the main window open.
+    QTest::keyClick(&View(), Qt::Key_Escape);
+    QTest::keyClick(&View(), Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+void Wheel(QWidget& widget, QPoint at, int delta)
+{
+    QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+}
+
+TEST_F(MainWindowTest, WheelZoomsAboutTheCursor)
+{
+    ShowCoast();
+    const QPoint at(200, 150);
+    struct Case {
+        int delta;
+        double factor;
+    };
+    for (const Case& c : {Case{120, 1.1}, Case{-120, 0.9}, Case{0, 0.9}}) {
+        double worldX = 0;
+        double worldY = 0;
+        View().ScreenToWorld(at.x(), at.y(), worldX, worldY);
+        const double resolution = View().chart.transform.resolution;
+        Wheel(View(), at, c.delta);
+        EXPECT_NEAR(View().chart.transform.resolution / resolution, c.factor, 1e-3) << c.delta;
+        const IntPoint still = View().chart.transform.WorldToScreen(worldX, worldY);
+        EXPECT_NEAR(still.x, at.x(), 1) << c.delta;
+        EXPECT_NEAR(still.y, at.y(), 1) << c.delta;
+    }
+    Settle();
+    EXPECT_GE(DistinctColours(Grab("wheel")), 2);
+}
+
+TEST_F(MainWindowTest, LeftDragPansWithThePointer)
+{
+    ShowCoast();
+    const QImage before = Grab("drag_before");
+    ASSERT_GE(DistinctColours(before), 3);
+    const double originX = View().chart.transform.originX;
+    const double originY = View().chart.transform.originY;
+    QPoint at(300, 300);
+    QTest::mousePress(&View(), Qt::LeftButton, Qt::NoModifier, at);
+    for (int step = 0; step < 16; ++step) {
+        at += QPoint(-10, 5);
+        QTest::mouseMove(&View(), at);
+    }
+    QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, at);
+    const double dx = View().chart.transform.originX - originX;
+    const double dy = View().chart.transform.originY - originY;
+    // The drag starts past the toolkit's threshold; from there the chart follows the pointer.
+    EXPECT_LE(dx, -100);
+    EXPECT_GE(dx, -160);
+    EXPECT_NEAR(dy / dx, -0.5, 0.05);
+    Settle();
+    EXPECT_GT(ShiftedMatch(before, Grab("drag_after"), int(std::lround(dx)), int(std::lround(dy))), 0.95);
+}
+
+TEST_F(MainWindowTest, RightDragDrawsTheRubberBand)
+{
+    ShowCoast();
+    const QPoint anchor(100, 120);
+    const QPoint corner(260, 220);
+    const double originX = View().chart.transform.originX;
+    QTest::mousePress(&View(), Qt::RightButton, Qt::NoModifier, anchor);
+    QTest::mouseMove(&View(), corner);
+    EXPECT_TRUE(View().rubberBand);
+    const QImage band = Grab("rubber_band");
+    for (const QPoint& edge : {QPoint(180, 120), QPoint(180, 220), QPoint(100, 170), QPoint(260, 170)}) {
+        EXPECT_EQ(band.pixel(edge) & 0xFFFFFF, 0u) << edge.x() << "," << edge.y();
+    }
+    QTest::mouseRelease(&View(), Qt::RightButton, Qt::NoModifier, corner);
+    EXPECT_FALSE(View().rubberBand);
+    // The band is not a pan.
+    EXPECT_DOUBLE_EQ(View().chart.transform.originX, originX);
+    const QImage after = Grab("rubber_band_gone");
+    int black = 0;
+    for (int x = 100; x <= 260; x += 4) black += (after.pixel(x, 120) & 0xFFFFFF) == 0 ? 1 : 0;
+    EXPECT_LT(black, 5);
+}
+
+TEST_F(MainWindowTest, ViewIsSavedAtCloseAndRestoredAtTheNextStart)
+{
+    QTest::keyClick(&View(), Qt::Key_Left);
+    QTest::keyClick(&View(), Qt::Key_X);
+    double x = 0;
+    double y = 0;
+    View().chart.transform.CenterWorld(x, y);
+    const double scale = View().chart.transform.DisplayScale(GetProjection(), g_pixelSizeMm);
+    CloseWindow();
+    bool found = false;
+    EXPECT_NEAR(std::atof(g_configDb.GetConfigText("ChartCenterX", &found).c_str()), x, 1);
+    EXPECT_TRUE(found);
+    EXPECT_NEAR(std::atof(g_configDb.GetConfigText("ChartScale").c_str()), scale, 1);
+
+    OpenWindow(false);
+    double restoredX = 0;
+    double restoredY = 0;
+    View().chart.transform.CenterWorld(restoredX, restoredY);
+    const double metresPerPixel = 1 / View().chart.transform.resolution;
+    EXPECT_NEAR(restoredX, x, metresPerPixel);
+    EXPECT_NEAR(restoredY, y, metresPerPixel);
+    EXPECT_NEAR(View().chart.transform.DisplayScale(GetProjection(), g_pixelSizeMm) / scale, 1.0, 0.01);
+}
+
+}  // namespace
+}  // namespace Tavrik::test
+
+namespace Tavrik::test {
+namespace {
+
+TEST_F(MainWindowTest, MalformedSnapSettingOpensWithTheDefault)
+{
+    CloseWindow();
+    g_configDb.SetConfigText("SnapSetting", R"({"Snap": 1, "SnapToDepth": "no"})");
+    g_geometryEditState.snapEnabled = false;
+    g_geometryEditState.snapToDepth = true;
+    OpenWindow();
+    EXPECT_TRUE(g_geometryEditState.snapEnabled);
+    EXPECT_FALSE(g_geometryEditState.snapToDepth);
+    g_configDb.SetConfigText("SnapSetting", R"({"Snap": false, "SnapToDepth": true})");
+    View().LoadDisplaySettings(true);
+    EXPECT_FALSE(g_geometryEditState.snapEnabled);
+    EXPECT_TRUE(g_geometryEditState.snapToDepth);
+}
+
+}  // namespace
+}  // namespace Tavrik::test

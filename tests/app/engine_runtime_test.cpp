@@ -1,0 +1,172 @@
+// The engine runtime: where the start finds its data, how it fails and undoes itself, how often
+// the pump does its housekeeping, and that the shut-down waits for background work.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/shell/engine_runtime.h"
+#include "core/async_task.h"
+#include "core/steady_clock.h"
+#include "core/task_manager.h"
+#include "platform/resources.h"
+#include "portrayal/render_thread.h"
+#include "store/config_db.h"
+#include "tests/support/temp_folder.h"
+
+namespace Tavrik {
+namespace {
+
+constexpr char kDeviceId[] = "0123456789ABCDEF";
+
+void WriteBytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class EngineRuntimeTest : public ::testing::Test {
+protected:
+    void TearDown() override { ShutdownRuntime(); }
+
+    // An environment whose executable sits `depth` folders below the folder holding the
+    // presentation library and dictionary files, with nothing embedded.
+    RuntimeEnvironment FilesAbove(int depth)
+    {
+        std::filesystem::path data = folder.Path() / "install";
+        WriteBytes(data / "tavrik.pslb", FindResource("IDR_TAVRIK_PSLB"));
+        WriteBytes(data / "tavrik.dict", FindResource("IDR_TAVRIK_DICT"));
+        std::filesystem::path executable = data;
+        for (int level = 0; level < depth; ++level) executable /= "level" + std::to_string(level);
+        std::filesystem::create_directories(executable);
+        RuntimeEnvironment environment;
+        environment.executableFolder = executable.string() + "/";
+        environment.deviceId = [] { return std::string(kDeviceId); };
+        environment.findResource = [](std::string_view) { return std::span<const std::uint8_t>{}; };
+        return environment;
+    }
+
+    RuntimeEnvironment Embedded()
+    {
+        RuntimeEnvironment environment;
+        environment.executableFolder = folder.Dir();
+        environment.deviceId = [] { return std::string(kDeviceId); };
+        return environment;
+    }
+
+    test::TempFolder folder;
+};
+
+TEST_F(EngineRuntimeTest, DataFilesAreFoundUpToFourFoldersAboveTheExecutable)
+{
+    ASSERT_FALSE(FindResource("IDR_TAVRIK_PSLB").empty()) << "the test program embeds no presentation library";
+    struct Case {
+        int depth;
+        bool starts;
+    };
+    for (const Case& c : {Case{3, true}, Case{4, true}, Case{5, false}}) {
+        test::TempFolder root;
+        EXPECT_EQ(InitRuntime("Tavrik.Editor", root.Dir(), FilesAbove(c.depth)), c.starts) << c.depth;
+        EXPECT_EQ(g_engineReady, c.starts);
+        // A failed start leaves no engine and no open settings database behind.
+        EXPECT_EQ(g_configDb.IsOpen(), c.starts);
+        EXPECT_EQ(RenderThread::IsRunning(), c.starts);
+        ShutdownRuntime();
+        EXPECT_FALSE(g_configDb.IsOpen());
+        EXPECT_FALSE(RenderThread::IsRunning());
+    }
+}
+
+TEST_F(EngineRuntimeTest, NoDeviceIdFailsBeforeAnyFolderIsMade)
+{
+    RuntimeEnvironment environment = Embedded();
+    environment.deviceId = [] { return std::string(); };
+    const std::string root = folder.File("root");
+    EXPECT_FALSE(InitRuntime("Tavrik.Editor", root, environment));
+    EXPECT_FALSE(std::filesystem::exists(root));
+    EXPECT_FALSE(g_configDb.IsOpen());
+    EXPECT_FALSE(InitRuntime("", folder.Dir(), Embedded()));
+}
+
+TEST_F(EngineRuntimeTest, RootThatIsAFileFails)
+{
+    const std::string root = folder.Write("root", "not a folder");
+    EXPECT_FALSE(InitRuntime("Tavrik.Editor", root, Embedded()));
+    EXPECT_FALSE(g_configDb.IsOpen());
+}
+
+TEST_F(EngineRuntimeTest, SecondStartChangesNothingAndShutdownRunsTwice)
+{
+    ASSERT_TRUE(InitRuntime("Tavrik.Editor", folder.Dir(), Embedded()));
+    EXPECT_EQ(g_appFolder, folder.Dir() + "Tavrik.Editor/");
+    EXPECT_EQ(g_deviceId, kDeviceId);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("Tavrik.Editor/data")));
+    EXPECT_TRUE(std::filesystem::exists(folder.File("Tavrik.Editor/.tavrik.cfg")));
+    EXPECT_TRUE(InitRuntime("Other", folder.File("elsewhere"), Embedded()));
+    EXPECT_EQ(g_appFolder, folder.Dir() + "Tavrik.Editor/");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("elsewhere")));
+    ShutdownRuntime();
+    ShutdownRuntime();
+    EXPECT_FALSE(g_engineReady);
+    EXPECT_TRUE(g_appFolder.empty());
+    EXPECT_TRUE(g_deviceId.empty());
+}
+
+TEST_F(EngineRuntimeTest, HousekeepingRunsAtMostOnceInItsPeriod)
+{
+    ASSERT_TRUE(InitRuntime("Tavrik.Editor", folder.Dir(), Embedded()));
+    // A chart-set change old enough to be redrawn by the first housekeeping pass, which clears it.
+    const auto markChanged = [] {
+        g_chartSetChanged = true;
+        g_chartSetChangedAt = SteadyNowNs() - 10 * kHousekeepingPeriodNs;
+    };
+    PumpRuntime();  // the first pump only starts the period
+    const auto start = std::chrono::steady_clock::now();
+    markChanged();
+    PumpRuntime();
+    EXPECT_TRUE(g_chartSetChanged);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    PumpRuntime();
+    EXPECT_TRUE(g_chartSetChanged);
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(1050));
+    PumpRuntime();
+    EXPECT_FALSE(g_chartSetChanged);
+    // The next pass is again a full period away.
+    markChanged();
+    PumpRuntime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    PumpRuntime();
+    EXPECT_TRUE(g_chartSetChanged);
+    g_chartSetChanged = false;
+}
+
+// A background task that ignores cancellation and takes its time.
+class StubbornTask : public AsyncTask {
+public:
+    explicit StubbornTask(std::atomic<bool>& ended) : ended_(ended) {}
+    void Run() override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ended_ = true;
+    }
+    void Cancel() override {}
+
+private:
+    std::atomic<bool>& ended_;
+};
+
+TEST_F(EngineRuntimeTest, ShutdownWaitsForATaskThatIgnoresCancellation)
+{
+    ASSERT_TRUE(InitRuntime("Tavrik.Editor", folder.Dir(), Embedded()));
+    std::atomic<bool> ended{false};
+    TaskManager::Instance().Submit(new StubbornTask(ended));
+    ShutdownRuntime();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(TaskManager::Instance().IsIdle());
+}
+
+}  // namespace
+}  // namespace Tavrik
