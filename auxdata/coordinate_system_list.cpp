@@ -44,4 +44,25 @@ bool IsCoordinateSystemList(std::string_view document) {
     return true;
 }
 
+bool ChooseSourceSystem(const CoordinateSystemList& list, std::string& definition, std::string& choiceJson) {
+    std::string name;
+    std::string chosen;
+    if (list.custom) {
+        if (list.customDefinition.empty()) return false;
+        name = kCustomSystemName;
+        chosen = list.customDefinition;
+    } else {
+        if (list.selected < 0 || static_cast<std::size_t>(list.selected) >= list.names.size()) return false;
+        name = list.names[static_cast<std::size_t>(list.selected)];
+        const auto found = list.definitions.find(name);
+        if (found != list.definitions.end()) chosen = found->second;
+    }
+    nlohmann::ordered_json choice;
+    choice["name"] = name;
+    choice["proj4"] = chosen;
+    definition = std::move(chosen);
+    choiceJson = choice.dump();
+    return true;
+}
+
 }  // namespace Tavrik

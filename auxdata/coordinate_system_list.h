@@ -44,4 +44,10 @@ void ReadCoordinateSystemList(std::string_view document, CoordinateSystemList& l
 // and "proj4" as texts.
 bool IsCoordinateSystemList(std::string_view document);
 
+// The source check of an import: the definition to use (the typed one, or the first definition
+// of the selected name) and the choice to remember under kLastChoiceConfigKey, compact JSON with
+// "name" before "proj4". False, with both left alone, when no system is chosen: a custom choice
+// with an empty definition, or no selected entry.
+bool ChooseSourceSystem(const CoordinateSystemList& list, std::string& definition, std::string& choiceJson);
+
 }  // namespace Tavrik

@@ -3,6 +3,7 @@
 // assembly, resumption and every fault end the exchange with exactly one callback.
 #include "auxdata/ansi_text.h"
 #include "auxdata/conversion_exchange.h"
+#include "auxdata/conversion_store.h"
 #include "auxdata/epsg_table.h"
 #include "auxdata/shape_import.h"
 #include "core/file_system.h"
@@ -206,6 +207,36 @@ TEST_F(ConversionExchange, DrawingsThatCannotBeReadAreRefused) {
     outcome = Convert(SourcePath("garbage.dxf"), "garbage");
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.text, AnsiText("文件上传失败！"));
+}
+
+// The dialog's way: the conversion fills a temporary store that becomes the chart only when the
+// whole store has arrived; a refused drawing leaves nothing, and an existing chart is kept.
+TEST_F(ConversionExchange, TheStoreTakesTheChartsNameOnlyWhenComplete) {
+    const std::string drawing = Drawing(kSynthetic + "line.shp", "line");
+    const auto convert = [this](const std::string& source, const std::string& chart) {
+        ConversionRequest request{source, chart, test::kLonLatWgs84, EpsgToProj4(kEpsgWebMercator), 0.0, 0.0};
+        EXPECT_EQ(PrepareConversionStore(chart, request), "");
+        EXPECT_EQ(request.datasetName, ConversionTempName(chart));
+        bool converted = false;
+        const ConversionCallback callback = [&converted](bool success, const std::string&) { converted = success; };
+        StartConversionUpload(callback, request, tasks_);
+        RunTasks();
+        return FinishConversionStore(chart, converted);
+    };
+    ASSERT_TRUE(convert(drawing, "harbour"));
+    EXPECT_GT(std::filesystem::file_size(StorePath("harbour")), 0u);
+    EXPECT_FALSE(FileExists(StorePath(ConversionTempName("harbour"))));
+
+    const std::string kept = ReadBytes(StorePath("harbour"));
+    ConversionRequest again{drawing, "harbour", test::kLonLatWgs84, EpsgToProj4(kEpsgWebMercator), 0.0, 0.0};
+    EXPECT_EQ(PrepareConversionStore("harbour", again), AnsiText("已存在数据集harbour!"));
+    EXPECT_EQ(ReadBytes(StorePath("harbour")), kept);
+
+    const std::string dwg = SourcePath("plan.dwg");
+    std::filesystem::copy_file(drawing, dwg);
+    EXPECT_FALSE(convert(dwg, "plan"));
+    EXPECT_FALSE(FileExists(StorePath("plan")));
+    EXPECT_FALSE(FileExists(StorePath(ConversionTempName("plan"))));
 }
 
 }  // namespace

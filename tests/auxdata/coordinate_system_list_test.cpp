@@ -131,3 +131,35 @@ TEST_F(CoordinateSystemDownload, CompletionAfterTheDialogIsGoneStillCaches) {
 
 }  // namespace
 }  // namespace Tavrik
+
+namespace Tavrik {
+namespace {
+
+TEST(SourceSystemChoice, GivesTheDefinitionToUseAndTheChoiceToRemember) {
+    CoordinateSystemList list;
+    ReadCoordinateSystemList(R"([{"name":"WGS 84","proj4":"+proj=longlat +datum=WGS84"},)"
+                             R"({"name":"WGS 84","proj4":"+proj=second"}])",
+                             list);
+    std::string definition = "unchanged";
+    std::string choice = "unchanged";
+    EXPECT_FALSE(ChooseSourceSystem(list, definition, choice));  // nothing selected
+    list.custom = true;
+    EXPECT_FALSE(ChooseSourceSystem(list, definition, choice));  // nothing typed
+    EXPECT_EQ(definition, "unchanged");
+    EXPECT_EQ(choice, "unchanged");
+
+    list.customDefinition = "+proj=utm +zone=50 +datum=WGS84";
+    ASSERT_TRUE(ChooseSourceSystem(list, definition, choice));
+    EXPECT_EQ(definition, "+proj=utm +zone=50 +datum=WGS84");
+    EXPECT_EQ(choice, R"({"name":"自定义","proj4":"+proj=utm +zone=50 +datum=WGS84"})");
+
+    // A repeated name is listed twice; both entries use its first definition.
+    list.custom = false;
+    list.selected = 1;
+    ASSERT_TRUE(ChooseSourceSystem(list, definition, choice));
+    EXPECT_EQ(definition, "+proj=longlat +datum=WGS84");
+    EXPECT_EQ(choice, R"({"name":"WGS 84","proj4":"+proj=longlat +datum=WGS84"})");
+}
+
+}  // namespace
+}  // namespace Tavrik

@@ -1,0 +1,92 @@
+#include "auxdata/point_thinning_job.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "auxdata/auxiliary_chart_registry.h"
+#include "auxdata/point_thinning.h"
+#include "cloud/workspace_session.h"
+#include "core/shape_ref.h"
+#include "portrayal/world_coordinates.h"
+#include "store/chart_library.h"
+#include "store/data_layer.h"
+#include "store/data_source.h"
+#include "store/field_set.h"
+#include "store/query_cursor.h"
+
+namespace Tavrik {
+
+namespace {
+
+constexpr char kDepthField[] = "Depth";
+constexpr char kSoundingCondition[] = "Depth>0";
+
+// The soundings of the layer in the order the store gives them.
+std::vector<DepthPoint> ReadSoundings(DataLayer& layer)
+{
+    std::vector<DepthPoint> points;
+    QueryFilter filter;
+    filter.condition = kSoundingCondition;
+    QueryCursor cursor;
+    if (!layer.Select(filter, cursor, layer.GetFields(), true, false)) return points;
+    ShapeRef shape;
+    while (cursor.Next()) {
+        if (!cursor.CurrentShape(shape) || shape.pointCount < 1) continue;
+        points.push_back({sqlite3_column_int(cursor.Statement(), 0), shape.points[0].x / kFixedUnitsPerMetre,
+                          shape.points[0].y / kFixedUnitsPerMetre, cursor.GetDouble(kDepthField)});
+    }
+    return points;
+}
+
+// Writes the kept soundings into `target` in one transaction.
+bool WriteSoundings(DataSource& store, DataLayer& target, const ThinningCells& cells)
+{
+    FieldSet* fields = target.GetFields();
+    const std::int32_t depth = fields != nullptr ? fields->IndexOf(kDepthField) : -1;
+    if (!store.Begin()) return false;
+    for (const auto& [key, point] : cells) {
+        const IntPoint stored = WorldToFixed(point.x, point.y);
+        ShapeRef shape;
+        shape.kind = kShapePoints;
+        shape.pointCount = 1;
+        shape.points = &stored;
+        if (!target.BeginInsert() || !target.SetGeometry(shape)) continue;
+        if (depth >= 0 && target.SetDouble(depth, point.depth)) target.WriteRow();
+    }
+    return store.Commit();
+}
+
+}  // namespace
+
+std::string ThinPointLayer(WorkspaceSession& session, const PointThinningRequest& request, std::string* newLayer)
+{
+    GetChartLibrary().CloseOdeStore();
+    DataSource store;
+    if (!store.Open(session.DataFolder() + request.datasetName + ".ode")) return "打开" + request.datasetName + "失败！";
+    DataLayer* source = store.FindLayer(request.sourceLayer);
+    if (source == nullptr || source->Type() != kLayerPoint) return "打开" + request.sourceLayer + "失败！";
+
+    const IntRect extent = store.GetMetaExtent();
+    const double metres[4] = {extent.minX / kFixedUnitsPerMetre, extent.minY / kFixedUnitsPerMetre,
+                              extent.maxX / kFixedUnitsPerMetre, extent.maxY / kFixedUnitsPerMetre};
+    ThinningCells cells;
+    ThinningGrid(ReadSoundings(*source), cells, metres, request.cellSize);
+
+    std::string baseName = request.sourceLayer;
+    if (const std::size_t suffix = baseName.rfind("_Point"); suffix != std::string::npos) baseName.resize(suffix);
+    const std::string name =
+        NewThinnedLayerName(baseName, [&store](const std::string& candidate) { return store.FindLayer(candidate) != nullptr; });
+    FieldSet* fields = source->GetFields();
+    DataLayer* target = fields != nullptr ? store.CreateLayer(name, *fields, kLayerPoint) : nullptr;
+    if (target == nullptr || !WriteSoundings(store, *target, cells)) return "创建辅助层" + name + "失败！";
+    // The larger denominator is the smaller scale: shown from there down to the other.
+    target->SetMinScale(std::max(request.scaleA, request.scaleB));
+    target->SetMaxScale(std::min(request.scaleA, request.scaleB));
+    store.Close();
+    if (newLayer != nullptr) *newLayer = name;
+    return RegisterAuxiliaryChartJob(session, request.datasetName);
+}
+
+}  // namespace Tavrik
