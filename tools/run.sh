@@ -40,7 +40,7 @@ else
   cat <<'NOTE'
 No display: the window runs in a virtual X display (Xvfb) that nobody sees. To see it, run this
 command in a desktop session, or log in with "ssh -X" (X forwarding) and run it there. Stop it
-with Ctrl-C.
+with Ctrl-C (a run ended so does not save its view; closing the window does).
 NOTE
   xvfb-run -a -s "-screen 0 1920x1080x24" "$program"
 fi
