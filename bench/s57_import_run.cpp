@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   WorkspaceSession& session = WorkspaceSession::Instance();
   session.UseStorage(&settings, data.string(), "BENCH0123456789A");
   session.name = "bench";
+  session.user = "bench";
   session.editMode = true;
   GetChartLibrary().SetFolder(data.string());
 

@@ -66,6 +66,8 @@ protected:
     {
         const std::filesystem::path folder = reference_.Path();
         EXPECT_TRUE(ConvertCellsWithStandin(cells, folder));
+        // The helper points the chart service back at its default when it is done.
+        Tavrik::g_chartServicePort = standin_->Port();
         return folder;
     }
 

@@ -1,0 +1,198 @@
+#include "app/dialogs/dlg_import.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/dialogs/dlg_skip_or_replace.h"
+#include "cloud/workspace_session.h"
+#include "platform/widgets/message_box.h"
+#include "platform/widgets/modal_state.h"
+#include "s57/s57_import_job.h"
+#include "store/chart_library.h"
+
+namespace {
+
+// Entries of the product list: the second is the Yangtze inland ENC.
+constexpr int kInlandEncEntry = 1;
+// Entries of the projection list: the second is spherical (Web) Mercator.
+constexpr int kSphereEntry = 1;
+
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+CDlgImport::CDlgImport(QWidget* parent)
+    : QDialog(parent),
+      folderEdit_(new QLineEdit(this)),
+      applyUpdatesBox_(new QCheckBox(QStringLiteral("自动更新"), this)),
+      recursiveBox_(new QCheckBox(QStringLiteral("递归目录"), this)),
+      productList_(new QComboBox(this)),
+      projectionList_(new QComboBox(this)),
+      codePageEdit_(new QLineEdit(this)),
+      status_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("131"));
+    setWindowTitle(QStringLiteral("导入海图"));
+    folderEdit_->setObjectName(QStringLiteral("1003"));
+    applyUpdatesBox_->setObjectName(QStringLiteral("1005"));
+    recursiveBox_->setObjectName(QStringLiteral("1006"));
+    productList_->setObjectName(QStringLiteral("1007"));
+    productList_->addItems({QStringLiteral("标准电子海图(ENC)"), QStringLiteral("长江电子航道图(CJ-57)")});
+    projectionList_->setObjectName(QStringLiteral("1008"));
+    projectionList_->addItems({QStringLiteral("常规墨卡托投影"), QStringLiteral("Web墨卡托投影")});
+    codePageEdit_->setObjectName(QStringLiteral("1012"));
+    status_->setObjectName(QStringLiteral("1013"));
+    auto* browse = new QPushButton(QStringLiteral("..."), this);
+    browse->setObjectName(QStringLiteral("1004"));
+    auto* convert = new QPushButton(QStringLiteral("转换"), this);
+    convert->setObjectName(QStringLiteral("1"));
+    convert->setDefault(true);
+    auto* close = new QPushButton(QStringLiteral("关闭"), this);
+    close->setObjectName(QStringLiteral("2"));
+
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(folderEdit_);
+    folderRow->addWidget(browse);
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(applyUpdatesBox_);
+    checks->addWidget(recursiveBox_);
+    auto* codePageRow = new QHBoxLayout;
+    codePageRow->addWidget(codePageEdit_);
+    codePageRow->addWidget(new QLabel(QStringLiteral("0:默认,936:简体中文,1252:ISO-8859-1"), this));
+    auto* form = new QFormLayout;
+    form->addRow(new QLabel(QStringLiteral("请选择要转换的文件所在目录"), this));
+    form->addRow(folderRow);
+    form->addRow(checks);
+    form->addRow(QStringLiteral("产品规范"), productList_);
+    form->addRow(QStringLiteral("投影方式"), projectionList_);
+    form->addRow(QStringLiteral("字符内码"), codePageRow);
+    auto* group = new QGroupBox(QStringLiteral("S57"), this);
+    group->setLayout(form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(status_, 1);
+    buttons->addWidget(convert);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+
+    connect(browse, &QPushButton::clicked, this, &CDlgImport::OnBrowse);
+    connect(convert, &QPushButton::clicked, this, &CDlgImport::OnConvert);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The projection of a collection is fixed by its first cell: only an empty one may choose.
+    const Tavrik::ChartLibrary& library = Tavrik::GetChartLibrary();
+    productList_->setCurrentIndex(0);
+    projectionList_->setCurrentIndex(library.ProjectionFlag() != Tavrik::kProjectionEllipsoid ? kSphereEntry : 0);
+    projectionList_->setEnabled(library.Entries().empty());
+    UpdateData(false);
+}
+
+bool CDlgImport::UpdateData(bool save)
+{
+    if (!save) {
+        folderEdit_->setText(FromUtf8(folder));
+        applyUpdatesBox_->setChecked(applyUpdates == 1);
+        recursiveBox_->setChecked(recursive == 1);
+        codePageEdit_->setText(QString::number(codePage));
+        status_->setText(FromUtf8(statusText));
+        return true;
+    }
+    bool isInteger = false;
+    const int typed = codePageEdit_->text().trimmed().toInt(&isInteger);
+    if (!isInteger) {
+        Tavrik::ShowError(this, "请输入一个整数。");
+        codePageEdit_->setFocus();
+        return false;
+    }
+    folder = folderEdit_->text().toStdString();
+    applyUpdates = applyUpdatesBox_->isChecked() ? 1 : 0;
+    recursive = recursiveBox_->isChecked() ? 1 : 0;
+    codePage = typed;
+    statusText = status_->text().toStdString();
+    return true;
+}
+
+void CDlgImport::OnBrowse()
+{
+    const QString chosen = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("请选择S57文件所在目录："));
+    if (chosen.isEmpty()) return;
+    UpdateData(true);
+    folder = chosen.toStdString();
+    UpdateData(false);
+}
+
+void CDlgImport::OnConvert()
+{
+    if (!UpdateData(true)) return;
+    if (!Tavrik::IsImportCodePage(codePage)) {
+        Tavrik::ShowError(this, "字符内码只能是0、936、1252或65001！");
+        return;
+    }
+    std::vector<std::string> cells;
+    if (const std::string refusal = Tavrik::CollectS57Cells(folder, recursive == 1, cells); !refusal.empty()) {
+        Tavrik::ShowError(this, refusal);
+        return;
+    }
+    if (!Tavrik::AskYesNo(this, "已找到" + std::to_string(cells.size()) + "个S57文件，确定要转换吗？")) return;
+
+    Tavrik::S57ImportOptions options;
+    options.applyUpdates = applyUpdates == 1;
+    options.recursive = recursive == 1;
+    options.productSpec = productList_->currentIndex() == kInlandEncEntry ? Tavrik::kProductInlandEnc : Tavrik::kProductEnc;
+    options.sphere = projectionList_->currentIndex() == kSphereEntry;
+    options.codePage = codePage;
+    const Tavrik::S57ImportOutcome outcome =
+        Tavrik::ImportS57Cells(cells, options, WorkspaceSession::Instance(), *this);
+    switch (outcome.end) {
+    case Tavrik::S57ImportEnd::Stopped:
+        reject();
+        return;
+    case Tavrik::S57ImportEnd::Failed:
+        Tavrik::ShowError(this, outcome.message);
+        reject();
+        return;
+    case Tavrik::S57ImportEnd::Completed:
+        break;
+    }
+    statusText.clear();
+    UpdateData(false);
+    projectionList_->setEnabled(Tavrik::GetChartLibrary().Entries().empty());
+    Tavrik::ShowMessage(this, "转换完成！");
+}
+
+void CDlgImport::CellStarting(int index, int count, const std::string& cellName)
+{
+    statusText = "正在处理" + cellName + "...(" + std::to_string(index + 1) + "/" + std::to_string(count) + ")";
+    status_->setText(FromUtf8(statusText));
+    // The import holds the UI thread from cell to cell: let the windows repaint in between,
+    // without taking the user's input meanwhile.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool CDlgImport::ContinueAfterReadFailure(const std::string& path, const std::string& reason)
+{
+    std::string question = "打开\"" + path + "\"失败，是否继续导入？";
+    if (!reason.empty()) question += "\n" + reason;
+    return Tavrik::AskYesNo(this, question);
+}
+
+Tavrik::SkipOrReplace CDlgImport::AskSkipOrReplace(const std::string& cellName, bool& applyToAll)
+{
+    CDlgSkipOrReplace question("工作空间中已包含名为\"" + cellName + "\"的海图", this);
+    {
+        Tavrik::ModalScope modal;
+        question.exec();
+    }
+    applyToAll = question.applyToAll == 1;
+    return question.choice;
+}

@@ -1,0 +1,263 @@
+// The foreign-format import dialog driven as a user drives it: shapefiles of the shared data with
+// a listed and a typed coordinate system land where cs2cs puts them, are registered in the
+// catalogue and marked in the workspace; a DXF comes back from the stand-in's conversion service
+// as an auxiliary chart and a DWG is refused with the service's message.
+#include "app/dialogs/dlg_import_dwg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "auxdata/ansi_text.h"
+#include "auxdata/epsg_table.h"
+#include "auxdata/service_hosts.h"
+#include "net/service_call.h"
+#include "cloud/workspace_session.h"
+#include "core/code_page.h"
+#include "core/task_manager.h"
+#include "platform/widgets/message_box.h"
+#include "store/chart_library.h"
+#include "store/config_db.h"
+#include "tests/auxdata/field_tools.h"
+#include "tests/auxdata/store_rows.h"
+#include "tests/cloud/session_fixture.h"
+#include "tests/net/standin_process.h"
+
+namespace Tavrik::test {
+namespace {
+
+const std::string kShapeData = std::string(TAVRIK_SHARED_DATA) + "/shp/";
+constexpr char kGaussKruger120[] = "+proj=tmerc +lat_0=0 +lon_0=120 +k=1 +x_0=500000 +y_0=0 +ellps=GRS80 +units=m +no_defs";
+constexpr char kLonLatWgs84[] = "+proj=longlat +datum=WGS84 +no_defs";
+// The list the dialog finds cached; a name listed twice keeps its first definition.
+constexpr char kCachedList[] = R"([{"name":"WGS 84","proj4":"+proj=longlat +datum=WGS84 +no_defs"},)"
+                               R"({"name":"CGCS2000 GK 120E","proj4":"+proj=tmerc +lat_0=0 +lon_0=120 +k=1 +x_0=500000 +y_0=0 +ellps=GRS80 +units=m +no_defs"}])";
+
+// A port nothing listens on (tcpmux, never served here).
+constexpr std::uint16_t kClosedPort = 1;
+
+class ForeignImportDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(kShapeData)) GTEST_SKIP() << "shared shapefiles missing in " << kShapeData;
+        if (!ToolInstalled("cs2cs") || !ToolInstalled("shpdump")) GTEST_SKIP() << "cs2cs or shpdump missing";
+        if (!Standin().Started()) GTEST_SKIP() << "the stand-in did not start";
+        savedAppFolder_ = g_appFolder;
+        g_appFolder = session_.folder.Dir();
+        // The list download of each show finds no host, so the dialog works from the cached list.
+        g_webHost = g_conversionHost = "127.0.0.1";
+        g_webPort = kClosedPort;
+        g_conversionPort = Standin().Port();
+        ASSERT_TRUE(g_configDb.OpenConfig(session_.folder.File("settings.cfg")));
+        g_configDb.SetConfigText(std::string(kListConfigKey), kCachedList);
+        WorkspaceSession& session = WorkspaceSession::Instance();
+        session.UseStorage(&session_.config, session_.session.DataFolder(), kTestDeviceId);
+        session.name = "demo";
+        session.editMode = true;
+        savedLibraryFolder_ = GetChartLibrary().Folder();
+        GetChartLibrary().SetFolder(session.DataFolder());
+        SetMessageAnswerer([this](MessageKind kind, const std::string& text) {
+            boxes.push_back({kind, text});
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageAnswerer({});
+        DrainTasks();
+        GetChartLibrary().SetFolder(savedLibraryFolder_);
+        WorkspaceSession::Instance().Reset();
+        WorkspaceSession::Instance().UseStorage(nullptr, "", "");
+        g_configDb.Close();
+        g_webPort = kDefaultCloudServicePort;
+        g_conversionPort = kDefaultCloudServicePort;
+        if (!savedAppFolder_.empty()) g_appFolder = savedAppFolder_;
+    }
+
+    static Testing::StandinProcess& Standin()
+    {
+        static const TempFolder data;
+        static Testing::StandinProcess standin({"--data", data.File("standin")});
+        return standin;
+    }
+
+    template <typename Widget>
+    Widget* Control(QWidget& dialog, const char* id)
+    {
+        auto* control = dialog.findChild<Widget*>(QString::fromLatin1(id));
+        EXPECT_NE(control, nullptr) << id;
+        return control;
+    }
+
+    // Types the source path and the chart name as a user does.
+    void TypeSource(CDlgImportDWG& dialog, const std::string& path, const std::string& name)
+    {
+        QTest::keyClicks(Control<QLineEdit>(dialog, "1068"), QString::fromStdString(path));
+        auto* nameEdit = Control<QLineEdit>(dialog, "1106");
+        nameEdit->clear();
+        // Chinese is typed through the input method, which commits the text whole.
+        QInputMethodEvent typed;
+        typed.setCommitString(QString::fromStdString(name));
+        QCoreApplication::sendEvent(nameEdit, &typed);
+    }
+
+    // Clicks a check box on its box, as a user does (its middle may lie past its text).
+    void Tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+
+    // The stored points of the chart's first row against cs2cs from `source` to the target.
+    double WorstDistance(const std::string& chart, const std::string& shapefile, const std::string& source, int epsg)
+    {
+        const StoredLayer layer = ReadStore(WorkspaceSession::Instance().DataFolder() + chart + ".ode");
+        const auto dumped = ShpDump(shapefile);
+        EXPECT_FALSE(layer.rows.empty());
+        EXPECT_FALSE(dumped.empty());
+        if (layer.rows.empty() || dumped.empty()) return 1e9;
+        const auto expected = Cs2cs(dumped[0].points, source, EpsgToProj4(epsg), session_.folder.File("cs2cs.txt"));
+        EXPECT_EQ(expected.size(), layer.rows[0].points.size());
+        double worst = 0;
+        for (std::size_t i = 0; i < expected.size() && i < layer.rows[0].points.size(); ++i) {
+            worst = std::max(worst, std::abs(layer.rows[0].points[i].x / 100.0 - expected[i].first));
+            worst = std::max(worst, std::abs(layer.rows[0].points[i].y / 100.0 - expected[i].second));
+        }
+        return worst;
+    }
+
+    int State(const std::string& name) const
+    {
+        WorkspaceFileEntry entry;
+        return WorkspaceSession::Instance().LookupFile(name, entry) ? entry.state : -1;
+    }
+
+    struct SeenBox {
+        MessageKind kind;
+        std::string text;
+    };
+    SessionFixture session_;
+    std::vector<SeenBox> boxes;
+    std::string savedAppFolder_;
+    std::string savedLibraryFolder_;
+};
+
+TEST_F(ForeignImportDialog, ShapefilesWithAListedAndATypedSystemLandWhereCs2csPutsThem)
+{
+    CDlgImportDWG dialog;
+    int imported = 0;
+    dialog.onImported = [&imported] { ++imported; };
+    dialog.mode = kImportShapefile;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("导入Shape"));
+    EXPECT_TRUE(Control<QPushButton>(dialog, "1102")->isVisible());
+    EXPECT_EQ(Control<QPushButton>(dialog, "1066")->text(), QStringLiteral("导入"));
+    ASSERT_TRUE(DrainTasks());  // the list download of the show
+    auto* systems = Control<QComboBox>(dialog, "1101");
+    ASSERT_GE(systems->count(), 1);
+
+    // A listed system: geographic WGS 84 for the Bohai clip in degrees, onto the ellipsoid.
+    const std::string lonLat = kShapeData + "derived_bohai_cgcs2000_gk_gbk/bohai_area_lonlat.shp";
+    systems->setCurrentIndex(systems->findText(QStringLiteral("WGS 84")));
+    TypeSource(dialog, lonLat, "bohai_lonlat");
+    // Typing shows the path's absence at each keystroke until it names the file.
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front().kind, MessageKind::Error);
+    EXPECT_EQ(boxes.front().text, lonLat.substr(0, 2) + "不存在！");
+    boxes.clear();
+    QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_EQ(imported, 1);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(GetChartLibrary().HasCell("bohai_lonlat"));
+    EXPECT_EQ(State("bohai_lonlat.ode"), Added);
+    EXPECT_EQ(State("cells.cat"), Added);
+    EXPECT_EQ(g_configDb.GetConfigText(std::string(kLastChoiceConfigKey)),
+              R"({"name":"WGS 84","proj4":"+proj=longlat +datum=WGS84 +no_defs"})");
+    EXPECT_LE(WorstDistance("bohai_lonlat", lonLat, kLonLatWgs84, kEpsgWorldMercator), 0.01);
+
+    // A typed system: the Gauss-Kruger coast, again onto the collection's ellipsoid.
+    dialog.show();
+    ASSERT_TRUE(DrainTasks());
+    auto* custom = Control<QCheckBox>(dialog, "1084");
+    Tick(custom);
+    auto* definition = Control<QPlainTextEdit>(dialog, "1071");
+    EXPECT_TRUE(definition->isEnabled());
+    EXPECT_FALSE(systems->isEnabled());
+    definition->clear();
+    QTest::keyClicks(definition, QString::fromLatin1(kGaussKruger120));
+    const std::string gk = kShapeData + "derived_bohai_cgcs2000_gk_gbk/bohai_coast_gk120.shp";
+    TypeSource(dialog, gk, "渤海岸线");
+    boxes.clear();
+    QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_EQ(imported, 2);
+    EXPECT_TRUE(GetChartLibrary().HasCell("渤海岸线"));
+    EXPECT_LE(WorstDistance("渤海岸线", gk, kGaussKruger120, kEpsgWorldMercator), 0.01);
+
+    // The same name again is refused by the importer and nothing changes.
+    dialog.show();
+    ASSERT_TRUE(DrainTasks());
+    TypeSource(dialog, gk, "渤海岸线");
+    boxes.clear();
+    QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Error);
+    EXPECT_EQ(boxes[0].text, "已存在数据集渤海岸线!");
+    EXPECT_EQ(imported, 2);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.reject();
+}
+
+TEST_F(ForeignImportDialog, ADrawingComesBackFromTheServiceAndADwgIsRefused)
+{
+    if (!ToolInstalled("ogr2ogr")) GTEST_SKIP() << "ogr2ogr (gdal-bin) is not installed";
+    const std::string dxf = session_.folder.File("coast.dxf");
+    CommandOutput("ogr2ogr -f DXF '" + dxf + "' '" + kShapeData + "derived_bohai_cgcs2000_gk_gbk/bohai_coast_gk120.shp' 2>/dev/null");
+    ASSERT_TRUE(std::filesystem::exists(dxf));
+    const std::string dwg = session_.folder.File("plan.dwg");
+    std::filesystem::copy_file(dxf, dwg);
+
+    CDlgImportDWG dialog;
+    int imported = 0;
+    dialog.onImported = [&imported] { ++imported; };
+    dialog.mode = kImportAutoCad;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("导入AutoCAD"));
+    EXPECT_FALSE(Control<QPushButton>(dialog, "1102")->isVisible());
+    ASSERT_TRUE(DrainTasks());
+    Tick(Control<QCheckBox>(dialog, "1084"));
+    QTest::keyClicks(Control<QPlainTextEdit>(dialog, "1071"), QString::fromLatin1(kGaussKruger120));
+
+    TypeSource(dialog, dwg, "plan");
+    boxes.clear();
+    QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible());  // the conversion runs in the background
+    ASSERT_TRUE(DrainTasks());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Error);
+    EXPECT_FALSE(boxes[0].text.empty());
+    EXPECT_FALSE(std::filesystem::exists(WorkspaceSession::Instance().DataFolder() + "plan.ode"));
+    EXPECT_EQ(imported, 0);
+
+    Control<QLineEdit>(dialog, "1068")->clear();
+    TypeSource(dialog, dxf, "coast");
+    boxes.clear();
+    QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
+    ASSERT_TRUE(DrainTasks());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_EQ(imported, 1);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(GetChartLibrary().HasCell("coast"));
+    EXPECT_EQ(State("coast.ode"), Added);
+}
+
+}  // namespace
+}  // namespace Tavrik::test
