@@ -8,9 +8,13 @@
 
 #include "app/chart_window/display_config.h"
 #include "app/chart_window/online_base_map.h"
+#include "app/panel/cell_list.h"
+#include "app/panel/scale_and_pos.h"
+#include "app/panel/side_panel.h"
 #include "app/shell/engine_runtime.h"
 #include "app/shell/file_callbacks.h"
 #include "cloud/workspace_session.h"
+#include "platform/widgets/keyboard_modifiers.h"
 #include "portrayal/chart_projection.h"
 #include "portrayal/frame_renderer.h"
 #include "portrayal/pixel_size.h"
@@ -38,6 +42,10 @@ constexpr std::uint8_t kChartWindowCategory = 3;
 // The render tiles of the chart window.
 constexpr std::int32_t kChartTileSize = 1024;
 constexpr float kPixelSizeTolerance = 1e-6f;
+// The scale and cursor read-out: its size and its distance from the right and bottom edges.
+constexpr float kReadoutWidthMm = 30.0f;
+constexpr float kReadoutHeightMm = 15.0f;
+constexpr float kReadoutMarginMm = 5.0f;
 
 // The primary screen's size in pixels; a plausible desktop when there is no screen.
 void ScreenPixels(int& width, int& height)
@@ -77,6 +85,7 @@ CChartView::CChartView(QWidget* parent) : QWidget(parent)
 CChartView::~CChartView()
 {
     timer.stop();
+    topModule.Deactivate();
     if (fileCallbackId_ != 0) {
         WorkspaceSession::Instance().filesChangedCallbacks.Remove(fileCallbackId_);
     }
@@ -97,9 +106,7 @@ CChartView::~CChartView()
     }
 }
 
-// `refit` is for the side panel's command bar, tabs and tool list, which refit themselves to the
-// new pixel size once the panel has them.
-void CChartView::LoadDisplaySettings([[maybe_unused]] bool refit)
+void CChartView::LoadDisplaySettings(bool refit)
 {
     int width = 0;
     int height = 0;
@@ -114,6 +121,7 @@ void CChartView::LoadDisplaySettings([[maybe_unused]] bool refit)
     }
     host.scale = g_pixelSizeMm > 0 ? g_pixelSizeMm : kDefaultPixelSizeMm;
     locationFormat = g_configDb.GetConfigInt(kLocationFormatKey);
+    if (refit) RefitPanel(host);
     bool stored = false;
     g_configDb.HasConfigKey(kSnapSettingKey, &stored);
     if (!stored) {
@@ -136,6 +144,17 @@ void CChartView::CreateListViews()
     importChoice = 0;
     fileCallbackId_ = WorkspaceSession::Instance().filesChangedCallbacks.Add(&DispatchFileCallbacks);
     InstallChartGestures();
+    if (!host.keyboardModifiers) {
+        host.keyboardModifiers = [] {
+            return (IsCtrlDown() ? uiHost::kControl : 0u) | (IsShiftDown() ? uiHost::kShift : 0u);
+        };
+    }
+    BuildSidePanel(host, WorkspaceSession::Instance().editMode);
+    AddScaleReadout();
+    if (auto* cells = topModule.chartModule.CellList()) {
+        cells->onRowTap = [this](std::int32_t index) { OnCellRowTap(index); };
+    }
+    topModule.Activate();
     g_onlineMapChoice = g_configDb.GetConfigInt(kOnlineMapKey);
     RestoreOnlineMap(g_onlineMapChoice);
     Relayout();
@@ -158,6 +177,23 @@ void CChartView::InstallChartGestures()
     };
     root.OnMouseUp = [this](uiView&, float, float) { FinishVertexDrag(); };
     root.OnClick = [this](uiView&, float x, float y) { OnChartTap(x, y); };
+}
+
+void CChartView::AddScaleReadout()
+{
+    auto readout = std::make_unique<CScaleAndPos>(*this);
+    readout->id = kScaleAndPosId;
+    readout->SetX(uiRule::Relative(1, 1, 0, kUnitMm, -kReadoutMarginMm));
+    readout->SetFixedWidth(uiRule::Fixed(kUnitMm, kReadoutWidthMm));
+    readout->SetY(uiRule::Relative(1, 1, 0, kUnitMm, -kReadoutMarginMm));
+    readout->SetFixedHeight(uiRule::Fixed(kUnitMm, kReadoutHeightMm));
+    host.root.Adopt(std::move(readout));
+}
+
+void CChartView::OnCellRowTap(std::int32_t index)
+{
+    const std::uint32_t keys = host.KeyboardModifiers();
+    topModule.chartModule.OnCellRowTap(index, (keys & uiHost::kControl) != 0, (keys & uiHost::kShift) != 0);
 }
 
 void CChartView::ScreenToWorld(double sx, double sy, double& x, double& y) const

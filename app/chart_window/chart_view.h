@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/modules/mu_top.h"
 #include "core/view_transform.h"
 #include "editing/geometry_edit_state.h"
 #include "portrayal/chart.h"
@@ -55,6 +56,8 @@ public:
 
     // The root view's handlers.
     void OnChartTap(float x, float y);
+    // A tap on row `index` of the side panel's chart list (its model has not changed yet).
+    void OnCellRowTap(std::int32_t index);
     void FinishVertexDrag();
 
     // The world point under a client pixel, by the map view's current transform.
@@ -72,6 +75,8 @@ public:
     Chart chart;
     Canvas canvas;
     uiHost host;
+    // The side panel's modules; built with the host, activated by CreateListViews.
+    CMuTop topModule{&host};
     QTimer timer;
 
     std::int32_t mouseX = 0;
@@ -105,6 +110,8 @@ protected:
 private:
     void RestoreView();
     void InstallChartGestures();
+    // The scale and cursor read-out in the lower right corner of the panel.
+    void AddScaleReadout();
 
     std::uint64_t fileCallbackId_ = 0;
     bool viewRestored_ = false;  // the first paint restored the saved view

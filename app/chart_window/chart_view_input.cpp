@@ -123,6 +123,11 @@ void CChartView::OnRButtonUp(int x, int y)
     host.OnRightUp(static_cast<float>(x), static_cast<float>(y));
     mouseX = x;
     mouseY = y;
+    if (rubberBand && activeModule == 0 && !identifyMode && !measuring) {
+        const bool ctrl = (host.KeyboardModifiers() & uiHost::kControl) != 0;
+        topModule.chartModule.SelectCellsInBox(static_cast<float>(anchorX), static_cast<float>(anchorY),
+                                               static_cast<float>(x), static_cast<float>(y), ctrl);
+    }
     rubberBand = false;
     if (activeModule >= 1 && activeModule <= 3) {
         // A right click ends appending or inserting vertices.
@@ -155,7 +160,11 @@ void CChartView::OnKeyDown(int key)
 
 void CChartView::OnChartTap(float x, float y)
 {
-    if (activeModule != 0 || identifyMode || !measuring) {
+    if (activeModule != 0 || identifyMode) {
+        return;
+    }
+    if (!measuring) {
+        topModule.chartModule.SelectCellsInBox(x, y, x, y, (host.KeyboardModifiers() & uiHost::kControl) != 0);
         return;
     }
     if (restartMeasurement) {

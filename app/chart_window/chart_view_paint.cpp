@@ -20,6 +20,7 @@ void CChartView::OnTimer()
     if (g_modalOpen != 0) {
         return;
     }
+    topModule.UpdatePanel();
     const bool panelAsked = host.redraw != 0;
     host.redraw = 0;
     bool frameArrived = false;

@@ -65,6 +65,8 @@ TEST_F(MainWindowTest, OpensOnTheFirstStartViewWithTheRoadMap)
 TEST_F(MainWindowTest, ArrowKeysPanAHundredPixels)
 {
     ShowCoast();
+    // The side panel stands still over the moving chart: these pictures compare the chart alone.
+    View().host.RemoveView(0, true);
     struct Case {
         Qt::Key key;
         int dx;
@@ -136,6 +138,8 @@ TEST_F(MainWindowTest, WheelZoomsAboutTheCursor)
 TEST_F(MainWindowTest, LeftDragPansWithThePointer)
 {
     ShowCoast();
+    // The side panel stands still over the moving chart: these pictures compare the chart alone.
+    View().host.RemoveView(0, true);
     const QImage before = Grab("drag_before");
     ASSERT_GE(DistinctColours(before), 3);
     const double originX = View().chart.transform.originX;

@@ -63,21 +63,22 @@ TEST_F(ChartToolsTest, PressNearAnEditedVertexGrabsItUnlessAppending)
     QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
 }
 
+// The taps stand right of the side panel, which takes the clicks over its views.
 TEST_F(ChartToolsTest, MeasuringTapsAddPointsAndARightClickRestarts)
 {
     View().activeModule = 0;
     View().measuring = true;
-    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(450, 150));
     ASSERT_EQ(View().measuredPoints.size(), 1u);
     EXPECT_EQ(View().measuredLengthText, "总长：0.000米");
     QTest::qWait(600);  // past the double-tap time, so the next click is a tap of its own
-    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 100));
+    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(650, 150));
     ASSERT_EQ(View().measuredPoints.size(), 2u);
     EXPECT_NE(View().measuredLengthText, "总长：0.000米");
-    QTest::mouseClick(&View(), Qt::RightButton, Qt::NoModifier, QPoint(400, 100));
+    QTest::mouseClick(&View(), Qt::RightButton, Qt::NoModifier, QPoint(650, 150));
     EXPECT_TRUE(View().restartMeasurement);
     QTest::qWait(600);
-    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 150));
+    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 200));
     EXPECT_EQ(View().measuredPoints.size(), 1u);
     EXPECT_FALSE(View().restartMeasurement);
 }

@@ -1,0 +1,355 @@
+#include "app/modules/mu_chart.h"
+
+#include <vector>
+
+#include "app/chart_window/chart_view.h"
+#include "app/dialogs/dlg_online_map.h"
+#include "app/dialogs/dlg_scale_range.h"
+#include "app/panel/cell_list.h"
+#include "app/panel/fit_list.h"
+#include "app/panel/no_data_list.h"
+#include "app/panel/tool_list.h"
+#include "cloud/catalog_edits.h"
+#include "cloud/scale_range_edits.h"
+#include "cloud/workspace_session.h"
+#include "core/file_system.h"
+#include "platform/resources.h"
+#include "platform/widgets/message_box.h"
+#include "platform/widgets/modal_state.h"
+#include "portrayal/render_thread.h"
+#include "portrayal/update_and_redraw.h"
+#include "store/chart_library.h"
+#include "ui/toolkit/ui_host.h"
+#include "ui/toolkit/ui_scroll_bar.h"
+
+namespace Tavrik {
+
+namespace {
+
+const char16_t* const kToolCaptions[] = {u"全选",     u"反选",         u"导入",         u"删除",
+                                         u"海图显示比例", u"物标查询",     u"物标显示比例", u"显示隐藏物标",
+                                         u"量算",     u"添加底图",     u"辅助图编辑",   u"在线地图"};
+constexpr char16_t kShowHidden[] = u"显示隐藏物标";
+constexpr char16_t kHideHidden[] = u"关闭隐藏物标";
+constexpr char16_t kAddBaseMap[] = u"添加底图";
+constexpr char16_t kRemoveBaseMap[] = u"删除底图";
+constexpr char kNoCharts[] = "还没有海图，请导入";
+constexpr char kHiddenObjectsFile[] = "global.ftb";
+
+// A chart tapped in the list is fitted into the view with this margin factor.
+constexpr double kFitMargin = 0.5;
+// Extents no larger than this are points: the view is centred on them instead.
+constexpr double kPointExtent = 1e-6;
+// The scroll bar stands this far inside the right edge of the list area and ends this far above
+// the panel's bottom.
+constexpr float kScrollBarInsetMm = 2.5f;
+constexpr float kPanelBottomMarginMm = 5.0f;
+constexpr float kListGapMm = 1.0f;
+
+QWidget* MessageParent() { return g_chartView; }
+
+void Tell(const std::string& text) { ShowMessage(MessageParent(), text); }
+
+// Runs a change of the chart catalogue with the render thread paused and every chart redrawn
+// afterwards; its success.
+bool RunCatalogJob(const std::function<bool()>& job)
+{
+    bool ok = false;
+    UpdateAndRedrawAll([&] { ok = job(); });
+    return ok;
+}
+
+}  // namespace
+
+CCellList* CMuChart::CellList() const { return dynamic_cast<CCellList*>(host->FindView(kCellListId)); }
+
+CCellModel* CMuChart::CellModel() const
+{
+    CCellList* list = CellList();
+    return list != nullptr ? &list->Model() : nullptr;
+}
+
+CToolList* CMuChart::ToolList() const { return dynamic_cast<CToolList*>(host->FindView(kToolListId)); }
+
+CNoDataList* CMuChart::NoData() const { return dynamic_cast<CNoDataList*>(host->FindView(kNoDataId)); }
+
+void CMuChart::Activate()
+{
+    RefreshChartList();
+    auto refresh = [this] {
+        RefreshChartList();
+        host->Layout();
+    };
+    GetChartLibrary().onCatalogLoaded = refresh;
+    GetChartLibrary().onCatalogReset = refresh;
+    auto* tabs = dynamic_cast<uiList*>(host->FindView(kModuleTabsId));
+    const float width = tabs != nullptr ? FitListToContent(*tabs) : 0;
+    if (CToolList* tools = ToolList()) {
+        tools->SetTools(std::vector<std::u16string>(std::begin(kToolCaptions), std::end(kToolCaptions)));
+        tools->Relayout(width);
+        tools->Reload();
+        host->Layout();
+        tools->onRowTap = [this](std::int32_t index) { OnToolClick(index); };
+    }
+}
+
+void CMuChart::UpdatePanel()
+{
+    CToolList* tools = ToolList();
+    if (tools == nullptr) return;
+    if (tools->ToolCount() > kBaseMap)
+        tools->SetCaption(kBaseMap, HasBaseMap(WorkspaceSession::Instance()) ? kRemoveBaseMap : kAddBaseMap);
+    if (tools->ToolCount() > kHiddenObjects) tools->SetCaption(kHiddenObjects, hiddenObjectsOff ? kShowHidden : kHideHidden);
+    host->redraw = 1;
+}
+
+void CMuChart::Deactivate()
+{
+    host->SetViewState(kCellListId, kViewInert);
+    host->SetViewState(kNoDataId, kViewInert);
+    if (CCellModel* model = CellModel()) model->selection.ClearNames();
+    host->redraw = 1;
+    GetChartLibrary().onCatalogLoaded = nullptr;
+    GetChartLibrary().onCatalogReset = nullptr;
+}
+
+void CMuChart::Refresh()
+{
+    RefreshChartList();
+    host->Layout();
+}
+
+void CMuChart::RefreshChartList()
+{
+    CCellList* list = CellList();
+    if (list == nullptr) return;
+    CNoDataList* placeholder = NoData();
+    CCellModel& model = list->Model();
+    model.Refresh(GetChartLibrary(), WorkspaceSession::Instance());
+    const bool empty = model.rows.empty();
+    host->SetViewState(kCellListId, empty ? kViewInert : kViewNormal);
+    if (!empty) model.selection.ClearNames();
+    if (placeholder != nullptr) {
+        host->SetViewState(kNoDataId, empty ? kViewNormal : kViewInert);
+        placeholder->text = empty ? Utf16(kNoCharts) : std::u16string();
+    }
+    list->Reload();
+    UpdateScrollBar(*list);
+}
+
+void CMuChart::UpdateScrollBar(uiList& list)
+{
+    auto* bar = dynamic_cast<uiScrollBar*>(host->FindView(kListScrollBarId));
+    if (bar == nullptr) {
+        auto made = std::make_unique<uiScrollBar>(&list);
+        made->id = kListScrollBarId;
+        made->SetX(uiRule::Relative(0, 1, kModuleTabsId, kUnitMm, -kScrollBarInsetMm));
+        made->SetWidth(uiRule::Relative(1, 1, kModuleTabsId));
+        made->SetY(uiRule::Relative(0, 1, kToolListId, kUnitMm, kListGapMm));
+        made->SetHeight(uiRule::Relative(1, 1, 0, kUnitMm, -kPanelBottomMarginMm));
+        made->Update();
+        bar = made.get();
+        if (!host->root.Adopt(std::move(made))) return;
+        host->Layout();
+    }
+    bar->list = &list;
+    bar->Update();
+    auto* cells = dynamic_cast<CCellList*>(&list);
+    bar->SetMarkedRows(cells != nullptr ? cells->Model().SelectedRows() : std::set<std::uint32_t>{});
+    if (bar->frame.Height() < list.contentLength)
+        list.SetWidth(uiRule::Relative(1, 0, kListScrollBarId));
+    else
+        list.SetWidth(uiRule::Relative(1, 1, kModuleTabsId));
+    host->Layout();
+}
+
+void CMuChart::ShowChecks()
+{
+    if (auto* bar = dynamic_cast<uiScrollBar*>(host->FindView(kListScrollBarId))) {
+        CCellModel* model = CellModel();
+        bar->SetMarkedRows(model != nullptr ? model->SelectedRows() : std::set<std::uint32_t>{});
+    }
+    host->redraw = 1;
+}
+
+bool CMuChart::LoadHiddenObjects()
+{
+    const std::string path = WorkspaceSession::Instance().LocalPath(kHiddenObjectsFile);
+    if (!FileExists(path)) return true;
+    bool loaded = false;
+    {
+        RenderPauseGuard pause;
+        loaded = hiddenObjects.Load(path);
+    }
+    if (loaded) return true;
+    // The user's hidden objects stay in the file: a read failure is reported, never repaired by
+    // deleting it.
+    ModalScope modal;
+    Tell("打开物标隐藏配置文件失败！");
+    return false;
+}
+
+void CMuChart::OnToolClick(std::int32_t index)
+{
+    switch (index) {
+    case kCheckAll: CheckAll(); break;
+    case kInvert: InvertChecks(); break;
+    case kDelete: DeleteCharts(); break;
+    case kScaleRange: EditScaleRange(); break;
+    case kBaseMap: ToggleBaseMap(); break;
+    case kOnlineMap: ShowOnlineMap(); break;
+    default: break;
+    }
+}
+
+void CMuChart::CheckAll()
+{
+    CCellModel* model = CellModel();
+    if (model == nullptr) return;
+    model->selection.CheckAll(model->rows);
+    ShowChecks();
+}
+
+void CMuChart::InvertChecks()
+{
+    CCellModel* model = CellModel();
+    if (model == nullptr) return;
+    model->selection.Invert(model->rows);
+    ShowChecks();
+}
+
+void CMuChart::OnCellRowTap(std::int32_t index, bool ctrl, bool shift)
+{
+    CCellModel* model = CellModel();
+    if (model == nullptr) return;
+    model->selection.TapRow(model->rows, index, ctrl, shift);
+    const bool valid = index >= 0 && static_cast<std::size_t>(index) < model->rows.size();
+    if (valid && !shift && g_chartView != nullptr) {
+        const CellEntry* entry = GetChartLibrary().FindEntry(model->rows[static_cast<std::size_t>(index)].name);
+        if (entry != nullptr) {
+            const WorldRect extent{entry->extent[0], entry->extent[1], entry->extent[2], entry->extent[3]};
+            if (!ctrl && entry->Width() <= kPointExtent && entry->Height() <= kPointExtent)
+                g_chartView->chart.CenterOn(entry->extent[0], entry->extent[1], false);
+            else
+                g_chartView->chart.FitRect(extent, kFitMargin);
+        }
+    }
+    ShowChecks();
+}
+
+void CMuChart::SelectCellsInBox(float x1, float y1, float x2, float y2, bool ctrl)
+{
+    CCellModel* model = CellModel();
+    if (model == nullptr || g_chartView == nullptr) return;
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    g_chartView->ScreenToWorld(x1, y1, ax, ay);
+    g_chartView->ScreenToWorld(x2, y2, bx, by);
+    const double box[4] = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    model->selection.SelectInBox(BuildChartListRows(GetChartLibrary(), WorkspaceSession::Instance()), box, ctrl);
+    ShowChecks();
+}
+
+bool CMuChart::InEditMode() const
+{
+    if (WorkspaceSession::Instance().editMode) return true;
+    Tell("当前不是编辑模式！");
+    return false;
+}
+
+bool CMuChart::ListIsCurrent() const
+{
+    if (!WorkspaceSession::Instance().refreshPending) return true;
+    Tell("当前未获取最新文件列表，请稍等！");
+    return false;
+}
+
+void CMuChart::DeleteCharts()
+{
+    if (!InEditMode() || !ListIsCurrent()) return;
+    CCellModel* model = CellModel();
+    if (model == nullptr) return;
+    if (model->selection.Empty()) {
+        Tell("请选中要删除的海图！");
+        return;
+    }
+    const std::set<std::string> names = model->selection.Names();
+    if (!AskYesNo(MessageParent(), "确实要删除选择的\"" + std::to_string(names.size()) + "\"幅海图吗？")) return;
+    CancelWorkspaceDownloads();
+    const bool deleted =
+        RunCatalogJob([&] { return Tavrik::DeleteCharts(GetChartLibrary(), WorkspaceSession::Instance(), names); });
+    if (deleted) model->selection.ClearNames();
+    Tell(deleted ? "删除成功！" : "删除失败，为了保证数据完整性请结束编辑恢复数据！");
+    RefreshChartList();
+}
+
+void CMuChart::ToggleBaseMap()
+{
+    if (!InEditMode() || !ListIsCurrent()) return;
+    ChartLibrary& library = GetChartLibrary();
+    WorkspaceSession& session = WorkspaceSession::Instance();
+    if (HasBaseMap(session)) {
+        if (!AskYesNo(MessageParent(), "确实要删除底图吗？")) return;
+        CancelWorkspaceDownloads();
+        const bool removed = RunCatalogJob([&] { return RemoveBaseMap(library, session); });
+        Tell(removed ? "删除成功！" : "删除失败，为了保证数据完整性请结束编辑恢复数据！");
+        return;
+    }
+    if (!AskYesNo(MessageParent(), "确实要添加底图吗？")) return;
+    CancelWorkspaceDownloads();
+    const bool added = RunCatalogJob([&] {
+        const auto store = FindResource(library.ProjectionFlag() != kProjectionEllipsoid ? "IDR_TAVRIK_WEB" : "IDR_TAVRIK_WORLD");
+        return AddBaseMap(library, session, std::vector<std::uint8_t>(store.begin(), store.end()));
+    });
+    Tell(added ? "添加成功！" : "添加失败，为了保证数据完整性请结束编辑恢复数据！");
+}
+
+void CMuChart::EditScaleRange()
+{
+    if (!InEditMode() || !ListIsCurrent()) return;
+    CCellModel* model = CellModel();
+    if (model == nullptr) return;
+    if (model->selection.Empty()) {
+        Tell("请选中要设置比例尺范围的海图！");
+        return;
+    }
+    CancelWorkspaceDownloads();
+    const CellEntry* entry = GetChartLibrary().FindEntry(model->selection.LastChecked());
+    if (entry == nullptr) return;
+    if (scaleRangeDialog == nullptr) {
+        scaleRangeDialog = new CDlgScaleRange(MessageParent());
+        scaleRangeDialog->onApply = [this](unsigned minimum, unsigned maximum) {
+            CCellModel* cells = CellModel();
+            if (cells == nullptr) return true;
+            const std::set<std::string> names = cells->selection.Names();
+            RunCatalogJob([&] {
+                return ApplyChartScaleRange(GetChartLibrary(), WorkspaceSession::Instance(), names, minimum, maximum);
+            });
+            RefreshChartList();
+            return true;
+        };
+        scaleRangeDialog->Create(MessageParent());
+    }
+    scaleRangeDialog->minimum = static_cast<unsigned>(entry->scaleMin);
+    scaleRangeDialog->maximum = static_cast<unsigned>(entry->scaleMax);
+    scaleRangeDialog->UpdateData(false);
+    scaleRangeDialog->show();
+}
+
+void CMuChart::ShowOnlineMap()
+{
+    if (onlineMapDialog == nullptr) {
+        onlineMapDialog = new CDlgOnlineMap(MessageParent());
+        onlineMapDialog->Create(MessageParent());
+    }
+    onlineMapDialog->show();
+}
+
+void CMuChart::CloseTools()
+{
+    // Cancelling through QDialog reaches each dialog's own cancel step.
+    for (QDialog* dialog : {static_cast<QDialog*>(scaleRangeDialog), static_cast<QDialog*>(onlineMapDialog)}) {
+        if (dialog != nullptr && dialog->isVisible()) dialog->reject();
+    }
+}
+
+}  // namespace Tavrik

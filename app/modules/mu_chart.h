@@ -1,0 +1,93 @@
+// The chart module: the chart list of the side panel with its checks, and the chart tools
+// (check all, invert, delete, display-scale range, measure, base map, online base map).
+//
+// The checks live in the cell list's model by chart name; every command that acts on checked
+// charts reads the names, and the rows it marks or paints are derived from them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/modules/mu_base.h"
+#include "store/hidden_object_table.h"
+
+class WorkspaceSession;
+
+namespace Tavrik {
+
+class CCellList;
+class CDlgOnlineMap;
+class CDlgScaleRange;
+class CCellModel;
+class CNoDataList;
+class CToolList;
+class ChartLibrary;
+class uiList;
+
+class CMuChart : public CMuBase {
+public:
+    // The tool bar's tools, by index.
+    enum Tool : std::int32_t {
+        kCheckAll = 0,
+        kInvert = 1,
+        kImport = 2,
+        kDelete = 3,
+        kScaleRange = 4,
+        kObjectQuery = 5,
+        kObjectScales = 6,
+        kHiddenObjects = 7,
+        kMeasure = 8,
+        kBaseMap = 9,
+        kAuxiliaryCharts = 10,
+        kOnlineMap = 11,
+    };
+
+    explicit CMuChart(uiHost* panelHost) : CMuBase(panelHost) {}
+
+    void Activate() override;
+    void UpdatePanel() override;
+    void Deactivate() override;
+    void Refresh() override;
+
+    // Rebuilds the chart list from the catalogue and the workspace, dropping the checks.
+    void RefreshChartList();
+    // Reloads the hidden-object table from global.ftb; false when the file is there and does not
+    // read (it is left alone and reported).
+    bool LoadHiddenObjects();
+    void OnToolClick(std::int32_t index);
+    // A tap on row `index` of the chart list with the keyboard's Ctrl and Shift.
+    void OnCellRowTap(std::int32_t index, bool ctrl, bool shift);
+    // A tap (both corners equal) or a box on the chart in client pixels.
+    void SelectCellsInBox(float x1, float y1, float x2, float y2, bool ctrl);
+
+    void CheckAll();
+    void InvertChecks();
+    void DeleteCharts();
+    void ToggleBaseMap();
+    // Opens the scale-range dialog on the last checked chart.
+    void EditScaleRange();
+    void ShowOnlineMap();
+    // Hides the tool windows of the module (another module is taking the panel).
+    void CloseTools();
+
+    CCellList* CellList() const;
+    CCellModel* CellModel() const;
+
+    // The module's tool windows, made on first use; their parent window owns them.
+    CDlgScaleRange* scaleRangeDialog = nullptr;
+    CDlgOnlineMap* onlineMapDialog = nullptr;
+    HiddenObjectTable hiddenObjects;
+    bool hiddenObjectsOff = true;
+
+private:
+    CToolList* ToolList() const;
+    CNoDataList* NoData() const;
+    // The two guards of the editing commands; false, after telling the user, when one fails.
+    bool InEditMode() const;
+    bool ListIsCurrent() const;
+    void UpdateScrollBar(uiList& list);
+    // Shows the checked rows on the scroll bar and repaints.
+    void ShowChecks();
+};
+
+}  // namespace Tavrik

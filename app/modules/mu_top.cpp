@@ -1,0 +1,190 @@
+#include "app/modules/mu_top.h"
+
+#include "app/chart_window/chart_view.h"
+#include "app/dialogs/dlg_begin_edit.h"
+#include "app/dialogs/dlg_settings.h"
+#include "app/panel/text_list.h"
+#include "cloud/unlisted_charts.h"
+#include "cloud/workspace_session.h"
+#include "overlays/announce_store.h"
+#include "overlays/correction_store.h"
+#include "overlays/route_store.h"
+#include "platform/widgets/message_box.h"
+#include "platform/widgets/modal_state.h"
+#include "platform/widgets/question_box.h"
+#include "portrayal/render_thread.h"
+#include "portrayal/update_and_redraw.h"
+#include "store/chart_library.h"
+#include "ui/toolkit/ui_host.h"
+
+namespace Tavrik {
+
+namespace {
+
+constexpr char16_t kBeginEdit[] = u"开始编辑";
+constexpr char16_t kEndEdit[] = u"结束编辑";
+
+QWidget* MessageParent() { return g_chartView; }
+
+void InvalidateChart()
+{
+    if (g_chartView != nullptr) g_chartView->chart.Invalidate(false);
+}
+
+}  // namespace
+
+CMuTop::~CMuTop()
+{
+    noticesModule.reset();
+    routesModule.reset();
+    correctionsModule.reset();
+}
+
+CTextList* CMuTop::CommandBar() const { return dynamic_cast<CTextList*>(host->FindView(kCommandBarId)); }
+
+CTextList* CMuTop::Tabs() const { return dynamic_cast<CTextList*>(host->FindView(kModuleTabsId)); }
+
+CMuBase* CMuTop::ModuleAt(std::int32_t index)
+{
+    switch (index) {
+    case kCharts: return &chartModule;
+    case kCorrections: return correctionsModule.get();
+    case kRoutes: return routesModule.get();
+    case kNotices: return noticesModule.get();
+    default: return nullptr;
+    }
+}
+
+void CMuTop::Activate()
+{
+    if (CTextList* bar = CommandBar()) bar->onRowTap = [this](std::int32_t index) { OnButton(index); };
+    if (CTextList* tabs = Tabs()) tabs->onRowTap = [this](std::int32_t index) { OnTab(index); };
+    SwitchTo(kCharts);
+}
+
+void CMuTop::UpdatePanel()
+{
+    if (CTextList* tabs = Tabs()) {
+        bool changed = false;
+        for (std::size_t i = 0; i < tabs->texts.size(); ++i)
+            changed |= tabs->SetSelected(i, static_cast<std::int32_t>(i) == currentModule);
+        if (changed) host->redraw = 1;
+    }
+    if (CMuBase* module = ModuleAt(currentModule)) module->UpdatePanel();
+}
+
+void CMuTop::Deactivate()
+{
+    if (CMuBase* module = ModuleAt(currentModule)) module->Deactivate();
+}
+
+void CMuTop::Refresh()
+{
+    if (CMuBase* module = ModuleAt(currentModule)) module->Refresh();
+    CTextList* bar = CommandBar();
+    if (bar != nullptr && !bar->texts.empty()) {
+        bar->texts[0] = WorkspaceSession::Instance().editMode ? kEndEdit : kBeginEdit;
+        host->redraw = 1;
+    }
+}
+
+void CMuTop::OnButton(std::int32_t index)
+{
+    switch (index) {
+    case kEditButton: ToggleEdit(); break;
+    case kSyncButton: Synchronise(); break;
+    case kSettingsButton: {
+        CDlgSettings settings(MessageParent());
+        settings.DoModal();
+        break;
+    }
+    default: break;
+    }
+}
+
+void CMuTop::SwitchTo(std::int32_t index)
+{
+    Deactivate();
+    currentModule = index;
+    // The chart window's gestures act by the module shown.
+    if (g_chartView != nullptr) g_chartView->activeModule = index;
+    if (CMuBase* module = ModuleAt(index)) module->Activate();
+}
+
+void CMuTop::OnTab(std::int32_t index)
+{
+    // The chart tools act on the chart list: they go when another module takes the panel.
+    if (index > kCharts && index <= kNotices) chartModule.CloseTools();
+    if (index >= kCharts && index <= kNotices) SwitchTo(index);
+    InvalidateChart();
+}
+
+void CMuTop::ToggleEdit()
+{
+    WorkspaceSession& session = WorkspaceSession::Instance();
+    if (session.editMode) {
+        if (!AskYesNo(MessageParent(), "将要丢弃所有的修改，确定要结束编辑吗？")) return;
+        if (!session.EndEdit()) ShowMessage(MessageParent(), "结束编辑失败！");
+        // Ending the edit gave up the local changes: the lists are read again from what is on
+        // disk now, and files no longer present are fetched again by the loaders.
+        ClearCorrectionList();
+        EnsureCorrectionListLoaded(false);
+        ClearRouteList();
+        EnsureRouteListLoaded(false);
+        ClearAnnounceList();
+        EnsureAnnounceListLoaded(false);
+        InvalidateChart();
+    } else {
+        CDlgBeginEdit dialog(MessageParent());
+        dialog.DoModal();
+    }
+    Refresh();
+}
+
+void CMuTop::Synchronise()
+{
+    WorkspaceSession& session = WorkspaceSession::Instance();
+    if (!session.editMode) {
+        session.RefreshFileList(false);
+        return;
+    }
+    if (session.refreshPending) {
+        ShowMessage(MessageParent(), "当前未获取最新文件列表，请稍等！");
+        return;
+    }
+    if (!AskYesNo(MessageParent(), "上传本地文件到服务器可能占用很长时间，确实要同步吗？")) return;
+    CancelWorkspaceDownloads();
+    if (!OfferUnlistedCharts(session)) return;
+    int result = 0;
+    {
+        // No chart file may be held open while it is read for the upload.
+        RenderPauseGuard pause;
+        GetChartLibrary().CloseOecStore();
+        GetChartLibrary().CloseOdeStore();
+        result = session.UploadChanges();
+    }
+    ShowMessage(MessageParent(), SynchroniseMessage(result));
+}
+
+bool CMuTop::OfferUnlistedCharts(WorkspaceSession& session)
+{
+    ChartLibrary& library = GetChartLibrary();
+    const std::vector<std::string> unlisted = FindUnlistedCharts(session, library);
+    if (unlisted.empty()) return true;
+    ModalScope modal;
+    const Answer answer = AskYesNoCancel(MessageParent(), UnlistedChartsQuestion(unlisted));
+    if (answer == Answer::Cancel) return false;
+    std::string error;
+    UpdateAndRedrawAll([&] {
+        error = answer == Answer::Yes ? AddUnlistedCharts(library, session, unlisted)
+                                      : DeleteUnlistedCharts(library, session, unlisted);
+    });
+    if (!error.empty()) {
+        ShowMessage(MessageParent(), error);
+        return false;
+    }
+    chartModule.RefreshChartList();
+    return true;
+}
+
+}  // namespace Tavrik

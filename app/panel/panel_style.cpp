@@ -1,0 +1,38 @@
+#include "app/panel/panel_style.h"
+
+#include "app/shell/scratch_canvas.h"
+#include "core/code_page.h"
+#include "portrayal/image_canvas.h"
+#include "ui/canvas/canvas.h"
+#include "ui/toolkit/ui_view.h"
+
+namespace Tavrik {
+
+float MmToPixels(const uiView& view, float millimetres) noexcept { return millimetres / view.PixelSizeMm(); }
+
+float PointsToPixels(const uiView& view, float points) noexcept { return MmToPixels(view, points * kPointMm); }
+
+void SetFill(Canvas& canvas, const Rgba& colour) { canvas.SetFillColor(colour.r, colour.g, colour.b, colour.a); }
+
+void SetStroke(Canvas& canvas, const Rgba& colour) { canvas.SetStrokeColor(colour.r, colour.g, colour.b, colour.a); }
+
+void SetTextColour(Canvas& canvas, const Rgba& colour) { canvas.SetTextColor(colour.r, colour.g, colour.b, colour.a); }
+
+TextSize MeasurePanelText(std::u16string_view family, float sizePixels, bool italic, bool bold,
+                          std::u16string_view text)
+{
+    Canvas& canvas = GetScratchCanvas().GetCanvas();
+    canvas.SetFont(family, sizePixels, italic, bold);
+    const RectF box = canvas.MeasureText(0, 0, text);
+    return {box.Width(), box.Height()};
+}
+
+std::u16string Utf16(std::string_view utf8) { return FromUtf8(std::string(utf8)); }
+
+bool IsHoveredOrPressed(const uiView& view)
+{
+    const std::int32_t state = uiView::PointerState(view);
+    return state == 1 || state == 2;
+}
+
+}  // namespace Tavrik

@@ -1,0 +1,200 @@
+// The side panel as the user drives it: the views laid out by the panel's millimetres, the chart
+// list in draw order with its checks, taps with Ctrl and Shift, the tools on the checked charts,
+// and the panel's pixels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/panel/no_data_list.h"
+#include "app/panel/scale_and_pos.h"
+#include "tests/app/panel_fixture.h"
+#include "ui/toolkit/ui_scroll_bar.h"
+
+namespace Tavrik::test {
+namespace {
+
+using PanelLayout = PanelTest;
+using ChartList = PanelTest;
+using ChartTools = PanelTest;
+
+const std::vector<CatalogChart> kCharts{
+    {"US5MD22M", kCellKindOec, 20000}, {"US3DE01M", kCellKindOec, 180000}, {"HARBOUR_NOTES", kCellKindOde, 1000},
+    {"US4MD81M", kCellKindOec, 40000}, {"world", kCellKindOde, 100000000}};
+
+TEST_F(PanelLayout, ViewsStandWhereThePanelsMillimetresPutThem)
+{
+    Open(kCharts);
+    const float mm = kPixelsPerMm;
+    const RectF& tabs = Tabs().frame;
+    const RectF& commands = Commands().frame;
+    EXPECT_FLOAT_EQ(tabs.left, 5 * mm);
+    EXPECT_FLOAT_EQ(tabs.top, 5 * mm);
+    EXPECT_FLOAT_EQ(tabs.Height(), 8 * mm);
+    EXPECT_FLOAT_EQ(commands.right, kWidth - 5 * mm);
+    EXPECT_FLOAT_EQ(commands.top, 5 * mm);
+    EXPECT_FLOAT_EQ(commands.Height(), 8 * mm);
+    EXPECT_GT(commands.left, tabs.right);
+
+    const RectF& tools = Tools().frame;
+    EXPECT_FLOAT_EQ(tools.left, tabs.left);
+    EXPECT_FLOAT_EQ(tools.Width(), tabs.Width());
+    EXPECT_FLOAT_EQ(tools.top, tabs.bottom + 1 * mm);
+    EXPECT_EQ(Tools().ToolCount(), 12U);
+    // Every tool lies within the width of the tabs, rows below rows.
+    for (const auto* item : Tools().items) EXPECT_LE(item->frame.right, tabs.Width() + 0.5f);
+
+    const RectF& cells = Cells().frame;
+    EXPECT_FLOAT_EQ(cells.left, tabs.left);
+    EXPECT_FLOAT_EQ(cells.top, tools.bottom + 1 * mm);
+    EXPECT_FLOAT_EQ(cells.bottom, kHeight - 5 * mm);
+    EXPECT_LE(cells.right, tabs.right);
+    EXPECT_EQ(Cells().state, kViewNormal);
+    EXPECT_EQ(host.FindView(kNoDataId)->state, kViewInert);
+}
+
+TEST_F(ChartList, RowsInDrawOrderWithoutTheBaseMap)
+{
+    Open(kCharts);
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"US3DE01M", "US4MD81M", "US5MD22M", "HARBOUR_NOTES"}));
+    EXPECT_TRUE(Rows()[3].auxiliary);
+}
+
+TEST(ChartListNames, ALongNameEndsInDotsWithinItsField)
+{
+    const auto width = [](const std::u16string& text) { return 10.0f * static_cast<float>(text.size()); };
+    EXPECT_EQ(FitWithEllipsis(u"US5MD22M", 80, width), u"US5MD22M");
+    EXPECT_EQ(FitWithEllipsis(u"US5MD22M_LONG", 80, width), u"US5MD...");
+    EXPECT_EQ(FitWithEllipsis(u"ABCDEF", 35, width), u"...");
+    EXPECT_EQ(FitWithEllipsis(u"ABCDEF", 10, width), u"...");
+}
+
+TEST(ScaleReadout, TheEquatorScaleOfTheView)
+{
+    EXPECT_EQ(ScaleReadout(0.1, 0.2f), u"1 : 50000");
+    EXPECT_EQ(ScaleReadout(1.0 / 3, 0.25f), u"1 : 12000");
+}
+
+TEST_F(ChartList, AnEmptyCatalogueShowsThePlaceholder)
+{
+    Open({{"world", kCellKindOde, 100000000}});
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(Cells().state, kViewInert);
+    auto* placeholder = dynamic_cast<CNoDataList*>(host.FindView(kNoDataId));
+    EXPECT_EQ(placeholder->state, kViewNormal);
+    EXPECT_EQ(placeholder->text, u"还没有海图，请导入");
+}
+
+TEST_F(ChartList, TapsWithCtrlAndShiftCheckRowsAndMarkTheScrollBar)
+{
+    Open(kCharts);
+    TapRow(1);
+    EXPECT_EQ(Checked(), (std::set<std::string>{"US4MD81M"}));
+    TapRow(3, uiHost::kShift);
+    EXPECT_EQ(Checked(), (std::set<std::string>{"US4MD81M", "US5MD22M", "HARBOUR_NOTES"}));
+    TapRow(2, uiHost::kControl);
+    EXPECT_EQ(Checked(), (std::set<std::string>{"US4MD81M", "HARBOUR_NOTES"}));
+    auto* bar = dynamic_cast<uiScrollBar*>(host.FindView(kListScrollBarId));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->markedRows, (std::set<std::uint32_t>{1, 3}));
+    TapRow(0);
+    EXPECT_EQ(Checked(), (std::set<std::string>{"US3DE01M"}));
+}
+
+TEST_F(ChartTools, CheckAllAndInvert)
+{
+    Open(kCharts);
+    TapRow(1);
+    TapTool(CMuChart::kInvert);
+    EXPECT_EQ(Cells().Model().SelectedRows(), (std::set<std::uint32_t>{0, 2, 3}));
+    TapTool(CMuChart::kCheckAll);
+    EXPECT_EQ(Cells().Model().SelectedRows(), (std::set<std::uint32_t>{0, 1, 2, 3}));
+}
+
+// Check a chart, switch to another module and back, Ctrl-tap another chart and delete: only the
+// chart checked last loses its file, entry and record.
+TEST_F(ChartTools, DeleteAfterAModuleSwitchDeletesOnlyTheChartCheckedAfterIt)
+{
+    Open(kCharts);
+    TapRow(0);
+    TapBar(Tabs(), CMuTop::kCorrections);
+    EXPECT_EQ(top->currentModule, CMuTop::kCorrections);
+    EXPECT_EQ(Cells().state, kViewInert);
+    TapBar(Tabs(), CMuTop::kCharts);
+    TapRow(3, uiHost::kControl);
+    ASSERT_EQ(Checked(), (std::set<std::string>{"HARBOUR_NOTES"}));
+
+    TapTool(CMuChart::kDelete);
+    ASSERT_GE(messages.size(), 2U);
+    EXPECT_EQ(messages[0], "确实要删除选择的\"1\"幅海图吗？");
+    EXPECT_EQ(messages[1], "删除成功！");
+    EXPECT_FALSE(workspace.HasDataFile("HARBOUR_NOTES.ode"));
+    for (const char* kept : {"US5MD22M.oec", "US3DE01M.oec", "US4MD81M.oec", "world.ode"}) EXPECT_TRUE(workspace.HasDataFile(kept)) << kept;
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"US3DE01M", "US4MD81M", "US5MD22M"}));
+    EXPECT_TRUE(Checked().empty());
+    ChartLibrary saved;
+    saved.SetFolder(WorkspaceSession::Instance().DataFolder());
+    ASSERT_TRUE(saved.LoadCatalog());
+    EXPECT_FALSE(saved.HasCell("HARBOUR_NOTES"));
+    EXPECT_TRUE(saved.HasCell("US3DE01M"));
+}
+
+TEST_F(ChartTools, DeleteAsksAndGuards)
+{
+    Open(kCharts);
+    TapTool(CMuChart::kDelete);
+    EXPECT_EQ(messages.back(), "请选中要删除的海图！");
+    TapRow(0);
+    TapRow(1, uiHost::kControl);
+    answerYes = false;
+    TapTool(CMuChart::kDelete);
+    EXPECT_EQ(messages.back(), "确实要删除选择的\"2\"幅海图吗？");
+    EXPECT_TRUE(workspace.HasDataFile("US3DE01M.oec"));
+    WorkspaceSession::Instance().refreshPending = true;
+    TapTool(CMuChart::kDelete);
+    EXPECT_EQ(messages.back(), "当前未获取最新文件列表，请稍等！");
+    WorkspaceSession::Instance().editMode = false;
+    TapTool(CMuChart::kDelete);
+    EXPECT_EQ(messages.back(), "当前不是编辑模式！");
+    EXPECT_EQ(RowNames().size(), 4U);
+}
+
+TEST_F(ChartTools, TheBaseMapCaptionFollowsTheWorkspace)
+{
+    Open(kCharts);
+    top->UpdatePanel();
+    EXPECT_EQ(Tools().Caption(CMuChart::kBaseMap), u"删除底图");
+    TapTool(CMuChart::kBaseMap);
+    EXPECT_EQ(messages[0], "确实要删除底图吗？");
+    EXPECT_EQ(messages[1], "删除成功！");
+    EXPECT_FALSE(workspace.HasDataFile("world.ode"));
+    EXPECT_FALSE(GetChartLibrary().HasCell("world"));
+    top->UpdatePanel();
+    EXPECT_EQ(Tools().Caption(CMuChart::kBaseMap), u"添加底图");
+}
+
+TEST_F(PanelLayout, PaintedPanelShowsTheCheckedRowAndTheSelectedTab)
+{
+    Open(kCharts);
+    TapRow(1);
+    top->UpdatePanel();
+    auto pixels = Paint();
+    const std::string png = (std::filesystem::temp_directory_path() / "tavrik-side-panel.png").string();
+    if (std::getenv("TAVRIK_KEEP_PICTURES") != nullptr) pixels->image.SavePng(png);
+    const RectF& cells = Cells().frame;
+    const float row = CCellList::kRowHeightMm * kPixelsPerMm;
+    const auto at = [&](float x, float y) { return pixels->At(static_cast<int>(x), static_cast<int>(y)); };
+    // The checked row is selected blue over the chart; an unchecked one the list's olive grey.
+    const Rgba checked = at(cells.left + 4, cells.top + row * 1.5f);
+    const Rgba plain = at(cells.left + 4, cells.top + row * 2.5f);
+    EXPECT_GT(checked.b, checked.r + 80);
+    EXPECT_LT(std::abs(plain.r - plain.b), 40);
+    EXPECT_GT(plain.r, 50);
+    // The first tab is selected.
+    const RectF& tabs = Tabs().frame;
+    const Rgba tab = at(tabs.left + 3, tabs.bottom - 3);
+    EXPECT_GT(tab.b, tab.r + 80);
+}
+
+}  // namespace
+}  // namespace Tavrik::test

@@ -1,0 +1,157 @@
+// The top module's workspace commands against the stand-in storage service: begin editing with
+// the dialog, synchronise with chart files the catalogue does not know (added, deleted or left
+// alone by the user's explicit answer), every synchronisation result's message, and a second
+// user who sees what the first one synchronised.
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/dialogs/dlg_begin_edit.h"
+#include "platform/widgets/question_box.h"
+#include "tests/app/panel_fixture.h"
+#include "tests/cloud/workspace_client.h"
+
+namespace Tavrik::test {
+namespace {
+
+class TopModuleJourney : public PanelTest {
+protected:
+    TopModuleJourney()
+    {
+        SetQuestionAnswerer([this](const std::string& text) {
+            questions.push_back(text);
+            return answer;
+        });
+    }
+    ~TopModuleJourney() override { SetQuestionAnswerer({}); }
+
+    // The program's session on the demo workspace of the stand-in, with one chart catalogued.
+    void OpenWorkspace()
+    {
+        Open({{"US5MD22M", kCellKindOec, 20000}});
+        WorkspaceSession& session = WorkspaceSession::Instance();
+        ASSERT_TRUE(workspace.config.SetConfigText(kWorkspaceNameKey, kSpace));
+        std::vector<std::uint8_t> empty;
+        ASSERT_TRUE(WriteFileList({}, {}, empty));
+        ASSERT_TRUE(workspace.config.SetConfigBlob(kFileListKey, empty.data(), static_cast<std::int32_t>(empty.size())));
+        session.Load();
+        ASSERT_TRUE(DrainTasks());
+        ASSERT_FALSE(session.refreshPending);
+        // Loading the workspace may have dropped the catalogue through the engine's workspace
+        // callbacks; the test's catalogue is still in the data folder.
+        ASSERT_TRUE(GetChartLibrary().LoadCatalog());
+        top->chartModule.RefreshChartList();
+    }
+
+    // Taps "开始编辑" and signs in through the dialog with each pair of texts in turn; the
+    // dialog stays open after a failure, so the next pair is typed into the same dialog.
+    void BeginEditing(const std::vector<std::pair<std::string, std::string>>& attempts)
+    {
+        std::size_t next = 0;
+        std::function<void()> type = [&] {
+            auto* dialog = dynamic_cast<CDlgBeginEdit*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            auto* box = static_cast<QDialog*>(dialog);  // the framework's own OK and cancel
+            if (next >= attempts.size()) {
+                box->reject();
+                return;
+            }
+            dialog->Item<QLineEdit>(CDlgBeginEdit::kUserEdit)->setText(QString::fromStdString(attempts[next].first));
+            dialog->Item<QLineEdit>(CDlgBeginEdit::kPasswordEdit)->setText(QString::fromStdString(attempts[next].second));
+            ++next;
+            box->accept();
+            if (box->isVisible()) QTimer::singleShot(0, type);
+        };
+        QTimer::singleShot(0, type);
+        TapBar(Commands(), CMuTop::kEditButton);
+    }
+
+    StandinWorkspace service;
+    std::vector<std::string> questions;
+    Answer answer = Answer::Yes;
+};
+
+TEST_F(TopModuleJourney, BeginEditingThroughTheDialog)
+{
+    OpenWorkspace();
+    BeginEditing({{kUser, "wrong"}, {kUser, kPassword}});
+    EXPECT_EQ(messages, (std::vector<std::string>{"用户名或密码错误！"}));
+    EXPECT_TRUE(WorkspaceSession::Instance().editMode);
+    EXPECT_EQ(Commands().texts[0], u"结束编辑");
+    DrainTasks();
+}
+
+TEST_F(TopModuleJourney, UnlistedChartsGoOnlyByTheExplicitAnswer)
+{
+    OpenWorkspace();
+    BeginEditing({{kUser, kPassword}});
+    ASSERT_TRUE(WorkspaceSession::Instance().editMode);
+    DrainTasks();
+    WorkspaceSession& session = WorkspaceSession::Instance();
+    ASSERT_TRUE(session.MarkFilesChanged({"US5MD22M.oec", "cells.cat", "stray.ode"}));
+    workspace.WriteDataFile("stray.ode", "not a store");
+
+    // Cancel (Esc, the close box) ends the synchronisation with nothing changed or sent.
+    answer = Answer::Cancel;
+    TapBar(Commands(), CMuTop::kSyncButton);
+    ASSERT_EQ(questions.size(), 1U);
+    EXPECT_EQ(questions[0].rfind("以下 [1] 个文件没有显示", 0), 0U);
+    EXPECT_NE(questions[0].find("stray.ode\r\n"), std::string::npos);
+    EXPECT_TRUE(workspace.HasDataFile("stray.ode"));
+    EXPECT_EQ(messages.back(), "上传本地文件到服务器可能占用很长时间，确实要同步吗？");
+
+    // Yes with a file that does not catalogue: the error is shown and nothing is uploaded.
+    answer = Answer::Yes;
+    TapBar(Commands(), CMuTop::kSyncButton);
+    EXPECT_EQ(messages.back(), "添加辅助图失败！");
+    EXPECT_TRUE(workspace.HasDataFile("stray.ode"));
+
+    // No deletes it, and the synchronisation goes on.
+    answer = Answer::No;
+    TapBar(Commands(), CMuTop::kSyncButton);
+    EXPECT_FALSE(workspace.HasDataFile("stray.ode"));
+    EXPECT_EQ(messages.back(), "同步成功！");
+    EXPECT_EQ(questions.size(), 3U);
+
+    // The other user sees the chart and the catalogue, not the deleted file.
+    Client other(kDeviceB);
+    other.Refresh();
+    EXPECT_EQ(other.State("US5MD22M.oec"), NotDownloaded);
+    EXPECT_EQ(other.State("cells.cat"), NotDownloaded);
+    EXPECT_EQ(other.State("stray.ode"), -1);
+}
+
+TEST_F(TopModuleJourney, OutsideEditModeSynchroniseOnlyRefreshesTheList)
+{
+    OpenWorkspace();
+    TapBar(Commands(), CMuTop::kSyncButton);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(WorkspaceSession::Instance().refreshPending);
+    DrainTasks();
+}
+
+TEST_F(TopModuleJourney, AFailedUploadIsReportedAndTheLocalEditSurvives)
+{
+    OpenWorkspace();
+    BeginEditing({{kUser, kPassword}});
+    DrainTasks();
+    WorkspaceSession& session = WorkspaceSession::Instance();
+    ASSERT_TRUE(session.MarkFileChanged("route.lst"));
+    workspace.WriteDataFile("route.lst", "routes");
+    service.Kill();
+    TapBar(Commands(), CMuTop::kSyncButton);
+    EXPECT_EQ(messages.back(), "网络错误！");
+    EXPECT_EQ(workspace.ReadDataFile("route.lst"), "routes");
+    WorkspaceFileEntry entry;
+    ASSERT_TRUE(session.LookupFile("route.lst", entry));
+    EXPECT_EQ(entry.state, Added);
+
+    service.Start();
+    TapBar(Commands(), CMuTop::kSyncButton);
+    EXPECT_EQ(messages.back(), "同步成功！");
+}
+
+}  // namespace
+}  // namespace Tavrik::test
