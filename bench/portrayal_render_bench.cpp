@@ -2,10 +2,7 @@
 // 1920 x 1080 pixels, drawn by the frame renderer on the calling thread as the render thread
 // draws them: a full frame with a cold rendered-tile cache, the frame after a pan of one tile
 // (cached tiles and the label pass), and a frame that redraws only the layers over the chart.
-// Counters give the time of the label pass and of the tile passes per frame. Beside them, the
-// whole cell read as a careful reader reads it (every index node and entry array walked, every
-// record and geometry read): an upper bound of what the reader's damage checks can add to a
-// frame, which reads far less than all of it.
+// Counters give the time of the label pass and of the tile passes per frame.
 //
 // The converted cell comes from the build tree, where the portrayal tests leave it
 // (converted_cells/noaa); without it the benchmarks skip.
@@ -31,7 +28,6 @@
 #include "ui/canvas/canvas.h"
 #include "presentation/display_settings.h"
 #include "store/chart_library.h"
-#include "store/oec_file.h"
 #include "tests/support/gui_application.h"
 
 namespace {
@@ -199,35 +195,7 @@ void BM_LayersOnlyFrame(benchmark::State& state) {
     Report(state, scene.times);
 }
 
-void BM_ReadCellInFull(benchmark::State& state) {
-    if (!Ready(state)) return;
-    const std::string path = (std::filesystem::path(TAVRIK_BINARY_DIR) / "converted_cells/noaa/US4MD81M.oec").string();
-    OECFile::Feature feature;
-    GeometryI geometry;
-    std::int64_t entries = 0;
-    for (auto _ : state) {
-        OECFile cell;
-        if (!cell.Open(path)) {
-            state.SkipWithError("the converted cell does not open");
-            return;
-        }
-        for (const OecDescriptor& descriptor : cell.Descriptors()) {
-            OECFile::FeatureIterator walk;
-            walk.StartAll(cell.Stream(), descriptor);
-            while (walk.Next()) {
-                const auto handle = OECFile::FeatureHandle::FromWalk(walk, descriptor);
-                handle.ReadFeature(cell, feature);
-                handle.ReadGeometry(cell, geometry);
-                ++entries;
-            }
-        }
-        if (cell.IsDamaged()) state.SkipWithError("the converted cell reads as damaged");
-    }
-    state.counters["entries"] = static_cast<double>(entries) / static_cast<double>(state.iterations());
-}
-
 BENCHMARK(BM_ColdFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadCellInFull)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PanOneTile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayersOnlyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
