@@ -6,6 +6,7 @@
 #include "core/code_page.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -46,6 +47,24 @@ int LogicalValue(char c) {
 
 ShapeAttributes::ShapeAttributes(DBFHandle table)
     : table_(table), codePage_(table ? DbfCodePage(DBFGetCodePage(table)) : kCodePageAnsi) {}
+
+bool ShapeAttributes::IsWhole() const {
+    if (!table_) return true;
+    // Byte 0 of a record is its deletion flag; the fields follow it.
+    std::int64_t fieldBytes = 1;
+    for (int field = 0; field < DBFGetFieldCount(table_); ++field) {
+        int width = 0;
+        DBFGetFieldInfo(table_, field, nullptr, &width, nullptr);
+        if (width <= 0) return false;
+        fieldBytes += width;
+    }
+    if (fieldBytes > table_->nRecordLength || table_->nHeaderLength <= 0) return false;
+    // shapelib seeks before every record it loads, so moving the file position here is harmless.
+    if (table_->sHooks.FSeek(table_->fp, 0, SEEK_END) != 0) return false;
+    const auto fileBytes = static_cast<std::int64_t>(table_->sHooks.FTell(table_->fp));
+    const std::int64_t recordBytes = static_cast<std::int64_t>(DBFGetRecordCount(table_)) * table_->nRecordLength;
+    return table_->nHeaderLength + recordBytes <= fileBytes;
+}
 
 bool ShapeAttributes::AddFields(FieldSet& fields) {
     columns_.clear();

@@ -18,6 +18,11 @@ public:
     // A null handle stands for a shapefile without a table: no fields, no values.
     explicit ShapeAttributes(DBFHandle table);
 
+    // Whether the table holds every record its header promises, each wide enough for its fields:
+    // shapelib reads a record past the end of a short file as empty values without a word, and
+    // such a table would import as records with every attribute missing.
+    bool IsWhole() const;
+
     // Appends one store field per table field, in table order. False when one cannot be added.
     bool AddFields(FieldSet& fields);
     // Sets the values of the record at the store field positions 0 to n-1; NULL values and texts

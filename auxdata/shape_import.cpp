@@ -1,6 +1,8 @@
 // Every row goes into the store inside one transaction, each record read, converted and written
 // at once through one geometry buffer. Any failure after the store was created removes it, so
-// that a new attempt does not find a half-written dataset in its way.
+// that a new attempt does not find a half-written dataset in its way. A shapefile that does not
+// agree with itself (a record that cannot be read, a table shorter than its header or than the
+// shapes) is refused whole: importing the part that reads would pass for the whole file.
 #include "auxdata/shape_import.h"
 
 #include "auxdata/ansi_text.h"
@@ -17,13 +19,17 @@
 
 #include <shapefil.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace Tavrik {
 
 namespace {
 
 constexpr char kStoreExtension[] = ".ode";
+// Appended to the store's name while it is built; the chart library lists only ".ode" files.
+constexpr char kUnfinishedSuffix[] = ".importing";
 
 // shapelib's file hooks (which it copies) with its error reports silenced: a file that does not
 // open is the import's own message.
@@ -126,25 +132,33 @@ DataLayer* ImportShapes(DataSource& store, const std::string& shapefilePath, boo
     const std::uint8_t kind = LayerKindOf(shapeType);
     if (kind == 0) return nullptr;
 
+    ShapeImportReport counts;
+    const auto refuse = [&](ShapeFileDamage damage, int record) -> DataLayer* {
+        counts.damage = damage;
+        counts.damagedRecord = record;
+        if (report) *report = counts;
+        return nullptr;
+    };
     const AttributeTable table = OpenTable(PathWithoutExtension(shapefilePath) + ".dbf");
     ShapeAttributes attributes(withAttributes ? table.get() : nullptr);
+    if (!attributes.IsWhole()) return refuse(ShapeFileDamage::kTableDamaged, -1);
+    if (withAttributes && table && DBFGetRecordCount(table.get()) < records)
+        return refuse(ShapeFileDamage::kTableShort, DBFGetRecordCount(table.get()));
     FieldSet fields;
     if (!attributes.AddFields(fields)) return nullptr;
     const std::string layerName = datasetName.empty() ? PathBaseName(shapefilePath) : datasetName;
     DataLayer* layer = store.CreateLayer(layerName, fields, kind);
     if (!layer) return nullptr;
 
-    ShapeImportReport counts;
     VertexConversion conversion{transform, source.IsLatLong(), source.maxLatitude, 0};
     RecordWriter writer(*layer, attributes, conversion, counts);
     TransactionGuard transaction(&store);
     if (!store.Begin()) return nullptr;
     for (int record = 0; record < records; ++record) {
+        // A record without a shape is a null shape, which shapelib returns as an object; no
+        // object at all means the record could not be read.
         const Shape shape(SHPReadObject(shapes.get(), record));
-        if (!shape) {
-            ++counts.skippedRecords;
-            continue;
-        }
+        if (!shape) return refuse(ShapeFileDamage::kShapeRecord, record);
         if (!writer.Write(*shape, record, shapeType)) return nullptr;
     }
     if (!store.Commit()) return nullptr;
@@ -154,7 +168,31 @@ DataLayer* ImportShapes(DataSource& store, const std::string& shapefilePath, boo
     return layer;
 }
 
+// The message the dialog shows for a refused shapefile.
+std::string DamageMessage(const ShapeImportReport& report, const std::string& shapefilePath) {
+    const std::string table = PathWithoutExtension(shapefilePath) + ".dbf";
+    switch (report.damage) {
+    case ShapeFileDamage::kShapeRecord:
+        return AnsiText("Shape file已损坏，第" + std::to_string(report.damagedRecord + 1) + "条记录无法读取:") +
+               AnsiText(shapefilePath);
+    case ShapeFileDamage::kTableDamaged: return AnsiText("属性表已损坏，记录不完整:") + AnsiText(table);
+    case ShapeFileDamage::kTableShort:
+        return AnsiText("属性表只有" + std::to_string(report.damagedRecord) + "条记录，少于图形数:") + AnsiText(table);
+    case ShapeFileDamage::kNone: break;
+    }
+    return {};
+}
+
 }  // namespace
+
+bool IsValidDatasetName(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos) return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || IsPathSeparator(static_cast<char16_t>(byte))) return false;
+    }
+    return true;
+}
 
 DataLayer* ImportShapeRecords(DataSource& store, const std::string& shapefilePath, bool regularMercator,
                               const std::string& datasetName, const std::string& sourceDefinition,
@@ -177,23 +215,37 @@ bool CExchanger::ImportShapefile(const std::string& shapefilePath, const std::st
         message = AnsiText(hasIndex ? "无法打开Shape file:" : "缺少索引文件shx，无法打开Shape file:") + AnsiText(shapefilePath);
         return false;
     }
+    if (!IsValidDatasetName(datasetName)) {
+        message = AnsiText("数据集名称无效（不能为空，不能含有路径分隔符、“..”或控制字符）:" + datasetName);
+        return false;
+    }
     const std::string storePath = GetDataFolder() + datasetName + kStoreExtension;
     if (FileExists(storePath)) {
         message = AnsiText("已存在数据集" + datasetName + "!");
         return false;
     }
+    // A leftover of an import that was killed is no dataset: build afresh over it.
+    const std::string unfinishedPath = storePath + kUnfinishedSuffix;
+    RemoveFile(unfinishedPath);
     DataSource store;
-    if (!store.Create(storePath)) {
-        RemoveFile(storePath);
+    if (!store.Create(unfinishedPath)) {
+        RemoveFile(unfinishedPath);
         message = AnsiText("创建导入数据集失败！");
         return false;
     }
-    bool imported = store.Open(storePath);
+    ShapeImportReport counts;
+    bool imported = store.Open(unfinishedPath);
     if (!imported) message = AnsiText("打开导入数据集失败！");
-    else if (geometryOnly) imported = ImportShapeGeometry(store, shapefilePath, regularMercator, datasetName, sourceDefinition, report) != nullptr;
-    else imported = ImportShapeRecords(store, shapefilePath, regularMercator, datasetName, sourceDefinition, report) != nullptr;
+    else if (geometryOnly) imported = ImportShapeGeometry(store, shapefilePath, regularMercator, datasetName, sourceDefinition, &counts) != nullptr;
+    else imported = ImportShapeRecords(store, shapefilePath, regularMercator, datasetName, sourceDefinition, &counts) != nullptr;
     store.Close();
-    if (!imported) RemoveFile(storePath);
+    if (!imported && message.empty()) message = DamageMessage(counts, shapefilePath);
+    if (imported && std::rename(unfinishedPath.c_str(), storePath.c_str()) != 0) {
+        message = AnsiText("创建导入数据集失败！");
+        imported = false;
+    }
+    if (!imported) RemoveFile(unfinishedPath);
+    if (report) *report = counts;
     return imported;
 }
 

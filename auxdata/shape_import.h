@@ -12,6 +12,17 @@
 
 namespace Tavrik {
 
+// Why an import refused a shapefile whose files do not agree with themselves or each other.
+enum class ShapeFileDamage {
+    kNone,
+    // A record of the ".shp" cannot be read (the file is cut short, or the index points past it).
+    kShapeRecord,
+    // The ".dbf" is shorter than its header says, or its records are narrower than their fields.
+    kTableDamaged,
+    // The ".dbf" holds fewer records than the ".shp" has shapes.
+    kTableShort,
+};
+
 // What an import left out, for the dialog to tell.
 struct ShapeImportReport {
     // Vertices that could not be transformed into the target projection.
@@ -20,7 +31,14 @@ struct ShapeImportReport {
     std::int32_t skippedRecords = 0;
     // Rows written.
     std::int32_t rows = 0;
+    // Set when the import was refused for damaged input; `damagedRecord` is the record concerned.
+    ShapeFileDamage damage = ShapeFileDamage::kNone;
+    std::int32_t damagedRecord = -1;
 };
+
+// Whether a dataset name can name a store in the data folder: not empty, no folder separator,
+// no "..", no control character.
+bool IsValidDatasetName(const std::string& name);
 
 // The import object the import dialog holds; it keeps no state between imports.
 class CExchanger {
@@ -30,7 +48,8 @@ public:
     // Imports the shapefile at `shapefilePath` (UTF-8) into "<data folder><datasetName>.ode".
     // `sourceDefinition` is the shapefile's PROJ.4 definition; the target is EPSG 3395 with
     // `regularMercator`, else EPSG 3857. On false `message` holds the reason (ANSI code page) or
-    // is empty, and no store is left behind.
+    // is empty, and no store is left behind. The store is built under a temporary name and
+    // renamed when it is complete, so an import that is killed part-way leaves no dataset.
     bool ImportShapefile(const std::string& shapefilePath, const std::string& datasetName,
                          const std::string& sourceDefinition, bool regularMercator, bool geometryOnly,
                          std::string& message, ShapeImportReport* report = nullptr);

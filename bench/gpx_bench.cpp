@@ -1,5 +1,6 @@
 // Reading and writing GPX: a 100,000-point track of the kind a logger leaves after a day at sea,
-// parsed into the GPX model and written back out, in MB/s of the input. bench/gpx_compare.sh
+// parsed into the GPX model and written back out, in MB/s of the input; and one way point whose
+// start tag carries ever more attributes, which must cost time in proportion to their number. bench/gpx_compare.sh
 // sets TAVRIK_GPX_BENCH_FILE to keep the generated file and times gpsbabel on it beside ours.
 #include <benchmark/benchmark.h>
 
@@ -64,5 +65,20 @@ void ParseAndWriteGpx(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(input.size()));
 }
 BENCHMARK(ParseAndWriteGpx)->Unit(benchmark::kMillisecond);
+
+void ParseManyAttributes(benchmark::State& state)
+{
+    std::string input = "<gpx><wpt lat=\"1\" lon=\"2\"";
+    for (std::int64_t i = 0; i < state.range(0); ++i) input += " a" + std::to_string(i) + "=\"1\"";
+    input += "/></gpx>";
+    for (auto _ : state) {
+        std::istringstream in(input);
+        gpx::Parser parser(nullptr);
+        benchmark::DoNotOptimize(gpx::ParseStream(in, parser));
+        gpx::DeleteAllNodes();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(ParseManyAttributes)->Arg(10'000)->Arg(40'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

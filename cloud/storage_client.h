@@ -25,6 +25,7 @@ enum StorageResult : int {
     kStorageLockedByOther = 7,   // a change request under a lock that is not ours
     kStorageTooLarge = 8,        // a file above kMaxUploadBytes
     kStorageNoRoom = 10,         // the workspace quota would be passed
+    kStorageCommitRefused = 11,  // the staged uploads are incomplete or not what was listed
     kStorageNetworkError = 13,
     kStorageLocalFileError = 14,
     kStorageHashMismatch = 15,

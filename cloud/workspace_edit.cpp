@@ -13,7 +13,8 @@ namespace {
 
 // Fresh starts after a successful discard. A sound service lists nothing after a discard, so
 // the second pass uploads everything from the start; more than a few passes mean the service
-// keeps staging what it should not, and going on would loop for ever.
+// keeps staging what it should not, or keeps refusing to commit what it was sent whole, and
+// going on would loop for ever.
 constexpr int kMaxUploadRestarts = 3;
 
 // A mapped local file with its hash.
@@ -36,13 +37,15 @@ enum class WalkOutcome { Done, Mismatch, Failed };
 int WorkspaceSession::BeginEdit(const std::string& userName, const std::string& password, int force)
 {
     if (state != kSessionUsable) return kStorageUnusable;
-    if (editMode) return kStorageOk;
+    if (editMode && !lockLost) return kStorageOk;
     const std::uint64_t hash = StorageHash(password.data(), password.size());
     auto client = NewClient();
     const auto [lockId, code] = StorageLock(*client, name, SessionDeviceId(), userName, hash, force != 0);
     if (code != kStorageOk) return code;
+    // The list keeps its changed, added and removed files: they were never synchronised.
     if (!StoreRecord(files, WorkspaceEditData{true, lockId, userName, hash})) return kStorageConfigError;
     editMode = true;
+    lockLost = false;
     lockUid = lockId;
     user = userName;
     passwordHash = hash;
@@ -53,6 +56,17 @@ int WorkspaceSession::BeginEdit(const std::string& userName, const std::string& 
 bool WorkspaceSession::EndEdit()
 {
     if (!editMode) return true;
+    if (lockLost) {
+        // Reverting would throw away work the service never received; whoever took the lock
+        // has not seen it either. The changes stay for the next edit to synchronise.
+        if (!StoreRecord(files, WorkspaceEditData{})) return false;
+        editMode = false;
+        lockLost = false;
+        lockUid = 0;
+        passwordHash = 0;
+        user.clear();
+        return true;
+    }
     auto client = NewClient();
     StorageUnlock(*client, name, user, passwordHash, SessionDeviceId(), lockUid);
     std::vector<WorkspaceFileEntry> list;
@@ -92,6 +106,13 @@ bool WorkspaceSession::EndEdit()
 }
 
 int WorkspaceSession::UploadChanges()
+{
+    const int code = Synchronise();
+    if (code == kStorageLockedByOther) lockLost = true;
+    return code;
+}
+
+int WorkspaceSession::Synchronise()
 {
     if (!editMode || refreshPending) return kStorageLocked;
     const std::string deviceId = SessionDeviceId();
@@ -165,8 +186,17 @@ int WorkspaceSession::UploadChanges()
                 return code;
             continue;
         }
-        if (const int code = StorageCommitPending(*client, name, deviceId, lockUid, user, passwordHash); code != kStorageOk)
-            return code;
+        const int committed = StorageCommitPending(*client, name, deviceId, lockUid, user, passwordHash);
+        if (committed == kStorageCommitRefused && pass < kMaxUploadRestarts) {
+            // The listing said every chunk was there, yet the service cannot apply what it
+            // holds (a staged copy cut short or damaged on its side). Resuming would list the
+            // same and fail the same for ever: drop the staged set and send it whole again.
+            if (const int code = StorageDiscardPending(*client, name, deviceId, lockUid, user, passwordHash);
+                code != kStorageOk)
+                return code;
+            continue;
+        }
+        if (committed != kStorageOk) return committed;
         if (sent) {
             if (!StoreRecord(next, EditData())) return kStorageConfigError;
             ReplaceFiles(std::move(next));

@@ -109,6 +109,7 @@ void WorkspaceSession::Reset()
     files.clear();
     index.clear();
     editMode = false;
+    lockLost = false;
     lockUid = 0;
     user.clear();
     passwordHash = 0;

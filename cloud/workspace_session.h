@@ -116,11 +116,16 @@ public:
     void MergeServerList(const std::vector<WorkspaceFileEntry>& serverList);
 
     // Takes the edit lock; the result code (0 also when already editing, 6 without a workspace).
+    // After the lock was lost (lockLost) it asks the service again, keeping every local change.
     int BeginEdit(const std::string& userName, const std::string& password, int force);
     // Releases the lock and discards every change that was not synchronised; false only when
-    // the record cannot be stored, and then nothing changed.
+    // the record cannot be stored, and then nothing changed. After the lock was lost nothing is
+    // discarded: the changes stay as they are, for the next edit to synchronise.
     bool EndEdit();
     // Stages every local change on the service, resuming interrupted uploads, and commits them.
+    // A commit the service refuses for a damaged staged copy (kStorageCommitRefused) discards
+    // the staged set and sends it again, a bounded number of times; a change request refused
+    // for another session's lock (kStorageLockedByOther) sets lockLost.
     int UploadChanges();
 
     StorageTimeouts timeouts;
@@ -134,6 +139,9 @@ public:
     std::int64_t lockUid = 0;             // the service's lock identifier; 0 when not editing
     std::string user;
     std::uint64_t passwordHash = 0;       // XXH64 of the password; 0 when not editing
+    // The service answered a synchronisation that another session holds the lock (it was forced
+    // away): the session still edits locally, but its lock id is void until BeginEdit renews it.
+    bool lockLost = false;
 
     WorkspaceCallbackList<int, int> errorCallbacks;  // (code, operation: 3 list, 4 download)
     WorkspaceCallbackList<> stateCallbacks;
@@ -144,6 +152,8 @@ public:
 
 private:
     void RebuildIndex();
+    // One synchronisation, from listing the staged set to the commit.
+    int Synchronise();
 
     Tavrik::SqliteBase* configDatabase_ = nullptr;
     std::string dataFolder_;

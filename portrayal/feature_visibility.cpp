@@ -132,6 +132,7 @@ bool IsOutsideDateRange(OECFile& cell, std::int32_t position, bool& read) {
     if (!read) {
         read = true;
         if (!g_currentFeature.Read(cell.Stream(), position)) {
+            cell.MarkDamaged();
             return true;
         }
     }

@@ -314,6 +314,7 @@ void S57DrawC::PortrayEdge(const EdgeRecord& edge, std::int32_t& lastRead) {
             } else if (edge.recordOffset > 0) {
                 if (edge.recordOffset != lastRead) {
                     if (!g_currentFeature.Read(cell->Stream(), edge.recordOffset)) {
+                        cell->MarkDamaged();
                         lastRead = 0;
                         return;
                     }
@@ -429,6 +430,7 @@ void S57DrawC::DrawTexts() {
         if (it->position <= 0 || it->text == nullptr) continue;
         if (it->position != lastRead) {
             if (!g_currentFeature.Read(cell->Stream(), it->position)) {
+                cell->MarkDamaged();
                 lastRead = 0;
                 continue;
             }

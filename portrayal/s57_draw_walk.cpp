@@ -54,7 +54,9 @@ bool S57Draw::ReadFeatureOnce(std::int32_t position, bool& read) {
         return true;
     }
     read = true;
-    return g_currentFeature.Read(cell->Stream(), position);
+    if (g_currentFeature.Read(cell->Stream(), position)) return true;
+    cell->MarkDamaged();
+    return false;
 }
 
 void S57Draw::PortrayLineFeature(const InstList& list, std::int32_t classCode, std::uint8_t priority,

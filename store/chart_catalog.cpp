@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/byte_buffer.h"
+#include "core/file_system.h"
 #include "store/data_file.h"
 
 namespace Tavrik {
@@ -24,7 +25,13 @@ bool ChartLibrary::FailLoad()
     return false;
 }
 
-bool ChartLibrary::LoadCatalog() { return LoadCatalogBytes(ReadDataFile(folder_ + kCatalogFileName)); }
+bool ChartLibrary::LoadCatalog()
+{
+    const std::string path = folder_ + kCatalogFileName;
+    const bool loaded = LoadCatalogBytes(ReadDataFile(path));
+    catalogDamaged_ = !loaded && FileExists(path);
+    return loaded;
+}
 
 bool ChartLibrary::LoadCatalogBytes(const std::vector<std::uint8_t>& bytes)
 {
@@ -62,6 +69,9 @@ std::vector<std::uint8_t> ChartLibrary::CatalogBytes() const
     return bytes;
 }
 
-bool ChartLibrary::SaveCatalog() const { return ReplaceDataFile(folder_ + kCatalogFileName, CatalogBytes()); }
+bool ChartLibrary::SaveCatalog() const
+{
+    return !catalogDamaged_ && ReplaceDataFile(folder_ + kCatalogFileName, CatalogBytes());
+}
 
 }  // namespace Tavrik

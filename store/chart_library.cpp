@@ -126,6 +126,7 @@ void ChartLibrary::Reset()
 void ChartLibrary::SetFolder(const std::string& folder)
 {
     Reset();
+    catalogDamaged_ = false;
     folder_ = WithTrailingSlash(folder);
 }
 
@@ -195,7 +196,12 @@ bool NotifyChartFileChanged(int kind, const std::string& baseName)
 bool ReloadChartCatalog()
 {
     ChartLibrary& library = GetChartLibrary();
-    if (!library.LoadCatalog()) return false;
+    if (!library.LoadCatalog()) {
+        if (!library.CatalogDamaged()) return false;
+        const CatalogRecovery recovery = library.RecoverDamagedCatalog();
+        if (library.onCatalogRecovered) library.onCatalogRecovered(recovery);
+        if (!recovery.rebuilt) return false;
+    }
     if (library.onCatalogLoaded) library.onCatalogLoaded();
     return true;
 }

@@ -26,6 +26,18 @@ namespace Tavrik {
 
 class DataSource;
 class OecCellStore;
+
+// What became of a cells.cat that did not load (ChartLibrary::RecoverDamagedCatalog).
+struct CatalogRecovery {
+    bool rebuilt = false;
+    // The damaged file's new name in the data folder; empty when it could not be moved.
+    std::string keptAs;
+    // Entries taken over from the damaged file, and cells and sources found in the folder.
+    std::int32_t salvaged = 0;
+    std::int32_t added = 0;
+    // What the window shows the user (UTF-8).
+    std::string message;
+};
 class OdeSourceStore;
 
 inline constexpr std::int32_t kProjectionEllipsoid = 0;
@@ -63,7 +75,17 @@ public:
     // Replaces the catalogue with <folder>cells.cat. Any failure leaves an empty catalogue on
     // the WGS-84 ellipsoid.
     bool LoadCatalog();
-    // Writes the catalogue to <folder>cells.cat, replacing the old file atomically.
+    // True after a LoadCatalog that found cells.cat but could not read it, until a load succeeds
+    // or the file is set aside: saving then would replace every entry the file still holds with
+    // the few added since, so SaveCatalog refuses meanwhile.
+    bool CatalogDamaged() const noexcept { return catalogDamaged_; }
+    // Sets a damaged cells.cat aside (KeepDamagedDataFile) and rebuilds the catalogue: the
+    // entries of the damaged file that still read and whose files are there, then every cell
+    // and source of the data folder not among them, catalogued as the top module adds unlisted
+    // charts; then saves it. Does nothing unless CatalogDamaged.
+    CatalogRecovery RecoverDamagedCatalog();
+    // Writes the catalogue to <folder>cells.cat, replacing the old file atomically; false
+    // without writing while CatalogDamaged.
     bool SaveCatalog() const;
     // The catalogue file's bytes; LoadCatalogBytes takes them back (as LoadCatalog).
     std::vector<std::uint8_t> CatalogBytes() const;
@@ -114,11 +136,18 @@ public:
     // catalogue; either may be empty.
     std::function<void()> onCatalogLoaded;
     std::function<void()> onCatalogReset;
+    // Called by ReloadChartCatalog after it rebuilt a damaged catalogue, with what to tell the
+    // user; may be empty.
+    std::function<void(const CatalogRecovery&)> onCatalogRecovered;
 
 private:
     const CellEntry* Insert(std::unique_ptr<CellEntry> entry);
     void SetProjectionFlag(std::int32_t flag);
     bool FailLoad();
+    // The entries of a damaged catalogue image that still decode, in file order, up to the
+    // first that does not; sets the projection when the header reads.
+    std::vector<std::unique_ptr<CellEntry>> SalvageEntries(const std::vector<std::uint8_t>& bytes);
+    void AddUnlistedFiles(CatalogRecovery& recovery);
 
     std::map<std::string, std::unique_ptr<CellEntry>> entries_;
     std::unique_ptr<CellQuadtree> index_;
@@ -129,6 +158,7 @@ private:
     std::string folder_;
     std::unique_ptr<OecCellStore> cellStore_;
     std::unique_ptr<OdeSourceStore> sourceStore_;
+    bool catalogDamaged_ = false;
 };
 
 // The library, built on first use; torn down at exit.

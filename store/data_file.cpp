@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/byte_buffer.h"
+#include "core/file_system.h"
 #include "core/path.h"
 
 namespace Tavrik {
@@ -37,7 +39,21 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+// Names tried for a damaged file before giving up: more damaged copies than that are not kept.
+constexpr int kDamagedCopies = 100;
+
 }  // namespace
+
+std::string KeepDamagedDataFile(const std::string& path)
+{
+    for (int copy = 1; copy <= kDamagedCopies; ++copy) {
+        const std::string kept = path + ".damaged" + (copy == 1 ? std::string() : "." + std::to_string(copy));
+        if (FileExists(kept)) continue;
+        if (std::rename(NativePath(path).c_str(), NativePath(kept).c_str()) != 0) return {};
+        return kept.substr(kept.find_last_of('/') + 1);
+    }
+    return {};
+}
 
 std::vector<std::uint8_t> ReadDataFile(const std::string& path)
 {

@@ -22,6 +22,11 @@ std::vector<std::uint8_t> ReadDataFile(const std::string& path);
 // no temporary file left, when any step fails.
 bool ReplaceDataFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
+// Moves a file that did not load out of the way of the next save, under its name followed by
+// ".damaged" (".damaged.2", ".damaged.3", ... when that is taken), so the user still has it; the
+// new name without folder, or empty when it could not be moved.
+std::string KeepDamagedDataFile(const std::string& path);
+
 // A read position over a byte buffer; each take fails, moving nothing, when the bytes it asks
 // for are not there.
 class ByteCursor {

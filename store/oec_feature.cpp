@@ -16,6 +16,7 @@ OECFile::Feature g_currentFeature;
 namespace {
 
 constexpr std::int32_t kListCountSize = 2;
+constexpr std::int32_t kMaxAttributeCode = 65535;
 constexpr int kListFlags = 32;
 
 // Steps over a reference list at `position` of a body of `length` bytes; false when it runs past.
@@ -60,7 +61,8 @@ bool OECFile::Feature::Read(OecStream& stream, std::int32_t offset)
         if (length - position < kOecAttributeHeadSize) return Fail();
         const std::int32_t code = LoadLE<std::int32_t>(buffer_.data() + position);
         const std::int32_t size = LoadLE<std::uint16_t>(buffer_.data() + position + 4);
-        if (size > length - position - kOecAttributeHeadSize) return Fail();
+        // Attribute codes are the dictionary's, 1 to 65535.
+        if (code < 1 || code > kMaxAttributeCode || size > length - position - kOecAttributeHeadSize) return Fail();
         attributes_[code] = position + 4;
         position += kOecAttributeHeadSize + size;
     }
@@ -69,8 +71,10 @@ bool OECFile::Feature::Read(OecStream& stream, std::int32_t offset)
     secondList_ = position;
     if (!SkipList(buffer_, length, position)) return Fail();
     length_ = length;
+    // Whatever follows the lists is a geometry extension, and all of it must read as one.
     if (position < length) {
         geomExt_ = ReadGeomExtRecord(buffer_.data() + position, static_cast<std::size_t>(length - position));
+        if (geomExt_ == nullptr) return Fail();
     }
     return true;
 }

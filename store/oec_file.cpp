@@ -1,6 +1,7 @@
 // Opening a chart cell and walking a layer's spatial index; see oec_file.h.
 #include "store/oec_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -19,6 +20,31 @@ bool BoxInside(const IntRect& inner, const IntRect& outer) noexcept
 {
     return outer.minX <= inner.minX && inner.maxX <= outer.maxX && outer.minY <= inner.minY && inner.maxY <= outer.maxY;
 }
+
+bool IsInverted(const IntRect& box) noexcept { return box.minX > box.maxX || box.minY > box.maxY; }
+
+// The boxes of one node record or entry array, gathered as they are decoded. The writer gives
+// every node the union of what it holds, so a box that is not that union, or an inverted box
+// (which no point lies in: its feature would vanish from every view without a word), is damage.
+class BoxUnion {
+public:
+    void Add(const IntRect& box) noexcept
+    {
+        inverted_ = inverted_ || IsInverted(box);
+        if (empty_) union_ = box;
+        union_ = {std::min(union_.minX, box.minX), std::min(union_.minY, box.minY), std::max(union_.maxX, box.maxX),
+                  std::max(union_.maxY, box.maxY)};
+        empty_ = false;
+    }
+    void Add(const IntPoint& point) noexcept { Add(IntRect{point.x, point.y, point.x, point.y}); }
+    // True when the boxes added make exactly `box` (nothing added: any box).
+    bool Makes(const IntRect& box) const noexcept { return empty_ || (!inverted_ && union_ == box); }
+
+private:
+    IntRect union_;
+    bool empty_ = true;
+    bool inverted_ = false;
+};
 
 // True when a layer's root (a node record or an entry array) has a kind, a primitive and an
 // entry count that a writer gives it, and lies inside the file after the descriptors (or has no
@@ -200,9 +226,12 @@ void OECFile::FeatureIterator::CollectNode(std::int32_t offset, std::uint8_t cou
         return;
     }
     const bool inner = record[0] == kOecKindNode;
+    BoxUnion boxes;
+    for (std::uint8_t i = 0; i < count; ++i) boxes.Add(DecodeOecNodeEntry(record + 1 + kOecNodeEntrySize * i).box);
+    if (!boxes.Makes(box)) damaged_ = true;
     for (std::uint8_t i = 0; i < count; ++i) {
         const OecNodeEntry entry = DecodeOecNodeEntry(record + 1 + kOecNodeEntrySize * i);
-        if (!BoxInside(entry.box, box)) {
+        if (IsInverted(entry.box) || !BoxInside(entry.box, box)) {
             damaged_ = true;
             continue;
         }
@@ -253,17 +282,20 @@ bool OECFile::FeatureIterator::Next()
 
 bool OECFile::FeatureIterator::EntriesInside(std::uint8_t count, const IntRect& box) const noexcept
 {
+    BoxUnion boxes;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint8_t* entry = buffer_ + i * entrySize_;
         if (entrySize_ == kOecExtentEntrySize) {
             const OecExtentEntry extent = DecodeOecExtentEntry(entry);
             if (!BoxInside(extent.box, box) || extent.size < kOecMinGeometryBlock) return false;
+            boxes.Add(extent.box);
         } else {
             const OecPointEntry point = DecodeOecPointEntry(entry);
             if (!box.Contains(IntPoint{point.x, point.y})) return false;
+            boxes.Add(IntPoint{point.x, point.y});
         }
     }
-    return true;
+    return boxes.Makes(box);
 }
 
 bool OECFile::FeatureIterator::EntryPasses() const noexcept

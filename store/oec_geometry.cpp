@@ -54,6 +54,11 @@ bool OECFile::LineData::Read(OecStream& stream, std::int32_t offset, std::int32_
     if (edges < 0 || std::int64_t{OecEdgeRefsOffset(edges)} + std::int64_t{kOecEdgeRefSize} * edges > length) {
         return false;
     }
+    // An edge is either inside the area or cut by the cell's limit, never both.
+    for (std::int32_t edge = 0; edge < edges; ++edge) {
+        const std::uint8_t edgeFlag = buffer_[static_cast<std::size_t>(kOecMinGeometryBlock + edge)];
+        if ((edgeFlag & kOecEdgeInterior) != 0 && (edgeFlag & kOecEdgeTruncated) != 0) return false;
+    }
     flags = buffer_[4];
     edgeCount = edges;
     edgeFlags = edges > 0 ? buffer_.data() + kOecMinGeometryBlock : nullptr;

@@ -39,6 +39,9 @@ void MarkWorkspaceFileChanged(const std::string& fileName);
 // view gives false and is left alone.
 bool MarkChartDirty(const std::atomic<bool>& attached, std::atomic<bool>& dirty) noexcept;
 // Loads the catalogue of the chart library and, on success, tells the catalogue-loaded listener.
+// A cells.cat that is there but does not read is set aside and the catalogue rebuilt from the
+// data folder (ChartLibrary::RecoverDamagedCatalog); the catalogue-recovered listener is told
+// first, then the catalogue-loaded one. False when no catalogue stands afterwards.
 bool ReloadChartCatalog();
 // Tells the catalogue-reset listener, then empties the chart library.
 void DropChartCatalog();

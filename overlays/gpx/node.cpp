@@ -11,7 +11,18 @@ std::set<Node*> g_gpxNodes;
 
 namespace {
 
+// Attribute lists up to this length are scanned; longer ones keep a set of their names. Real
+// documents carry a handful of attributes per element, so the set is made only for hostile ones.
+constexpr std::size_t kScannedAttributeCount = 16;
+
 char FoldAscii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Folded(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded) c = FoldAscii(c);
+    return folded;
+}
 
 bool HasExtensionsAncestor(const Node* node) noexcept
 {
@@ -37,14 +48,22 @@ Node::Node(Node* parent, std::string name, std::int32_t kind, bool mandatory)
 
 void Node::Declare(std::initializer_list<Node*> children) { known_.assign(children); }
 
-bool Node::IsPresent(std::string_view name, std::int32_t kind) const noexcept
+bool Node::IsPresent(std::string_view name, std::int32_t kind) const
 {
+    if (kind == kAttribute && attributes_.size() > kScannedAttributeCount) {
+        if (attributeNames_ == nullptr) {
+            attributeNames_ = std::make_unique<std::unordered_set<std::string>>();
+            for (const Node* attribute : attributes_) attributeNames_->insert(Folded(attribute->Name()));
+        }
+        return attributeNames_->contains(Folded(name));
+    }
     const auto& list = kind == kAttribute ? attributes_ : elements_;
     return std::any_of(list.begin(), list.end(), [&](const Node* n) { return EqualsNoCase(n->Name(), name); });
 }
 
 void Node::InsertChild(Node* node, Node* position, Report* report)
 {
+    if (node->Kind() == kAttribute && attributeNames_ != nullptr) attributeNames_->insert(Folded(node->Name()));
     auto& list = ListOfKind(node->Kind());
     if (position != nullptr) {
         const auto at = std::find(list.begin(), list.end(), position);
@@ -66,8 +85,10 @@ Node* Node::AttachToParent(Report* report) { return AttachAt(nullptr, report); }
 
 Node* Node::AddChildAt(Node* position, const std::string& name, std::int32_t kind, Report* report)
 {
+    // A known child answers only to its own kind: a "lat" element must not overwrite the "lat"
+    // attribute of a way point; it is kept as an unknown element instead.
     for (Node* known : known_)
-        if (EqualsNoCase(known->Name(), name)) return known->AttachAt(position, report);
+        if (known->Kind() == kind && EqualsNoCase(known->Name(), name)) return known->AttachAt(position, report);
 
     if (report != nullptr && !HasExtensionsAncestor(this)) report->Message(this, kReportUnknownChild, name);
     Node* plain = Register(new Node(this, name, kind, false));
@@ -121,6 +142,7 @@ bool Node::RemoveChild(Node* child, Report* report)
         }
         (*it)->SetValue({});
         it = attributes_.erase(it);
+        attributeNames_.reset();
         removed = true;
     }
     for (auto it = elements_.begin(); it != elements_.end();) {

@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace gpx {
@@ -59,7 +61,7 @@ public:
     const std::vector<Node*>& KnownChildren() const noexcept { return known_; }
 
     // Whether the list of the given kind holds a node of that name.
-    bool IsPresent(std::string_view name, std::int32_t kind) const noexcept;
+    bool IsPresent(std::string_view name, std::int32_t kind) const;
     // Puts node into this node's list of its kind, before position when that is in the list
     // (reported with code 9 and appended when it is not).
     void InsertChild(Node* node, Node* position, Report* report);
@@ -71,12 +73,18 @@ protected:
 
     std::string name_;
     std::int32_t kind_;
+    bool mandatory_;
     std::string value_;
     std::vector<Node*> known_;
     std::vector<Node*> attributes_;
     std::vector<Node*> elements_;
-    bool mandatory_;
     Node* parent_;
+
+private:
+    // The case-folded names of the attributes, made once the list is long enough for a scan to
+    // cost more than the set: a start tag may carry any number of attributes, and checking each
+    // against all before it made reading one element quadratic. Dropped when an attribute goes.
+    mutable std::unique_ptr<std::unordered_set<std::string>> attributeNames_;
 };
 
 // Every node made on the heap by the model or the parser, ordered by address.

@@ -219,6 +219,41 @@ TEST_F(Faults, AServiceThatKeepsStagingWhatItDiscardsEndsTheRestarts)
     EXPECT_EQ(a.session.UploadChanges(), kStorageOk);
 }
 
+TEST_F(Faults, AStagedUploadTheServiceCannotCommitIsSentAgain)
+{
+    const std::string big = NoiseBytes(4 * kStorageChunkBytes + 5, 31);
+    a.Edit("big.oec", big);
+    // Every chunk staged, then the commit answered as lost: the staged list says complete.
+    service.SetFaults(json::array({{{"path", "/storage/9"}, {"result", 13}}}));
+    ASSERT_EQ(a.session.UploadChanges(), kStorageNetworkError);
+    // The service's staged copy is cut short behind its listing's back.
+    std::vector<std::filesystem::path> parts;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(service.folder.File("data")))
+        if (item.path().extension() == ".part") parts.push_back(item.path());
+    ASSERT_EQ(parts.size(), 1U);
+    std::filesystem::resize_file(parts[0], kStorageChunkBytes);
+
+    service.SetFaults(json::array());
+    ASSERT_EQ(a.session.UploadChanges(), kStorageOk);
+    EXPECT_EQ(a.State("big.oec"), InSync);
+    b.Refresh();
+    ASSERT_TRUE(b.session.StartDownload("big.oec", 0));
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_EQ(b.ReadDataFile("big.oec"), big);
+
+    // A service that never commits is given up on after a few fresh starts, and says so; the
+    // local change stays for a later synchronisation.
+    a.Edit("big.oec", big + "more");
+    service.SetFaults(json::array({{{"path", "/storage/9"}, {"result", kStorageCommitRefused}}}));
+    EXPECT_EQ(a.session.UploadChanges(), kStorageCommitRefused);
+    EXPECT_EQ(a.State("big.oec"), Modified);
+    std::size_t commits = 0;
+    for (const auto& entry : service.Log()) commits += entry["path"] == "/storage/9" ? 1 : 0;
+    EXPECT_EQ(commits, 4U);
+    service.SetFaults(json::array());
+    EXPECT_EQ(a.session.UploadChanges(), kStorageOk);
+}
+
 TEST_F(Faults, AClientKilledInTheMiddleOfAnUploadResumesAtTheRightChunk)
 {
     const std::string big = NoiseBytes(25 * kStorageChunkBytes + 99, 21);

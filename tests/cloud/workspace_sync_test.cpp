@@ -100,18 +100,55 @@ TEST_F(TwoClients, TheLockHoldsAgainstOthersUnlessForced)
     EXPECT_EQ(a.State("route.lst"), Added);
     EXPECT_EQ(a.ReadDataFile("route.lst"), "routes");
 
-    // Ending the edit reverts A's unsynchronised changes, whether or not the service agrees.
-    bool refreshedWithNewFiles = false;
-    a.session.listRefreshedCallbacks.Add([&](bool newFiles) { refreshedWithNewFiles = newFiles; });
+    EXPECT_TRUE(a.session.lockLost);
+
+    // Ending the edit after the lock was lost keeps A's unsynchronised change, which nobody else
+    // has; the next edit takes the lock back from the service and synchronises it.
     ASSERT_TRUE(a.session.EndEdit());
     EXPECT_FALSE(a.session.editMode);
     EXPECT_EQ(a.session.lockUid, 0);
-    EXPECT_EQ(a.State("route.lst"), -1);
-    EXPECT_FALSE(a.HasDataFile("route.lst"));
-    EXPECT_TRUE(refreshedWithNewFiles);
+    EXPECT_EQ(a.State("route.lst"), Added);
+    EXPECT_EQ(a.ReadDataFile("route.lst"), "routes");
     WorkspaceEditData stored;
     a.StoredFiles(&stored);
     EXPECT_FALSE(stored.editMode);
+    EXPECT_EQ(a.session.BeginEdit(tt::kUser, tt::kPassword, 0), kStorageLocked) << "B holds the lock now";
+    ASSERT_EQ(a.session.BeginEdit(tt::kUser, tt::kPassword, 1), kStorageOk);
+    EXPECT_TRUE(DrainTasks());
+    ASSERT_EQ(a.session.UploadChanges(), kStorageOk);
+    EXPECT_EQ(a.State("route.lst"), InSync);
+}
+
+TEST_F(TwoClients, ALockForcedAwayIsTakenBackByTheNextBeginEditWithTheChangesKept)
+{
+    a.Lock();
+    a.Edit("route.lst", "routes");
+    a.Edit("correct.lst", "corrections");
+    ASSERT_EQ(a.session.UploadChanges(), kStorageOk);
+    a.Edit("correct.lst", "corrections, revised");
+    a.Edit("announce.lst", "notices");
+    ASSERT_EQ(b.session.BeginEdit(tt::kSecondUser, tt::kSecondPassword, 1), kStorageOk);
+    EXPECT_TRUE(DrainTasks());
+    EXPECT_EQ(a.session.UploadChanges(), kStorageLockedByOther);
+
+    // A forced begin-edit asks the service again although the session still edits.
+    const std::int64_t voidLock = a.session.lockUid;
+    ASSERT_EQ(a.session.BeginEdit(tt::kUser, tt::kPassword, 1), kStorageOk);
+    EXPECT_NE(a.session.lockUid, voidLock);
+    EXPECT_FALSE(a.session.lockLost);
+    EXPECT_TRUE(DrainTasks());
+    EXPECT_EQ(a.State("correct.lst"), Modified);
+    EXPECT_EQ(a.State("announce.lst"), Added);
+    ASSERT_EQ(a.session.UploadChanges(), kStorageOk);
+
+    b.Refresh();
+    for (const auto& [file, bytes] : {std::pair<std::string, std::string>{"correct.lst", "corrections, revised"},
+                                      {"announce.lst", "notices"}}) {
+        ASSERT_TRUE(b.session.StartDownload(file, 0)) << file;
+        ASSERT_TRUE(DrainTasks());
+        EXPECT_EQ(b.ReadDataFile(file), bytes);
+    }
+    EXPECT_EQ(b.session.UploadChanges(), kStorageLockedByOther) << "B's lock was taken in turn";
 }
 
 TEST_F(TwoClients, ACommitIsAllOrNothing)

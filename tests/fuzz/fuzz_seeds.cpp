@@ -1,11 +1,13 @@
 // Writes the seeds of the fuzz targets that must be built rather than copied from the shared data:
 // the embedded presentation-library container and S-57 dictionary, a cell written by the cell
-// writer (whole, in the reader target's input form), and geometry blobs of the features of real
-// cells as the conversion assembles them. tools/fuzz.sh runs it before fuzzing.
+// writer (whole, in the reader target's input form), geometry blobs of the features of real
+// cells as the conversion assembles them, hostile GPX documents, and damaged copies of a real
+// shapefile's files. tools/fuzz.sh runs it before fuzzing.
 //
 //   fuzz_seeds OUTPUT_FOLDER SHARED_DATA_FOLDER
 //
 // Each target's seeds go to OUTPUT_FOLDER/<target>/.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -91,6 +93,58 @@ bool WriteCellBlobs(const fs::path& cell, const fs::path& output)
     return written;
 }
 
+bool WriteText(const fs::path& path, const std::string& text)
+{
+    return WriteFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+// Documents that once cost the reader dearly or lost a coordinate: one start tag with thousands
+// of attributes (some repeating a name in another case), and coordinate child elements beside
+// the coordinate attributes.
+bool WriteGpxSeeds(const fs::path& output)
+{
+    const fs::path folder = output / "gpx_parser_fuzz";
+    std::string many = "<gpx version=\"1.1\" creator=\"seed\"><wpt lat=\"1\" lon=\"2\"";
+    for (int i = 0; i < 2000; ++i) many += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    many += " A7=\"x\" LAT=\"3\"/></gpx>";
+    const std::string children = "<gpx version=\"1.1\" creator=\"seed\"><wpt lat=\"1.5\" lon=\"2\"><lat>12.5</lat>"
+                                 "<LON>3</LON><name>n</name></wpt><rte><rtept lat=\"4\" lon=\"5\"><lon>6</lon>"
+                                 "</rtept></rte><metadata><bounds minlat=\"1\" minlon=\"2\" maxlat=\"3\" maxlon=\"4\">"
+                                 "<minlat>0</minlat></bounds></metadata></gpx>";
+    return WriteText(folder / "many_attributes.gpx", many) && WriteText(folder / "coordinate_children.gpx", children);
+}
+
+// A real shapefile's files damaged the ways that once imported as success: the ".shp" cut inside
+// a record, a ".dbf" with fewer records than shapes, a ".dbf" whose record length runs past the
+// file. The shapefile target routes an input by its first and last bytes (see its source): a
+// ".shp" must end on an even byte to stand for the ".shp".
+bool WriteShapefileSeeds(const fs::path& data, const fs::path& output)
+{
+    const fs::path base = data / "shp" / "osm_hawaii" / "gis.osm_railways_free_1";
+    if (!fs::exists(base.string() + ".shp")) return true;
+    const fs::path folder = output / "shapefile_import_fuzz";
+    std::vector<std::uint8_t> shp = ReadFile(base.string() + ".shp");
+    shp.resize(shp.size() / 2);
+    while (!shp.empty() && (shp.back() & 1) != 0) shp.pop_back();
+    bool written = WriteFile(folder / "cut_record.shp", shp);
+
+    const std::vector<std::uint8_t> dbf = ReadFile(base.string() + ".dbf");
+    if (dbf.size() < 32) return false;
+    std::vector<std::uint8_t> wide = dbf;
+    wide[10] = 0xFF;
+    wide[11] = 0xFF;
+    written = WriteFile(folder / "record_length_65535.dbf", wide) && written;
+    // Eight records fewer, the file ending after the last of them.
+    std::vector<std::uint8_t> shorter = dbf;
+    const std::uint32_t records = dbf[4] | dbf[5] << 8 | dbf[6] << 16 | static_cast<std::uint32_t>(dbf[7]) << 24;
+    const std::uint32_t kept = records > 8 ? records - 8 : 0;
+    for (int i = 0; i < 4; ++i) shorter[4 + i] = static_cast<std::uint8_t>(kept >> (8 * i));
+    const std::size_t headerBytes = dbf[8] | dbf[9] << 8;
+    const std::size_t recordBytes = dbf[10] | dbf[11] << 8;
+    shorter.resize(std::min(shorter.size(), headerBytes + kept * recordBytes));
+    return WriteFile(folder / "fewer_records.dbf", shorter) && written;
+}
+
 }  // namespace
 
 // A small topology with both objects the readers look for, quantized arcs, a reversed arc entry
@@ -120,6 +174,8 @@ int main(int argc, char** argv)
     ok = WriteFile(output / "s57_dictionary_fuzz" / "shipped.dict", Tavrik::FindResource("IDR_TAVRIK_DICT")) && ok;
     ok = WriteSampleSeeds(output) && ok;
     ok = WriteTopologySeed(output) && ok;
+    ok = WriteGpxSeeds(output) && ok;
+    ok = WriteShapefileSeeds(data, output) && ok;
     for (const char* cell : {"s57/noaa_US4MD81M/US4MD81M.000", "s57/ecdis_chart1/ENC_ROOT/AA4C1XMS.000"}) {
         if (fs::exists(data / cell)) ok = WriteCellBlobs(data / cell, output) && ok;
     }

@@ -116,14 +116,34 @@ TEST_F(GpxTest, UnknownChildrenAreReportedOutsideExtensionsAndAllKeptInDocumentO
     EXPECT_NE(written.find("  <p:e>1</p:e>\r\n  <p:f>2</p:f>\r\n  <p:e>3</p:e>\r\n"), std::string::npos) << written;
 }
 
-TEST_F(GpxTest, AnElementNamedLikeAKnownAttributeFillsTheAttribute)
+TEST_F(GpxTest, AnElementNamedLikeAKnownAttributeIsKeptBesideTheAttribute)
 {
-    gpx::GPX* root = ParseText("<gpx><wpt><lat>12.5</lat><lon>3</lon></wpt></gpx>");
+    RecordingReport report;
+    gpx::GPX* root = ParseText("<gpx><wpt lat=\"1.5\" lon=\"2\"><lat>12.5</lat><LON>3</LON></wpt></gpx>", &report);
     ASSERT_NE(root, nullptr);
     const gpx::WPT* wpt = root->wpt.Items()[0];
-    EXPECT_EQ(wpt->lat.Value(), "12.5");
-    EXPECT_EQ(wpt->Attributes().size(), 2u);
-    EXPECT_TRUE(wpt->Elements().empty());
+    EXPECT_EQ(wpt->lat.Value(), "1.5");
+    EXPECT_EQ(wpt->lon.Value(), "2");
+    ASSERT_EQ(wpt->Elements().size(), 2u);
+    EXPECT_EQ(wpt->Elements()[0]->Value(), "12.5");
+    EXPECT_EQ(report.Count(gpx::kReportUnknownChild), 2);
+    EXPECT_NE(WriteText(wpt).find("<lat>12.5</lat>"), std::string::npos) << "the element is written back out";
+}
+
+TEST_F(GpxTest, AnElementWithManyAttributesKeepsEachOnceWhateverItsCase)
+{
+    constexpr int kAttributeCount = 20'000;
+    std::string text = "<gpx><wpt lat=\"1\" lon=\"2\"";
+    for (int i = 0; i < kAttributeCount; ++i) text += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    // Case variants of names already there, after the list has grown long.
+    text += " A7=\"x\" LAT=\"9\"/></gpx>";
+    RecordingReport report;
+    gpx::GPX* root = ParseText(text, &report);
+    ASSERT_NE(root, nullptr);
+    const gpx::WPT* wpt = root->wpt.Items()[0];
+    ASSERT_EQ(wpt->Attributes().size(), static_cast<std::size_t>(kAttributeCount) + 2);
+    EXPECT_EQ(wpt->Attributes().back()->Value(), std::to_string(kAttributeCount - 1));
+    EXPECT_EQ(report.Count(gpx::kReportAlreadyPresent), 2);
 }
 
 TEST_F(GpxTest, InsertingBeforeAMissingPositionAppendsAndReports)
@@ -161,7 +181,9 @@ TEST_F(GpxTest, ValueClassesCheckTheirText)
     };
     for (const auto& c : cases) {
         RecordingReport report;
-        gpx::Node* node = wpt->AddChild(c.className, gpx::kElement, nullptr);
+        // The known child answers only to its own kind ("lat" and "lon" are attributes).
+        const bool attribute = c.className == "lat" || c.className == "lon";
+        gpx::Node* node = wpt->AddChild(c.className, attribute ? gpx::kAttribute : gpx::kElement, nullptr);
         node->SetValue(c.value);
         EXPECT_EQ(node->Validate(&report), c.valid) << c.className << " '" << c.value << "'";
         EXPECT_EQ(report.Count(gpx::kReportIncorrectValue), c.valid ? 0 : 1) << c.className;

@@ -1,21 +1,27 @@
 // Damaged copies of a written chart cell: a copy cut inside any section does not open, and bytes
 // changed in coordinates, offsets, counts or boxes either keep the cell from opening or fail the
 // read they affect and mark the cell damaged. The good cell walks in full with nothing damaged.
+// The same holds for copies of the real NOAA cell with the faults an earlier reader let through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/byte_buffer.h"
 #include "store/oec_file.h"
 #include "store/oec_layout.h"
+#include "tests/s57/converted_cells.h"
 #include "tests/s57/oec_sample_cell.h"
 #include "tests/s57/s57_test_data.h"
+#include "tests/s57/to_oec_support.h"
 
 namespace {
 
@@ -268,6 +274,142 @@ TEST_F(OecDamageTest, ChangedBytesAreRefusedOrFailTheReadTheyAffect)
         ASSERT_NE(bytes, good_) << c.what;
         const Outcome outcome = Try(bytes);
         EXPECT_EQ(outcome, c.expected) << c.what << ": " << Name(outcome);
+    }
+}
+
+// The converted NOAA cell in the build tree (the portrayal tests share the folder), converted on
+// first use; empty when the shared data or the stand-in is missing.
+std::filesystem::path NoaaOec()
+{
+    const std::filesystem::path folder = std::filesystem::path(TAVRIK_BINARY_DIR) / "converted_cells" / "noaa";
+    const std::filesystem::path cell = folder / "US4MD81M.oec";
+    if (std::filesystem::exists(cell)) return cell;
+    if (!std::filesystem::exists(NoaaCell())) return {};
+    std::filesystem::create_directories(folder);
+    ConverterGlobals globals;
+    if (!globals.Ready() || !ConvertCellsWithStandin({{NoaaCell(), "US4MD81M"}}, folder)) return {};
+    return std::filesystem::exists(cell) ? cell : std::filesystem::path{};
+}
+
+class NoaaCellDamageTest : public OecDamageTest {
+protected:
+    void SetUp() override
+    {
+        OecDamageTest::SetUp();
+        const std::filesystem::path path = NoaaOec();
+        if (path.empty()) GTEST_SKIP() << "the NOAA cell, the stand-in or the converter's tables are missing";
+        good_ = ReadAll(path.string());
+        ASSERT_TRUE(cell_.Open(path.string()));
+    }
+
+    // The first entry of a layer of the primitive (soundings left out) that `wanted` accepts.
+    template <typename Entry>
+    Entry First(std::uint8_t prim, const std::function<bool(const Entry&)>& wanted)
+    {
+        for (const OecDescriptor& descriptor : cell_.Descriptors()) {
+            if (descriptor.prim != prim || descriptor.classCode == kOecSoundingClass) continue;
+            OECFile::FeatureIterator walk;
+            walk.StartAll(cell_.Stream(), descriptor);
+            while (walk.Next()) {
+                Entry entry;
+                if constexpr (std::is_same_v<Entry, OecPointEntry>) walk.GetPointEntry(entry);
+                else walk.GetExtentEntry(entry);
+                if (wanted(entry)) return entry;
+            }
+        }
+        ADD_FAILURE() << "no entry of primitive " << int{prim} << " fits";
+        return {};
+    }
+
+    // Where the geometry extension of the first record that has one of points, pairs or flags
+    // keeps its count: skipping the key, the attributes and both reference lists.
+    std::size_t ExtensionCount()
+    {
+        OECFile::Feature feature;
+        for (const OecDescriptor& descriptor : cell_.Descriptors()) {
+            OECFile::FeatureIterator walk;
+            walk.StartAll(cell_.Stream(), descriptor);
+            while (walk.Next()) {
+                const auto handle = OECFile::FeatureHandle::FromWalk(walk, descriptor);
+                if (!handle.ReadFeature(cell_, feature) || feature.GeomExt() == nullptr) continue;
+                std::int32_t record = handle.point.offset;
+                if (descriptor.prim != kOecPrimPoint) record = handle.extent.offset + handle.extent.size;
+                if (descriptor.classCode == kOecSoundingClass) record = handle.sounding.offset;
+                std::size_t at = static_cast<std::size_t>(record) + 4 + kOecFeatureKeySize;
+                const std::int32_t attributes = Get<std::uint16_t>(good_, at);
+                at += 2;
+                for (std::int32_t i = 0; i < attributes; ++i) at += kOecAttributeHeadSize + Get<std::uint16_t>(good_, at + 4);
+                for (int list = 0; list < 2; ++list) at += 2 + kOecFeatureKeySize * Get<std::uint16_t>(good_, at);
+                if (good_[at] == 2 || good_[at] == 4) return at + 1;
+                if (good_[at] == 3) return at + 2;
+            }
+        }
+        ADD_FAILURE() << "no record with an extension of points, pairs or flags";
+        return 0;
+    }
+
+    // The first entry of a layer's root node whose box leaves room on its left inside the root.
+    std::size_t NodeBoxWithRoom()
+    {
+        for (const OecDescriptor& descriptor : cell_.Descriptors()) {
+            if (descriptor.rootKind != kOecKindNode) continue;
+            for (std::int32_t i = 0; i < descriptor.rootCount; ++i) {
+                const std::size_t at = static_cast<std::size_t>(descriptor.rootOffset) + 1 + kOecNodeEntrySize * i;
+                if (DecodeOecNodeEntry(good_.data() + at).box.minX > descriptor.box.minX) return at;
+            }
+        }
+        ADD_FAILURE() << "no root node entry with room";
+        return 0;
+    }
+
+    OECFile cell_;
+};
+
+TEST_F(NoaaCellDamageTest, FaultsThatOnceReadAsGoodMarkTheCell)
+{
+    int entries = 0;
+    ASSERT_EQ(WalkAll(cell_, entries), Outcome::kGood);
+    ASSERT_GT(entries, 1000);
+
+    const auto point = First<OecPointEntry>(kOecPrimPoint, [&](const OecPointEntry& entry) {
+        return Get<std::uint16_t>(good_, static_cast<std::size_t>(entry.offset) + 4 + kOecFeatureKeySize) > 0;
+    });
+    const std::size_t firstCode = static_cast<std::size_t>(point.offset) + 4 + kOecFeatureKeySize + 2;
+    const auto line = First<OecExtentEntry>(kOecPrimLine, [&](const OecExtentEntry& entry) {
+        return Get<std::int32_t>(good_, static_cast<std::size_t>(entry.offset)) > 0 && entry.box.minX < entry.box.maxX;
+    });
+    Bytes encodedLine;
+    AppendOecExtentEntry(line, encodedLine);
+    const std::size_t lineEntry =
+        static_cast<std::size_t>(std::search(good_.begin(), good_.end(), encodedLine.begin(), encodedLine.end()) - good_.begin());
+    ASSERT_LT(lineEntry, good_.size());
+    const std::size_t extensionCount = ExtensionCount();
+    const std::size_t nodeBox = NodeBoxWithRoom();
+
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+    } cases[] = {
+        {"attribute code 0", [&](Bytes& b) { Put(b, firstCode, std::int32_t{0}); }},
+        {"a negative attribute code", [&](Bytes& b) { Put(b, firstCode, std::int32_t{-7}); }},
+        {"attribute code 65536", [&](Bytes& b) { Put(b, firstCode, std::int32_t{65536}); }},
+        {"an edge both interior and truncated",
+         [&](Bytes& b) { b[static_cast<std::size_t>(line.offset + kOecMinGeometryBlock)] |= kOecEdgeInterior | kOecEdgeTruncated; }},
+        {"a geometry extension running past its record", [&](Bytes& b) { Put(b, extensionCount, std::int32_t{0x00FFFFFF}); }},
+        {"an index box wider than what it holds, inside its parent",
+         [&](Bytes& b) { Put(b, nodeBox, Get<std::int32_t>(good_, nodeBox) - 1); }},
+        {"an inverted entry box",
+         [&](Bytes& b) {
+             Put(b, lineEntry, line.box.maxX);
+             Put(b, lineEntry + 8, line.box.minX);
+         }},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes = good_;
+        c.damage(bytes);
+        ASSERT_NE(bytes, good_) << c.what;
+        const Outcome outcome = Try(bytes);
+        EXPECT_EQ(outcome, Outcome::kDamaged) << c.what << ": " << Name(outcome);
     }
 }
 

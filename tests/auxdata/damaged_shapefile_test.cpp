@@ -1,0 +1,132 @@
+// The shapefile import on damaged copies of a real shapefile, on hostile dataset names and on an
+// import killed part-way: each is refused with a message that says why, or recovers, and never
+// leaves a store behind that passes for the whole file.
+#include "auxdata/ansi_text.h"
+#include "auxdata/shape_import.h"
+#include "core/file_system.h"
+#include "tests/auxdata/import_fixture.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace Tavrik {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kWorldBorders = std::string(TAVRIK_SHARED_DATA) + "/shp/tm_world_borders/TM_WORLD_BORDERS_SIMPL-0.2";
+
+class DamagedShapefile : public test::ImportFixture {
+protected:
+    void SetUp() override {
+        test::ImportFixture::SetUp();
+        if (!FileExists(kWorldBorders + ".shp")) GTEST_SKIP() << "shared shapefile missing: " << kWorldBorders;
+        for (const char* extension : {".shp", ".shx", ".dbf"})
+            fs::copy_file(kWorldBorders + extension, SourcePath(std::string("world") + extension));
+        shp_ = SourcePath("world.shp");
+    }
+
+    bool Import(const std::string& dataset, bool geometryOnly = false) {
+        return CExchanger().ImportShapefile(shp_, dataset, test::kLonLatWgs84, false, geometryOnly, message_);
+    }
+
+    // Overwrites bytes of one of the copied files at an offset.
+    void Patch(const std::string& extension, std::streamoff offset, const std::string& bytes) const {
+        std::fstream file(SourcePath("world" + extension), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(offset);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    void Cut(const std::string& extension, std::uintmax_t size) const {
+        fs::resize_file(SourcePath("world" + extension), size);
+    }
+
+    // Nothing in the data folder: no dataset, no unfinished store.
+    bool DataFolderIsEmpty() const { return fs::is_empty(folder_.File("data")); }
+
+    std::string shp_;
+    std::string message_;
+};
+
+TEST_F(DamagedShapefile, ARecordCutShortRefusesTheWholeFile) {
+    Cut(".shp", fs::file_size(shp_) / 2);
+    EXPECT_FALSE(Import("cut"));
+    EXPECT_EQ(message_.rfind(AnsiText("Shape file已损坏，第"), 0), 0u) << message_;
+    EXPECT_NE(message_.find(AnsiText(shp_)), std::string::npos) << message_;
+    EXPECT_TRUE(DataFolderIsEmpty());
+}
+
+TEST_F(DamagedShapefile, ATableShorterThanTheShapesIsRefused) {
+    // 200 records where the shapes are 246: the header says so and the file ends there.
+    const std::uint32_t records = 200;
+    Patch(".dbf", 4, std::string(reinterpret_cast<const char*>(&records), 4));
+    std::ifstream header(SourcePath("world.dbf"), std::ios::binary);
+    unsigned char sizes[4] = {};
+    header.seekg(8);
+    header.read(reinterpret_cast<char*>(sizes), 4);
+    const std::uintmax_t headerBytes = sizes[0] | sizes[1] << 8;
+    const std::uintmax_t recordBytes = sizes[2] | sizes[3] << 8;
+    Cut(".dbf", headerBytes + records * recordBytes);
+
+    EXPECT_FALSE(Import("short"));
+    EXPECT_EQ(message_, AnsiText("属性表只有200条记录，少于图形数:" + SourcePath("world.dbf")));
+    EXPECT_TRUE(DataFolderIsEmpty());
+    EXPECT_TRUE(Import("shapes", true)) << "the geometry alone does not need the table: " << message_;
+}
+
+TEST_F(DamagedShapefile, ARecordLengthPastTheFileIsRefused) {
+    Patch(".dbf", 10, "\xFF\xFF");
+    EXPECT_FALSE(Import("wide"));
+    EXPECT_EQ(message_, AnsiText("属性表已损坏，记录不完整:" + SourcePath("world.dbf")));
+    EXPECT_TRUE(DataFolderIsEmpty());
+}
+
+TEST_F(DamagedShapefile, DatasetNamesThatLeaveTheDataFolderAreRefused) {
+    const std::string names[] = {"../escaped", "", "a/b", "a\\b", "..", "tab\tname", std::string("nul\0x", 5)};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(IsValidDatasetName(name));
+        EXPECT_FALSE(Import(name));
+        EXPECT_EQ(message_.rfind(AnsiText("数据集名称无效"), 0), 0u) << message_;
+    }
+    EXPECT_TRUE(DataFolderIsEmpty());
+    EXPECT_FALSE(fs::exists(folder_.File("escaped.ode")));
+    for (const char* name : {"渤海 2024", "a.b", "world-borders_1"}) EXPECT_TRUE(IsValidDatasetName(name)) << name;
+}
+
+TEST_F(DamagedShapefile, AnImportKilledPartWayDoesNotBlockTheRetry) {
+    // A child imports and is killed as soon as anything appears in the data folder.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string message;
+        CExchanger().ImportShapefile(shp_, "killed", test::kLonLatWgs84, false, false, message);
+        _exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    bool finished = false;
+    while (DataFolderIsEmpty() && std::chrono::steady_clock::now() < deadline)
+        if ((finished = waitpid(child, &status, WNOHANG) == child)) break;
+    if (!finished) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    if (finished) GTEST_SKIP() << "the import finished before it could be killed";
+
+    EXPECT_FALSE(FileExists(StorePath("killed"))) << "a killed import left a dataset";
+    EXPECT_TRUE(Import("killed")) << message_;
+    EXPECT_TRUE(FileExists(StorePath("killed")));
+    EXPECT_FALSE(FileExists(StorePath("killed") + ".importing"));
+}
+
+}  // namespace
+}  // namespace Tavrik
