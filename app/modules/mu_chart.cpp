@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "app/chart_window/chart_view.h"
+#include "app/dialogs/dlg_exchange.h"
+#include "app/dialogs/dlg_import.h"
+#include "app/dialogs/dlg_import_dwg.h"
 #include "app/dialogs/dlg_online_map.h"
 #include "app/dialogs/dlg_scale_range.h"
 #include "app/panel/cell_list.h"
@@ -194,12 +197,39 @@ void CMuChart::OnToolClick(std::int32_t index)
     switch (index) {
     case kCheckAll: CheckAll(); break;
     case kInvert: InvertChecks(); break;
+    case kImport: ImportData(); break;
     case kDelete: DeleteCharts(); break;
     case kScaleRange: EditScaleRange(); break;
     case kBaseMap: ToggleBaseMap(); break;
     case kOnlineMap: ShowOnlineMap(); break;
     default: break;
     }
+}
+
+void CMuChart::ImportData()
+{
+    if (!InEditMode() || !ListIsCurrent()) return;
+    {
+        ModalScope modal;
+        CDlgExchange chooser(MessageParent());
+        if (chooser.exec() == QDialog::Accepted) {
+            if (chooser.choice == kExchangeS57) {
+                CDlgImport s57Import(MessageParent());
+                s57Import.exec();
+            } else if (chooser.choice == kExchangeShapefile || chooser.choice == kExchangeAutoCad) {
+                if (importDialog == nullptr) {
+                    importDialog = new CDlgImportDWG(MessageParent());
+                    importDialog->onImported = [this] {
+                        RefreshChartList();
+                        Tell("数据导入完毕！");
+                    };
+                }
+                importDialog->mode = chooser.choice == kExchangeShapefile ? kImportShapefile : kImportAutoCad;
+                importDialog->show();
+            }
+        }
+    }
+    RefreshChartList();
 }
 
 void CMuChart::CheckAll()
@@ -347,7 +377,8 @@ void CMuChart::ShowOnlineMap()
 void CMuChart::CloseTools()
 {
     // Cancelling through QDialog reaches each dialog's own cancel step.
-    for (QDialog* dialog : {static_cast<QDialog*>(scaleRangeDialog), static_cast<QDialog*>(onlineMapDialog)}) {
+    for (QDialog* dialog : {static_cast<QDialog*>(scaleRangeDialog), static_cast<QDialog*>(onlineMapDialog),
+                            static_cast<QDialog*>(importDialog)}) {
         if (dialog != nullptr && dialog->isVisible()) dialog->reject();
     }
 }

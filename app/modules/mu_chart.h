@@ -1,5 +1,5 @@
 // The chart module: the chart list of the side panel with its checks, and the chart tools
-// (check all, invert, delete, display-scale range, measure, base map, online base map).
+// (check all, invert, import, delete, display-scale range, measure, base map, online base map).
 //
 // The checks live in the cell list's model by chart name; every command that acts on checked
 // charts reads the names, and the rows it marks or paints are derived from them.
@@ -12,6 +12,8 @@
 #include "store/hidden_object_table.h"
 
 class WorkspaceSession;
+
+class CDlgImportDWG;
 
 namespace Tavrik {
 
@@ -60,6 +62,9 @@ public:
     // A tap (both corners equal) or a box on the chart in client pixels.
     void SelectCellsInBox(float x1, float y1, float x2, float y2, bool ctrl);
 
+    // Asks which kind of data to bring in, then opens the shapefile and drawing import or runs
+    // the S-57 import.
+    void ImportData();
     void CheckAll();
     void InvertChecks();
     void DeleteCharts();
@@ -76,6 +81,7 @@ public:
     // The module's tool windows, made on first use; their parent window owns them.
     CDlgScaleRange* scaleRangeDialog = nullptr;
     CDlgOnlineMap* onlineMapDialog = nullptr;
+    CDlgImportDWG* importDialog = nullptr;
     HiddenObjectTable hiddenObjects;
     bool hiddenObjectsOff = true;
 
