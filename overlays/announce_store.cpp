@@ -79,11 +79,11 @@ bool UpdateAnnounceText(const std::set<std::int32_t>& ids, std::int32_t kind, co
     return true;
 }
 
-bool IsAnnounceNameTaken(const std::u16string& name)
+bool IsAnnounceNameTaken(const std::u16string& name, const std::set<std::int32_t>& editedIds)
 {
     const std::u16string wanted = UpperAsciiName(name);
     for (const auto& notice : g_announceRecords.records)
-        if (UpperAsciiName(Tavrik::FromUtf8(notice->name)) == wanted) return true;
+        if (!editedIds.contains(notice->id) && UpperAsciiName(Tavrik::FromUtf8(notice->name)) == wanted) return true;
     return false;
 }
 

@@ -22,8 +22,9 @@ std::int32_t AddAnnounce(std::uint8_t kind, const std::string& name, const std::
 // Every notice of the set, all of the given kind, gets the name and the text.
 bool UpdateAnnounceText(const std::set<std::int32_t>& ids, std::int32_t kind, const std::string& name,
                         const std::string& content);
-// Whether a notice bears the name, ASCII letters compared upper-cased.
-bool IsAnnounceNameTaken(const std::u16string& name);
+// Whether a notice other than those of editedIds bears the name, ASCII letters compared
+// upper-cased. Editing notices passes their ids, so that keeping their own name is no clash.
+bool IsAnnounceNameTaken(const std::u16string& name, const std::set<std::int32_t>& editedIds = {});
 // The caller has loaded the store and paused the render thread.
 bool DeleteAnnounces(const std::set<std::int32_t>& ids);
 bool SaveAnnounceGeometry(std::int32_t id, const std::vector<Tavrik::IntPoint>& vertices);

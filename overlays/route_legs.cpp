@@ -18,12 +18,17 @@ nlohmann::json ParseStoredLegs(const std::string& text)
     return legs.is_discarded() ? nlohmann::json(nullptr) : legs;
 }
 
+nlohmann::json ParseTrackLeg(const std::string& desc)
+{
+    nlohmann::json leg = nlohmann::json::parse(desc, nullptr, false);
+    return !leg.is_discarded() && leg.is_object() ? leg : DefaultLeg();
+}
+
 nlohmann::json ParseGpxLeg(const std::string& desc)
 {
     std::string text = desc;
     std::replace(text.begin(), text.end(), '|', '"');
-    nlohmann::json leg = nlohmann::json::parse(text, nullptr, false);
-    return !leg.is_discarded() && leg.is_object() ? leg : DefaultLeg();
+    return ParseTrackLeg(text);
 }
 
 std::string GpxLegText(const nlohmann::json& leg)

@@ -24,6 +24,9 @@ nlohmann::json ParseStoredLegs(const std::string& text);
 // One leg from a GPX "desc": "|" turned back into double quotes; empty, unparsable or anything
 // but an object gives the default leg.
 nlohmann::json ParseGpxLeg(const std::string& desc);
+// One leg from a track point's "desc", which carries its JSON as it stands (no "|" form); the
+// same default for anything unusable.
+nlohmann::json ParseTrackLeg(const std::string& desc);
 
 // The GPX "desc" text of a leg: its compact JSON with every double quote as "|".
 std::string GpxLegText(const nlohmann::json& leg);

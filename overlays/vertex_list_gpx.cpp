@@ -4,16 +4,14 @@
 #include "core/code_page.h"
 #include "core/mercator_projection.h"
 #include "store/chart_library.h"
+#include "overlays/coordinate_text.h"
 #include "overlays/gpx/gpx_file.h"
 #include "overlays/gpx/report.h"
 #include "overlays/route_legs.h"
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <locale.h>
 
 namespace {
 
@@ -32,52 +30,13 @@ std::string DegreesText(double degrees)
     return buffer;
 }
 
-// The C library's conversion in the C locale: text that does not start with a number is 0, and
-// so is anything that is not a finite number.
-double ParseDegrees(const std::string& text)
-{
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const double value = strtod_l(text.c_str(), nullptr, cLocale);
-    return std::isfinite(value) ? value : 0.0;
-}
-
-// The common frame of the three exports: the root with its namespace, version and creator, one
-// "wpt" per vertex filled by fillPoint, the file written whole or not at all.
-bool ExportVertices(const std::u16string& path, const std::vector<Tavrik::IntPoint>& vertices,
-                    const std::function<void(gpx::WPT&, std::size_t)>& fillPoint)
-{
-    gpx::ReportCerr report;
-    gpx::GPX root;
-    root.AddChild("xmlns", gpx::kAttribute, nullptr)->SetValue(kGpx11Namespace);
-    root.version.AttachToParent(&report)->SetValue("1.1");
-    root.creator.AttachToParent(&report)->SetValue(kCreator);
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-        gpx::WPT& wpt = *root.wpt.Attach();
-        double longitude = 0;
-        double latitude = 0;
-        Projection().Inverse(vertices[i].x / kFixedUnitsPerMetre, vertices[i].y / kFixedUnitsPerMetre, longitude,
-                             latitude);
-        wpt.lat.AttachToParent(&report)->SetValue(DegreesText(latitude));
-        wpt.lon.AttachToParent(&report)->SetValue(DegreesText(longitude));
-        fillPoint(wpt, i);
-    }
-    const bool written = gpx::WriteGpxFile(Tavrik::WideToUtf8(path, Tavrik::kCodePageUtf8), root);
-    gpx::DeleteAllNodes();
-    return written;
-}
+gpx::List<gpx::WPT>& RootPoints(gpx::GPX& root) { return root.wpt; }
 
 bool ExportNumberedVertices(const std::u16string& path, const std::vector<Tavrik::IntPoint>& vertices)
 {
-    return ExportVertices(path, vertices, [](gpx::WPT& wpt, std::size_t i) {
+    return ExportGpxPoints(path, vertices, RootPoints, [](gpx::WPT& wpt, std::size_t i) {
         wpt.name.AttachToParent(nullptr)->SetValue(std::to_string(i + 1));
     });
-}
-
-std::string PositionMessage(const gpx::GpxFileRead& read)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "，位置：第%d行，第%d列", read.errorLine, read.errorColumn);
-    return read.errorText + buffer;
 }
 
 // The common body of the two imports; legs is null for the import without legs.
@@ -91,25 +50,34 @@ bool ImportVertices(const std::u16string& path, WorldPointList& points, nlohmann
     const std::string prefix = "[" + FileNameForMessage(file) + "]";
     bool ok = false;
     if (read.root == nullptr) {
-        message = Tavrik::FromUtf8(prefix + PositionMessage(read));
+        message = Tavrik::FromUtf8(prefix + ReadErrorPosition(read));
     } else if (!read.complete) {
         // A file that breaks off is not imported in part: the user would not see what is missing.
         char dropped[96];
         std::snprintf(dropped, sizeof dropped, "，已读取的%zu个节点未导入", read.root->wpt.Items().size());
-        message = Tavrik::FromUtf8(prefix + PositionMessage(read) + dropped);
+        message = Tavrik::FromUtf8(prefix + ReadErrorPosition(read) + dropped);
     } else if (read.root->wpt.Items().empty()) {
         message = Tavrik::FromUtf8(prefix + "没有发现节点数据！");
     } else {
         // Each imported point gets exactly one leg, after the legs of the points already there.
         if (legs != nullptr) FitLegs(*legs, points.size());
+        std::size_t skipped = 0;
         for (const gpx::WPT* wpt : read.root->wpt.Items()) {
-            double x = 0;
-            double y = 0;
-            Projection().Forward(ParseDegrees(wpt->lon.Value()), ParseDegrees(wpt->lat.Value()), x, y);
-            points.emplace_back(x, y);
+            const auto world = PointInWorldMetres(*wpt);
+            if (!world) {
+                ++skipped;
+                continue;
+            }
+            points.push_back(*world);
             if (legs != nullptr) legs->push_back(ParseGpxLeg(wpt->desc.Value()));
         }
-        ok = true;
+        ok = skipped == 0;
+        if (!ok) {
+            // The other points are appended: the caller lists the message and asks whether to go on.
+            char text[96];
+            std::snprintf(text, sizeof text, "%zu个节点的坐标不是数字，已跳过！", skipped);
+            message = Tavrik::FromUtf8(prefix + text);
+        }
     }
     gpx::DeleteAllNodes();
     return ok;
@@ -124,13 +92,49 @@ std::string FileNameForMessage(const std::string& path)
     return name;
 }
 
+std::string ReadErrorPosition(const gpx::GpxFileRead& read)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "，位置：第%d行，第%d列", read.errorLine, read.errorColumn);
+    return read.errorText + buffer;
+}
+
+bool ExportGpxPoints(const std::u16string& path, const std::vector<Tavrik::IntPoint>& vertices,
+                     const std::function<gpx::List<gpx::WPT>&(gpx::GPX&)>& pointList,
+                     const std::function<void(gpx::WPT&, std::size_t)>& fillPoint)
+{
+    gpx::ReportCerr report;
+    gpx::GPX root;
+    root.AddChild("xmlns", gpx::kAttribute, nullptr)->SetValue(kGpx11Namespace);
+    root.version.AttachToParent(&report)->SetValue("1.1");
+    root.creator.AttachToParent(&report)->SetValue(kCreator);
+    gpx::List<gpx::WPT>& points = pointList(root);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        gpx::WPT& wpt = *points.Attach();
+        double longitude = 0;
+        double latitude = 0;
+        Projection().Inverse(vertices[i].x / kFixedUnitsPerMetre, vertices[i].y / kFixedUnitsPerMetre, longitude,
+                             latitude);
+        wpt.lat.AttachToParent(&report)->SetValue(DegreesText(latitude));
+        wpt.lon.AttachToParent(&report)->SetValue(DegreesText(longitude));
+        fillPoint(wpt, i);
+    }
+    const bool written = gpx::WriteGpxFile(Tavrik::WideToUtf8(path, Tavrik::kCodePageUtf8), root);
+    gpx::DeleteAllNodes();
+    return written;
+}
+
+void SetLegDesc(gpx::WPT& wpt, const nlohmann::json& legs, std::size_t index)
+{
+    // A leg that is missing or null writes no "desc"; the imports give such a point the default leg.
+    if (!legs.is_array() || index >= legs.size() || legs[index].is_null()) return;
+    wpt.desc.AttachToParent(nullptr)->SetValue(GpxLegText(legs[index]));
+}
+
 bool ExportRouteNodesToGpx(const std::u16string& path, const RouteRecord& route)
 {
-    return ExportVertices(path, route.vertices, [&](gpx::WPT& wpt, std::size_t i) {
-        // A leg that is missing or null writes no "desc"; the import gives such a point the default leg.
-        if (!route.legs.is_array() || i >= route.legs.size() || route.legs[i].is_null()) return;
-        wpt.desc.AttachToParent(nullptr)->SetValue(GpxLegText(route.legs[i]));
-    });
+    return ExportGpxPoints(path, route.vertices, RootPoints,
+                           [&](gpx::WPT& wpt, std::size_t i) { SetLegDesc(wpt, route.legs, i); });
 }
 
 bool ExportCorrectionNodesToGpx(const std::u16string& path, const CorrectionRecord& correction)

@@ -5,10 +5,12 @@
 // routes one leg per point to the caller's legs.
 #pragma once
 
+#include "overlays/gpx/elements.h"
 #include "overlays/overlay_records.h"
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,10 +26,26 @@ bool ExportAnnounceNodesToGpx(const std::u16string& path, const AnnounceRecord& 
 
 // True when the file was read (or could not be opened, when nothing is appended). False with
 // the message set when it is no GPX document, breaks off with an XML error (nothing is appended
-// then), or holds no "wpt".
+// then), holds no "wpt", or holds points whose "lat" or "lon" is no number (those are skipped,
+// the others appended).
 bool ImportRouteNodesFromGpx(const std::u16string& path, WorldPointList& points, nlohmann::json& legs,
                              std::u16string& message);
 bool ImportNodesFromGpx(const std::u16string& path, WorldPointList& points, std::u16string& message);
 
+namespace gpx {
+struct GpxFileRead;
+}
+
+// The frame every export shares: a GPX 1.1 root with its namespace, version and creator; the
+// list that pointList gives (the root's "wpt", or a route's "rtept") gets one point per vertex,
+// in degrees, filled further by fillPoint; the file is written whole or not at all.
+bool ExportGpxPoints(const std::u16string& path, const std::vector<Tavrik::IntPoint>& vertices,
+                     const std::function<gpx::List<gpx::WPT>&(gpx::GPX&)>& pointList,
+                     const std::function<void(gpx::WPT&, std::size_t)>& fillPoint);
+// The point's "desc" with leg index of legs in its "|" form; none when the leg is missing or null.
+void SetLegDesc(gpx::WPT& wpt, const nlohmann::json& legs, std::size_t index);
+
 // The file's name as the import messages show it: after the last "\" or "/", without a drive.
 std::string FileNameForMessage(const std::string& path);
+// expat's text of a failed read with "，位置：第<line>行，第<column>列".
+std::string ReadErrorPosition(const gpx::GpxFileRead& read);

@@ -48,6 +48,15 @@ TEST_F(OverlayStoreTest, NoticeNamesCompareWithAsciiLettersFolded)
     EXPECT_FALSE(IsAnnounceNameTaken(u"buoys"));
 }
 
+TEST_F(OverlayStoreTest, NoticesBeingEditedDoNotClashWithTheirOwnName)
+{
+    const std::int32_t buoy = AddAnnounce(kKindPoint, "BUOY", "");
+    const std::int32_t light = AddAnnounce(kKindPoint, "light", "");
+    EXPECT_FALSE(IsAnnounceNameTaken(u"buoy", {buoy}));
+    EXPECT_TRUE(IsAnnounceNameTaken(u"buoy", {light}));
+    EXPECT_FALSE(IsAnnounceNameTaken(u"Light", {buoy, light}));
+}
+
 TEST_F(OverlayStoreTest, ChangingSeveralNoticesIsAllOrNothing)
 {
     const std::int32_t a = AddAnnounce(kKindLine, "a", "old");

@@ -3,6 +3,7 @@
 // GPX driver (names, coordinates, elevations, times) as the originals.
 #include "gpx_test_support.h"
 
+#include "command_runner.h"
 #include "overlays/gpx/gpx_file.h"
 #include "tests/support/temp_folder.h"
 
@@ -18,28 +19,6 @@ namespace fs = std::filesystem;
 
 const fs::path kGpxFolder = fs::path(TAVRIK_SHARED_DATA) / "gpx";
 const std::string kRoundTripTool = std::string(TAVRIK_BINARY_DIR) + "/tools/gpx_roundtrip/gpx_roundtrip";
-
-struct CommandResult {
-    int status = -1;
-    std::string output;  // standard output and error together
-};
-
-CommandResult RunCommand(const std::string& command)
-{
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
-
-bool HaveTool(const char* name) { return RunCommand(std::string("command -v ") + name).status == 0; }
 
 std::vector<fs::path> SampleFiles()
 {

@@ -130,20 +130,19 @@ TEST_F(VertexListGpxTest, DescriptionsThatAreNoLegGiveTheDefaultLeg)
                                     "{\"maxv\":0,\"xte\":0},{\"xte\":7}]");
 }
 
-TEST_F(VertexListGpxTest, CoordinatesThatAreNoNumberOrOutOfRangeAreTamed)
+TEST_F(VertexListGpxTest, CoordinatesThatAreNoNumberAreSkippedAndOutOfRangeOnesTamed)
 {
     const auto file = temp_.Path() / "odd.gpx";
-    WriteFile(file, "<gpx><wpt lat=\"north\" lon=\"5\"/><wpt lat=\"89\" lon=\"200\"/><wpt lat=\"nan\" lon=\"1e400\"/></gpx>");
+    WriteFile(file, "<gpx><wpt lat=\"north\" lon=\"5\"/><wpt lat=\"89\" lon=\"200\"/><wpt lat=\"nan\" lon=\"1e400\"/>"
+                    "<wpt lat=\"1\" lon=\"\"/><wpt lat=\" -2.5 \" lon=\"3x\"/></gpx>");
     WorldPointList points;
     std::u16string message;
-    ASSERT_TRUE(ImportNodesFromGpx(Wide(file), points, message));
-    ASSERT_EQ(points.size(), 3u);
+    EXPECT_FALSE(ImportNodesFromGpx(Wide(file), points, message));
+    EXPECT_EQ(WideToUtf8(message, kCodePageUtf8), "[odd.gpx]4个节点的坐标不是数字，已跳过！");
+    ASSERT_EQ(points.size(), 1u);
     double x = 0, y = 0;
-    GetChartLibrary().Projection().Forward(5, 0, x, y);
-    EXPECT_EQ(points[0], std::make_pair(x, y));
     GetChartLibrary().Projection().Forward(180, 85.08405905, x, y);
-    EXPECT_EQ(points[1], std::make_pair(x, y));
-    EXPECT_EQ(points[2], std::make_pair(0.0, 0.0));
+    EXPECT_EQ(points[0], std::make_pair(x, y));
 }
 
 TEST_F(VertexListGpxTest, FailedImportsSayWhichFileAndWhy)

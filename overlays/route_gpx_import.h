@@ -1,0 +1,35 @@
+// Routes read from a GPX file into the route store: every "rte" becomes a route, and so does every
+// track segment ("trkseg"), named after its track with " (Track Segment #<n>)". Each way point
+// gets exactly one leg: its "desc" as JSON, or the default leg when that is empty or unusable.
+//
+// Nothing that is lost goes unreported: a file that breaks off with an XML error is refused whole
+// with the parser's message, and routes that could not be stored or way points whose coordinates
+// are no numbers are counted in the message of a file that otherwise imported.
+#pragma once
+
+#include <functional>
+#include <string>
+
+enum class DuplicateAction { kOverwrite, kSkip, kStop };
+
+// Asked for every route whose name a route of the store bears already (ASCII letters compared
+// upper-cased); the name is as read from the file.
+using DuplicateQuestion = std::function<DuplicateAction(const std::string& name)>;
+
+enum class RouteImportStatus {
+    kDone,     // also when the file cannot be opened: nothing imported, no message
+    kStopped,  // the user chose to stop; routes imported before stay
+    kFailed,   // nothing imported; the message says why
+};
+
+struct RouteImportResult {
+    RouteImportStatus status = RouteImportStatus::kDone;
+    // "[<file name>]" and the problem: set when failed, and when done with routes dropped or way
+    // points skipped (the file then belongs among the failures the module lists).
+    std::u16string message;
+    int routesImported = 0;
+    int routesDropped = 0;    // the store refused to create or write them
+    int pointsSkipped = 0;    // "lat" or "lon" not a number
+};
+
+RouteImportResult ImportRoutesFromGpx(const std::u16string& path, const DuplicateQuestion& askDuplicate);

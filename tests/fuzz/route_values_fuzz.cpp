@@ -1,0 +1,40 @@
+// Feeds arbitrary text to what the route import and export make of a file's values and a
+// route's name: legs from "desc", coordinates, scale denominators and export file names. Each
+// must hold its promise: a leg is an object, a file name stays one name inside the folder.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "overlays/coordinate_text.h"
+#include "overlays/route_gpx_export.h"
+#include "overlays/route_legs.h"
+#include "overlays/route_waypoint_edit.h"
+#include "overlays/scale_denominator.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (!ParseGpxLeg(text).is_object() || !ParseTrackLeg(text).is_object()) std::abort();
+
+    const auto coordinate = ParseCoordinateText(text);
+    if (coordinate && !std::isfinite(*coordinate)) std::abort();
+    const auto scale = ParseScaleDenominator(text);
+    if (scale && *scale < 0) std::abort();
+
+    const std::filesystem::path folder = "/folder";
+    const std::filesystem::path path = RouteExportPath(folder, text);
+    const std::string name = RouteExportFileName(text);
+    if (path.parent_path() != folder || name.empty() || name.size() > 251 || name == "." || name == "..") std::abort();
+    if (name.find('/') != std::string::npos || name[0] == '.') std::abort();
+
+    // Whatever the legs hold, the editor shows numbers and keeps one leg per way point.
+    const nlohmann::json legs = nlohmann::json::parse(text, nullptr, false);
+    const std::vector<Tavrik::IntPoint> points(3);
+    (void)ReadLeg(legs, 1);
+    if (InsertWayPoints(points, legs, 1, points, legs).legs.size() != 6) std::abort();
+    if (DeleteWayPoints(points, legs, {0}).legs.size() != 2) std::abort();
+    return 0;
+}
