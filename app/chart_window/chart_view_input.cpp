@@ -120,6 +120,7 @@ void CChartView::OnRButtonUp(int x, int y)
     mouseX = x;
     mouseY = y;
     rubberBand = false;
+    if (activeModule == 0 && identifyMode) IdentifyInBox(anchorX, anchorY, x, y);
     if (activeModule >= 1 && activeModule <= 3) {
         // A right click ends appending or inserting vertices.
         g_geometryEditState.currentVertex = -1;
@@ -151,6 +152,14 @@ void CChartView::OnKeyDown(int key)
 
 void CChartView::OnChartTap(float x, float y)
 {
+    if (activeModule == 0 && identifyMode) {
+        IdentifyAtPoint(x, y);
+        return;
+    }
+    if (activeModule >= 1 && activeModule <= 3) {
+        AddVertexAtTap(x, y);
+        return;
+    }
     if (activeModule != 0 || identifyMode || !measuring) {
         return;
     }
@@ -168,7 +177,5 @@ void CChartView::OnChartTap(float x, float y)
     measuredLengthText =
         MeasuredLengthText(RhumbLineLength(measuredPoints, library.Projection(), library.GetGeodesy()));
 }
-
-void CChartView::FinishVertexDrag() {}
 
 }  // namespace Tavrik
