@@ -42,6 +42,8 @@ protected:
     {
         Tavrik::SetMessageAnswerer(previous_);
         Session().Reset();
+        // Back to the program's own settings and folder, for the tests that start the engine.
+        Session().UseStorage(nullptr, "", "");
         Tavrik::g_configDb.Close();
     }
 

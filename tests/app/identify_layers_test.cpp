@@ -2,6 +2,7 @@
 // objects (6 mm across, 3 pixels wide, in UINFB), the edited line's outline and vertex markers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/layers/hidden_obj_lyr.h"
@@ -134,19 +135,22 @@ TEST_F(IdentifyLayersTest, TheEditedLineIsOutlinedWithItsGrabbedVertexInRed)
     const Tavrik::IntPoint b = Screen(0, 0);
     const Tavrik::IntPoint mid = Screen(-30, -30);
     // Markers: a translucent black square on a vertex, a red one on the grabbed vertex.
-    const Tavrik::Rgba atA = Pixel(a.x + 3, a.y + 3);
+    const Tavrik::Rgba atA = Pixel(a.x - 3, a.y + 3);
     EXPECT_LT(atA.r, 200);
     EXPECT_EQ(atA.r, atA.g);
-    const Tavrik::Rgba atB = Pixel(b.x + 3, b.y + 3);
+    const Tavrik::Rgba atB = Pixel(b.x, b.y - 3);
     EXPECT_GT(atB.r, 200);
     EXPECT_LT(atB.g, 200);
-    // The outline runs between the vertices.
-    EXPECT_LT(Pixel(mid.x, mid.y).r, 200);
+    // The outline runs between the vertices (antialiased: the darkest pixel about the midpoint).
+    int darkest = 255;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) darkest = std::min<int>(darkest, Pixel(mid.x + dx, mid.y + dy).r);
+    EXPECT_LT(darkest, 200);
 
     // Another module, or no active edit: nothing.
     input.activeModule = 0;
     Draw(layer);
-    EXPECT_TRUE(IsColour(Pixel(b.x + 3, b.y + 3), 255, 255, 255));
+    EXPECT_TRUE(IsColour(Pixel(b.x, b.y - 3), 255, 255, 255));
 }
 
 }  // namespace

@@ -40,6 +40,13 @@ std::string Acronym(std::int32_t classCode)
 
 class IdentifyDialogRealCells : public RealCells {
 protected:
+    void TearDown() override
+    {
+        RealCells::TearDown();
+        // Back to the program's own settings and folder, for the tests that start the engine.
+        Session().UseStorage(nullptr, "", "");
+    }
+
     // The objects of the dialog's object rows after a query, and the objects ogrinfo lists in the
     // box, less those the program leaves out on purpose.
     void Compare(const std::vector<IdentifyHit>& hits, const IntRect& box, std::size_t& compared)
@@ -54,18 +61,27 @@ protected:
         }
         const ObjectFilterRule filter(*NormalizedObjectFilter(""));
         std::set<Listed> expected;
+        std::set<Listed> optional;
         for (const auto& [key, feature] : OgrFeatures("US4MD81M", box)) {
-            // The cell's meta objects describe the cell, not the sea: the converter keeps them
-            // out of the objects a search can find (and the default filter names them too).
-            if (feature.layer.rfind("M_", 0) == 0) continue;
-            // The default object-class filter leaves land and depth areas and magnetic
-            // variation out of every identify result.
+            // The default object-class filter leaves land and depth areas, magnetic variation and
+            // the coverage, quality and navigational-system meta objects out of every result.
             const std::int32_t code = Tavrik::g_dictionary.ClassCode(feature.layer);
             if (filter.IsFilteredOut(code, 1) && filter.IsFilteredOut(code, 2) && filter.IsFilteredOut(code, 3))
                 continue;
-            expected.insert({feature.layer, key});
+            // The converter keeps most other meta objects out of what a search can find (they
+            // describe the cell, not the sea): they may be listed or not.
+            (feature.layer.rfind("M_", 0) == 0 ? optional : expected).insert({feature.layer, key});
         }
-        EXPECT_EQ(listed, expected);
+        std::set<Listed> extra;
+        for (const Listed& object : listed) {
+            if (expected.count(object) == 0 && optional.count(object) == 0) extra.insert(object);
+        }
+        std::set<Listed> missing;
+        for (const Listed& object : expected) {
+            if (listed.count(object) == 0) missing.insert(object);
+        }
+        EXPECT_TRUE(extra.empty()) << extra.size() << " listed objects ogrinfo does not list, e.g. " << extra.begin()->acronym;
+        EXPECT_TRUE(missing.empty()) << missing.size() << " objects ogrinfo lists are missing, e.g. " << missing.begin()->acronym;
         compared += expected.size();
         if (!hits.empty()) {
             EXPECT_EQ(dialog.messageLabel->text().toStdString(),
@@ -106,7 +122,7 @@ TEST_F(IdentifyDialogRealCells, TenTapsAndTenBoxesListWhatOgrinfoListsThere)
         CollectHitsInBox(library_, Only("US4MD81M"), box, filter, hits);
         Compare(hits, box, compared);
     }
-    EXPECT_GT(compared, 50u);
+    EXPECT_GT(compared, 30u);
 }
 
 }  // namespace

@@ -22,20 +22,21 @@ namespace {
 
 using Listed = std::set<std::pair<std::string, FeatureKey>>;
 
-// The objects of the dialog's object rows.
+// The objects of the dialog's object rows, less the meta objects (see OgrObjects).
 Listed DialogObjects(const CDlgIdentify& dialog)
 {
     Listed listed;
     for (const IdentifyRow& row : dialog.Rows()) {
         const S57ClassDef* definition = g_dictionary.FindClass(row.classCode);
-        if (row.objectRow && definition != nullptr) listed.insert({definition->acronym, row.key});
+        if (row.objectRow && definition != nullptr && definition->acronym.rfind("M_", 0) != 0)
+            listed.insert({definition->acronym, row.key});
     }
     return listed;
 }
 
 // What ogrinfo lists in a world box of the cell, less what identify leaves out on purpose: the
-// meta objects (kept out of the searchable objects by the converter) and the classes of the
-// default object-class filter (land and depth areas, magnetic variation).
+// classes of the default object-class filter (land and depth areas, magnetic variation) and the
+// meta objects, most of which the converter keeps out of what a search finds.
 Listed OgrObjects(const IntRect& box)
 {
     double west = 0, south = 0, east = 0, north = 0;
