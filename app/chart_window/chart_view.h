@@ -73,6 +73,8 @@ public:
 
     // Shows the dialog with the current results and the query rectangle (world centimetres).
     void ShowIdentifyResults(const IntRect& box);
+    // Creates the identify dialog at the first query.
+    void EnsureIdentifyDialog();
     std::vector<IdentifyHit> identifyResults;
     // Owned by the window as its child; null until the first query.
     CDlgIdentify* identifyDialog = nullptr;

@@ -28,8 +28,18 @@ std::vector<const CellEntry*> CellsForView(Chart& chart)
 
 }  // namespace
 
+void CChartView::EnsureIdentifyDialog()
+{
+    if (identifyDialog != nullptr) return;
+    identifyDialog = new CDlgIdentify(this, chart);
+    identifyDialog->onQueryEnded = [this] { identifyMode = false; };
+}
+
 void CChartView::IdentifyAtPoint(float x, float y)
 {
+    // The dialog writes the default object-class filter when there is none, so that the very
+    // first query is filtered like every later one.
+    EnsureIdentifyDialog();
     const std::vector<const CellEntry*> cells = CellsForView(chart);
     WorldPoint world;
     ScreenToWorld(x, y, world.x, world.y);
@@ -42,6 +52,7 @@ void CChartView::IdentifyAtPoint(float x, float y)
 
 void CChartView::IdentifyInBox(int x0, int y0, int x1, int y1)
 {
+    EnsureIdentifyDialog();
     const std::vector<const CellEntry*> cells = CellsForView(chart);
     WorldPoint a, b;
     ScreenToWorld(x0, y0, a.x, a.y);
@@ -55,10 +66,7 @@ void CChartView::IdentifyInBox(int x0, int y0, int x1, int y1)
 
 void CChartView::ShowIdentifyResults(const IntRect& box)
 {
-    if (identifyDialog == nullptr) {
-        identifyDialog = new CDlgIdentify(this, chart);
-        identifyDialog->onQueryEnded = [this] { identifyMode = false; };
-    }
+    EnsureIdentifyDialog();
     g_identifySelectedHit = -1;
     identifyDialog->QueryObjects(&identifyResults, box);
     identifyDialog->show();
