@@ -14,6 +14,7 @@
 #include "editing/object_filter.h"
 #include "portrayal/chart.h"
 #include "store/s57_dictionary.h"
+#include "store/workspace_link.h"
 #include "tests/editing/real_cells_fixture.h"
 #include "tests/support/widgets_application.h"
 
@@ -40,9 +41,18 @@ std::string Acronym(std::int32_t classCode)
 
 class IdentifyDialogRealCells : public RealCells {
 protected:
+    // A test that started the engine leaves its workspace link behind, and that session lists no
+    // cell of this folder: the cells are read here as a data folder filled by hand.
+    void SetUp() override
+    {
+        previousLink_ = Tavrik::GetWorkspaceLink();
+        Tavrik::SetWorkspaceLink(nullptr);
+        RealCells::SetUp();
+    }
     void TearDown() override
     {
         RealCells::TearDown();
+        Tavrik::SetWorkspaceLink(previousLink_);
         // Back to the program's own settings and folder, for the tests that start the engine.
         Session().UseStorage(nullptr, "", "");
     }
@@ -88,6 +98,8 @@ protected:
                       "[US4MD81M]共查询到 [" + std::to_string(hits.size()) + "] 个物标");
         }
     }
+
+    Tavrik::WorkspaceLink* previousLink_ = nullptr;
 };
 
 TEST_F(IdentifyDialogRealCells, TenTapsAndTenBoxesListWhatOgrinfoListsThere)
