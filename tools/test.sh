@@ -10,14 +10,17 @@ jobs="$(nproc)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 
-# The render thread and its pause bracket under ThreadSanitizer: a build of their tests alone.
+# The render thread, its pause bracket and the layers it draws from the UI thread's snapshots
+# under ThreadSanitizer: a build of their tests alone.
 tsan="${TAVRIK_TSAN_BUILD:-$root/build/tsan}"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_TSAN=ON -DTAVRIK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$tsan" -j "$jobs" --target portrayal_thread_tests
+cmake --build "$tsan" -j "$jobs" --target portrayal_thread_tests editing_thread_tests
 tsan_status=0
-QT_QPA_PLATFORM=offscreen \
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/portrayal/tsan_qt.supp" \
-  "$tsan/tests/portrayal/portrayal_thread_tests" --gtest_brief=1 || tsan_status=$?
+for program in portrayal/portrayal_thread_tests editing/editing_thread_tests; do
+  QT_QPA_PLATFORM=offscreen \
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/portrayal/tsan_qt.supp" \
+    "$tsan/tests/$program" --gtest_brief=1 || tsan_status=$?
+done
 
 fuzz_status=0
 bash "$root/tools/fuzz.sh" || fuzz_status=$?

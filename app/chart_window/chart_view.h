@@ -22,11 +22,14 @@
 #include "app/modules/mu_top.h"
 #include "core/view_transform.h"
 #include "editing/geometry_edit_state.h"
+#include "editing/identify_hit.h"
 #include "portrayal/chart.h"
 #include "ui/canvas/canvas.h"
 #include "ui/toolkit/ui_host.h"
 
 namespace Tavrik {
+
+class CDlgIdentify;
 
 class CChartView : public QWidget {
 public:
@@ -62,6 +65,22 @@ public:
 
     // The world point under a client pixel, by the map view's current transform.
     void ScreenToWorld(double sx, double sy, double& x, double& y) const;
+
+    // Identify (chart module, identify mode on): the chart objects under a tap or inside a box
+    // of client pixels go to the identify dialog, which the window creates at the first query.
+    void IdentifyAtPoint(float x, float y);
+    void IdentifyInBox(int x0, int y0, int x1, int y1);
+    // Vertex editing (corrections, routes, notices): a tap adds a vertex to the edited object and
+    // saves it at once; false when the object takes no vertex there.
+    bool AddVertexAtTap(float x, float y);
+
+    // Shows the dialog with the current results and the query rectangle (world centimetres).
+    void ShowIdentifyResults(const IntRect& box);
+    // Creates the identify dialog at the first query.
+    void EnsureIdentifyDialog();
+    std::vector<IdentifyHit> identifyResults;
+    // Owned by the window as its child; null until the first query.
+    CDlgIdentify* identifyDialog = nullptr;
 
     static constexpr int kTimerMs = 10;
     // Arrow keys pan by this many pixels.

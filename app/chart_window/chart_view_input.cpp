@@ -129,6 +129,7 @@ void CChartView::OnRButtonUp(int x, int y)
                                                static_cast<float>(x), static_cast<float>(y), ctrl);
     }
     rubberBand = false;
+    if (activeModule == 0 && identifyMode) IdentifyInBox(anchorX, anchorY, x, y);
     if (activeModule >= 1 && activeModule <= 3) {
         // A right click ends appending or inserting vertices.
         g_geometryEditState.currentVertex = -1;
@@ -160,6 +161,14 @@ void CChartView::OnKeyDown(int key)
 
 void CChartView::OnChartTap(float x, float y)
 {
+    if (activeModule == 0 && identifyMode) {
+        IdentifyAtPoint(x, y);
+        return;
+    }
+    if (activeModule >= 1 && activeModule <= 3) {
+        AddVertexAtTap(x, y);
+        return;
+    }
     if (activeModule != 0 || identifyMode) {
         return;
     }
@@ -180,13 +189,6 @@ void CChartView::OnChartTap(float x, float y)
     const ChartLibrary& library = GetChartLibrary();
     measuredLengthText =
         MeasuredLengthText(RhumbLineLength(measuredPoints, library.Projection(), library.GetGeodesy()));
-}
-
-// The end of a left press on the chart: a dragged vertex is dropped where the pointer is. Storing
-// it belongs to vertex editing, which the edited-object layer brings.
-void CChartView::FinishVertexDrag()
-{
-    draggedVertex = -1;
 }
 
 }  // namespace Tavrik

@@ -1,0 +1,87 @@
+// The chart window's vertex editing: a tap adds a vertex to the object being edited, releasing a
+// dragged vertex moves it there, and each change is written at once to the store of the active
+// module; the vertices change in memory only when that write succeeded.
+#include "app/chart_window/chart_view.h"
+#include "app/dialogs/dlg_obj_editor.h"
+#include "editing/coordinate_edit.h"
+#include "overlays/announce_store.h"
+#include "overlays/correction_store.h"
+#include "overlays/route_store.h"
+#include "platform/widgets/message_box.h"
+
+namespace Tavrik {
+
+namespace {
+
+constexpr std::int32_t kCorrections = 1;
+constexpr std::int32_t kRoutes = 2;
+constexpr std::int32_t kNotices = 3;
+
+bool SaveEdited(std::int32_t module, const std::vector<WorldPoint>& vertices)
+{
+    GeometryEditState& edit = g_geometryEditState;
+    const std::vector<IntPoint> points = ToFixedPoints(vertices);
+    if (module == kCorrections) return SaveCorrectionGeometry(edit.recordId, points);
+    if (module == kRoutes) return SaveRouteGeometry(edit.recordId, points, edit.legs);
+    if (module == kNotices) return SaveAnnounceGeometry(edit.recordId, points);
+    return false;
+}
+
+// The coordinate editor shows the vertices of corrections and notices.
+void ShowInEditor(std::int32_t module, std::int32_t vertex)
+{
+    if ((module != kCorrections && module != kNotices) || g_objEditor == nullptr) return;
+    g_objEditor->ReloadList();
+    g_objEditor->ShowVertex(vertex);
+}
+
+}  // namespace
+
+bool CChartView::AddVertexAtTap(float x, float y)
+{
+    GeometryEditState& edit = g_geometryEditState;
+    const std::vector<WorldPoint> vertices = edit.vertices;
+    const nlohmann::json legs = edit.legs;
+    WorldPoint at = edit.cursor.point;
+    if (!edit.cursor.snapped) {
+        RenderBarrier(&chart);
+        ScreenToWorld(x, y, at.x, at.y);
+    }
+    std::int32_t index = -1;
+    if (!edit.AddVertex(at, index) || index < 0) return false;
+    if (!SaveEdited(activeModule, edit.vertices)) {
+        edit.vertices = vertices;
+        edit.legs = legs;
+        ShowMessage(this, kVertexSaveFailed);
+        return true;
+    }
+    edit.selectedRows.clear();
+    if (edit.active) edit.selectedRows.insert(index);
+    ShowInEditor(activeModule, index);
+    chart.Invalidate(false);
+    return true;
+}
+
+void CChartView::FinishVertexDrag()
+{
+    GeometryEditState& edit = g_geometryEditState;
+    const bool editing = activeModule >= kCorrections && activeModule <= kNotices;
+    if (editing && draggedVertex >= 0 && static_cast<std::size_t>(draggedVertex) < edit.vertices.size()) {
+        if (edit.mode == kEditModeMoving) {
+            const std::vector<WorldPoint> vertices = edit.vertices;
+            edit.vertices[static_cast<std::size_t>(draggedVertex)] = edit.cursor.point;
+            if (SaveEdited(activeModule, edit.vertices)) {
+                chart.Invalidate(false);
+            } else {
+                edit.vertices = vertices;
+                ShowMessage(this, kVertexSaveFailed);
+            }
+        }
+        if (edit.active) edit.selectedRows.insert(draggedVertex);
+        ShowInEditor(activeModule, draggedVertex);
+    }
+    if (draggedVertex != -1) edit.mode = kEditModeIdle;
+    draggedVertex = -1;
+}
+
+}  // namespace Tavrik

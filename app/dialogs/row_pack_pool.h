@@ -1,0 +1,41 @@
+// The row packs of the dialogs' lists: each row is one view filling its pack, painted and tapped
+// for the row the pack shows at the moment. Packs the list hands back are kept for the next rows
+// that scroll in, so a list of any length holds packs for the visible rows only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/toolkit/ui_list.h"
+
+namespace Tavrik {
+
+class RowPackPool {
+public:
+    using Paint = std::function<void(std::uint32_t row, uiView& view, Canvas& canvas)>;
+    using Tap = std::function<void(std::uint32_t row)>;
+
+    RowPackPool(Paint paint, Tap tap) : paint_(std::move(paint)), tap_(std::move(tap)) {}
+
+    uiPack* Acquire(std::uint32_t row);
+    void Release(uiPack* pack);
+
+private:
+    Paint paint_;
+    Tap tap_;
+    std::vector<std::unique_ptr<uiPack>> owned_;
+    std::vector<uiPack*> pool_;
+    std::unordered_map<const uiPack*, std::uint32_t> rowOf_;
+};
+
+// Hands a list's rows back to its model and detaches the model; the lists whose model is a
+// member call it in their destructor, before the member goes.
+void DetachModel(uiList& list);
+
+// The look of the dialogs' lists: a white background framed by a thin grey line.
+void SetFramedWhiteLook(uiList& list);
+
+}  // namespace Tavrik

@@ -1,0 +1,74 @@
+// The hidden-object layer drawn on a render thread of its own while the UI thread publishes new
+// tables and the identify dialog new highlight rows: each frame takes one value of each and the
+// UI thread never changes a value a frame holds. The ThreadSanitizer build runs this program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "app/layers/hidden_obj_lyr.h"
+#include "core/view_transform.h"
+#include "editing/hidden_object_display.h"
+#include "editing/identify_highlight.h"
+#include "portrayal/chart.h"
+#include "portrayal/symbol_renderer.h"
+#include "presentation/color_table.h"
+#include "presentation/presentation_library.h"
+#include "tests/support/gui_application.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/image.h"
+
+namespace {
+
+TEST(HiddenLayerThreads, TheRenderThreadDrawsOneTableWhileTheUiThreadPublishesOthers)
+{
+    Tavrik::testing::EnsureGuiApplication();
+    Tavrik::PresentationLibrary library;
+    library.GetColorTable().AddName("UINFB");
+    library.GetColorTable().AddPalette(0, {{0, 0, 255, 255}});
+    Tavrik::PresentationLibrary* previousLibrary = Tavrik::g_presentationLibrary;
+    Tavrik::g_presentationLibrary = &library;
+    Tavrik::SymbolRenderer renderer;
+    ASSERT_TRUE(renderer.Refresh());
+    Tavrik::SymbolRenderer* previousRenderer = Tavrik::g_symbolRenderer;
+    Tavrik::g_symbolRenderer = &renderer;
+    Tavrik::Chart chart;
+    ViewTransform view;
+    view.width = 200;
+    view.height = 200;
+    view.Fit({-1000, -1000, 1000, 1000}, 1.0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::atomic<std::size_t> highlighted{0};
+    std::thread render([&] {
+        Tavrik::Image image;
+        Tavrik::Canvas canvas;
+        if (!image.Create(200, 200) || !canvas.BeginImage(image)) return;
+        Tavrik::CHiddenObjLyr layer;
+        while (!stop.load()) {
+            canvas.BeginDraw();
+            layer.Draw(canvas, chart, view);
+            canvas.EndDraw();
+            // What the identify highlight layer does at the start of its frame.
+            if (const auto rows = IdentifyHighlightSnapshot().Take()) highlighted += rows->rows.size();
+            ++frames;
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        Tavrik::HiddenObjectTable table;
+        for (std::uint32_t k = 0; k < 50; ++k)
+            Tavrik::HiddenObjectTable::Entry(table.points, {k, 1, 1}) = {17, i * 10, static_cast<std::int32_t>(k) * 100};
+        HiddenObjectDisplaySnapshot().Publish(std::move(table));
+        IdentifyHighlightSnapshot().Publish({std::vector<IdentifyRow>(static_cast<std::size_t>(i % 7)), i % 7 - 1});
+    }
+    while (frames.load() < 3) std::this_thread::yield();
+    stop = true;
+    render.join();
+    HiddenObjectDisplaySnapshot().Clear();
+    IdentifyHighlightSnapshot().Clear();
+    Tavrik::g_symbolRenderer = previousRenderer;
+    Tavrik::g_presentationLibrary = previousLibrary;
+}
+
+}  // namespace
