@@ -6,6 +6,7 @@
 #include "app/dialogs/dlg_exchange.h"
 #include "app/dialogs/dlg_import.h"
 #include "app/dialogs/dlg_import_dwg.h"
+#include "app/dialogs/dlg_object_scale.h"
 #include "app/dialogs/dlg_online_map.h"
 #include "app/dialogs/dlg_scale_range.h"
 #include "app/panel/cell_list.h"
@@ -200,6 +201,8 @@ void CMuChart::OnToolClick(std::int32_t index)
     case kImport: ImportData(); break;
     case kDelete: DeleteCharts(); break;
     case kScaleRange: EditScaleRange(); break;
+    case kObjectQuery: QueryObjects(); break;
+    case kObjectScales: EditObjectScales(); break;
     case kBaseMap: ToggleBaseMap(); break;
     case kOnlineMap: ShowOnlineMap(); break;
     default: break;
@@ -230,6 +233,23 @@ void CMuChart::ImportData()
         }
     }
     RefreshChartList();
+}
+
+void CMuChart::QueryObjects()
+{
+    g_chartView->identifyMode = true;
+    g_chartView->ShowIdentifyResults({});
+    if (CCellModel* model = CellModel()) model->selection.ClearNames();
+    ShowChecks();
+}
+
+void CMuChart::EditObjectScales()
+{
+    if (!InEditMode()) return;
+    ModalScope modal;
+    CDlgObjectScale dialog(MessageParent(), &g_chartView->chart, nullptr);
+    dialog.OnInitDialog();
+    dialog.exec();
 }
 
 void CMuChart::CheckAll()

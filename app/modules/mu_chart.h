@@ -65,6 +65,10 @@ public:
     // Asks which kind of data to bring in, then opens the shapefile and drawing import or runs
     // the S-57 import.
     void ImportData();
+    // Turns the chart window's identify mode on and shows the identify dialog.
+    void QueryObjects();
+    // Runs the per-class display-scale dialog (edit mode only).
+    void EditObjectScales();
     void CheckAll();
     void InvertChecks();
     void DeleteCharts();
