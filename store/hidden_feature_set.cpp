@@ -46,29 +46,18 @@ bool OECFile::ResolveHiddenFeatures(OECFile& cell, const HiddenObjectIndex& inde
     // anything for them.
     if (!cell.ReadKeyBlock(counts, entries)) return false;
     auto set = std::make_unique<HiddenFeatureSet>();
-    // A key block entry names its record by position; the record there must carry the same key,
-    // or hiding it would hide some other object. Only the entries that match are read.
-    Feature record;
-    const auto recordHasKey = [&](const OecKeyEntry& entry) {
-        if (record.Read(cell.Stream(), entry.offset) && record.Key() == entry.key) return true;
-        cell.MarkDamaged();
-        return false;
-    };
     std::size_t at = 0;
     for (int group = kPointKeys; group <= kAreaKeys; ++group) {
         for (std::int32_t i = 0; i < counts[group]; ++i, ++at) {
             const FeatureKey key = FeatureKey::FromPacked(entries[at].key);
             const std::int32_t reference = entries[at].offset;
-            const auto sounding =
-                group == kSoundingKeys ? index.soundings.find(key) : index.soundings.end();
-            const bool matched = (group == kPointKeys && index.points.count(key)) ||
-                                 (group == kLineKeys && index.lines.count(key)) ||
-                                 (group == kAreaKeys && index.areas.count(key)) || sounding != index.soundings.end();
-            if (!matched || !recordHasKey(entries[at])) continue;
-            if (group == kPointKeys) set->points.insert(reference);
-            if (group == kLineKeys) set->lines.insert(reference);
-            if (group == kAreaKeys) set->areas.insert(reference);
-            if (group == kSoundingKeys) set->soundings[reference] = &sounding->second;
+            if (group == kPointKeys && index.points.count(key)) set->points.insert(reference);
+            if (group == kLineKeys && index.lines.count(key)) set->lines.insert(reference);
+            if (group == kAreaKeys && index.areas.count(key)) set->areas.insert(reference);
+            if (group == kSoundingKeys) {
+                const auto found = index.soundings.find(key);
+                if (found != index.soundings.end()) set->soundings[reference] = &found->second;
+            }
         }
     }
     if (!set->Empty()) cell.hiddenFeatures_ = std::move(set);

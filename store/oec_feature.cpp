@@ -71,10 +71,12 @@ bool OECFile::Feature::Read(OecStream& stream, std::int32_t offset)
     secondList_ = position;
     if (!SkipList(buffer_, length, position)) return Fail();
     length_ = length;
-    // Whatever follows the lists is a geometry extension, and all of it must read as one.
+    // Whatever follows the lists is a geometry extension. A tail of a kind this reader does not
+    // know is left alone (a later writer's); one of a known kind must read within the record.
     if (position < length) {
+        const std::uint8_t kind = buffer_[static_cast<std::size_t>(position)];
         geomExt_ = ReadGeomExtRecord(buffer_.data() + position, static_cast<std::size_t>(length - position));
-        if (geomExt_ == nullptr) return Fail();
+        if (geomExt_ == nullptr && kind >= kGeomExtByteType && kind <= kGeomExtFlagsType) return Fail();
     }
     return true;
 }
