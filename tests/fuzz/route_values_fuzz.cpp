@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "editing/object_scale_edit.h"
 #include "overlays/coordinate_text.h"
 #include "overlays/route_gpx_export.h"
 #include "overlays/route_legs.h"
 #include "overlays/route_waypoint_edit.h"
-#include "overlays/scale_denominator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
