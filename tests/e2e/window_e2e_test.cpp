@@ -72,9 +72,10 @@ QImage Screenshot(Display* display, Window window)
 // The road map's sea, which the first-start view (the Bohai Sea) shows from edge to edge.
 constexpr QRgb kRoadMapSea = 0xAAD3DF;
 
+// Probed right of the side panel (chart list and tools on the left) and below the command bar.
 bool ShowsTheRoadMap(const QImage& shot)
 {
-    return !shot.isNull() && (shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF) == kRoadMapSea;
+    return !shot.isNull() && (shot.pixel(shot.width() * 3 / 4, shot.height() / 3) & 0xFFFFFF) == kRoadMapSea;
 }
 
 void SendCloseRequest(Display* display, Window window)
