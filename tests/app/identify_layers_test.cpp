@@ -9,15 +9,15 @@
 #include "app/layers/obj_lyr.h"
 #include "core/view_transform.h"
 #include "editing/hidden_object_display.h"
-#include "portrayal/chart.h"
-#include "portrayal/pixel_size.h"
-#include "portrayal/symbol_renderer.h"
+#include "portrayal/symbols/symbol_renderer.h"
+#include "portrayal/view/chart.h"
+#include "portrayal/view/pixel_size.h"
 #include "presentation/color_table.h"
 #include "presentation/display_settings.h"
 #include "presentation/presentation_library.h"
+#include "tests/support/gui_application.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/image.h"
-#include "tests/support/gui_application.h"
 
 namespace {
 
