@@ -32,22 +32,32 @@ ChunkCompressor::~ChunkCompressor()
     for (std::thread& worker : workers_) worker.join();
 }
 
-bool ChunkCompressor::AppendNext(std::vector<std::uint8_t>& out)
+std::int64_t ChunkCompressor::AppendBatch(std::vector<std::uint8_t>& out, std::size_t limit)
 {
+    std::int64_t taken = 0;
+    std::int64_t unannounced = 0;  // slots freed since the workers were last told
     std::unique_lock lock(mutex_);
-    if (nextToTake_ >= chunkCount_) return false;
-    Slot& slot = slots_[static_cast<std::size_t>(nextToTake_ % kWindowChunks)];
-    ready_.wait(lock, [&] { return slot.chunk == nextToTake_; });
-    const bool compressed = !slot.failed;
-    if (compressed) {
+    while (nextToTake_ < chunkCount_ && (taken == 0 || out.size() <= limit)) {
+        Slot& slot = slots_[static_cast<std::size_t>(nextToTake_ % kWindowChunks)];
+        if (slot.chunk != nextToTake_) {
+            if (unannounced > 0) released_.notify_all();
+            unannounced = 0;
+            ready_.wait(lock, [&] { return slot.chunk == nextToTake_; });
+        }
+        if (slot.failed) {
+            taken = -1;
+            break;
+        }
         Tavrik::AppendLE(out, slot.packed);
         out.insert(out.end(), slot.bytes.begin(), slot.bytes.begin() + slot.packed);
+        slot.chunk = -1;
+        ++nextToTake_;
+        ++taken;
+        ++unannounced;
     }
-    slot.chunk = -1;
-    ++nextToTake_;
     lock.unlock();
-    released_.notify_one();
-    return compressed;
+    if (unannounced > 0) released_.notify_all();
+    return taken;
 }
 
 void ChunkCompressor::Work()

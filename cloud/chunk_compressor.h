@@ -27,10 +27,14 @@ public:
     ChunkCompressor(const ChunkCompressor&) = delete;
     ChunkCompressor& operator=(const ChunkCompressor&) = delete;
 
-    // Appends the next chunk to `out` as its compressed length (uint32, little-endian) and its
-    // compressed bytes, waiting until it is ready. False, with nothing appended, when zlib failed
-    // on it or every chunk was taken already.
-    bool AppendNext(std::vector<std::uint8_t>& out);
+    // Appends the next chunks to `out`, each as its compressed length (uint32, little-endian) and
+    // its compressed bytes, until `out` holds more than `limit` bytes or every chunk was taken,
+    // waiting for those not compressed yet; at least one chunk when any is left. The number of
+    // chunks appended: 0 when every chunk was taken already, -1 when zlib failed on one (nothing
+    // of that chunk is appended). Taking a whole request's chunks under one lock keeps the sender
+    // from trading the lock with the workers once per chunk, which on a busy machine cost it
+    // milliseconds each.
+    std::int64_t AppendBatch(std::vector<std::uint8_t>& out, std::size_t limit);
 
 private:
     struct Slot {

@@ -239,11 +239,13 @@ int StorageUploadFile(Tavrik::RawHttp& client, const std::string& space, const s
     };
     // Later chunks are compressed while a request is on its way and being answered.
     ChunkCompressor compressor(bytes, size, kStorageChunkBytes, firstChunk);
-    for (std::int64_t chunk = firstChunk; chunk < chunkCount; ++chunk) {
-        if (!compressor.AppendNext(batch)) return kStorageLocalFileError;
+    for (std::int64_t chunk = firstChunk; chunk < chunkCount;) {
+        const std::int64_t taken = compressor.AppendBatch(batch, kUploadBatchBytes);
+        if (taken <= 0) return kStorageLocalFileError;
+        chunk += taken;
         if (batch.size() > kUploadBatchBytes) {
             if (const int result = send(); result != kStorageOk) return result;
-            description.fromNum = chunk + 1;
+            description.fromNum = chunk;
         }
     }
     return batch.empty() ? kStorageOk : send();

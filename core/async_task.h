@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <future>
 
 class TaskManager;
 
@@ -47,8 +46,9 @@ class AsyncTask {
  private:
   friend class ::TaskManager;
 
-  // Empty until the manager starts the job; ready once Run has returned.
-  std::future<void> completion_;
+  // Set by the worker, under the manager's mutex, once Run has returned; from then on only the
+  // polling thread touches the job.
+  bool finished_ = false;
   std::exception_ptr failure_;
 };
 

@@ -1,20 +1,15 @@
-// The task manager: one mutex over the running list, the per-type running counts and the
-// per-type queues. Jobs removed under the mutex are destroyed after it is released, so a job's
+// The task manager: one mutex over the running list, the per-type running counts, the
+// per-type queues and the workers' hand-off list. A worker that ends a run starts the next
+// queued job of its type itself, so a limited type stays at its limit without waiting for the
+// UI thread's poll, and the worker usually runs that job next. Jobs removed under the mutex are destroyed after it is released, so a job's
 // destructor never runs with the manager locked.
 #include "core/task_manager.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 using Tavrik::AsyncTask;
 
 namespace {
-
-bool IsReady(const std::future<void>& completion) {
-  return completion.valid() &&
-         completion.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
 
 bool Matches(const AsyncTask& job, int32_t type, int32_t key) {
   return job.TypeId() == type && (key == 0 || job.key == key);
@@ -24,9 +19,12 @@ bool Matches(const AsyncTask& job, int32_t type, int32_t key) {
 
 TaskManager::~TaskManager() {
   // A job may not be destroyed while its Run still executes on a worker.
-  for (const JobPtr& job : running_) {
-    if (job->completion_.valid()) job->completion_.wait();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
   }
+  workAvailable_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
 }
 
 TaskManager& TaskManager::Instance() {
@@ -42,39 +40,94 @@ bool TaskManager::OwnsLocked(const AsyncTask* job) const {
   });
 }
 
-void TaskManager::Start(AsyncTask* job) {
-  std::future<void> completion;
-  try {
-    completion = std::async(std::launch::async, [job] { job->Run(); });
-  } catch (...) {
-    // No worker could be started: the job finishes at once as failed, so that the next poll
-    // delivers it instead of keeping it in running for ever.
-    std::promise<void> failed;
-    failed.set_exception(std::current_exception());
-    completion = failed.get_future();
+void TaskManager::StartLocked(AsyncTask* job) {
+  unserved_.push_back(job);
+  if (unserved_.size() <= idleWorkers_ || workers_.size() >= kMaxWorkers) {
+    workAvailable_.notify_one();
+    return;
   }
-  std::lock_guard lock(mutex_);
-  job->completion_ = std::move(completion);
+  try {
+    workers_.emplace_back([this] { WorkerLoop(); });
+  } catch (...) {
+    // No worker could be made. With none at all the job finishes at once as failed, so that the
+    // next poll delivers it instead of keeping it in running for ever; otherwise it waits for a
+    // busy worker. Only Submit gets here without a worker, for a job whose type had a free slot
+    // and so nothing queued behind it: nothing is started in its place.
+    if (!workers_.empty()) return;
+    unserved_.pop_back();
+    job->failure_ = std::current_exception();
+    job->finished_ = true;
+    if (job->MaxRunning() > 0 && --runningCount_[job->TypeId()] <= 0) runningCount_.erase(job->TypeId());
+  }
+}
+
+void TaskManager::FinishLocked(AsyncTask& job, std::exception_ptr failure) {
+  job.failure_ = std::move(failure);
+  job.finished_ = true;
+  const int32_t limit = job.MaxRunning();
+  if (limit <= 0) return;
+  const int32_t type = job.TypeId();
+  const auto count = runningCount_.find(type);
+  int32_t running = count == runningCount_.end() ? 0 : count->second - 1;
+  const auto queue = queues_.find(type);
+  if (queue != queues_.end() && !stopping_) {
+    JobQueue& jobs = queue->second;
+    while (!jobs.empty() && running < jobs.front()->MaxRunning()) {
+      AsyncTask* next = jobs.front().get();
+      running_.push_back(std::move(jobs.front()));
+      jobs.pop_front();
+      ++running;
+      StartLocked(next);
+    }
+    if (jobs.empty()) queues_.erase(type);
+  }
+  if (running > 0) {
+    runningCount_[type] = running;
+  } else {
+    runningCount_.erase(type);
+  }
+}
+
+void TaskManager::WorkerLoop() {
+  std::unique_lock lock(mutex_);
+  ++idleWorkers_;
+  for (;;) {
+    workAvailable_.wait(lock, [this] { return stopping_ || !unserved_.empty(); });
+    --idleWorkers_;
+    if (stopping_) return;
+    AsyncTask* job = unserved_.front();
+    unserved_.pop_front();
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      job->Run();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    // Idle before the finish, so that the queued job the finish starts is left to this worker
+    // instead of waking or making another.
+    ++idleWorkers_;
+    FinishLocked(*job, std::move(failure));
+  }
 }
 
 void TaskManager::Submit(AsyncTask* job) {
   if (job == nullptr) return;
-  {
-    std::lock_guard lock(mutex_);
-    if (OwnsLocked(job)) return;
-    const int32_t limit = job->MaxRunning();
-    if (limit > 0) {
-      const int32_t type = job->TypeId();
-      int32_t& count = runningCount_[type];
-      if (count >= limit) {
-        queues_[type].emplace_back(job);
-        return;
-      }
-      ++count;
+  std::lock_guard lock(mutex_);
+  if (OwnsLocked(job)) return;
+  const int32_t limit = job->MaxRunning();
+  if (limit > 0) {
+    const int32_t type = job->TypeId();
+    int32_t& count = runningCount_[type];
+    if (count >= limit) {
+      queues_[type].emplace_back(job);
+      return;
     }
-    running_.emplace_back(job);
+    ++count;
   }
-  Start(job);
+  running_.emplace_back(job);
+  StartLocked(job);
 }
 
 bool TaskManager::HasTask(int32_t type, int32_t key) const {
@@ -150,56 +203,17 @@ bool TaskManager::Cancel(AsyncTask* job) {
   return false;
 }
 
-void TaskManager::ReleaseRunningSlotLocked(const AsyncTask& job, std::vector<int32_t>& freedTypes) {
-  if (job.MaxRunning() <= 0) return;
-  const int32_t type = job.TypeId();
-  if (std::find(freedTypes.begin(), freedTypes.end(), type) == freedTypes.end()) {
-    freedTypes.push_back(type);
-  }
-  if (const auto count = runningCount_.find(type); count != runningCount_.end()) {
-    if (--count->second <= 0) runningCount_.erase(count);
-  }
-}
-
-void TaskManager::PromoteQueuedLocked(const std::vector<int32_t>& freedTypes,
-                                      std::vector<AsyncTask*>& toStart) {
-  for (const int32_t type : freedTypes) {
-    const auto queue = queues_.find(type);
-    if (queue == queues_.end()) continue;
-    JobQueue& jobs = queue->second;
-    const auto count = runningCount_.find(type);
-    int32_t n = count == runningCount_.end() ? 0 : count->second;
-    while (!jobs.empty() && n < jobs.front()->MaxRunning()) {
-      toStart.push_back(jobs.front().get());
-      running_.push_back(std::move(jobs.front()));
-      jobs.pop_front();
-      ++n;
-    }
-    if (n > 0) runningCount_[type] = n;
-    if (jobs.empty()) queues_.erase(queue);
-  }
-}
-
 void TaskManager::Poll() {
   // Destroyed last, after every lock below has been released.
   JobList deleted;
-  std::vector<int32_t> freedTypes;
   std::vector<AsyncTask*> finished;
   {
     std::lock_guard lock(mutex_);
     for (auto it = running_.begin(); it != running_.end();) {
       AsyncTask& job = **it;
-      if (!IsReady(job.completion_)) {
+      if (!job.finished_) {
         ++it;
-        continue;
-      }
-      try {
-        job.completion_.get();
-      } catch (...) {
-        job.failure_ = std::current_exception();
-      }
-      if (job.IsCancelled()) {
-        ReleaseRunningSlotLocked(job, freedTypes);
+      } else if (job.IsCancelled()) {
         deleted.push_back(std::move(*it));
         it = running_.erase(it);
       } else {
@@ -211,20 +225,14 @@ void TaskManager::Poll() {
   // Finished jobs stay in running while they complete, so look-ups from a completion see them.
   for (AsyncTask* job : finished) job->OnComplete();
 
-  std::vector<AsyncTask*> toStart;
-  {
-    std::lock_guard lock(mutex_);
-    for (AsyncTask* job : finished) {
-      const auto it = std::find_if(running_.begin(), running_.end(),
-                                   [job](const JobPtr& owned) { return owned.get() == job; });
-      if (it == running_.end()) continue;
-      ReleaseRunningSlotLocked(*job, freedTypes);
-      deleted.push_back(std::move(*it));
-      running_.erase(it);
-    }
-    PromoteQueuedLocked(freedTypes, toStart);
+  std::lock_guard lock(mutex_);
+  for (AsyncTask* job : finished) {
+    const auto it = std::find_if(running_.begin(), running_.end(),
+                                 [job](const JobPtr& owned) { return owned.get() == job; });
+    if (it == running_.end()) continue;
+    deleted.push_back(std::move(*it));
+    running_.erase(it);
   }
-  for (AsyncTask* job : toStart) Start(job);
 }
 
 void TaskManager::CancelAll() {

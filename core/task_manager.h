@@ -1,7 +1,8 @@
-// The program's single manager of background jobs. It starts each submitted job on a worker
-// thread, runs at most MaxRunning jobs of a type at once and queues the rest in submission order,
-// answers whether jobs are present, cancels them, and, when the UI thread polls it, delivers
-// finished jobs to their OnComplete and deletes them.
+// The program's single manager of background jobs. It runs each submitted job on one of a bounded
+// pool of worker threads, runs at most MaxRunning jobs of a type at once and queues the rest in
+// submission order, starting the next one as soon as a run of its type ends; it answers whether
+// jobs are present, cancels them, and, when the UI thread polls it, delivers finished jobs to
+// their OnComplete and deletes them.
 //
 // The manager owns every job from an accepted Submit until it deletes it. Submit, HasTask,
 // HasSimilarTask, CancelTasks and Cancel may be called from any thread; Poll, CancelAll, IsIdle
@@ -9,10 +10,14 @@
 // with no lock held, so a completion may submit new jobs.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -24,8 +29,15 @@ class TaskManager {
   TaskManager() = default;
   TaskManager(const TaskManager&) = delete;
   TaskManager& operator=(const TaskManager&) = delete;
-  // Waits for every running job's work to end, then deletes all jobs without completing them.
+  // Waits for the runs under way to end, then deletes all jobs without completing them; started
+  // jobs that no worker has taken yet are deleted without running.
   ~TaskManager();
+
+  // The most worker threads the manager keeps. Jobs without a running limit are never queued and
+  // may block for a service's whole time-out, so the pool is far larger than the limited types
+  // need (8 tiles and 4 chart downloads); started jobs beyond it wait for a free worker in start
+  // order. Workers are made on demand and kept until the manager is destroyed.
+  static constexpr std::size_t kMaxWorkers = 64;
 
   static TaskManager& Instance();
 
@@ -42,7 +54,7 @@ class TaskManager {
   // Deletes the first queued job that is the job or passes its IsSameAs (the job passed in may
   // be that one), else asks the first such running job to cancel. False when there is none.
   bool Cancel(Tavrik::AsyncTask* job);
-  // Completes finished jobs, deletes cancelled ones unseen and starts waiting jobs.
+  // Completes finished jobs and deletes cancelled ones unseen.
   void Poll();
   // Deletes every queued job and asks every running job to cancel.
   void CancelAll();
@@ -58,12 +70,13 @@ class TaskManager {
   using JobQueue = std::deque<JobPtr>;
 
   bool OwnsLocked(const Tavrik::AsyncTask* job) const;
-  // Launches the job's Run on a worker and stores its completion; the job is already in running.
-  void Start(Tavrik::AsyncTask* job);
-  void ReleaseRunningSlotLocked(const Tavrik::AsyncTask& job, std::vector<int32_t>& freedTypes);
-  // Moves waiting jobs of the freed types into running while their type is below its limit.
-  void PromoteQueuedLocked(const std::vector<int32_t>& freedTypes,
-                           std::vector<Tavrik::AsyncTask*>& toStart);
+  // Hands a job that is already in running to a worker, making one when every worker is busy and
+  // the pool is below its bound.
+  void StartLocked(Tavrik::AsyncTask* job);
+  // Records the end of a job's run and starts the waiting jobs of its type that its slot frees.
+  void FinishLocked(Tavrik::AsyncTask& job, std::exception_ptr failure);
+  // A worker's life: take a started job, run it without the lock, finish it, until stopping.
+  void WorkerLoop();
 
   mutable std::mutex mutex_;
   // Started jobs in start order.
@@ -72,4 +85,12 @@ class TaskManager {
   std::unordered_map<int32_t, int32_t> runningCount_;
   // Type id → waiting jobs in submission order; an entry that becomes empty is removed.
   std::unordered_map<int32_t, JobQueue> queues_;
+
+  // Jobs of running that no worker has taken yet, in start order.
+  std::deque<Tavrik::AsyncTask*> unserved_;
+  std::condition_variable workAvailable_;
+  std::vector<std::thread> workers_;
+  std::size_t idleWorkers_ = 0;
+  // Set by the destructor: workers take no more jobs and queued jobs are no longer started.
+  bool stopping_ = false;
 };

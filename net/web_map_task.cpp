@@ -6,8 +6,8 @@
 #include "net/curl_http.h"
 #include "net/http_cache_headers.h"
 #include "net/raw_http.h"
+#include "net/tile_image_check.h"
 #include "net/web_map.h"
-#include "ui/canvas/image.h"
 
 namespace Tavrik {
 
@@ -120,8 +120,7 @@ void WebMapTask::Run() {
     // A body that no decoder reads would be stored, drawn as a hole and fetched again forever;
     // it is judged here, on the worker, rather than on the UI thread that stores it.
     if (done && client.status == 200 && !body.empty() && def.blankTags.count(TagOf(responseHeaders)) == 0) {
-        Image image;
-        undecodable = !image.LoadFromMemory(body.data(), body.size());
+        undecodable = !IsWholeTileImage(body.data(), body.size());
     }
 }
 

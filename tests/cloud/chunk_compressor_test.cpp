@@ -44,7 +44,7 @@ std::vector<std::uint8_t> OneByOne(const std::vector<std::uint8_t>& bytes, std::
     return out;
 }
 
-TEST(ChunkCompressor, GivesTheBytesOfCompressingEachChunkInTurn)
+TEST(ChunkCompressor, GivesTheBytesOfCompressingEachChunkInTurnInBatchesJustOverTheLimit)
 {
     const struct {
         std::size_t size;
@@ -54,9 +54,17 @@ TEST(ChunkCompressor, GivesTheBytesOfCompressingEachChunkInTurn)
     for (const auto& c : cases) {
         const std::vector<std::uint8_t> bytes = Sample(c.size);
         ChunkCompressor compressor(bytes.data(), static_cast<std::int64_t>(bytes.size()), kChunk, c.firstChunk);
+        // A limit that a few compressed chunks pass: each batch ends with the chunk that passes it.
+        const std::size_t limit = 3 * kChunk / 4;
         std::vector<std::uint8_t> out;
-        while (compressor.AppendNext(out)) {
+        std::vector<std::uint8_t> batch;
+        std::int64_t taken = 0;
+        while ((taken = compressor.AppendBatch(batch, limit)) > 0) {
+            EXPECT_TRUE(batch.size() > limit || out.size() + batch.size() == OneByOne(bytes, c.firstChunk).size());
+            out.insert(out.end(), batch.begin(), batch.end());
+            batch.clear();
         }
+        EXPECT_EQ(taken, 0);
         EXPECT_EQ(out, OneByOne(bytes, c.firstChunk)) << c.size << " bytes from chunk " << c.firstChunk;
     }
 }
@@ -67,7 +75,7 @@ TEST(ChunkCompressor, StopsWhenGivenUpBeforeTheLastChunk)
     std::vector<std::uint8_t> out;
     {
         ChunkCompressor compressor(bytes.data(), static_cast<std::int64_t>(bytes.size()), kChunk, 0);
-        ASSERT_TRUE(compressor.AppendNext(out));
+        ASSERT_EQ(compressor.AppendBatch(out, 0), 1);
     }
     const std::vector<std::uint8_t> all = OneByOne(bytes, 0);
     ASSERT_LE(out.size(), all.size());

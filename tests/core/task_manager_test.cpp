@@ -141,7 +141,7 @@ bool PollUntilIdle(TaskManager& manager) {
   return PollUntil(manager, [&manager] { return manager.IsIdle(); });
 }
 
-TEST(TaskManager, PerTypeLimitQueuesAndPollStartsTheNext) {
+TEST(TaskManager, PerTypeLimitQueuesAndAnEndedRunStartsTheNext) {
   Journal journal;
   TaskManager manager;
   for (int id = 1; id <= 5; ++id) {
@@ -153,10 +153,11 @@ TEST(TaskManager, PerTypeLimitQueuesAndPollStartsTheNext) {
   EXPECT_TRUE(manager.HasTask(kDownloadType, 5));
 
   journal.Release(2);
+  ASSERT_TRUE(journal.AwaitStarted(5)) << "the end of a run starts the queued download without a poll";
+  EXPECT_FALSE(journal.HasCompleted(2)) << "completions wait for the poll";
+  EXPECT_TRUE(manager.HasTask(kDownloadType, 2)) << "a finished job counts until its completion";
   ASSERT_TRUE(PollUntil(manager, [&] { return journal.HasCompleted(2); }));
   EXPECT_TRUE(journal.IsDestroyed(2));
-  ASSERT_TRUE(journal.AwaitStarted(5)) << "the poll that completed a download starts the queued one";
-  EXPECT_TRUE(journal.HasStarted(5));
 
   journal.ReleaseAll();
   ASSERT_TRUE(PollUntilIdle(manager));
@@ -164,6 +165,22 @@ TEST(TaskManager, PerTypeLimitQueuesAndPollStartsTheNext) {
   std::sort(completed.begin(), completed.end());
   EXPECT_EQ(completed, (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(journal.DestroyedIds().size(), 5u);
+}
+
+TEST(TaskManager, StartedJobsBeyondThePoolWaitForAFreeWorker) {
+  Journal journal;
+  TaskManager manager;
+  const int started = static_cast<int>(TaskManager::kMaxWorkers);
+  for (int id = 1; id <= started + 3; ++id) manager.Submit(new TestJob(journal, {.id = id, .type = kUpdateType}));
+  ASSERT_TRUE(journal.AwaitStarted(started));
+  // Give a wrongly made extra worker the time to show itself.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(journal.StartedCount(), TaskManager::kMaxWorkers);
+  journal.Release(1);
+  ASSERT_TRUE(journal.AwaitStarted(started + 1)) << "a worker that ends its run takes the next job";
+  journal.ReleaseAll();
+  ASSERT_TRUE(PollUntilIdle(manager));
+  EXPECT_EQ(journal.CompletedIds().size(), TaskManager::kMaxWorkers + 3);
 }
 
 TEST(TaskManager, CompletionRunsOnlyOnThePollingThread) {
