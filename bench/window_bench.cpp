@@ -1,25 +1,34 @@
 // The chart window as a user meets it, on Qt's offscreen platform at 1920 x 1080: the time from
-// the start of the engine to the first frame on screen, the frames of a pan of one screen's
+// the launch of the program (and from the start of the engine in a running process) to the
+// first frame on screen, the frames of a pan of one screen's
 // width by arrow keys and by a left drag over the NOAA cell US4MD81M and the road map, and the
 // processor time an idle window costs.
 //
 // The cell is converted once with the stand-in's rules; the stand-in also serves the tiles.
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/chart_window/chart_view.h"
+#include "app/chart_window/display_config.h"
 #include "app/shell/engine_runtime.h"
 #include "app/shell/main_dialog.h"
 #include "core/task_manager.h"
@@ -29,6 +38,7 @@
 #include "store/chart_library.h"
 #include "store/config_db.h"
 #include "tests/s57/converted_cells.h"
+#include "tests/support/paint_counter.h"
 
 namespace {
 
@@ -150,6 +160,103 @@ void ReportFrames(benchmark::State& state, std::vector<double>& frames)
     state.counters["max_ms"] = frames.back();
 }
 
+// An application folder under `root` with the cell catalogued and the view on it saved, as a
+// user who worked there yesterday leaves it; false when the cell cannot be converted.
+bool PrepareApplicationFolder(const std::filesystem::path& root)
+{
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    if (!InitRuntime("Tavrik.Editor", root.string(), Environment(root))) return false;
+    const std::filesystem::path data = root / "Tavrik.Editor" / "data";
+    bool added = TavrikTest::ConvertCellsWithStandin({{CellPath(), kCell}}, data) &&
+                 std::filesystem::exists(data / (kCell + ".oec"));
+    if (added) {
+        UpdateAndRedrawAll([&] {
+            added = GetChartLibrary().AddOecCell(kCell) != nullptr && GetChartLibrary().SaveCatalog();
+        });
+    }
+    SavedView view;
+    view.scale = kScale;
+    GetChartLibrary().Projection().Forward(kLongitude, kLatitude, view.centerX, view.centerY);
+    StoreView(g_configDb, view);
+    ShutdownRuntime();
+    return added;
+}
+
+// Launches the program's start (window_start_run) and returns the time from the launch to the
+// line it writes after its first completed frame; negative when it fails.
+double LaunchToFirstFrameMs(const std::filesystem::path& root, int tilePort)
+{
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string rootText = root.string();
+    const std::string portText = std::to_string(tilePort);
+    char* arguments[] = {const_cast<char*>(WINDOW_START_RUN), const_cast<char*>(rootText.c_str()),
+                         const_cast<char*>(portText.c_str()), nullptr};
+    // The offscreen platform with one screen of the benchmark's size, which the maximised window
+    // fills.
+    const std::filesystem::path screens = root / "screens.json";
+    std::ofstream(screens) << R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": )" << kWidth
+                           << R"(, "height": )" << kHeight << R"(, "logicalDpi": 96}]})";
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str(), 1);
+    const auto start = Clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, WINDOW_START_RUN, &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return -1;
+    }
+    std::string line;
+    char c = 0;
+    while (line != "frame" && ::read(out[0], &c, 1) == 1) {
+        if (c != '\n') line += c;
+    }
+    const double ms = Ms(Clock::now() - start);
+    ::close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return line == "frame" && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+// From the launch of the program to its first completed frame of the base map and the cell, at
+// the view saved by the last run: what a user waits for after starting it.
+void BM_ProcessStartToFirstFrame(benchmark::State& state)
+{
+    EnsureApplication();
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("window_bench_process_" + std::to_string(getpid()));
+    Testing::StandinProcess tiles;
+    if (!tiles.Started() || !PrepareApplicationFolder(root)) {
+        state.SkipWithError("the NOAA cell or the stand-in is not there");
+        std::filesystem::remove_all(root);
+        return;
+    }
+    std::vector<double> starts;
+    for (auto _ : state) {
+        const double ms = LaunchToFirstFrameMs(root, tiles.Port());
+        if (ms < 0) {
+            state.SkipWithError("the program did not draw its first frame and end cleanly");
+            break;
+        }
+        starts.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    if (!starts.empty()) {
+        std::sort(starts.begin(), starts.end());
+        state.counters["median_ms"] = starts[starts.size() / 2];
+    }
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_ProcessStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// From the start of the engine in a process that runs already to the first frame: the share of
+// the start that is the program's own work.
 void BM_StartToFirstFrame(benchmark::State& state)
 {
     EnsureApplication();
@@ -243,6 +350,14 @@ double ProcessCpuSeconds()
     return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
+// The times the UI thread went to sleep and woke again.
+long UiThreadWakeUps()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 // Processor time of the idle window: both 10 ms timers tick, nothing changes.
 void BM_IdleWindowCpu(benchmark::State& state)
 {
@@ -253,13 +368,23 @@ void BM_IdleWindowCpu(benchmark::State& state)
     }
     constexpr int kIdleMs = 3000;
     double share = 0;
+    double wakeUps = 0;
+    test::PaintCounter counter(&window.View());
     for (auto _ : state) {
         const double cpu = ProcessCpuSeconds();
         const auto start = Clock::now();
-        QTest::qWait(kIdleMs);
-        share = (ProcessCpuSeconds() - cpu) / std::chrono::duration<double>(Clock::now() - start).count();
+        // The program's own event loop, which sleeps between events (QTest::qWait polls).
+        QEventLoop loop;
+        const long switches = UiThreadWakeUps();
+        QTimer::singleShot(kIdleMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        share = (ProcessCpuSeconds() - cpu) / seconds;
+        wakeUps = (UiThreadWakeUps() - switches) / seconds;
     }
     state.counters["cpu_percent_of_one_core"] = share * 100;
+    state.counters["paints"] = counter.paints;
+    state.counters["ui_wakeups_per_s"] = wakeUps;
 }
 BENCHMARK(BM_IdleWindowCpu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -82,6 +82,8 @@ bool WebMap::StoreTile(const TileKey& tile, const TileRecord& record, bool notif
         if (!value || !cache.Put(tile.CacheKeyText(), std::move(*value), true)) {
             return false;
         }
+        decoded.Forget(tile);
+        ++tilesChanged;
         if (notify) {
             for (const auto& [chart, tiles] : pending) {
                 if (tiles.count(tile) != 0 && InChartList(chart)) {

@@ -24,6 +24,7 @@
 
 #include "net/tile_cache.h"
 #include "net/web_map_def.h"
+#include "net/web_map_mosaic.h"
 
 class ViewTransform;
 
@@ -58,6 +59,11 @@ public:
     std::mutex mutex;
     TileCache cache;                                   // under mutex
     std::map<const Chart*, std::set<TileKey>> pending;  // under mutex
+    DecodedTiles decoded;                              // under mutex
+    // Counts the tiles stored and dropped, so that a mosaic knows when it is out of date.
+    std::uint64_t tilesChanged = 0;  // under mutex
+    // The last mosaic; only the thread that draws the maps (the render thread) touches it.
+    WebMapMosaic mosaic;
 };
 
 class WebMapRegistry {

@@ -191,37 +191,96 @@ void SortNearestFirst(std::vector<TileKey>& tiles, const TileRange& range) {
     });
 }
 
-// Composes the cached tiles into the mosaic and lists those to download; false when aborted.
-bool ComposeMosaic(WebMap& map, const VisibleTiles& visible, Canvas& mosaic, bool fetch, std::vector<TileKey>& downloads) {
+// The tile's picture: the one decoded lately, else its cached record decoded (and kept). Null
+// for a tile that is not cached, broken (then dropped from the cache) or blank; `expiry` is its
+// record's, and `stale` says whether it is to be downloaded (again).
+std::shared_ptr<const Image> TilePicture(WebMap& map, const TileKey& tile, std::int64_t now, std::int64_t& expiry,
+                                         bool& stale) {
+    std::uint64_t changesBefore = 0;
+    {
+        std::lock_guard lock(map.mutex);
+        changesBefore = map.tilesChanged;
+    }
+    TileRecord record;
+    if (!map.LoadTile(tile, record)) {
+        stale = true;
+        return nullptr;
+    }
+    expiry = record.expiry;
+    stale = record.expiry < now;
+    if (map.def.blankTags.count(record.tag) != 0) {
+        return nullptr;
+    }
+    {
+        std::lock_guard lock(map.mutex);
+        if (auto kept = map.decoded.Find(tile)) {
+            return kept;
+        }
+    }
+    // Decoded without the lock, which the downloads need meanwhile.
+    auto picture = std::make_shared<Image>();
+    const bool decoded = !record.image.empty() && picture->LoadFromMemory(record.image.data(), record.image.size());
+    std::lock_guard lock(map.mutex);
+    if (!decoded) {
+        map.cache.Remove(tile.CacheKeyText(), false);
+        map.decoded.Forget(tile);
+        ++map.tilesChanged;
+        stale = true;
+        return nullptr;
+    }
+    // A tile stored meanwhile may be this one: its old picture is drawn once, never kept.
+    if (map.tilesChanged == changesBefore) {
+        map.decoded.Put(tile, picture);
+    }
+    return picture;
+}
+
+// Composes the cached tiles into the map's mosaic and lists those to download (all of them,
+// whether this draw fetches or not); false when aborted, leaving no mosaic.
+bool ComposeMosaic(WebMap& map, const VisibleTiles& visible, const MosaicArea& area) {
+    WebMapMosaic& mosaic = map.mosaic;
+    mosaic.Invalidate();
     const std::int32_t scale = map.def.doubleSizeTiles ? 2 : 1;
+    const std::int32_t width = static_cast<std::int32_t>(visible.maxColumn - visible.minColumn + 1) * kTilePixels * scale;
+    const std::int32_t height = static_cast<std::int32_t>(visible.maxRow - visible.minRow + 1) * kTilePixels * scale;
+    if ((mosaic.image.Width() != width || mosaic.image.Height() != height) && !mosaic.image.Create(width, height)) {
+        return false;
+    }
+    Canvas canvas;
+    if (!canvas.BeginImage(mosaic.image)) {
+        return false;
+    }
+    {
+        std::lock_guard lock(map.mutex);
+        mosaic.tilesChanged = map.tilesChanged;
+        // The view's tiles and a ring around them stay decoded for the next draws of a pan.
+        map.decoded.SetCapacity(visible.tiles.size() * 2);
+    }
     const auto now = static_cast<std::int64_t>(std::time(nullptr));
-    Image decoded;
+    mosaic.firstExpiry = -1;
+    mosaic.downloads.clear();
+    canvas.BeginDraw();
+    EndDrawGuard endDraw(canvas);
+    canvas.Clear(0, 0, 0, 0);
     for (const TileKey& tile : visible.tiles) {
         if (Aborted()) {
             return false;
         }
-        TileRecord record;
-        if (!map.LoadTile(tile, record)) {
-            if (fetch) downloads.push_back(tile);
-            continue;
+        std::int64_t expiry = -1;
+        bool stale = false;
+        const std::shared_ptr<const Image> picture = TilePicture(map, tile, now, expiry, stale);
+        if (stale) {
+            mosaic.downloads.push_back(tile);
+        } else if (expiry >= 0 && (mosaic.firstExpiry < 0 || expiry < mosaic.firstExpiry)) {
+            mosaic.firstExpiry = expiry;
         }
-        if (fetch && record.expiry < now) {
-            downloads.push_back(tile);
+        if (picture) {
+            canvas.DrawImageAt(*picture, static_cast<float>((tile.x - visible.minColumn) * kTilePixels * scale),
+                               static_cast<float>((tile.y - visible.minRow) * kTilePixels * scale), 1.0f);
         }
-        if (map.def.blankTags.count(record.tag) != 0) {
-            continue;
-        }
-        if (record.image.empty() || !decoded.LoadFromMemory(record.image.data(), record.image.size())) {
-            {
-                std::lock_guard lock(map.mutex);
-                map.cache.Remove(tile.CacheKeyText(), false);
-            }
-            if (fetch && (downloads.empty() || !(downloads.back() == tile))) downloads.push_back(tile);
-            continue;
-        }
-        mosaic.DrawImageAt(decoded, static_cast<float>((tile.x - visible.minColumn) * kTilePixels * scale),
-                           static_cast<float>((tile.y - visible.minRow) * kTilePixels * scale), 1.0f);
     }
+    mosaic.area = area;
+    mosaic.valid = true;
     return true;
 }
 
@@ -325,36 +384,30 @@ void DrawWebMapLayer(const std::shared_ptr<WebMap>& map, Canvas& canvas, Chart& 
     if (visible.tiles.empty()) {
         return;
     }
-    const std::int32_t tilePixels = kTilePixels * (def.doubleSizeTiles ? 2 : 1);
-    Image mosaicImage;
-    Canvas mosaic;
-    if (!mosaicImage.Create(static_cast<std::int32_t>(visible.maxColumn - visible.minColumn + 1) * tilePixels,
-                            static_cast<std::int32_t>(visible.maxRow - visible.minRow + 1) * tilePixels) ||
-        !mosaic.BeginImage(mosaicImage)) {
-        return;
-    }
     SortNearestFirst(visible.tiles, range);
-    std::vector<TileKey> downloads;
+    const MosaicArea area{zoom, visible.minColumn, visible.minRow, visible.maxColumn, visible.maxRow};
+    std::uint64_t tilesChanged = 0;
     {
-        mosaic.BeginDraw();
-        EndDrawGuard endDraw(mosaic);
-        mosaic.Clear(0, 0, 0, 0);
-        if (!ComposeMosaic(*map, visible, mosaic, fetch, downloads)) {
-            return;
-        }
+        std::lock_guard lock(map->mutex);
+        tilesChanged = map->tilesChanged;
+    }
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    if (!map->mosaic.Shows(area, tilesChanged, fetch, now) && !ComposeMosaic(*map, visible, area)) {
+        return;
     }
     if (Aborted()) {
         return;
     }
     const IntPoint& from = grid.At(visible.minColumn, visible.minRow);
     const IntPoint& to = grid.At(visible.maxColumn + 1, visible.maxRow + 1);
-    canvas.DrawImage(mosaicImage,
+    const Image& mosaic = map->mosaic.image;
+    canvas.DrawImage(mosaic,
                      RectF{static_cast<float>(from.x), static_cast<float>(from.y), static_cast<float>(to.x),
                            static_cast<float>(to.y)},
-                     RectF{0, 0, static_cast<float>(mosaicImage.Width()), static_cast<float>(mosaicImage.Height())},
+                     RectF{0, 0, static_cast<float>(mosaic.Width()), static_cast<float>(mosaic.Height())},
                      static_cast<float>(def.opacity) / 255.0f);
-    if (!downloads.empty() && !Aborted()) {
-        UpdateDownloads(map, chart, downloads);
+    if (fetch && !map->mosaic.downloads.empty() && !Aborted()) {
+        UpdateDownloads(map, chart, map->mosaic.downloads);
     }
 }
 

@@ -1,7 +1,7 @@
 // Drawing one web-map source into a frame of one chart on the render thread: the zoom level
 // for the view, the tiles that cover it, the cached ones composed into one mosaic drawn with one
 // scaled image draw, and the missing, expired and broken ones handed to download tasks, nearest
-// to the view's centre first.
+// to the view's centre first. The mosaic is kept for the next draw of the same tiles.
 #pragma once
 
 #include <cstdint>

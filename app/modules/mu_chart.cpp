@@ -101,10 +101,13 @@ void CMuChart::UpdatePanel()
 {
     CToolList* tools = ToolList();
     if (tools == nullptr) return;
+    bool changed = false;
     if (tools->ToolCount() > kBaseMap)
-        tools->SetCaption(kBaseMap, HasBaseMap(WorkspaceSession::Instance()) ? kRemoveBaseMap : kAddBaseMap);
-    if (tools->ToolCount() > kHiddenObjects) tools->SetCaption(kHiddenObjects, hiddenObjectsOff ? kShowHidden : kHideHidden);
-    host->redraw = 1;
+        changed |= tools->SetCaption(kBaseMap, HasBaseMap(WorkspaceSession::Instance()) ? kRemoveBaseMap : kAddBaseMap);
+    if (tools->ToolCount() > kHiddenObjects)
+        changed |= tools->SetCaption(kHiddenObjects, hiddenObjectsOff ? kShowHidden : kHideHidden);
+    // The window repaints on every tick that raises this; an unchanged panel costs nothing.
+    if (changed) host->redraw = 1;
 }
 
 void CMuChart::Deactivate()

@@ -8,6 +8,7 @@
 #include "app/shell/scratch_canvas.h"
 #include "app/shell/update_handoff.h"
 #include "core/path.h"
+#include "platform/user_data_folder.h"
 #include "platform/widgets/message_box.h"
 
 namespace Tavrik {
@@ -45,7 +46,11 @@ bool CVostrafelApp::StartUp()
     if (environment.executableFolder.empty()) {
         environment.executableFolder = folder;
     }
-    if (!InitRuntime(kApplicationFolderName, options_.rootFolder, environment)) {
+    // An installed program's folder is not the user's to write: the application folder then
+    // lives in the user's data folder.
+    const std::string root =
+        options_.rootFolder.empty() ? ApplicationRootFolder(folder, kApplicationFolderName) : options_.rootFolder;
+    if (!InitRuntime(kApplicationFolderName, root, environment)) {
         ShowMessage(nullptr, kEngineFailedText);
         return false;
     }

@@ -23,7 +23,9 @@ public:
     struct Options {
         std::string executableFolder;  // empty: the program's own folder
         std::string lockPath;          // empty: the per-user lock file
-        std::string rootFolder;        // empty: the executable's folder
+        // Empty: the executable's folder, or the user's data folder when the application folder
+        // can be neither found nor made there.
+        std::string rootFolder;
         int handOffWaitMs = kHandOffWaitMs;
         RuntimeEnvironment runtime;
     };

@@ -44,6 +44,8 @@ void CVostrafelDlg::OnInitDialog()
 {
     setWindowIcon(ResourceIcon(kProgramIconId));
     chartView_->CreateListViews();
+    // Restarted beside the chart window's timer, so both fire on one wake-up of the event loop.
+    timer_.start(kTimerMs);
     chartView_->setGeometry(0, 0, width(), height());
     chartView_->setFocus(Qt::OtherFocusReason);
     setWindowTitle(MainWindowTitle(WorkspaceSession::Instance().name));

@@ -9,6 +9,7 @@
 #include "portrayal/view/pixel_size.h"
 #include "store/config_db.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/paint_counter.h"
 
 namespace Tavrik::test {
 namespace {
@@ -57,9 +58,10 @@ TEST_F(MainWindowTest, OpensOnTheFirstStartViewWithTheRoadMap)
     EXPECT_NEAR(lat, kFirstStartLatitude, 1e-3);
     EXPECT_NEAR(View().chart.transform.DisplayScale(GetProjection(), g_pixelSizeMm), kFirstStartScale, 1000);
     EXPECT_NE(WebMapRegistry::Instance().Find(kRoadMapName), nullptr);
-    // The Bohai Sea, in the road map's sea colour.
+    // The Bohai Sea, in the road map's sea colour, beside the side panel (which covers the
+    // window's centre).
     const QImage shot = Grab("first_start");
-    EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF, 0xAAD3DFu);
+    EXPECT_EQ(shot.pixel(shot.width() * 3 / 4, shot.height() / 2) & 0xFFFFFF, 0xAAD3DFu);
 }
 
 TEST_F(MainWindowTest, ArrowKeysPanAHundredPixels)
@@ -115,7 +117,8 @@ void Wheel(QWidget& widget, QPoint at, int delta)
 TEST_F(MainWindowTest, WheelZoomsAboutTheCursor)
 {
     ShowCoast();
-    const QPoint at(200, 150);
+    // On the chart, right of the side panel.
+    const QPoint at(View().width() * 3 / 4, 150);
     struct Case {
         int delta;
         double factor;
@@ -206,6 +209,26 @@ TEST_F(MainWindowTest, ViewIsSavedAtCloseAndRestoredAtTheNextStart)
     EXPECT_NEAR(restoredX, x, metresPerPixel);
     EXPECT_NEAR(restoredY, y, metresPerPixel);
     EXPECT_NEAR(View().chart.transform.DisplayScale(GetProjection(), g_pixelSizeMm) / scale, 1.0, 0.01);
+}
+
+// The 10 ms timer repaints what changed, and an idle window with nothing changing costs no paint.
+TEST_F(MainWindowTest, IdleWindowPaintsOnlyWhenSomethingChanges)
+{
+    ShowCoast();
+    PaintCounter counter(&View());
+    QTest::qWait(30 * CChartView::kTimerMs);
+    EXPECT_EQ(counter.paints, 0);
+
+    // The pointer's position shows in the read-out.
+    QTest::mouseMove(&View(), QPoint(300, 300));
+    QTest::qWait(5 * CChartView::kTimerMs);
+    EXPECT_GE(counter.paints, 1);
+
+    // A new frame.
+    const int before = counter.paints;
+    QTest::keyClick(&View(), Qt::Key_Left);
+    Settle();
+    EXPECT_GT(counter.paints, before);
 }
 
 }  // namespace
