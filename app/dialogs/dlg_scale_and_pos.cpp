@@ -98,7 +98,6 @@ void CDlgScaleAndPos::OnShowWindow(bool show)
 {
     if (!show) return;
     AttachLayer();
-    RenderBarrier(nullptr);
     MoveToolWindowToCorner(*this);
 }
 

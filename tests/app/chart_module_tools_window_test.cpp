@@ -118,6 +118,7 @@ TEST_F(ChartModuleTools, MeasuringDrawsTheRubberLegWithItsLabelAndClosingTakesTh
     EXPECT_EQ(View().chart.paintOverlays.IndexOf(dialog->layer.get()), overlays);
     TapTool(CMuChart::kMeasure);
     EXPECT_EQ(View().chart.paintOverlays.Count(), overlays + 1) << "showing twice inserts the layer once";
+    Settle();  // the view was detached to take the layer: its next frame starts afresh
     EXPECT_EQ(dialog->Item<QLabel>(CDlgMeasure::kLengthText)->text(), QStringLiteral("总长：0米"));
 
     // Right of the side panel, above the read-out.

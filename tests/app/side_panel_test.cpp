@@ -1,8 +1,10 @@
 // The side panel as the user drives it: the views laid out by the panel's millimetres, the chart
 // list in draw order with its checks, taps with Ctrl and Shift, the tools on the checked charts,
 // and the panel's pixels.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -12,7 +14,10 @@
 #include <fstream>
 #include <iterator>
 
+#include <QLineEdit>
+
 #include "app/dialogs/dlg_ref.h"
+#include "app/dialogs/dlg_scale_range.h"
 #include "platform/resources.h"
 
 #include "app/panel/no_data_list.h"
@@ -180,6 +185,44 @@ TEST_F(ChartTools, TheBaseMapCaptionFollowsTheWorkspace)
     EXPECT_FALSE(GetChartLibrary().HasCell("world"));
     top->UpdatePanel();
     EXPECT_EQ(Tools().Caption(CMuChart::kBaseMap), u"添加底图");
+}
+
+TEST_F(ChartTools, TheScaleRangeOfTheCheckedChartsIsSavedInTheCatalogue)
+{
+    Open(kCharts);
+    TapTool(CMuChart::kScaleRange);
+    EXPECT_EQ(messages.back(), "请选中要设置比例尺范围的海图！");
+    // Rows in draw order: US3DE01M, US4MD81M, US5MD22M, HARBOUR_NOTES.
+    TapRow(0);
+    TapRow(2, uiHost::kControl);
+    TapTool(CMuChart::kScaleRange);
+    CDlgScaleRange* dialog = top->chartModule.scaleRangeDialog;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    // The last checked name in byte order gives the dialog its values.
+    EXPECT_EQ(dialog->Item<QLineEdit>(CDlgScaleRange::kMinimumEdit)->text().toUInt(),
+              static_cast<unsigned>(GetChartLibrary().FindEntry("US5MD22M")->scaleMin));
+    messages.clear();
+    dialog->Item<QLineEdit>(CDlgScaleRange::kMinimumEdit)->setText("5000");
+    dialog->Item<QLineEdit>(CDlgScaleRange::kMaximumEdit)->setText("60000");
+    QTest::mouseClick(dialog->Item<QAbstractButton>(IDOK), Qt::LeftButton);
+    EXPECT_EQ(messages, std::vector<std::string>{"最小比例尺的值不能小于最大比例尺，\r值越大表示的比例尺越小！"});
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->Item<QLineEdit>(CDlgScaleRange::kMinimumEdit)->setText("90000");
+    dialog->Item<QLineEdit>(CDlgScaleRange::kMaximumEdit)->setText("3000");
+    QTest::mouseClick(dialog->Item<QAbstractButton>(IDOK), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    ChartLibrary saved;
+    saved.SetFolder(WorkspaceSession::Instance().DataFolder());
+    ASSERT_TRUE(saved.LoadCatalog());
+    for (const char* name : {"US3DE01M", "US5MD22M"}) {
+        EXPECT_EQ(saved.FindEntry(name)->scaleMin, 90000) << name;
+        EXPECT_EQ(saved.FindEntry(name)->scaleMax, 3000) << name;
+    }
+    EXPECT_EQ(saved.FindEntry("US4MD81M")->scaleMin, 0);
+    WorkspaceFileEntry catalogue;
+    ASSERT_TRUE(WorkspaceSession::Instance().LookupFile("cells.cat", catalogue));
+    EXPECT_EQ(catalogue.state, Modified) << "the catalogue goes up at the next synchronisation";
 }
 
 // Answers the projection chooser with `index` (-1 cancels) whenever it runs; counts its runs.
