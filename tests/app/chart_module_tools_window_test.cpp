@@ -153,6 +153,15 @@ TEST_F(ChartModuleTools, MeasuringDrawsTheRubberLegWithItsLabelAndClosingTakesTh
     EXPECT_EQ(labelInk(ended), 0);
     EXPECT_FALSE(Dark(ended.pixel(620, 380)) || Dark(ended.pixel(619, 380)));
 
+    // Snapping: checking turns snap tracking on; unchecking turns it off and empties the index,
+    // which fills again on demand.
+    ClickButton(*dialog, CDlgMeasure::kSnapCheck);
+    EXPECT_TRUE(View().snapTracking);
+    g_geometryEditState.snapIndex["US4MD81M"];
+    ClickButton(*dialog, CDlgMeasure::kSnapCheck);
+    EXPECT_FALSE(View().snapTracking);
+    EXPECT_TRUE(g_geometryEditState.snapIndex.empty());
+
     ClickButton(*dialog, CDlgMeasure::kClearButton);
     EXPECT_TRUE(View().measuredPoints.empty());
     EXPECT_TRUE(View().measuring);
