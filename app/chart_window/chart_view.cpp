@@ -8,6 +8,8 @@
 
 #include "app/chart_window/display_config.h"
 #include "app/chart_window/online_base_map.h"
+#include "app/layers/sel_identify_lyr.h"
+#include "app/layers/selection_layers.h"
 #include "app/panel/cell_list.h"
 #include "app/panel/scale_and_pos.h"
 #include "app/panel/side_panel.h"
@@ -75,6 +77,11 @@ CChartView::CChartView(QWidget* parent) : QWidget(parent)
     g_displaySettings.SetSymbolRatio(RatioOrDefault(g_configDb.GetConfigText(kSymbolRatioKey), kDefaultSymbolRatio));
     g_displaySettings.SetFontRatio(RatioOrDefault(g_configDb.GetConfigText(kFontRatioKey), kDefaultFontRatio));
     g_displaySettings.SetDisplayCategory(kChartWindowCategory);
+    chart.paintOverlays.Add(std::make_shared<CSelCellsLyr>(host));
+    chart.paintOverlays.Add(MakeCorrectionSelectionLayer(host));
+    chart.paintOverlays.Add(MakeRouteSelectionLayer(host));
+    chart.paintOverlays.Add(MakeNoticeSelectionLayer(host));
+    chart.renderLayers.Add(std::make_shared<CSelIdentifyLyr>());
     // No frame until the window has a size (Relayout gives it the window's).
     chart.transform.width = 0;
     chart.transform.height = 0;

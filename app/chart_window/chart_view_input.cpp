@@ -9,6 +9,7 @@
 
 #include "app/chart_window/chart_view.h"
 #include "app/chart_window/measured_length.h"
+#include "app/dialogs/dlg_measure.h"
 #include "portrayal/view/chart_projection.h"
 #include "portrayal/view/pixel_size.h"
 #include "store/chart_library.h"
@@ -189,6 +190,8 @@ void CChartView::OnChartTap(float x, float y)
     const ChartLibrary& library = GetChartLibrary();
     measuredLengthText =
         MeasuredLengthText(RhumbLineLength(measuredPoints, library.Projection(), library.GetGeodesy()));
+    if (CDlgMeasure* dialog = topModule.chartModule.measureDialog) dialog->ShowLength(measuredLengthText);
+    update();
 }
 
 }  // namespace Tavrik

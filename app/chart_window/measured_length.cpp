@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/code_page.h"
 #include "core/geodesy.h"
 #include "core/mercator_projection.h"
 
@@ -41,6 +42,17 @@ std::string MeasuredLengthText(double metres)
         std::snprintf(text, sizeof text, "总长：%.3f米", metres);
     }
     return text;
+}
+
+std::u16string MeasureLegText(double course, double metres)
+{
+    char text[128];
+    if (metres >= kNauticalMileThreshold) {
+        std::snprintf(text, sizeof text, "%.1f度,%.1f海里", course, metres / kMetresPerNauticalMile);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f度,%.1f米", course, metres);
+    }
+    return FromUtf8(text);
 }
 
 }  // namespace Tavrik

@@ -17,5 +17,7 @@ double RhumbLineLength(const std::vector<WorldPoint>& points, const MercatorProj
                        const Geodesy& geodesy);
 // "总长：%.3f海里" from 1000 m on, else "总长：%.3f米".
 std::string MeasuredLengthText(double metres);
+// The label of the leg being measured: "%.1f度,%.1f海里" from 1000 m on, else "%.1f度,%.1f米".
+std::u16string MeasureLegText(double course, double metres);
 
 }  // namespace Tavrik

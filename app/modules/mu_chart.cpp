@@ -5,10 +5,15 @@
 #include "app/chart_window/chart_view.h"
 #include "app/dialogs/dlg_exchange.h"
 #include "app/dialogs/dlg_import.h"
+#include "app/dialogs/dlg_identify.h"
 #include "app/dialogs/dlg_import_dwg.h"
+#include "app/dialogs/dlg_measure.h"
 #include "app/dialogs/dlg_object_scale.h"
 #include "app/dialogs/dlg_online_map.h"
+#include "app/dialogs/dlg_ref.h"
 #include "app/dialogs/dlg_scale_range.h"
+#include "app/layers/hidden_obj_lyr.h"
+#include "app/layers/tool_layers.h"
 #include "app/panel/cell_list.h"
 #include "app/panel/fit_list.h"
 #include "app/panel/no_data_list.h"
@@ -16,7 +21,7 @@
 #include "cloud/catalog_edits.h"
 #include "cloud/scale_range_edits.h"
 #include "cloud/workspace_session.h"
-#include "core/file_system.h"
+#include "editing/hidden_object_display.h"
 #include "platform/resources.h"
 #include "platform/widgets/message_box.h"
 #include "platform/widgets/modal_state.h"
@@ -38,7 +43,6 @@ constexpr char16_t kHideHidden[] = u"关闭隐藏物标";
 constexpr char16_t kAddBaseMap[] = u"添加底图";
 constexpr char16_t kRemoveBaseMap[] = u"删除底图";
 constexpr char kNoCharts[] = "还没有海图，请导入";
-constexpr char kHiddenObjectsFile[] = "global.ftb";
 
 // A chart tapped in the list is fitted into the view with this margin factor.
 constexpr double kFitMargin = 0.5;
@@ -181,19 +185,30 @@ void CMuChart::ShowChecks()
 
 bool CMuChart::LoadHiddenObjects()
 {
-    const std::string path = WorkspaceSession::Instance().LocalPath(kHiddenObjectsFile);
-    if (!FileExists(path)) return true;
-    bool loaded = false;
-    {
-        RenderPauseGuard pause;
-        loaded = hiddenObjects.Load(path);
-    }
-    if (loaded) return true;
+    if (LoadHiddenObjectsForDisplay(WorkspaceSession::Instance().DataFolder())) return true;
     // The user's hidden objects stay in the file: a read failure is reported, never repaired by
     // deleting it.
     ModalScope modal;
     Tell("打开物标隐藏配置文件失败！");
     return false;
+}
+
+bool CMuChart::ShowHiddenObjects(bool on)
+{
+    if (g_chartView == nullptr) return false;
+    Chart& chart = g_chartView->chart;
+    if (on) {
+        if (!LoadHiddenObjects()) return false;
+        if (!hiddenObjectLayer) hiddenObjectLayer = std::make_shared<CHiddenObjLyr>();
+        AddToolLayer(chart, chart.renderLayers, hiddenObjectLayer);
+        chart.Invalidate(false);
+        return true;
+    }
+    HiddenObjectDisplaySnapshot().Clear();
+    if (hiddenObjectLayer) RemoveToolLayer(chart, chart.renderLayers, hiddenObjectLayer.get());
+    hiddenObjectLayer.reset();
+    chart.Invalidate(false);
+    return true;
 }
 
 void CMuChart::OnToolClick(std::int32_t index)
@@ -206,6 +221,10 @@ void CMuChart::OnToolClick(std::int32_t index)
     case kScaleRange: EditScaleRange(); break;
     case kObjectQuery: QueryObjects(); break;
     case kObjectScales: EditObjectScales(); break;
+    case kHiddenObjects:
+        if (ShowHiddenObjects(hiddenObjectsOff)) hiddenObjectsOff = !hiddenObjectsOff;
+        break;
+    case kMeasure: ShowMeasure(); break;
     case kBaseMap: ToggleBaseMap(); break;
     case kOnlineMap: ShowOnlineMap(); break;
     default: break;
@@ -349,6 +368,13 @@ void CMuChart::ToggleBaseMap()
     }
     if (!AskYesNo(MessageParent(), "确实要添加底图吗？")) return;
     CancelWorkspaceDownloads();
+    if (library.Entries().empty()) {
+        // An empty library takes the projection of its first chart, the base map.
+        CDlgRef chooser(MessageParent());
+        chooser.DoModal();
+        if (chooser.result == CDlgRef::kCancelled) return;
+        library.SetSpherical(chooser.result != CDlgRef::kEllipsoid ? kProjectionSphere : kProjectionEllipsoid);
+    }
     const bool added = RunCatalogJob([&] {
         const auto store = FindResource(library.ProjectionFlag() != kProjectionEllipsoid ? "IDR_TAVRIK_WEB" : "IDR_TAVRIK_WORLD");
         return AddBaseMap(library, session, std::vector<std::uint8_t>(store.begin(), store.end()));
@@ -397,11 +423,25 @@ void CMuChart::ShowOnlineMap()
     onlineMapDialog->show();
 }
 
+void CMuChart::ShowMeasure()
+{
+    if (measureDialog == nullptr) {
+        measureDialog = new CDlgMeasure(MessageParent());
+        measureDialog->Create(MessageParent());
+    }
+    measureDialog->show();
+}
+
 void CMuChart::CloseTools()
 {
+    if (measureDialog != nullptr) {
+        measureDialog->Reset();
+        measureDialog->hide();
+    }
     // Cancelling through QDialog reaches each dialog's own cancel step.
-    for (QDialog* dialog : {static_cast<QDialog*>(scaleRangeDialog), static_cast<QDialog*>(onlineMapDialog),
-                            static_cast<QDialog*>(importDialog)}) {
+    QDialog* const tools[] = {importDialog, g_chartView != nullptr ? g_chartView->identifyDialog : nullptr,
+                              scaleRangeDialog, onlineMapDialog};
+    for (QDialog* dialog : tools) {
         if (dialog != nullptr && dialog->isVisible()) dialog->reject();
     }
 }

@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/modules/mu_base.h"
-#include "store/hidden_object_table.h"
 
 class WorkspaceSession;
 
@@ -18,6 +18,8 @@ class CDlgImportDWG;
 namespace Tavrik {
 
 class CCellList;
+class CHiddenObjLyr;
+class CDlgMeasure;
 class CDlgOnlineMap;
 class CDlgScaleRange;
 class CCellModel;
@@ -53,9 +55,12 @@ public:
 
     // Rebuilds the chart list from the catalogue and the workspace, dropping the checks.
     void RefreshChartList();
-    // Reloads the hidden-object table from global.ftb; false when the file is there and does not
-    // read (it is left alone and reported).
+    // Reloads the hidden objects the chart marks from global.ftb; false when the file is there
+    // and does not read (it is left alone and reported).
     bool LoadHiddenObjects();
+    // Puts the hidden-object layer into the chart's render layers (on) or takes it out; false
+    // only when showing failed.
+    bool ShowHiddenObjects(bool on);
     void OnToolClick(std::int32_t index);
     // A tap on row `index` of the chart list with the keyboard's Ctrl and Shift.
     void OnCellRowTap(std::int32_t index, bool ctrl, bool shift);
@@ -76,18 +81,24 @@ public:
     // Opens the scale-range dialog on the last checked chart.
     void EditScaleRange();
     void ShowOnlineMap();
-    // Hides the tool windows of the module (another module is taking the panel).
+    // Shows the measuring dialog, which starts a measurement.
+    void ShowMeasure();
+    // Ends a measurement and closes every open tool window of the module and the identify
+    // dialog (another module is taking the panel).
     void CloseTools();
 
     CCellList* CellList() const;
     CCellModel* CellModel() const;
 
     // The module's tool windows, made on first use; their parent window owns them.
+    CDlgMeasure* measureDialog = nullptr;
     CDlgScaleRange* scaleRangeDialog = nullptr;
     CDlgOnlineMap* onlineMapDialog = nullptr;
     CDlgImportDWG* importDialog = nullptr;
-    HiddenObjectTable hiddenObjects;
+    // True while the hidden objects are not shown: the next use of tool 7 shows them.
     bool hiddenObjectsOff = true;
+    // In the render layers while the hidden objects are shown; empty otherwise.
+    std::shared_ptr<CHiddenObjLyr> hiddenObjectLayer;
 
 private:
     CToolList* ToolList() const;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/chart_window/chart_view.h"
+#include "app/dialogs/dlg_scale_and_pos.h"
 #include "app/panel/panel_style.h"
 #include "core/code_page.h"
 #include "core/mercator_projection.h"
@@ -33,6 +34,16 @@ CScaleAndPos::CScaleAndPos(CChartView& owner) : chartView(owner)
     OnPaint = [this](uiView&, Canvas* canvas) {
         if (canvas != nullptr && frame.Width() > 0 && frame.Height() > 0) Paint(*canvas);
     };
+    OnDoubleClick = [this](uiView&, float, float) { ShowLocateDialog(); };
+}
+
+void CScaleAndPos::ShowLocateDialog()
+{
+    if (locateDialog == nullptr) {
+        locateDialog = new CDlgScaleAndPos(&chartView);
+        locateDialog->Create(&chartView);
+    }
+    locateDialog->show();
 }
 
 void CScaleAndPos::Paint(Canvas& canvas)

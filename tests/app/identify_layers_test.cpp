@@ -7,89 +7,13 @@
 
 #include "app/layers/hidden_obj_lyr.h"
 #include "app/layers/obj_lyr.h"
-#include "core/view_transform.h"
 #include "editing/hidden_object_display.h"
-#include "portrayal/symbols/symbol_renderer.h"
-#include "portrayal/view/chart.h"
-#include "portrayal/view/pixel_size.h"
-#include "presentation/color_table.h"
-#include "presentation/display_settings.h"
-#include "presentation/presentation_library.h"
-#include "tests/support/gui_application.h"
-#include "ui/canvas/canvas.h"
-#include "ui/canvas/image.h"
+#include "tests/app/layer_image_fixture.h"
 
 namespace {
 
-using Tavrik::Canvas;
-using Tavrik::Image;
-using Tavrik::ImageLock;
-
-// A 200 × 200 view at 1 pixel per metre centred on the world origin, 0.2 mm pixels, with a
-// three-colour library: UINFB blue, CHBLK black, CHRED red.
-class IdentifyLayersTest : public ::testing::Test {
-protected:
-    IdentifyLayersTest()
-    {
-        Tavrik::testing::EnsureGuiApplication();
-        Tavrik::ColorTable& colors = library_.GetColorTable();
-        for (const char* token : {"UINFB", "CHBLK", "CHRED"}) colors.AddName(token);
-        colors.AddPalette(Tavrik::g_displaySettings.colorScheme, {{0, 0, 255, 255}, {0, 0, 0, 255}, {255, 0, 0, 255}});
-        previousLibrary_ = Tavrik::g_presentationLibrary;
-        Tavrik::g_presentationLibrary = &library_;
-        previousRenderer_ = Tavrik::g_symbolRenderer;
-        Tavrik::g_symbolRenderer = &renderer_;
-        previousPixelSize_ = Tavrik::g_pixelSizeMm;
-        Tavrik::g_pixelSizeMm = 0.2f;
-        view_.width = 200;
-        view_.height = 200;
-        view_.Fit({-100, -100, 100, 100}, 1.0);
-    }
-    ~IdentifyLayersTest() override
-    {
-        HiddenObjectDisplaySnapshot().Clear();
-        Tavrik::g_pixelSizeMm = previousPixelSize_;
-        Tavrik::g_symbolRenderer = previousRenderer_;
-        Tavrik::g_presentationLibrary = previousLibrary_;
-    }
-    void SetUp() override { ASSERT_TRUE(renderer_.Refresh()); }
-
-    // Draws `layer` on a white image and returns the pixel at (x, y) as R, G, B.
-    void Draw(Tavrik::TrackingLayer& layer)
-    {
-        ASSERT_TRUE(image_.Create(200, 200));
-        ASSERT_TRUE(canvas_.BeginImage(image_));
-        canvas_.BeginDraw();
-        canvas_.Clear(255, 255, 255, 255);
-        layer.Draw(canvas_, chart_, view_);
-        canvas_.EndDraw();
-    }
-    Tavrik::Rgba Pixel(int x, int y)
-    {
-        ImageLock lock;
-        EXPECT_TRUE(lock.Lock(&image_));
-        const std::uint8_t* p = lock.Data() + y * lock.Stride() + x * 4;
-        return {p[2], p[1], p[0], p[3]};
-    }
-    Tavrik::IntPoint Screen(double x, double y) const { return view_.WorldToScreen(x, y); }
-
-    Tavrik::PresentationLibrary library_;
-    Tavrik::SymbolRenderer renderer_;
-    Tavrik::Chart chart_;
-    ViewTransform view_;
-    Image image_;
-    Canvas canvas_;
-
-private:
-    Tavrik::PresentationLibrary* previousLibrary_ = nullptr;
-    Tavrik::SymbolRenderer* previousRenderer_ = nullptr;
-    float previousPixelSize_ = 0;
-};
-
-bool IsColour(const Tavrik::Rgba& pixel, std::uint8_t r, std::uint8_t g, std::uint8_t b)
-{
-    return pixel.r == r && pixel.g == g && pixel.b == b;
-}
+using IdentifyLayersTest = Tavrik::test::LayerImageTest;
+using Tavrik::test::IsColour;
 
 TEST_F(IdentifyLayersTest, EachHiddenObjectIsMarkedWithACross6MmAcross)
 {
@@ -130,7 +54,7 @@ TEST_F(IdentifyLayersTest, TheEditedLineIsOutlinedWithItsGrabbedVertexInRed)
     input.mouseY = 10;
     Tavrik::CObjLyr layer(input, state);
     Draw(layer);
-    image_.SavePng(std::string(TAVRIK_BINARY_DIR) + "/tests/app/edited_line.png");
+    Save("edited_line");
     const Tavrik::IntPoint a = Screen(-60, -60);
     const Tavrik::IntPoint b = Screen(0, 0);
     const Tavrik::IntPoint mid = Screen(-30, -30);

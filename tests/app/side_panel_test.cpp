@@ -1,10 +1,24 @@
 // The side panel as the user drives it: the views laid out by the panel's millimetres, the chart
 // list in draw order with its checks, taps with Ctrl and Shift, the tools on the checked charts,
 // and the panel's pixels.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <QLineEdit>
+
+#include "app/dialogs/dlg_ref.h"
+#include "app/dialogs/dlg_scale_range.h"
+#include "platform/resources.h"
 
 #include "app/panel/no_data_list.h"
 #include "app/panel/scale_and_pos.h"
@@ -171,6 +185,132 @@ TEST_F(ChartTools, TheBaseMapCaptionFollowsTheWorkspace)
     EXPECT_FALSE(GetChartLibrary().HasCell("world"));
     top->UpdatePanel();
     EXPECT_EQ(Tools().Caption(CMuChart::kBaseMap), u"添加底图");
+}
+
+TEST_F(ChartTools, TheScaleRangeOfTheCheckedChartsIsSavedInTheCatalogue)
+{
+    Open(kCharts);
+    TapTool(CMuChart::kScaleRange);
+    EXPECT_EQ(messages.back(), "请选中要设置比例尺范围的海图！");
+    // Rows in draw order: US3DE01M, US4MD81M, US5MD22M, HARBOUR_NOTES.
+    TapRow(0);
+    TapRow(2, uiHost::kControl);
+    TapTool(CMuChart::kScaleRange);
+    CDlgScaleRange* dialog = top->chartModule.scaleRangeDialog;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    // The last checked name in byte order gives the dialog its values.
+    EXPECT_EQ(dialog->Item<QLineEdit>(CDlgScaleRange::kMinimumEdit)->text().toUInt(),
+              static_cast<unsigned>(GetChartLibrary().FindEntry("US5MD22M")->scaleMin));
+    messages.clear();
+    dialog->Item<QLineEdit>(CDlgScaleRange::kMinimumEdit)->setText("5000");
+    dialog->Item<QLineEdit>(CDlgScaleRange::kMaximumEdit)->setText("60000");
+    QTest::mouseClick(dialog->Item<QAbstractButton>(IDOK), Qt::LeftButton);
+    EXPECT_EQ(messages, std::vector<std::string>{"最小比例尺的值不能小于最大比例尺，\r值越大表示的比例尺越小！"});
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->Item<QLineEdit>(CDlgScaleRange::kMinimumEdit)->setText("90000");
+    dialog->Item<QLineEdit>(CDlgScaleRange::kMaximumEdit)->setText("3000");
+    QTest::mouseClick(dialog->Item<QAbstractButton>(IDOK), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    ChartLibrary saved;
+    saved.SetFolder(WorkspaceSession::Instance().DataFolder());
+    ASSERT_TRUE(saved.LoadCatalog());
+    for (const char* name : {"US3DE01M", "US5MD22M"}) {
+        EXPECT_EQ(saved.FindEntry(name)->scaleMin, 90000) << name;
+        EXPECT_EQ(saved.FindEntry(name)->scaleMax, 3000) << name;
+    }
+    EXPECT_EQ(saved.FindEntry("US4MD81M")->scaleMin, 0);
+    WorkspaceFileEntry catalogue;
+    ASSERT_TRUE(WorkspaceSession::Instance().LookupFile("cells.cat", catalogue));
+    EXPECT_EQ(catalogue.state, Modified) << "the catalogue goes up at the next synchronisation";
+}
+
+// Answers the projection chooser with `index` (-1 cancels) whenever it runs; counts its runs.
+class ProjectionAnswer {
+public:
+    explicit ProjectionAnswer(int index)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, index] {
+            auto* chooser = dynamic_cast<CDlgRef*>(QApplication::activeModalWidget());
+            if (chooser == nullptr) return;
+            ++runs;
+            if (index < 0) {
+                static_cast<QDialog*>(chooser)->reject();
+                return;
+            }
+            chooser->Item<QComboBox>(CDlgRef::kProjectionCombo)->setCurrentIndex(index);
+            static_cast<QDialog*>(chooser)->accept();
+        });
+        timer_.start(10);
+    }
+    int runs = 0;
+
+private:
+    QTimer timer_;
+};
+
+std::string DataFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ResourceBytes(const char* name)
+{
+    const auto bytes = FindResource(name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(ChartTools, TheBaseMapOnAnEmptyCatalogueTakesTheChosenProjection)
+{
+    Open({});
+    const std::string worldFile = WorkspaceSession::Instance().LocalPath("world.ode");
+    {
+        ProjectionAnswer cancel(-1);
+        TapTool(CMuChart::kBaseMap);
+        EXPECT_EQ(cancel.runs, 1);
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{"确实要添加底图吗？"}) << "cancelling the chooser adds nothing and says nothing";
+    EXPECT_FALSE(std::filesystem::exists(worldFile));
+    EXPECT_TRUE(GetChartLibrary().Entries().empty());
+
+    messages.clear();
+    {
+        ProjectionAnswer sphere(CDlgRef::kSphere);
+        TapTool(CMuChart::kBaseMap);
+        EXPECT_EQ(sphere.runs, 1);
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{"确实要添加底图吗？", "添加成功！"}));
+    EXPECT_EQ(GetChartLibrary().ProjectionFlag(), kProjectionSphere);
+    ASSERT_FALSE(ResourceBytes("IDR_TAVRIK_WEB").empty());
+    EXPECT_EQ(DataFileBytes(worldFile), ResourceBytes("IDR_TAVRIK_WEB"));
+    // The saved catalogue holds the base map on the sphere.
+    ChartLibrary saved;
+    saved.SetFolder(WorkspaceSession::Instance().DataFolder());
+    ASSERT_TRUE(saved.LoadCatalog());
+    EXPECT_TRUE(saved.HasCell("world"));
+    EXPECT_EQ(saved.ProjectionFlag(), kProjectionSphere);
+    top->UpdatePanel();
+    EXPECT_EQ(Tools().Caption(CMuChart::kBaseMap), u"删除底图");
+
+    messages.clear();
+    TapTool(CMuChart::kBaseMap);
+    EXPECT_EQ(messages, (std::vector<std::string>{"确实要删除底图吗？", "删除成功！"}));
+    EXPECT_FALSE(std::filesystem::exists(worldFile));
+    EXPECT_FALSE(GetChartLibrary().HasCell("world"));
+}
+
+TEST_F(ChartTools, TheBaseMapBesideChartsKeepsTheCataloguesProjection)
+{
+    Open({{"US5MD22M", kCellKindOec, 20000}});
+    ProjectionAnswer any(CDlgRef::kSphere);
+    TapTool(CMuChart::kBaseMap);
+    EXPECT_EQ(any.runs, 0) << "a catalogue with charts is not asked";
+    EXPECT_EQ(messages.back(), "添加成功！");
+    EXPECT_EQ(GetChartLibrary().ProjectionFlag(), kProjectionEllipsoid);
+    EXPECT_EQ(DataFileBytes(WorkspaceSession::Instance().LocalPath("world.ode")), ResourceBytes("IDR_TAVRIK_WORLD"));
+    EXPECT_TRUE(GetChartLibrary().HasCell("US5MD22M"));
+    EXPECT_TRUE(GetChartLibrary().HasCell("world"));
 }
 
 TEST_F(PanelLayout, PaintedPanelShowsTheCheckedRowAndTheSelectedTab)

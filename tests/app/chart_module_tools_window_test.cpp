@@ -1,0 +1,471 @@
+// The chart module's tools in the real main window, driven as a user drives them: the measuring
+// dialog with its rubber leg and label, the locate-and-scale dialog with every position form, the
+// hidden-object switch, the online base map, closing the tools on a module switch, and the tools'
+// layers opened and closed in every order. Each is checked on the chart window's state, the
+// dialogs' fields, the files and probe pixels of the grabbed window.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+
+#include "app/chart_window/measured_length.h"
+#include "app/chart_window/online_base_map.h"
+#include "app/dialogs/dlg_identify.h"
+#include "app/dialogs/dlg_measure.h"
+#include "app/dialogs/dlg_online_map.h"
+#include "app/dialogs/dlg_scale_and_pos.h"
+#include "app/dialogs/dlg_scale_range.h"
+#include "app/layers/hidden_obj_lyr.h"
+#include "app/layers/location_lyr.h"
+#include "app/layers/measure_lyr.h"
+#include "app/panel/scale_and_pos.h"
+#include "app/panel/tool_list.h"
+#include "cloud/workspace_session.h"
+#include "editing/hidden_object_display.h"
+#include "platform/widgets/message_box.h"
+#include "portrayal/view/pixel_size.h"
+#include "portrayal/symbols/symbol_renderer.h"
+#include "store/chart_library.h"
+#include "store/hidden_object_table.h"
+#include "tests/app/main_window_fixture.h"
+
+namespace Tavrik::test {
+namespace {
+
+TEST(MeasureLegText, LegsFromAThousandMetresAreInNauticalMilesToOneDecimal)
+{
+    EXPECT_EQ(MeasureLegText(90, 1000), u"90.0度,0.5海里");
+    EXPECT_EQ(MeasureLegText(359.96, 999.94), u"360.0度,999.9米");
+    EXPECT_EQ(MeasureLegText(45.25, 1852), u"45.2度,1.0海里");
+    EXPECT_EQ(MeasureLegText(0, 0), u"0.0度,0.0米");
+}
+
+// Black ink, also where a 1-pixel line covers half of a pixel.
+bool Dark(QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel) < 400; }
+
+class ChartModuleTools : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        SetMessageAnswerer([this](MessageKind, const std::string& text) {
+            messages.push_back(text);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageAnswerer({});
+        g_geometryEditState.Reset();
+        MainWindowTest::TearDown();
+    }
+
+    CMuChart& Module() { return View().topModule.chartModule; }
+    CToolList& Tools() { return *dynamic_cast<CToolList*>(View().host.FindView(kToolListId)); }
+
+    // A click on the chart window, standing alone (never the second half of a double tap).
+    void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(&View(), button, Qt::NoModifier, at);
+        View().host.doubleTap = {};
+    }
+    void TapTool(std::int32_t index)
+    {
+        const RectF& item = Tools().items[static_cast<std::size_t>(index)]->frame;
+        const PointF& offset = Tools().inner.offset;
+        Click(QPoint(static_cast<int>((item.left + item.right) / 2 + offset.x),
+                     static_cast<int>((item.top + item.bottom) / 2 + offset.y)));
+    }
+    // The window repainted with what the chart window holds now.
+    QImage Repainted(const std::string& name)
+    {
+        View().update();
+        QTest::qWait(30);
+        return Grab(name);
+    }
+    void ClickButton(DialogBase& dialog, int id) { QTest::mouseClick(dialog.Item<QAbstractButton>(id), Qt::LeftButton); }
+    void Type(DialogBase& dialog, int id, const QString& text)
+    {
+        auto* edit = dialog.Item<QLineEdit>(id);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+    void CentreLonLat(double& lon, double& lat)
+    {
+        double x = 0, y = 0;
+        RenderBarrier(nullptr);
+        View().chart.transform.CenterWorld(x, y);
+        GetChartLibrary().Projection().Inverse(x, y, lon, lat);
+    }
+
+    std::vector<std::string> messages;
+};
+
+TEST_F(ChartModuleTools, MeasuringDrawsTheRubberLegWithItsLabelAndClosingTakesTheLayerOut)
+{
+    ShowCoast();
+    const std::int32_t overlays = View().chart.paintOverlays.Count();
+    TapTool(CMuChart::kMeasure);
+    CDlgMeasure* dialog = Module().measureDialog;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(View().measuring);
+    ASSERT_TRUE(dialog->layer);
+    EXPECT_EQ(View().chart.paintOverlays.IndexOf(dialog->layer.get()), overlays);
+    TapTool(CMuChart::kMeasure);
+    EXPECT_EQ(View().chart.paintOverlays.Count(), overlays + 1) << "showing twice inserts the layer once";
+    Settle();  // the view was detached to take the layer: its next frame starts afresh
+    EXPECT_EQ(dialog->Item<QLabel>(CDlgMeasure::kLengthText)->text(), QStringLiteral("总长：0米"));
+
+    // Right of the side panel, above the read-out.
+    const QPoint first(480, 300);
+    const QPoint cursor(620, 300);
+    Click(first);
+    ASSERT_EQ(View().measuredPoints.size(), 1u);
+    EXPECT_EQ(dialog->Item<QLabel>(CDlgMeasure::kLengthText)->text(), QStringLiteral("总长：0.000米"));
+    QTest::mouseMove(&View(), cursor);
+    const QImage leg = Repainted("measure_rubber_leg");
+    int dark = 0;
+    for (int x = first.x() + 10; x < cursor.x() - 10; x += 5) dark += Dark(leg.pixel(x, cursor.y())) || Dark(leg.pixel(x, cursor.y() - 1));
+    EXPECT_GE(dark, 22) << "the rubber leg runs from the point to the cursor";
+    EXPECT_TRUE(Dark(leg.pixel(cursor.x() - 6, cursor.y())) || Dark(leg.pixel(cursor.x() - 6, cursor.y() - 1)));
+    const int gap = static_cast<int>(CMeasureLyr::kLabelGapMm / g_pixelSizeMm);
+    const auto labelInk = [&](const QImage& image) {
+        int ink = 0;
+        for (int y = cursor.y(); y < cursor.y() + 20; ++y)
+            for (int x = cursor.x() + gap; x < cursor.x() + gap + 120; ++x) ink += Dark(image.pixel(x, y));
+        return ink;
+    };
+    EXPECT_GT(labelInk(leg), 30) << "the leg's course and distance stand beside the cursor";
+
+    Click(cursor);
+    ASSERT_EQ(View().measuredPoints.size(), 2u);
+    EXPECT_EQ(dialog->Item<QLabel>(CDlgMeasure::kLengthText)->text().toStdString(), View().measuredLengthText);
+    // A right click ends the leg: the polyline stays, the rubber leg and its label go.
+    QTest::mouseMove(&View(), QPoint(620, 450));
+    Click(QPoint(620, 450), Qt::RightButton);
+    EXPECT_TRUE(View().restartMeasurement);
+    const QImage ended = Repainted("measure_ended");
+    EXPECT_EQ(labelInk(ended), 0);
+    EXPECT_FALSE(Dark(ended.pixel(620, 380)) || Dark(ended.pixel(619, 380)));
+
+    // Snapping: checking turns snap tracking on; unchecking turns it off and empties the index,
+    // which fills again on demand.
+    ClickButton(*dialog, CDlgMeasure::kSnapCheck);
+    EXPECT_TRUE(View().snapTracking);
+    g_geometryEditState.snapIndex["US4MD81M"];
+    ClickButton(*dialog, CDlgMeasure::kSnapCheck);
+    EXPECT_FALSE(View().snapTracking);
+    EXPECT_TRUE(g_geometryEditState.snapIndex.empty());
+
+    ClickButton(*dialog, CDlgMeasure::kClearButton);
+    EXPECT_TRUE(View().measuredPoints.empty());
+    EXPECT_TRUE(View().measuring);
+    EXPECT_EQ(dialog->Item<QLabel>(CDlgMeasure::kLengthText)->text(), QStringLiteral("总长：0米"));
+
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(View().measuring);
+    EXPECT_EQ(View().chart.paintOverlays.Count(), overlays);
+    TapTool(CMuChart::kMeasure);
+    EXPECT_EQ(View().chart.paintOverlays.IndexOf(dialog->layer.get()), overlays) << "appended at the end again";
+    CloseMeasureDialog();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(View().chart.paintOverlays.Count(), overlays);
+}
+
+TEST_F(ChartModuleTools, LocateReadsEveryPositionFormAndRefusesTheOthers)
+{
+    auto* readout = dynamic_cast<CScaleAndPos*>(View().host.FindView(kScaleAndPosId));
+    ASSERT_NE(readout, nullptr);
+    const QPoint at(static_cast<int>((readout->frame.left + readout->frame.right) / 2),
+                    static_cast<int>((readout->frame.top + readout->frame.bottom) / 2));
+    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+    View().host.doubleTap = {};
+    CDlgScaleAndPos* dialog = readout->locateDialog;
+    ASSERT_NE(dialog, nullptr) << "a double tap on the read-out opens the tool";
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(dialog->layer);
+    EXPECT_EQ(View().chart.renderLayers.IndexOf(dialog->layer.get()), View().chart.renderLayers.Count() - 1);
+    EXPECT_EQ(dialog->layer->Position().x, 0);
+    EXPECT_EQ(dialog->Item<QLineEdit>(CDlgScaleAndPos::kScaleEdit)->text().toUInt(), CurrentScaleDenominator());
+
+    struct Case {
+        const char16_t* longitude;
+        const char16_t* latitude;
+        double lon;
+        double lat;
+    };
+    const Case accepted[] = {
+        {u"118°36.350E", u"38°33.950N", 118.605833333, 38.565833333},
+        {u"118°36.350W", u"38°33.950S", -118.605833333, -38.565833333},
+        {u"118.6058", u"38.5658", 118.6058, 38.5658},
+        {u"-12.5", u"12.5S", -12.5, -12.5},
+        {u"118°36'21.0\"", u"38°33'57.0\"", 118.605833333, 38.565833333},
+        {u"118 36 21", u"38 33 57", 118.605833333, 38.565833333},
+        {u"-118°36'21\"", u"38°33'57\"N", -118.605833333, 38.565833333},
+        {u" 2.25e ", u"0.5n", 2.25, 0.5},
+    };
+    for (const Case& c : accepted) {
+        SCOPED_TRACE(QString::fromUtf16(c.longitude).toStdString() + " " + QString::fromUtf16(c.latitude).toStdString());
+        Type(*dialog, CDlgScaleAndPos::kLongitudeEdit, QString::fromUtf16(c.longitude));
+        Type(*dialog, CDlgScaleAndPos::kLatitudeEdit, QString::fromUtf16(c.latitude));
+        ClickButton(*dialog, CDlgScaleAndPos::kLocateButton);
+        EXPECT_TRUE(messages.empty());
+        double lon = 0, lat = 0;
+        CentreLonLat(lon, lat);
+        EXPECT_NEAR(lon, c.lon, 1e-6);
+        EXPECT_NEAR(lat, c.lat, 1e-6);
+        double pinLon = 0, pinLat = 0;
+        GetChartLibrary().Projection().Inverse(dialog->layer->Position().x, dialog->layer->Position().y, pinLon, pinLat);
+        EXPECT_NEAR(pinLon, c.lon, 1e-6);
+    }
+
+    struct Refused {
+        const char16_t* longitude;
+        const char16_t* latitude;
+        const char* message;
+        int focus;
+    };
+    const Refused refused[] = {
+        {u"", u"38.5", "输入的经度格式有误！", CDlgScaleAndPos::kLongitudeEdit},
+        {u"-", u"38.5", "输入的经度格式有误！", CDlgScaleAndPos::kLongitudeEdit},
+        {u"-12.5W", u"38.5", "输入的经度格式有误！", CDlgScaleAndPos::kLongitudeEdit},
+        {u"12.5X", u"38.5", "输入的经度格式有误！", CDlgScaleAndPos::kLongitudeEdit},
+        {u"118.5", u"38°", "输入的纬度格式有误！", CDlgScaleAndPos::kLatitudeEdit},
+        {u"118.5", u"38°33'N", "输入的纬度格式有误！", CDlgScaleAndPos::kLatitudeEdit},
+        {u"118.5", u"38°33.950'N", "输入的纬度格式有误！", CDlgScaleAndPos::kLatitudeEdit},
+    };
+    double lonBefore = 0, latBefore = 0;
+    CentreLonLat(lonBefore, latBefore);
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(QString::fromUtf16(r.longitude).toStdString() + " " + QString::fromUtf16(r.latitude).toStdString());
+        messages.clear();
+        Type(*dialog, CDlgScaleAndPos::kLongitudeEdit, QString::fromUtf16(r.longitude));
+        Type(*dialog, CDlgScaleAndPos::kLatitudeEdit, QString::fromUtf16(r.latitude));
+        dialog->Item<QLineEdit>(CDlgScaleAndPos::kScaleEdit)->setFocus();
+        ClickButton(*dialog, CDlgScaleAndPos::kLocateButton);
+        EXPECT_EQ(messages, std::vector<std::string>{r.message});
+        EXPECT_EQ(dialog->focusWidget(), dialog->GetDlgItem(r.focus));
+        double lon = 0, lat = 0;
+        CentreLonLat(lon, lat);
+        EXPECT_NEAR(lon, lonBefore, 1e-9) << "the view does not move";
+    }
+
+    // A scale with a bad latitude: the scale is set, the message shown, the view not centred.
+    messages.clear();
+    Type(*dialog, CDlgScaleAndPos::kScaleEdit, "50000");
+    ClickButton(*dialog, CDlgScaleAndPos::kSetScaleButton);
+    EXPECT_EQ(messages, std::vector<std::string>{"输入的纬度格式有误！"});
+    EXPECT_NEAR(View().chart.transform.ScaleAt(0, 0, GetChartLibrary().Projection(), g_pixelSizeMm), 50000, 500);
+
+    // Hidden and shown again: the texts stay, the pin starts again at the world origin.
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_EQ(dialog->layer, nullptr);
+    readout->ShowLocateDialog();
+    EXPECT_EQ(dialog->Item<QLineEdit>(CDlgScaleAndPos::kLatitudeEdit)->text(), QStringLiteral("38°33.950'N"));
+    ASSERT_TRUE(dialog->layer);
+    EXPECT_EQ(dialog->layer->Position().x, 0);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+}
+
+TEST_F(ChartModuleTools, ThePinStandsOnTheLocatedPlace)
+{
+    ShowCoast();
+    View().host.RemoveView(0, true);  // the chart alone
+    double lon = 0, lat = 0;
+    CentreLonLat(lon, lat);
+    CScaleAndPos readout(View());
+    readout.ShowLocateDialog();
+    CDlgScaleAndPos& dialog = *readout.locateDialog;
+    const QString lonText = QString::number(lon, 'f', 9);
+    const QString latText = QString::number(lat, 'f', 9);
+    Type(dialog, CDlgScaleAndPos::kLongitudeEdit, lonText);
+    Type(dialog, CDlgScaleAndPos::kLatitudeEdit, latText);
+    ClickButton(dialog, CDlgScaleAndPos::kLocateButton);
+    Settle();
+    const QImage pinned = Grab("locate_pin");
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    View().chart.Invalidate(false);
+    Settle();
+    const QImage plain = Grab("locate_no_pin");
+    double x = 0, y = 0;
+    GetChartLibrary().Projection().Forward(lon, lat, x, y);
+    const IntPoint tip = View().chart.transform.WorldToScreen(x, y);
+    const int height = static_cast<int>(CLocationLyr::kMarkerHeightMm / g_pixelSizeMm);
+    int changed = 0;
+    for (int py = 0; py < plain.height(); ++py) {
+        for (int px = 0; px < plain.width(); ++px) {
+            if (pinned.pixel(px, py) == plain.pixel(px, py)) continue;
+            ++changed;
+            EXPECT_TRUE(std::abs(px - tip.x) <= height / 4 + 1 && py >= tip.y - height - 1 && py <= tip.y + 1)
+                << "changed pixel " << px << "," << py << " outside the pin at " << tip.x << "," << tip.y;
+            if (changed > 20 && HasFailure()) return;
+        }
+    }
+    EXPECT_GT(changed, height * 2);
+    delete readout.locateDialog;
+}
+
+TEST_F(ChartModuleTools, HiddenObjectsAreMarkedWhileTheSwitchIsOn)
+{
+    ShowCoast();
+    // Right of the side panel.
+    double x = 0, y = 0;
+    View().ScreenToWorld(650, 450, x, y);
+    const std::string path = WorkspaceSession::Instance().LocalPath(kHiddenObjectFileName);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    HiddenObjectTable table;
+    HiddenObjectTable::Entry(table.points, {1, 1, 1}) = {17, static_cast<std::int32_t>(x * 100), static_cast<std::int32_t>(y * 100)};
+    ASSERT_TRUE(table.Save(path));
+    const std::int32_t layers = View().chart.renderLayers.Count();
+
+    TapTool(CMuChart::kHiddenObjects);
+    EXPECT_FALSE(Module().hiddenObjectsOff);
+    ASSERT_TRUE(Module().hiddenObjectLayer);
+    EXPECT_EQ(View().chart.renderLayers.IndexOf(Module().hiddenObjectLayer.get()), layers);
+    Settle();
+    EXPECT_EQ(Tools().Caption(CMuChart::kHiddenObjects), u"关闭隐藏物标");
+    const QImage marked = Grab("hidden_objects_on");
+    const Rgba blue = g_symbolRenderer->TokenColor("UINFB");
+    const IntPoint centre = View().chart.transform.WorldToScreen(x, y);
+    EXPECT_EQ(marked.pixel(centre.x + 6, centre.y + 6) & 0xFFFFFF, qRgb(blue.r, blue.g, blue.b) & 0xFFFFFFu);
+
+    TapTool(CMuChart::kHiddenObjects);
+    EXPECT_TRUE(Module().hiddenObjectsOff);
+    EXPECT_EQ(View().chart.renderLayers.Count(), layers);
+    Settle();
+    EXPECT_EQ(Tools().Caption(CMuChart::kHiddenObjects), u"显示隐藏物标");
+    EXPECT_NE(Grab("hidden_objects_off").pixel(centre.x + 6, centre.y + 6) & 0xFFFFFF, qRgb(blue.r, blue.g, blue.b) & 0xFFFFFFu);
+
+    // A file that does not read is reported and left as it is; nothing is shown.
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a table"; }
+    TapTool(CMuChart::kHiddenObjects);
+    EXPECT_EQ(messages, std::vector<std::string>{"打开物标隐藏配置文件失败！"});
+    EXPECT_TRUE(Module().hiddenObjectsOff);
+    EXPECT_EQ(View().chart.renderLayers.Count(), layers);
+    std::ifstream kept(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a table");
+    std::filesystem::remove(path);
+}
+
+TEST_F(ChartModuleTools, ToolLayersOpenedAndClosedInEveryOrderLeaveTheOthersInPlace)
+{
+    Module().ShowMeasure();
+    CDlgMeasure& measure = *Module().measureDialog;
+    static_cast<QDialog&>(measure).reject();
+    CScaleAndPos readout(View());
+    readout.ShowLocateDialog();
+    CDlgScaleAndPos& locate = *readout.locateDialog;
+    static_cast<QDialog&>(locate).reject();
+    const auto contents = [&] {
+        std::vector<const TrackingLayer*> layers;
+        for (LayerList* list : {&View().chart.renderLayers, &View().chart.paintOverlays})
+            for (std::int32_t i = 0; i < list->Count(); ++i) layers.push_back(list->At(i).get());
+        return layers;
+    };
+    const std::vector<const TrackingLayer*> permanent = contents();
+    // 0 measure, 1 pin, 2 hidden objects.
+    const auto open = [&](int tool) {
+        if (tool == 0) Module().ShowMeasure();
+        if (tool == 1) readout.ShowLocateDialog();
+        if (tool == 2) ASSERT_TRUE(Module().ShowHiddenObjects(true));
+    };
+    const auto layerOf = [&](int tool) -> const TrackingLayer* {
+        if (tool == 0) return measure.layer.get();
+        if (tool == 1) return locate.layer.get();
+        return Module().hiddenObjectLayer.get();
+    };
+    const auto close = [&](int tool) {
+        if (tool == 0) static_cast<QDialog&>(measure).reject();
+        if (tool == 1) static_cast<QDialog&>(locate).reject();
+        if (tool == 2) ASSERT_TRUE(Module().ShowHiddenObjects(false));
+    };
+    std::array<int, 3> opening{0, 1, 2};
+    do {
+        std::array<int, 3> closing{0, 1, 2};
+        do {
+            for (const int tool : opening) open(tool);
+            std::vector<const TrackingLayer*> expected = permanent;
+            for (const int tool : opening) expected.push_back(layerOf(tool));
+            std::vector<const TrackingLayer*> shown = contents();
+            std::sort(expected.begin(), expected.end());
+            std::sort(shown.begin(), shown.end());
+            ASSERT_EQ(shown, expected);
+            for (const int tool : closing) {
+                const TrackingLayer* leaving = layerOf(tool);
+                close(tool);
+                expected.erase(std::find(expected.begin(), expected.end(), leaving));
+                shown = contents();
+                std::sort(shown.begin(), shown.end());
+                ASSERT_EQ(shown, expected);
+            }
+            ASSERT_EQ(contents(), permanent) << "the permanent layers keep their order";
+        } while (std::next_permutation(closing.begin(), closing.end()));
+    } while (std::next_permutation(opening.begin(), opening.end()));
+    delete readout.locateDialog;
+}
+
+TEST_F(ChartModuleTools, AnotherModuleClosesEveryOpenToolWindow)
+{
+    TapTool(CMuChart::kMeasure);
+    TapTool(CMuChart::kOnlineMap);
+    TapTool(CMuChart::kObjectQuery);
+    View().identifyMode = false;
+    ASSERT_NE(View().identifyDialog, nullptr);
+    for (QWidget* tool : std::initializer_list<QWidget*>{Module().measureDialog, Module().onlineMapDialog, View().identifyDialog})
+        EXPECT_TRUE(tool->isVisible());
+    View().topModule.OnTab(CMuTop::kCorrections);
+    for (QWidget* tool : std::initializer_list<QWidget*>{Module().measureDialog, Module().onlineMapDialog, View().identifyDialog})
+        EXPECT_FALSE(tool->isVisible());
+    EXPECT_FALSE(View().measuring);
+    EXPECT_EQ(Module().measureDialog->layer, nullptr);
+    View().topModule.OnTab(CMuTop::kCharts);
+}
+
+TEST_F(ChartModuleTools, TheOnlineMapSwitchesBetweenRoadMapSatelliteAndNoneAndIsRestored)
+{
+    TapTool(CMuChart::kOnlineMap);
+    CDlgOnlineMap* dialog = Module().onlineMapDialog;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->Item<QAbstractButton>(CDlgOnlineMap::kRoadMapRadio)->isChecked());
+    // The Bohai Sea at the first-start view, right of the side panel.
+    const QPoint probe(View().width() * 3 / 4, View().height() / 2);
+    const QRgb road = Grab("online_road").pixel(probe) & 0xFFFFFF;
+
+    ClickButton(*dialog, CDlgOnlineMap::kSatelliteRadio);
+    EXPECT_EQ(g_onlineMapChoice, kOnlineMapSatellite);
+    EXPECT_EQ(g_configDb.GetConfigInt("OnlineMap"), kOnlineMapSatellite);
+    EXPECT_NE(WebMapRegistry::Instance().Find(kSatelliteMapName), nullptr);
+    EXPECT_EQ(WebMapRegistry::Instance().Find(kRoadMapName), nullptr);
+    Settle();
+    const QRgb satellite = Grab("online_satellite").pixel(probe) & 0xFFFFFF;
+    EXPECT_NE(satellite, road);
+
+    ClickButton(*dialog, CDlgOnlineMap::kOffRadio);
+    EXPECT_EQ(g_onlineMapChoice, kOnlineMapOff);
+    EXPECT_FALSE(View().chart.webMap.load());
+    View().chart.Invalidate(true);
+    Settle();
+    const QRgb none = Grab("online_none").pixel(probe) & 0xFFFFFF;
+    EXPECT_NE(none, road);
+    EXPECT_NE(none, satellite);
+
+    // The choice is the next start's.
+    ClickButton(*dialog, CDlgOnlineMap::kSatelliteRadio);
+    CloseWindow();
+    OpenWindow();
+    EXPECT_EQ(g_onlineMapChoice, kOnlineMapSatellite);
+    EXPECT_NE(WebMapRegistry::Instance().Find(kSatelliteMapName), nullptr);
+    EXPECT_TRUE(View().chart.webMap.load());
+    EXPECT_EQ(Grab("online_restored").pixel(probe) & 0xFFFFFF, satellite);
+    g_configDb.SetConfigInt("OnlineMap", kOnlineMapRoad);
+}
+
+}  // namespace
+}  // namespace Tavrik::test
