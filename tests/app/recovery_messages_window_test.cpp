@@ -1,7 +1,7 @@
 // What the main window tells the user when a damaged chart catalogue was set aside and rebuilt.
 // (The refused commit's message is part of the synchronisation journeys of the top module.)
 #include "cloud/workspace_session.h"
-#include "platform/widgets/message_box.h"
+#include "tests/app/message_recorder.h"
 #include "store/chart_library.h"
 #include "store/workspace_link.h"
 #include "tests/app/main_window_fixture.h"
@@ -13,21 +13,8 @@ namespace {
 
 class RecoveryMessages : public MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        SetMessageAnswerer([this](MessageKind, const std::string& text) {
-            messages.push_back(text);
-            return true;
-        });
-        MainWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        SetMessageAnswerer({});
-    }
-
-    std::vector<std::string> messages;
+    MessageRecorder recorder;
+    std::vector<std::string>& messages = recorder.messages;
 };
 
 TEST_F(RecoveryMessages, ADamagedCatalogueIsSetAsideAndTheUserIsTold)

@@ -9,7 +9,8 @@
 #include "cloud/pending_message.h"
 #include "cloud/update_tasks.h"
 #include "tests/app/main_window_fixture.h"
-#include "platform/widgets/message_box.h"
+#include "tests/app/message_recorder.h"
+#include "tests/support/standin_faults.h"
 #include "ui/toolkit/confirm_form.h"
 
 #include <fstream>
@@ -57,10 +58,6 @@ protected:
     {
         ASSERT_TRUE(updateHost_->Started());
         previousStarter_ = SetUpdateScriptStarter([this](const UpdateScriptPlan& plan) { started.push_back(plan); });
-        SetMessageAnswerer([this](MessageKind, const std::string& text) {
-            messages.push_back(text);
-            return true;
-        });
         MainWindowTest::SetUp();
         // The check of the window's start goes to the fixture's own stand-in, which has no
         // update: its answer is awaited, so that it posts nothing during the test.
@@ -76,22 +73,10 @@ protected:
     {
         MainWindowTest::TearDown();
         g_updateServicePort = kDefaultCloudServicePort;
-        SetMessageAnswerer({});
         SetUpdateScriptStarter(previousStarter_);
         fs::remove_all(UpdateFolder());
         fs::remove(UpdatePlan(kHandOffFileName).script);
         fs::remove(UpdatePlan(kInstallScriptFileName).script);
-    }
-
-    void ArmFault(const std::string& path, const std::string& fault)
-    {
-        RawHttp client;
-        client.method = HttpMethod::Post;
-        client.port = updateHost_->Port();
-        client.path = "/test/arm-fault?path=" + path + "&fault=" + fault;
-        client.body = {'!'};
-        client.Perform();
-        ASSERT_EQ(client.status, 200);
     }
 
     // Pumps the window until the form of the id is shown, or the update tasks have ended
@@ -129,13 +114,14 @@ protected:
     }
 
     std::vector<UpdateScriptPlan> started;
-    std::vector<std::string> messages;
+    MessageRecorder recorder;
+    std::vector<std::string>& messages = recorder.messages;
 
     static inline TempFolder* hostData_ = nullptr;
+    static inline Testing::StandinProcess* updateHost_ = nullptr;
 
 private:
     UpdateScriptStarter previousStarter_;
-    static inline Testing::StandinProcess* updateHost_ = nullptr;
 };
 
 TEST_F(SelfUpdateWindow, UpdateDownloadsAsksToRestartAndQuits)
@@ -172,7 +158,7 @@ TEST_F(SelfUpdateWindow, UpdateDownloadsAsksToRestartAndQuits)
 TEST_F(SelfUpdateWindow, AFailedDownloadOrAnUnwritableUpdateFileOffersNoRestart)
 {
     for (const char* fault : {"truncate", "drop", "bad-length"}) {
-        ArmFault("/download/Vostrafel-7", fault);
+        ArmStandinFault(updateHost_->Port(), "/download/Vostrafel-7", fault);
         UI::VersionForm* offer = Offer();
         ASSERT_NE(offer, nullptr);
         Click(*offer, UI::VersionForm::kUpdateId);

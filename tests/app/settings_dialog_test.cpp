@@ -13,12 +13,10 @@
 
 #include "app/dialogs/dlg_settings.h"
 #include "platform/widgets/file_choosers.h"
-#include "platform/widgets/message_box.h"
-#include "portrayal/update_and_redraw.h"
+#include "tests/app/message_recorder.h"
 #include "presentation/display_settings.h"
-#include "store/chart_library.h"
 #include "tests/app/main_window_fixture.h"
-#include "tests/editing/real_cells_fixture.h"
+#include "tests/app/noaa_harbour.h"
 
 namespace Tavrik::test {
 namespace {
@@ -27,31 +25,16 @@ class SettingsDialogTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        SetMessageAnswerer([this](MessageKind, const std::string& text) {
-            messages.push_back(text);
-            return true;
-        });
         MainWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        if (!std::filesystem::exists(TavrikTest::NoaaCell())) GTEST_SKIP() << "the NOAA cell is missing";
-        ChartLibrary& library = GetChartLibrary();
-        if (!std::filesystem::exists(library.Folder() + "US4MD81M.oec")) {
-            ASSERT_TRUE(TavrikTest::ConvertCellsWithStandin({{TavrikTest::NoaaCell(), "US4MD81M"}}, library.Folder()));
-        }
-        if (!library.HasCell("US4MD81M")) {
-            UpdateAndRedrawAll([&] { ASSERT_NE(library.AddOecCell("US4MD81M"), nullptr); });
-        }
-        // The harbour of Annapolis at 1:20,000: buoys, soundings, names and depth areas.
-        double x = 0, y = 0;
-        GetProjection().Forward(-76.475, 38.975, x, y);
-        View().chart.CenterOn(x, y, false);
-        View().chart.SetScale(20000);
+        if (!HasNoaaCell()) GTEST_SKIP() << "the NOAA cell is missing";
+        ShowNoaaHarbour(View());
+        if (HasFatalFailure()) return;
         Settle();
     }
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        SetMessageAnswerer({});
         SetChooserAnswerer({});
     }
 
@@ -68,7 +51,8 @@ protected:
         QTest::mouseClick(dialog.Item<QPushButton>(id), Qt::LeftButton);
     }
 
-    std::vector<std::string> messages;
+    MessageRecorder recorder;
+    std::vector<std::string>& messages = recorder.messages;
 };
 
 TEST_F(SettingsDialogTest, BadNumbersAreRefusedAndTheDialogStaysOpen)
@@ -116,9 +100,10 @@ TEST_F(SettingsDialogTest, BadNumbersAreRefusedAndTheDialogStaysOpen)
     RunDialog([&](CDlgSettings& dialog) {
         dialog.Item<QLineEdit>(CDlgSettings::kSymbolRatioEdit)->setText(QString::number(symbolRatio));
         dialog.Item<QLineEdit>(CDlgSettings::kFontRatioEdit)->setText("1");
-        g_configDb.Exec("DELETE FROM config WHERE key = 'ScreenSize'");
         Click(dialog, IDOK);
     });
+    g_configDb.Exec("DELETE FROM config WHERE key = 'ScreenSize'");
+    View().LoadDisplaySettings(true);
 }
 
 TEST_F(SettingsDialogTest, EachDisplaySettingChangesTheNextFrame)

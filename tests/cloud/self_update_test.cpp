@@ -8,6 +8,7 @@
 #include "core/task_manager.h"
 #include "net/service_call.h"
 #include "tests/net/standin_process.h"
+#include "tests/support/standin_faults.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -61,16 +62,7 @@ protected:
         return json{{"version", version}, {"note", "更快的显示"}, {"host", "127.0.0.1"}, {"path", "/download/Vostrafel-2"}};
     }
 
-    void ArmFault(const std::string& path, const std::string& fault)
-    {
-        RawHttp client;
-        client.method = HttpMethod::Post;
-        client.port = standin_->Port();
-        client.path = "/test/arm-fault?path=" + path + "&fault=" + fault;
-        client.body = {'!'};
-        client.Perform();
-        ASSERT_EQ(client.status, 200);
-    }
+    void ArmFault(const std::string& path, const std::string& fault) { ArmStandinFault(standin_->Port(), path, fault); }
 
     void RunTasks()
     {
