@@ -54,16 +54,12 @@ Listed OgrObjects(const IntRect& box)
     return listed;
 }
 
-class IdentifyWindowTest : public MainWindowTest {
+class IdentifyWindowTest : public NoaaHarbourWindowTest {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        if (HasFatalFailure()) return;
-        if (!HasNoaaCell()) GTEST_SKIP() << "the NOAA cell is missing";
-        ShowNoaaHarbour(View());
-        if (HasFatalFailure()) return;
-        Settle();
+        NoaaHarbourWindowTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
         View().activeModule = 0;
         View().identifyMode = true;
     }

@@ -15,26 +15,16 @@
 #include "platform/widgets/file_choosers.h"
 #include "tests/app/message_recorder.h"
 #include "presentation/display_settings.h"
-#include "tests/app/main_window_fixture.h"
 #include "tests/app/noaa_harbour.h"
 
 namespace Tavrik::test {
 namespace {
 
-class SettingsDialogTest : public MainWindowTest {
+class SettingsDialogTest : public NoaaHarbourWindowTest {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        if (HasFatalFailure()) return;
-        if (!HasNoaaCell()) GTEST_SKIP() << "the NOAA cell is missing";
-        ShowNoaaHarbour(View());
-        if (HasFatalFailure()) return;
-        Settle();
-    }
     void TearDown() override
     {
-        MainWindowTest::TearDown();
+        NoaaHarbourWindowTest::TearDown();
         SetChooserAnswerer({});
     }
 
