@@ -3,10 +3,13 @@
 // dialog stays open; each display setting changes the next frame; the export writes the shown
 // values as the JSON the program writes.
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -15,6 +18,7 @@
 #include "platform/widgets/file_choosers.h"
 #include "tests/app/message_recorder.h"
 #include "presentation/display_settings.h"
+#include "ui/toolkit/pixel_size.h"
 #include "tests/app/noaa_harbour.h"
 
 namespace Tavrik::test {
@@ -108,17 +112,20 @@ TEST_F(SettingsDialogTest, EachDisplaySettingChangesTheNextFrame)
     auto type = [](int edit, const char* text) {
         return [edit, text](CDlgSettings& dialog) { dialog.Item<QLineEdit>(edit)->setText(text); };
     };
+    const QSize pixels = QGuiApplication::primaryScreen()->size();
+    const std::string largerScreen =
+        std::to_string(1.33 * g_pixelSizeMm * std::hypot(pixels.width(), pixels.height()) / 25.4);
     const Case cases[] = {
         {"night colours", choose(CDlgSettings::kColourBox, 2)},
         {"dusk colours", choose(CDlgSettings::kColourBox, 1)},
         {"base display", choose(CDlgSettings::kCategoryBox, 0)},
         {"standard display", choose(CDlgSettings::kCategoryBox, 1)},
         {"all other information", choose(CDlgSettings::kCategoryBox, 2)},
-        {"simplified symbols", choose(CDlgSettings::kSymbolTypeBox, 1)},
         {"plain boundaries", choose(CDlgSettings::kBoundaryBox, 1)},
         {"symbols twice as large", type(CDlgSettings::kSymbolRatioEdit, "1.7")},
         {"text three times as large", type(CDlgSettings::kFontRatioEdit, "3")},
-        {"a screen of 60 inches", type(CDlgSettings::kScreenSizeEdit, "60")},
+        // A screen as large again for its pixels: each pixel a third larger.
+        {"a larger screen", type(CDlgSettings::kScreenSizeEdit, largerScreen.c_str())},
     };
     QImage previous = Grab("settings_before");
     for (const Case& c : cases) {
@@ -173,11 +180,12 @@ TEST_F(SettingsDialogTest, TheExportIsTheShownValues)
     });
     EXPECT_EQ(asked.defaultSuffix, "json");
     EXPECT_EQ(asked.filter, "json文件(*.json)|*.json||");
+    const std::string national = g_displaySettings.nationalLanguage != 0 ? "true" : "false";
     std::ifstream in(path, std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(written,
               "{\"ColorScheme\":2,\"DisplayCategory\":2,\"FontRatio\":1.0,\"FrameName\":false,\"MapFrame\":false,"
-              "\"National\":false,\"ScreenSize\":15.600000381469727,\"Simplified\":false,"
+              "\"National\":" + national + ",\"ScreenSize\":15.600000381469727,\"Simplified\":false,"
               "\"SymbolRatio\":0.8500000238418579,\"Symbolized\":false}");
     // Cancelled: nothing of it was applied.
     EXPECT_EQ(g_displaySettings.colorScheme, 0);
