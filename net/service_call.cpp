@@ -8,6 +8,8 @@ namespace Tavrik {
 
 std::string g_cloudServiceHost = "127.0.0.1";
 std::uint16_t g_cloudServicePort = kDefaultCloudServicePort;
+std::string g_updateServiceHost = "127.0.0.1";
+std::uint16_t g_updateServicePort = kDefaultCloudServicePort;
 
 namespace {
 constexpr std::size_t kHex16Length = 16;

@@ -18,6 +18,10 @@ extern std::string g_cloudServiceHost;
 extern std::uint16_t g_cloudServicePort;
 
 inline constexpr std::uint16_t kDefaultCloudServicePort = 8089;
+// Where the self-update asks for its manifest and downloads the executables that the manifest
+// names: in this build the stand-in's update host on the same loopback port.
+extern std::string g_updateServiceHost;
+extern std::uint16_t g_updateServicePort;
 // The result of every network or format failure of a service call.
 inline constexpr int kServiceNetworkError = 13;
 // Item names are limited to this many UTF-8 characters.

@@ -15,6 +15,7 @@
 #include "app/panel/side_panel.h"
 #include "app/shell/engine_runtime.h"
 #include "app/shell/file_callbacks.h"
+#include "app/update/self_update.h"
 #include "cloud/workspace_session.h"
 #include "platform/widgets/keyboard_modifiers.h"
 #include "portrayal/frames/frame_renderer.h"
@@ -166,6 +167,7 @@ void CChartView::CreateListViews()
     RestoreOnlineMap(g_onlineMapChoice);
     Relayout();
     timer.start(kTimerMs);
+    StartUpdateCheck();
 }
 
 void CChartView::InstallChartGestures()

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <QTimer>
+
+#include "app/chart_window/chart_view.h"
 #include "cloud/chart_fetch.h"
 #include "cloud/device_id.h"
 #include "cloud/workspace_events.h"
@@ -22,6 +25,7 @@
 #include "net/web_map.h"
 #include "overlays/correction_snap_reader.h"
 #include "platform/resources.h"
+#include "platform/widgets/message_box.h"
 #include "portrayal/frames/frame_renderer.h"
 #include "portrayal/labels/text_style.h"
 #include "portrayal/symbols/symbol_renderer.h"
@@ -218,6 +222,12 @@ bool InitRuntime(const std::string& folderName, const std::string& rootFolder, c
     InitRequestCipher();
     WorkspaceSession& session = WorkspaceSession::Instance();
     RegisterWorkspaceCallbacks(session, &MarkAttachedChartsDirtyNow);
+    // A damaged catalogue was set aside and rebuilt: the user is told once the engine's work in
+    // progress has returned, not from inside it.
+    GetChartLibrary().onCatalogRecovered = [](const CatalogRecovery& recovery) {
+        if (recovery.message.empty()) return;
+        QTimer::singleShot(0, [text = recovery.message] { ShowMessage(g_chartView, text); });
+    };
     LoadWorkspace();
     g_lastHousekeeping = 0;
     g_engineReady = true;
@@ -231,6 +241,7 @@ void ShutdownRuntime()
     // shut-down cancels queued and running tasks and returns once the last one has ended.
     RenderThread::Stop();
     TaskManager::Instance().Shutdown();
+    GetChartLibrary().onCatalogRecovered = nullptr;
     g_appFolder.clear();
     g_deviceId.clear();
     StopPortrayalEngine();

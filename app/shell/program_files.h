@@ -6,6 +6,8 @@ namespace Tavrik {
 
 // The hand-off file: the update script, or the decimal process id of an instance to end.
 inline constexpr char kHandOffFileName[] = "udpvostrafel.sh";
+// The update script that installs an executable downloaded earlier at once.
+inline constexpr char kInstallScriptFileName[] = "updatevostrafel.sh";
 // The executable's copy kept while an update replaces it.
 inline constexpr char kUpdateBackupFileName[] = "VostrafelBK";
 // Left-overs of earlier updates, deleted when found.

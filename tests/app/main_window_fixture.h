@@ -19,6 +19,7 @@
 #include "app/shell/main_dialog.h"
 #include "core/task_manager.h"
 #include "net/online_map_sources.h"
+#include "net/service_call.h"
 #include "net/web_map.h"
 #include "portrayal/view/chart_projection.h"
 #include "store/config_db.h"
@@ -42,6 +43,8 @@ protected:
         savedHosts_ = g_tileServiceHosts;
         if (standin_->Started()) {
             g_tileServiceHosts.port = standin_->Port();
+            // The window checks for an update at start; this stand-in offers none.
+            g_updateServicePort = standin_->Port();
         }
         RuntimeEnvironment environment;
         environment.executableFolder = folder_->string() + "/";
@@ -53,6 +56,7 @@ protected:
     {
         ShutdownRuntime();
         g_tileServiceHosts = savedHosts_;
+        g_updateServicePort = kDefaultCloudServicePort;
         delete standin_;
         std::error_code ignored;
         std::filesystem::remove_all(*folder_, ignored);

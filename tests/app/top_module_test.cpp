@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs/dlg_begin_edit.h"
+#include "app/dialogs/dlg_obj_editor.h"
+#include "cloud/storage_client.h"
+#include "cloud/unlisted_charts.h"
+#include "overlays/correction_store.h"
 #include "platform/widgets/question_box.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/cloud/workspace_client.h"
@@ -151,6 +155,120 @@ TEST_F(TopModuleJourney, AFailedUploadIsReportedAndTheLocalEditSurvives)
     service.Start();
     TapBar(Commands(), CMuTop::kSyncButton);
     EXPECT_EQ(messages.back(), "同步成功！");
+}
+
+// Every answer of the service's commit, and every way the service can fail during the
+// synchronisation: the user sees the failure's message, the local edit and the file states are as
+// before, and once the service behaves the next synchronisation completes, with nothing lost.
+TEST_F(TopModuleJourney, EveryFailureOfTheServiceIsShownAndTheEditSurvivesIt)
+{
+    OpenWorkspace();
+    BeginEditing({{kUser, kPassword}});
+    DrainTasks();
+    WorkspaceSession& session = WorkspaceSession::Instance();
+    // Short time-outs, so that a delay fault passes them quickly.
+    session.timeouts = StorageTimeouts{1, 1, 1};
+    constexpr int kPastTimeoutMs = 2500;
+    ASSERT_TRUE(session.MarkFileChanged("route.lst"));
+    const std::string routes(3 * kStorageChunkBytes + 5, 'r');
+    workspace.WriteDataFile("route.lst", routes);
+    WorkspaceFileEntry before;
+    ASSERT_TRUE(session.LookupFile("route.lst", before));
+
+    struct Case {
+        nlohmann::json fault;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"path", "/storage/9"}, {"result", 2}}, "用户名或密码错误！"},
+        {{{"path", "/storage/9"}, {"result", 3}}, "非法的参数！"},
+        {{{"path", "/storage/9"}, {"result", 8}}, "要同步文件太大，建议分成多个小文件导入后再上传！"},
+        {{{"path", "/storage/9"}, {"result", 10}}, "空间容量不足！"},
+        {{{"path", "/storage/9"}, {"result", 11}}, kCommitRefusedText},
+        {{{"path", "/storage/9"}, {"result", 99}}, "未知错误！"},
+        {{{"path", "/storage/9"}, {"delayMs", kPastTimeoutMs}}, "网络错误！"},
+        // Dropped part-way through the upload of the file's chunks.
+        {{{"path", "/storage/5"}, {"refuseAfterChunks", 2}}, "网络错误！"},
+        {{{"path", "/storage/5"}, {"dropAfter", 3}}, "网络错误！"},
+        {{{"path", "/storage/9"}, {"result", 7}}, "空间已被别人锁定，请结束当前编辑再重新开始！"},
+    };
+    for (const Case& c : cases) {
+        service.SetFaults(nlohmann::json::array({c.fault}));
+        TapBar(Commands(), CMuTop::kSyncButton);
+        EXPECT_EQ(messages.back(), c.message) << c.fault.dump();
+        WorkspaceFileEntry entry;
+        ASSERT_TRUE(session.LookupFile("route.lst", entry)) << c.fault.dump();
+        EXPECT_EQ(entry.state, before.state) << c.fault.dump();
+        EXPECT_EQ(workspace.ReadDataFile("route.lst"), routes) << c.fault.dump();
+    }
+
+    // The service killed and started again: the same.
+    service.SetFaults(nlohmann::json::array());
+    service.Kill();
+    TapBar(Commands(), CMuTop::kSyncButton);
+    EXPECT_EQ(messages.back(), "网络错误！");
+    EXPECT_EQ(workspace.ReadDataFile("route.lst"), routes);
+    service.Start();
+
+    // The lock was taken away by the last answer of the table: editing again takes it back, and
+    // the edit goes up.
+    if (!session.editMode) BeginEditing({{kUser, kPassword}});
+    DrainTasks();
+    TapBar(Commands(), CMuTop::kSyncButton);
+    EXPECT_EQ(messages.back(), "同步成功！");
+    Client other(kDeviceB);
+    other.Refresh();
+    EXPECT_EQ(other.State("route.lst"), NotDownloaded);
+}
+
+TEST_F(TopModuleJourney, ATabTapHidesTheCoordinateEditor)
+{
+    OpenWorkspace();
+    CDlgObjEditor editor;
+    g_objEditor = &editor;
+    for (const std::int32_t tab : {CMuTop::kCorrections, CMuTop::kCharts}) {
+        editor.show();
+        TapBar(Tabs(), tab);
+        EXPECT_FALSE(editor.isVisible()) << tab;
+    }
+    g_objEditor = nullptr;
+}
+
+// Two users on two devices: the other user holds the lock, this one forces it through the dialog,
+// adds a correction, synchronises and ends editing; the other user then sees the correction.
+TEST_F(TopModuleJourney, ACorrectionMadeUnderAForcedLockReachesTheOtherUser)
+{
+    OpenWorkspace();
+    Client other(kDeviceB);
+    other.Lock();
+    answerYes = true;
+    BeginEditing({{kUser, "wrong"}, {kUser, kPassword}});
+    EXPECT_EQ(messages, (std::vector<std::string>{"用户名或密码错误！", "空间有可能被锁定，是否强制进入编辑模式！"}));
+    WorkspaceSession& session = WorkspaceSession::Instance();
+    ASSERT_TRUE(session.editMode);
+    DrainTasks();
+
+    const std::int32_t id = AddCorrection(kKindPoint, "BOYCAN", nullptr);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(SaveCorrectionGeometry(id, {IntPoint{-851234500, 471234500}}));
+    const std::string corrections = workspace.ReadDataFile(kCorrectionFileName);
+    ASSERT_FALSE(corrections.empty());
+    // The chart goes up with it, as an import's does.
+    ASSERT_TRUE(session.MarkFilesChanged({"US5MD22M.oec", "cells.cat"}));
+    TapBar(Commands(), CMuTop::kSyncButton);
+    EXPECT_EQ(messages.back(), "同步成功！");
+    TapBar(Commands(), CMuTop::kEditButton);
+    EXPECT_FALSE(session.editMode);
+    EXPECT_EQ(Commands().texts[0], u"开始编辑");
+    ClearCorrectionList();
+
+    other.Refresh();
+    ASSERT_EQ(other.State(kCorrectionFileName), NotDownloaded);
+    ASSERT_TRUE(other.session.StartDownload(kCorrectionFileName, 0));
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_EQ(other.ReadDataFile(kCorrectionFileName), corrections);
+    EXPECT_EQ(other.State("US5MD22M.oec"), NotDownloaded);
+    EXPECT_EQ(other.State("cells.cat"), NotDownloaded);
 }
 
 }  // namespace

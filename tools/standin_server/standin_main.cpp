@@ -7,7 +7,7 @@
 // The storage service keeps its workspaces in DIR (default "tavrik-standin-data" in the working
 // folder); without a provisioning file it serves the default workspace of provisioning.h.
 // --request-wait-ms sets how long one request may keep the server waiting on its client in all
-// (connection_limits.h; tests shorten it).
+// (connection_limits.h; tests shorten it). The update host's files are DIR/download/.
 // The port defaults to the one the program's services are on; 0 takes any free port. Once listening, the server writes "port N" and a
 // line break on standard output; it runs until it is terminated.
 #include "tools/standin_server/armed_faults.h"
@@ -20,6 +20,7 @@
 #include "tools/standin_server/test_routes.h"
 #include "tools/standin_server/tile_faults.h"
 #include "tools/standin_server/tile_service.h"
+#include "tools/standin_server/update_service.h"
 #include "tools/standin_server/world_tiles.h"
 
 #include "core/reader.h"
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
     AddCoordinateSystemListRoute(server, armedFaults);
     ConversionService conversion(options.data, armedFaults);
     conversion.AddRoutes(server);
+    UpdateService updates(options.data, armedFaults);
+    updates.AddRoutes(server);
 
     const int port = options.port == 0 ? server.bind_to_any_port(kLoopback) : (server.bind_to_port(kLoopback, options.port) ? options.port : -1);
     if (port <= 0 || !server.RaiseListenBacklog()) {

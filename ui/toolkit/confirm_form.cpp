@@ -6,6 +6,7 @@
 
 #include "ui/canvas/canvas.h"
 #include "ui/toolkit/ui_host.h"
+#include "ui/toolkit/wrapped_text.h"
 
 using Tavrik::Canvas;
 using Tavrik::kUnitMm;
@@ -108,30 +109,8 @@ void ConfirmForm::CloseTopModal()
 
 void ConfirmForm::PaintMessage(uiView& view, Canvas* canvas)
 {
-    const Tavrik::RectF& frame = view.frame;
-    if (!(frame.Width() > 0) || !(frame.Height() > 0)) {
-        return;
-    }
-    const std::u16string& text = static_cast<const UI::TextView&>(view).text;
     const Tavrik::Rgba& color = UI::StyleColorAt(UI::kMessageText);
     canvas->SetTextColor(color.r, color.g, color.b, color.a);
-    canvas->SetFont(UI::kFontFamily, kMessageFontFactor * frame.Height(), false, false);
-    const std::u16string_view all(text);
-    float y = frame.top;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i <= all.size(); ++i) {
-        const Tavrik::RectF measured = canvas->MeasureText(0, 0, all.substr(lineStart, i - lineStart));
-        if (measured.Width() > frame.Width()) {
-            const std::u16string_view line = all.substr(lineStart, i - 1 - lineStart);
-            const Tavrik::RectF box = canvas->MeasureText(0, 0, line);
-            canvas->DrawText(frame.left - box.left, y + (measured.Height() - box.Height()) * 0.5f - box.top, line);
-            lineStart = i - 1;
-            y += measured.Height();
-        }
-    }
-    if (lineStart < all.size()) {
-        const std::u16string_view line = all.substr(lineStart);
-        const Tavrik::RectF box = canvas->MeasureText(0, 0, line);
-        canvas->DrawText(frame.left - box.left, y - box.top, line);
-    }
+    canvas->SetFont(UI::kFontFamily, kMessageFontFactor * view.frame.Height(), false, false);
+    UI::DrawWrappedText(canvas, view.frame, static_cast<const UI::TextView&>(view).text);
 }

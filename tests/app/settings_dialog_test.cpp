@@ -1,0 +1,195 @@
+// The settings dialog as the user drives it over the real chart window showing the NOAA cell
+// US4MD81M: out-of-range or unreadable numbers are refused with the framework's messages and the
+// dialog stays open; each display setting changes the next frame; the export writes the shown
+// values as the JSON the program writes.
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "app/dialogs/dlg_settings.h"
+#include "platform/widgets/file_choosers.h"
+#include "tests/app/message_recorder.h"
+#include "presentation/display_settings.h"
+#include "ui/toolkit/pixel_size.h"
+#include "tests/app/noaa_harbour.h"
+
+namespace Tavrik::test {
+namespace {
+
+class SettingsDialogTest : public NoaaHarbourWindowTest {
+protected:
+    void TearDown() override
+    {
+        NoaaHarbourWindowTest::TearDown();
+        SetChooserAnswerer({});
+    }
+
+    // Runs the dialog modally and hands it to `drive` once it shows; the dialog's result.
+    int RunDialog(const std::function<void(CDlgSettings&)>& drive)
+    {
+        CDlgSettings dialog(&View());
+        QTimer::singleShot(0, [&] { drive(dialog); });
+        return dialog.DoModal();
+    }
+
+    static void Click(CDlgSettings& dialog, int id)
+    {
+        QTest::mouseClick(dialog.Item<QPushButton>(id), Qt::LeftButton);
+    }
+
+    MessageRecorder recorder;
+    std::vector<std::string>& messages = recorder.messages;
+};
+
+TEST_F(SettingsDialogTest, BadNumbersAreRefusedAndTheDialogStaysOpen)
+{
+    struct Case {
+        int edit;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {CDlgSettings::kScreenSizeEdit, "6.9", "请输入一个介于 7 和 100 之间的数字。"},
+        {CDlgSettings::kScreenSizeEdit, "100.5", "请输入一个介于 7 和 100 之间的数字。"},
+        {CDlgSettings::kScreenSizeEdit, "十五", "请输入一个数字。"},
+        {CDlgSettings::kSymbolRatioEdit, "0.09", "请输入一个介于 0.1 和 10 之间的数字。"},
+        {CDlgSettings::kSymbolRatioEdit, "10.01", "请输入一个介于 0.1 和 10 之间的数字。"},
+        {CDlgSettings::kFontRatioEdit, "0.39", "请输入一个介于 0.4 和 4 之间的数字。"},
+        {CDlgSettings::kFontRatioEdit, "4.5", "请输入一个介于 0.4 和 4 之间的数字。"},
+        {CDlgSettings::kFontRatioEdit, "", "请输入一个数字。"},
+    };
+    const float symbolRatio = g_displaySettings.symbolRatio;
+    std::vector<std::string> expected;
+    const int result = RunDialog([&](CDlgSettings& dialog) {
+        for (const Case& c : cases) {
+            QLineEdit* edit = dialog.Item<QLineEdit>(c.edit);
+            const QString good = edit->text();
+            edit->setText(QString::fromUtf8(c.text));
+            Click(dialog, IDOK);
+            expected.push_back(c.message);
+            EXPECT_TRUE(dialog.isVisible()) << c.text;
+            EXPECT_EQ(messages, expected) << c.text;
+            edit->setText(good);
+        }
+        // The ends of the ranges are valid.
+        dialog.Item<QLineEdit>(CDlgSettings::kScreenSizeEdit)->setText("7");
+        dialog.Item<QLineEdit>(CDlgSettings::kSymbolRatioEdit)->setText("10");
+        dialog.Item<QLineEdit>(CDlgSettings::kFontRatioEdit)->setText("0.4");
+        Click(dialog, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(messages, expected);
+    EXPECT_FLOAT_EQ(g_displaySettings.symbolRatio, 10);
+    EXPECT_FLOAT_EQ(g_displaySettings.fontRatio, 0.4f);
+    EXPECT_EQ(g_configDb.GetConfigText("ScreenSize"), "7.000000");
+    // Back to the start-up values for the tests that follow.
+    RunDialog([&](CDlgSettings& dialog) {
+        dialog.Item<QLineEdit>(CDlgSettings::kSymbolRatioEdit)->setText(QString::number(symbolRatio));
+        dialog.Item<QLineEdit>(CDlgSettings::kFontRatioEdit)->setText("1");
+        Click(dialog, IDOK);
+    });
+    g_configDb.Exec("DELETE FROM config WHERE key = 'ScreenSize'");
+    View().LoadDisplaySettings(true);
+}
+
+TEST_F(SettingsDialogTest, EachDisplaySettingChangesTheNextFrame)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CDlgSettings&)> change;
+    };
+    auto choose = [](int box, int index) {
+        return [box, index](CDlgSettings& dialog) { dialog.Item<QComboBox>(box)->setCurrentIndex(index); };
+    };
+    auto type = [](int edit, const char* text) {
+        return [edit, text](CDlgSettings& dialog) { dialog.Item<QLineEdit>(edit)->setText(text); };
+    };
+    const QSize pixels = QGuiApplication::primaryScreen()->size();
+    const std::string largerScreen =
+        std::to_string(1.33 * g_pixelSizeMm * std::hypot(pixels.width(), pixels.height()) / 25.4);
+    const Case cases[] = {
+        {"night colours", choose(CDlgSettings::kColourBox, 2)},
+        {"dusk colours", choose(CDlgSettings::kColourBox, 1)},
+        {"base display", choose(CDlgSettings::kCategoryBox, 0)},
+        {"standard display", choose(CDlgSettings::kCategoryBox, 1)},
+        {"all other information", choose(CDlgSettings::kCategoryBox, 2)},
+        {"plain boundaries", choose(CDlgSettings::kBoundaryBox, 1)},
+        {"symbols twice as large", type(CDlgSettings::kSymbolRatioEdit, "1.7")},
+        {"text three times as large", type(CDlgSettings::kFontRatioEdit, "3")},
+        // A screen as large again for its pixels: each pixel a third larger.
+        {"a larger screen", type(CDlgSettings::kScreenSizeEdit, largerScreen.c_str())},
+    };
+    QImage previous = Grab("settings_before");
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunDialog([&](CDlgSettings& dialog) {
+                      c.change(dialog);
+                      Click(dialog, IDOK);
+                  }),
+                  IDOK)
+            << c.name;
+        Settle();
+        const QImage next = Grab(std::string("settings_") + c.name);
+        int changed = 0;
+        for (int y = 0; y < next.height(); y += 3)
+            for (int x = 0; x < next.width(); x += 3) changed += next.pixel(x, y) != previous.pixel(x, y) ? 1 : 0;
+        EXPECT_GT(changed, 20) << c.name;
+        previous = next;
+    }
+    EXPECT_TRUE(messages.empty());
+    // Back to the start-up values.
+    RunDialog([&](CDlgSettings& dialog) {
+        dialog.Item<QComboBox>(CDlgSettings::kColourBox)->setCurrentIndex(0);
+        dialog.Item<QComboBox>(CDlgSettings::kSymbolTypeBox)->setCurrentIndex(0);
+        dialog.Item<QComboBox>(CDlgSettings::kBoundaryBox)->setCurrentIndex(0);
+        dialog.Item<QLineEdit>(CDlgSettings::kSymbolRatioEdit)->setText("0.85");
+        dialog.Item<QLineEdit>(CDlgSettings::kFontRatioEdit)->setText("1");
+        Click(dialog, IDOK);
+    });
+    g_configDb.Exec("DELETE FROM config WHERE key = 'ScreenSize'");
+    View().LoadDisplaySettings(true);
+}
+
+TEST_F(SettingsDialogTest, TheExportIsTheShownValues)
+{
+    TempFolder folder;
+    const std::string path = folder.File("settings.json");
+    ChooserRequest asked;
+    SetChooserAnswerer([&](const ChooserRequest& request) {
+        asked = request;
+        return std::vector<std::string>{path};
+    });
+    RunDialog([&](CDlgSettings& dialog) {
+        dialog.Item<QLineEdit>(CDlgSettings::kScreenSizeEdit)->setText("15.6");
+        dialog.Item<QLineEdit>(CDlgSettings::kSymbolRatioEdit)->setText("0.85");
+        dialog.Item<QLineEdit>(CDlgSettings::kFontRatioEdit)->setText("1");
+        dialog.Item<QComboBox>(CDlgSettings::kCategoryBox)->setCurrentIndex(1);
+        dialog.Item<QComboBox>(CDlgSettings::kColourBox)->setCurrentIndex(2);
+        dialog.Item<QComboBox>(CDlgSettings::kBoundaryBox)->setCurrentIndex(1);
+        QTest::mouseClick(dialog.Item<QWidget>(CDlgSettings::kMapFrameCheck), Qt::LeftButton);
+        Click(dialog, CDlgSettings::kExport);
+        EXPECT_TRUE(dialog.isVisible());
+        Click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(asked.defaultSuffix, "json");
+    EXPECT_EQ(asked.filter, "json文件(*.json)|*.json||");
+    const std::string national = g_displaySettings.nationalLanguage != 0 ? "true" : "false";
+    std::ifstream in(path, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(written,
+              "{\"ColorScheme\":2,\"DisplayCategory\":2,\"FontRatio\":1.0,\"FrameName\":false,\"MapFrame\":false,"
+              "\"National\":" + national + ",\"ScreenSize\":15.600000381469727,\"Simplified\":false,"
+              "\"SymbolRatio\":0.8500000238418579,\"Symbolized\":false}");
+    // Cancelled: nothing of it was applied.
+    EXPECT_EQ(g_displaySettings.colorScheme, 0);
+}
+
+}  // namespace
+}  // namespace Tavrik::test
