@@ -418,8 +418,10 @@ void SymbolRenderer::DrawLinestylePeriod(std::int32_t styleIndex) {
             if (degrees < 0) {
                 degrees += 360;
             }
-            const std::int32_t x = RoundHalfAway(p0.x - group.start * (p1.x - p0.x) / chord);
-            const std::int32_t y = RoundHalfAway(p0.y - group.start * (p1.y - p0.y) / chord);
+            // The group's image is anchored at the pivot, which lies `layout.pivot` into the repetition.
+            const double back = group.start - layout.pivot;
+            const std::int32_t x = RoundHalfAway(p0.x - back * (p1.x - p0.x) / chord);
+            const std::int32_t y = RoundHalfAway(p0.y - back * (p1.y - p0.y) / chord);
             DrawLinestyleSymbol(layout, styleIndex, item, x, y, static_cast<std::uint16_t>(degrees));
         } else if (!group.covered && canvas_ != nullptr) {
             std::vector<IntPoint> bent{{p0.x, p0.y}};

@@ -93,6 +93,7 @@ void LinestyleLayout::Clear() noexcept
     extent = 0;
     start = 0;
     period = 0;
+    pivot = 0;
     style = nullptr;
     pathItems.clear();
     symbolGroups.clear();
@@ -184,6 +185,7 @@ void LinestyleLayout::Build(SymbolRenderer* renderer, const Linestyle* lineStyle
             item->end -= start;
         }
         period -= start;
+        pivot = -start;
     }
     start = 0;
 }

@@ -94,6 +94,9 @@ public:
     std::int32_t extent = 0;  // how far from the line any piece may reach, in pixels
     std::int32_t start = 0;
     std::int32_t period = 0;  // pixels per repetition; 0 draws nothing
+    // From the start of a repetition to the style's pivot, in pixels: the images of the symbol
+    // groups are drawn about the pivot.
+    std::int32_t pivot = 0;
     const Linestyle* style = nullptr;
     std::vector<std::unique_ptr<LinestylePathItem>> pathItems;
     std::vector<std::unique_ptr<LinestyleSymbolItem>> symbolGroups;

@@ -142,6 +142,7 @@ TEST_F(LinestyleBuild, PenLineAndSymbolRightOfThePivot)
     EXPECT_EQ(group.color, (Rgba{255, 0, 0, 255}));  // the last pen or brush of the style
     EXPECT_EQ(built.start, 0);
     EXPECT_EQ(built.period, 25);
+    EXPECT_EQ(built.pivot, 0);
     EXPECT_GE(built.extent, 5);
     EXPECT_LE(built.extent, 6);
 }
@@ -155,8 +156,9 @@ TEST_F(LinestyleBuild, PiecesLeftOfThePivotShiftTheRepetition)
     const LinestyleLayout& built = Build(style);
     ASSERT_EQ(built.symbolGroups.size(), 2u);
     EXPECT_EQ(built.start, 0);
-    // From the leftmost piece (-30 px) to the pivot.
+    // From the leftmost piece (-30 px) to the pivot, where the groups' images are anchored.
     EXPECT_EQ(built.period, 30);
+    EXPECT_EQ(built.pivot, 30);
     EXPECT_EQ(built.symbolGroups[0]->start, 0);
     EXPECT_EQ(built.symbolGroups[0]->end, 5);
     EXPECT_EQ(built.symbolGroups[1]->start, 15);
