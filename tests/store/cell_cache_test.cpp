@@ -19,6 +19,7 @@ namespace {
 
 using test::OecTestCell;
 using test::TempFolder;
+using test::TestCellRecords;
 using test::TestCellSpec;
 using test::WriteTestCell;
 
@@ -155,13 +156,16 @@ TEST_F(CellCacheTest, OpenedCellsGetTheClassScalesAndHiddenFeatures)
     TestCellSpec spec;
     spec.extent[1] = -1000;  // centred on the equator: scale factor 1
     spec.layers = {{42, kOecPrimArea}, {30, kOecPrimLine}};
-    spec.keys = {std::vector<OecKeyEntry>{{Packed(point), 111}},
-                 {{Packed(sounding), 222}},
-                 {{Packed(otherLine), 333}, {Packed(line), 334}},
-                 {{Packed(area), 444}}};
-    WriteTestCell(folder_.File("H.oec"), spec);
+    spec.keys = {std::vector<std::uint64_t>{Packed(point)}, {Packed(sounding)}, {Packed(otherLine), Packed(line)}, {Packed(area)}};
+    TestCellRecords records;
+    WriteTestCell(folder_.File("H.oec"), spec, &records);
+    const std::int32_t pointRecord = records[0][0];
+    const std::int32_t soundingRecord = records[1][0];
+    const std::int32_t otherLineRecord = records[2][0];
+    const std::int32_t lineRecord = records[2][1];
+    const std::int32_t areaRecord = records[3][0];
     TestCellSpec unrelated = spec;
-    unrelated.keys = {std::vector<OecKeyEntry>{}, {}, {{Packed(otherLine), 333}}, {}};
+    unrelated.keys = {std::vector<std::uint64_t>{}, {}, {Packed(otherLine)}, {}};
     WriteTestCell(folder_.File("U.oec"), unrelated);
 
     ObjectScaleTable scales;
@@ -185,14 +189,14 @@ TEST_F(CellCacheTest, OpenedCellsGetTheClassScalesAndHiddenFeatures)
     EXPECT_EQ(cell->Descriptors()[1].scamin, 12000);
     const HiddenFeatureSet* set = cell->HiddenFeatures();
     ASSERT_NE(set, nullptr);
-    EXPECT_TRUE(set->Contains(kOecPrimPoint, 111));
-    EXPECT_TRUE(set->Contains(kOecPrimLine, 334));
-    EXPECT_FALSE(set->Contains(kOecPrimLine, 333));
-    EXPECT_FALSE(set->Contains(kOecPrimArea, 444));
-    EXPECT_FALSE(set->Contains(4, 111));
-    EXPECT_TRUE(set->MatchPoint(222, {1100, 900}));
-    EXPECT_FALSE(set->MatchPoint(222, {1101, 1000}));
-    EXPECT_FALSE(set->MatchPoint(111, {1000, 1000}));
+    EXPECT_TRUE(set->Contains(kOecPrimPoint, pointRecord));
+    EXPECT_TRUE(set->Contains(kOecPrimLine, lineRecord));
+    EXPECT_FALSE(set->Contains(kOecPrimLine, otherLineRecord));
+    EXPECT_FALSE(set->Contains(kOecPrimArea, areaRecord));
+    EXPECT_FALSE(set->Contains(4, pointRecord));
+    EXPECT_TRUE(set->MatchPoint(soundingRecord, {1100, 900}));
+    EXPECT_FALSE(set->MatchPoint(soundingRecord, {1101, 1000}));
+    EXPECT_FALSE(set->MatchPoint(pointRecord, {1000, 1000}));
     EXPECT_EQ(store_.GetCell("U")->HiddenFeatures(), nullptr);  // its only line is not hidden
 
     // A changed global.ftb reaches the cells only through a reset, which reopens them.
@@ -212,7 +216,7 @@ TEST_F(CellCacheTest, DamagedKeyBlocksKeepTheCellClosed)
     store_.Reset(false, true);
     for (const std::int32_t count : {-1, 0x7FFFFFFF}) {
         TestCellSpec spec;
-        spec.keys[2] = {{Packed(FeatureKey{12, 1, 550}), 334}};
+        spec.keys[2] = {Packed(FeatureKey{12, 1, 550})};
         auto bytes = test::TestCellBytes(spec);
         OECFile probe;
         const std::string path = folder_.File("K.oec");

@@ -40,17 +40,21 @@ inline std::vector<std::uint8_t> CatalogImage(const std::vector<CellEntry>& entr
 }
 
 // A cell with one empty area layer of `classCode` and, when `keys` is not empty, a key block
-// whose groups (points, soundings, lines, areas) list the given entries.
+// whose groups (points, soundings, lines, areas) list the given feature keys, each naming a
+// feature record of that key written into the cell.
 struct TestCellSpec {
     std::uint8_t band = 4;
     std::int32_t scale = 50000;
     double extent[4] = {0, 0, 1000, 1000};
     std::uint8_t projection = kOecProjectionEllipsoid;
     std::vector<std::pair<std::int32_t, std::uint8_t>> layers = {{42, kOecPrimArea}};
-    std::array<std::vector<OecKeyEntry>, kOecKeyGroups> keys;
+    std::array<std::vector<std::uint64_t>, kOecKeyGroups> keys;
 };
 
-inline std::vector<std::uint8_t> TestCellBytes(const TestCellSpec& spec)
+// Where the records of a spec's keys were written, by group and in the order of the spec.
+using TestCellRecords = std::array<std::vector<std::int32_t>, kOecKeyGroups>;
+
+inline std::vector<std::uint8_t> TestCellBytes(const TestCellSpec& spec, TestCellRecords* records = nullptr)
 {
     OecTestCell cell(static_cast<std::int32_t>(spec.layers.size()));
     for (std::size_t i = 0; i < spec.layers.size(); ++i) {
@@ -62,18 +66,24 @@ inline std::vector<std::uint8_t> TestCellBytes(const TestCellSpec& spec)
     for (int i = 0; i < 4; ++i) cell.header.extent[i] = spec.extent[i];
     cell.header.projection = spec.projection;
     OecKeyCounts counts{};
+    std::vector<OecKeyEntry> entries;
+    for (std::size_t group = 0; group < kOecKeyGroups; ++group) {
+        counts[group] = static_cast<std::int32_t>(spec.keys[group].size());
+        for (const std::uint64_t key : spec.keys[group]) {
+            entries.push_back({key, cell.AppendFeature(key, {})});
+            if (records != nullptr) (*records)[group].push_back(entries.back().offset);
+        }
+    }
     std::vector<std::uint8_t> block;
-    for (std::size_t group = 0; group < kOecKeyGroups; ++group) counts[group] = static_cast<std::int32_t>(spec.keys[group].size());
     AppendOecKeyBlockHead(counts, block);
-    for (const auto& group : spec.keys)
-        for (const OecKeyEntry& entry : group) AppendOecKeyEntry(entry, block);
+    for (const OecKeyEntry& entry : entries) AppendOecKeyEntry(entry, block);
     cell.header.keyBlockOffset = cell.Append(block);
     return cell.Finish();
 }
 
-inline void WriteTestCell(const std::string& path, const TestCellSpec& spec = {})
+inline void WriteTestCell(const std::string& path, const TestCellSpec& spec = {}, TestCellRecords* records = nullptr)
 {
-    OecTestCell::Save(TestCellBytes(spec), path);
+    OecTestCell::Save(TestCellBytes(spec, records), path);
 }
 
 }  // namespace Tavrik::test
