@@ -48,6 +48,18 @@ std::string Sha256Hex(const std::string& bytes)
     return text;
 }
 
+ManifestVerdict ReadUpdateManifest(const std::string& body, const std::string& currentVersion, nlohmann::json& manifest)
+{
+    manifest = nlohmann::json::parse(body, nullptr, false);
+    if (manifest.is_discarded()) return ManifestVerdict::kMalformed;
+    if (manifest.is_null()) return ManifestVerdict::kUpToDate;
+    std::string version;
+    std::string note;
+    if (!StringMember(manifest, "version", version) || !StringMember(manifest, "note", note))
+        return ManifestVerdict::kMalformed;
+    return version == currentVersion ? ManifestVerdict::kUpToDate : ManifestVerdict::kOffer;
+}
+
 UpdateExchangeTask::UpdateExchangeTask()
 {
     client.sendTimeout = kSendTimeout;
@@ -116,19 +128,10 @@ void UpdateTask::OnComplete()
         Tavrik::PostPendingMessage(kUpToDateText);
         return;
     }
-    const nlohmann::json manifest = nlohmann::json::parse(body, nullptr, false);
-    if (manifest.is_discarded()) return;
-    if (manifest.is_null()) {
-        Tavrik::PostPendingMessage(kUpToDateText);
-        return;
-    }
-    std::string version;
-    std::string note;
-    if (!StringMember(manifest, "version", version) || !StringMember(manifest, "note", note)) return;
-    if (version == currentVersion) {
-        Tavrik::PostPendingMessage(kUpToDateText);
-        return;
-    }
+    nlohmann::json manifest;
+    const ManifestVerdict verdict = ReadUpdateManifest(body, currentVersion, manifest);
+    if (verdict == ManifestVerdict::kUpToDate) Tavrik::PostPendingMessage(kUpToDateText);
+    if (verdict != ManifestVerdict::kOffer) return;
     if (offer_) offer_(manifest);
 }
 

@@ -87,6 +87,12 @@ private:
     Done done_;
 };
 
+// What a manifest body says to a program of `currentVersion`: nothing to do, nothing readable
+// (a text that is not JSON, or an object without the string members "version" and "note"), or an
+// offer of `manifest`.
+enum class ManifestVerdict { kUpToDate, kMalformed, kOffer };
+ManifestVerdict ReadUpdateManifest(const std::string& body, const std::string& currentVersion, nlohmann::json& manifest);
+
 // Lower-case hexadecimal SHA-256 of the bytes.
 std::string Sha256Hex(const std::string& bytes);
 
