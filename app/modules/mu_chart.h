@@ -18,6 +18,7 @@ class CDlgImportDWG;
 namespace Tavrik {
 
 class CCellList;
+class CDlgOdeStyle;
 class CDlgOnlineMap;
 class CDlgScaleRange;
 class CCellModel;
@@ -76,6 +77,8 @@ public:
     // Opens the scale-range dialog on the last checked chart.
     void EditScaleRange();
     void ShowOnlineMap();
+    // Opens the auxiliary-chart manager on the last checked chart when it is an auxiliary chart.
+    void ManageAuxiliaryCharts();
     // Hides the tool windows of the module (another module is taking the panel).
     void CloseTools();
 
@@ -86,6 +89,7 @@ public:
     CDlgScaleRange* scaleRangeDialog = nullptr;
     CDlgOnlineMap* onlineMapDialog = nullptr;
     CDlgImportDWG* importDialog = nullptr;
+    CDlgOdeStyle* odeStyleDialog = nullptr;
     HiddenObjectTable hiddenObjects;
     bool hiddenObjectsOff = true;
 
