@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "auxdata/auxiliary_layers.h"
 #include "store/data_layer.h"
 #include "store/data_source.h"
 #include "store/field_set.h"
@@ -9,15 +10,6 @@
 namespace Tavrik {
 
 namespace {
-
-constexpr char kBlanks[] = " \t\n\v\f\r";
-
-std::string Trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 bool KeepsStoredExtent(DataSource& store)
 {
@@ -60,8 +52,8 @@ std::string StampName(const std::string& name, std::time_t when)
     std::tm local{};
     if (localtime_r(&when, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%y%m%d%H%M%S", &local);
     const std::size_t last = name.rfind('_');
-    const std::string head = last == std::string::npos ? Trimmed(name) : Trimmed(name.substr(0, last));
-    const std::string tail = last == std::string::npos ? std::string() : Trimmed(name.substr(last + 1));
+    const std::string head = last == std::string::npos ? TrimmedName(name) : TrimmedName(name.substr(0, last));
+    const std::string tail = last == std::string::npos ? std::string() : TrimmedName(name.substr(last + 1));
     if (head.empty() || tail.empty()) return (head.empty() ? tail : head) + "_" + stamp;
     return head + "_" + stamp + "_" + tail;
 }

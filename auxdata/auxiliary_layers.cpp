@@ -36,13 +36,6 @@ struct GeometryKind {
 constexpr GeometryKind kKinds[] = {
     {kLayerPoint, kPointText, "_Point"}, {kLayerLine, kLineText, "_Line"}, {kLayerArea, kAreaText, "_Area"}};
 
-std::string Trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 std::int32_t PositionOf(const DataSource& store, const DataLayer* layer)
 {
     for (std::int32_t i = 0; i < store.LayerCount(); ++i)
@@ -70,13 +63,20 @@ struct MovedShape {
 
 }  // namespace
 
+std::string TrimmedName(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
 std::string LayerBaseName(const std::string& registryName)
 {
     const std::size_t last = registryName.rfind('_');
-    if (last == std::string::npos) return Trimmed(registryName);
+    if (last == std::string::npos) return TrimmedName(registryName);
     // The first non-empty piece of "<head>|<tail>", the last "_" being the split.
-    const std::string head = Trimmed(registryName.substr(0, last));
-    return head.empty() ? Trimmed(registryName.substr(last + 1)) : head;
+    const std::string head = TrimmedName(registryName.substr(0, last));
+    return head.empty() ? TrimmedName(registryName.substr(last + 1)) : head;
 }
 
 std::string LayerNameOf(const std::string& baseName, const std::string& geometry)

@@ -36,6 +36,8 @@ inline constexpr char kPointText[] = "点";
 inline constexpr char kLineText[] = "线";
 inline constexpr char kAreaText[] = "面";
 
+// The text without leading and trailing blanks, tabs and line ends.
+std::string TrimmedName(const std::string& text);
 // The registry name up to its last "_", trimmed; a name without "_" is its own base name.
 std::string LayerBaseName(const std::string& registryName);
 // The base name followed by the suffix of the geometry text; empty for any other text.

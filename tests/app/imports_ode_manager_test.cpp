@@ -37,12 +37,6 @@
 namespace Tavrik::test {
 namespace {
 
-TestFeature Point(std::int32_t x, std::int32_t y, double depth = 1.0) { return {{{x, y}}, depth}; }
-TestFeature Square(std::int32_t x, std::int32_t y, std::int32_t size)
-{
-    return {{{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}, {x, y}}, 0.0};
-}
-
 class OdeManager : public ::testing::Test {
 protected:
     void SetUp() override
@@ -273,6 +267,16 @@ TEST_F(OdeManager, StyleDepthPointsHideAndScaleRangeWriteTheLayers)
     Click(CDlgOdeStyle::kHide);
     EXPECT_EQ(hide->text(), QStringLiteral("显示"));
     EXPECT_TRUE(manager.Model().rows[0].hidden && manager.Model().rows[1].hidden);
+    // The selected rows are drawn blue, the others white, and the hidden ones end in the eye.
+    manager.View()->repaint();
+    const QImage shown = manager.View()->grab().toImage();
+    shown.save(QStringLiteral(TAVRIK_BINARY_DIR "/tests/app/ode_manager_list.png"));
+    const int rowHeight = static_cast<int>(CDatasetModel::kRowMm / g_pixelSizeMm);
+    const QColor selected = shown.pixelColor(shown.width() / 50, rowHeight / 4);
+    const QColor plain = shown.pixelColor(shown.width() / 50, rowHeight * 2 + rowHeight / 4);
+    EXPECT_GT(selected.blue(), selected.red() + 100);
+    EXPECT_GT(plain.red(), 240);
+    EXPECT_GT(plain.blue(), 240);
     Click(CDlgOdeStyle::kHide);
     EXPECT_FALSE(manager.Model().rows[0].hidden || manager.Model().rows[1].hidden);
 

@@ -22,12 +22,6 @@ namespace {
 
 constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
 
-TestFeature Point(std::int32_t x, std::int32_t y, double depth = 1.0) { return {{{x, y}}, depth}; }
-TestFeature Square(std::int32_t x, std::int32_t y, std::int32_t size)
-{
-    return {{{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}, {x, y}}, 0.0};
-}
-
 class AuxiliaryLayers : public ::testing::Test {
 protected:
     std::string Path(const std::string& name = "chart") const { return folder_.File(name + ".ode"); }

@@ -31,6 +31,12 @@ struct TestLayer {
     std::vector<TestFeature> features;
 };
 
+inline TestFeature Point(std::int32_t x, std::int32_t y, double depth = 1.0) { return {{{x, y}}, depth}; }
+inline TestFeature Square(std::int32_t x, std::int32_t y, std::int32_t size)
+{
+    return {{{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}, {x, y}}, 0.0};
+}
+
 inline std::uint8_t ShapeKindOf(std::uint8_t layerType)
 {
     return layerType == kLayerPoint ? kShapePoints : layerType == kLayerLine ? kShapeLines : kShapeAreas;
@@ -55,7 +61,9 @@ inline void MakeAuxiliaryStore(const std::string& path, const std::vector<TestLa
             shape.partCount = static_cast<std::int32_t>(feature.parts.size());
             shape.partSizes = feature.parts.empty() ? nullptr : feature.parts.data();
             ASSERT_TRUE(layer->BeginInsert() && layer->SetGeometry(shape));
-            if (!std::isnan(feature.depth)) ASSERT_TRUE(layer->SetDouble(0, feature.depth));
+            if (!std::isnan(feature.depth)) {
+                ASSERT_TRUE(layer->SetDouble(0, feature.depth));
+            }
             ASSERT_GT(layer->WriteRow(), 0);
         }
         ASSERT_TRUE(store.Commit());
