@@ -5,6 +5,7 @@
 #include "app/dialogs/dlg_ode_style.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "app/dialogs/dlg_import_ode.h"
 #include "app/dialogs/dlg_scale_range.h"
+#include "app/dialogs/dlg_warning.h"
 #include "app/dialogs/dlg_style_pickers.h"
 #include "app/dialogs/style_lists.h"
 #include "auxdata/auxiliary_chart_registry.h"
@@ -354,6 +357,37 @@ TEST_F(OdeManager, ImportsAnotherChartMergingOrRenaming)
     ASSERT_NE(entry, nullptr);
     EXPECT_GE(entry->extent[2], 5000.0);
     EXPECT_TRUE(Marked("chart.ode"));
+}
+
+TEST_F(OdeManager, ASourceThatCannotBeOpenedIsSkippedOrStopsTheImport)
+{
+    MakeChart();
+    MakeChart("gone");
+    std::filesystem::remove(Path("gone"));
+    MakeAuxiliaryStore(Path("other"), {{"Wreck_Point", kLayerPoint, {Point(1, 1)}}});
+    ASSERT_EQ(RegisterAuxiliaryChartJob(WorkspaceSession::Instance(), "other"), "");
+    Open();
+    for (const bool abort : {false, true}) {
+        std::string warned;
+        WhenModal([this, abort, &warned](QDialog& modal) {
+            auto& import = static_cast<CDlgImportOde&>(modal);
+            CDatasetModel& sources = import.View()->List()->Model();
+            ASSERT_EQ(sources.rows.size(), 2u);
+            EXPECT_EQ(sources.rows[0].name, "gone");
+            sources.SetSelected(0, true);
+            sources.SetSelected(1, true);
+            WhenModal([abort, &warned](QDialog& warning) {
+                warned = ControlOf<QLabel>(warning, CDlgWarning::kMessage)->text().toStdString();
+                ClickIn(warning, abort ? CDlgWarning::kAbort : CDlgWarning::kSkip);
+            });
+            ClickIn(import, IDOK);
+        });
+        Click(CDlgOdeStyle::kImport);
+        EXPECT_EQ(warned, "打开gone失败！");
+    }
+    // Skipped: the other chart came in; stopped: nothing more came.
+    EXPECT_EQ(LayerNames(Path()).size(), 5u);
+    EXPECT_EQ(LayerNames(Path()).back(), "Wreck_Point");
 }
 
 // Two application folders against the stand-in storage service: the editor hides a layer in the
