@@ -7,6 +7,7 @@
 
 #include "auxdata/auxiliary_chart_registry.h"
 #include "auxdata/point_thinning.h"
+#include "cloud/restore_advice.h"
 #include "cloud/workspace_session.h"
 #include "core/shape_ref.h"
 #include "portrayal/view/world_coordinates.h"
@@ -67,6 +68,9 @@ std::string ThinPointLayer(WorkspaceSession& session, const PointThinningRequest
     if (!store.Open(session.DataFolder() + request.datasetName + ".ode")) return "打开" + request.datasetName + "失败！";
     DataLayer* source = store.FindLayer(request.sourceLayer);
     if (source == nullptr || source->Type() != kLayerPoint) return "打开" + request.sourceLayer + "失败！";
+    // The store is marked before it is written: a refused mark leaves it as it was.
+    if (!session.MarkFileChanged(request.datasetName + ".ode"))
+        return "更新" + request.datasetName + "状态" + kRestoreAdvice;
 
     const IntRect extent = store.GetMetaExtent();
     const double metres[4] = {extent.minX / kFixedUnitsPerMetre, extent.minY / kFixedUnitsPerMetre,

@@ -26,6 +26,7 @@ bool SqliteBase::Open(const std::string& path)
 void SqliteBase::Close()
 {
     path_.clear();
+    depth_ = 0;
     if (connection_ != nullptr) {
         // The _v2 form closes a connection whose statements are still open as soon as the last
         // one is finalized, instead of leaking it.
@@ -62,9 +63,38 @@ bool SqliteBase::ExecStep(const char* sql)
     return statement.Finalize() && done;
 }
 
-bool SqliteBase::Begin() { return ExecStep("begin"); }
-bool SqliteBase::Commit() { return ExecStep("commit"); }
-bool SqliteBase::Rollback() { return ExecStep("rollback"); }
+// A transaction begun inside another is a savepoint of it: the inner writer commits or rolls back
+// its own part, and only the outermost commit makes the whole durable.
+bool SqliteBase::Begin()
+{
+    const std::string savepoint = "savepoint tavrik_" + std::to_string(depth_);
+    if (!ExecStep(depth_ == 0 ? "begin" : savepoint.c_str())) return false;
+    ++depth_;
+    return true;
+}
+
+bool SqliteBase::Commit()
+{
+    if (depth_ <= 1) {
+        if (!ExecStep("commit")) return false;
+        depth_ = 0;
+        return true;
+    }
+    if (!Exec("release tavrik_" + std::to_string(depth_ - 1))) return false;
+    --depth_;
+    return true;
+}
+
+bool SqliteBase::Rollback()
+{
+    if (depth_ <= 1) {
+        depth_ = 0;
+        return ExecStep("rollback");
+    }
+    --depth_;
+    const std::string savepoint = "tavrik_" + std::to_string(depth_);
+    return Exec("rollback to " + savepoint) && Exec("release " + savepoint);
+}
 
 bool SqliteBase::TableExists(std::string_view name)
 {

@@ -36,6 +36,8 @@ public:
     SqliteStatement PrepareStatement(const std::string& sql);
     // Runs a statement that returns no rows; a statement that yields a row counts as failure.
     bool Exec(const std::string& sql);
+    // Transactions nest: Begin inside an open one starts a savepoint that Commit releases and
+    // Rollback undoes, leaving the outer transaction open.
     bool Begin();
     bool Commit();
     bool Rollback();
@@ -70,6 +72,7 @@ private:
 
     std::string path_;
     sqlite3* connection_ = nullptr;
+    std::int32_t depth_ = 0;  // open transactions, the outermost included
 };
 
 // Rolls the guarded transaction back when the writer leaves its scope without committing.

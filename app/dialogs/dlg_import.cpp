@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +13,7 @@
 
 #include "app/dialogs/dlg_skip_or_replace.h"
 #include "cloud/workspace_session.h"
+#include "platform/widgets/file_choosers.h"
 #include "platform/widgets/message_box.h"
 #include "platform/widgets/modal_state.h"
 #include "s57/s57_import_job.h"
@@ -124,10 +124,10 @@ bool CDlgImport::UpdateData(bool save)
 
 void CDlgImport::OnBrowse()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("请选择S57文件所在目录："));
-    if (chosen.isEmpty()) return;
+    const std::optional<std::string> chosen = Tavrik::ChooseFolder(this, "请选择S57文件所在目录：");
+    if (!chosen) return;
     UpdateData(true);
-    folder = chosen.toStdString();
+    folder = *chosen;
     UpdateData(false);
 }
 

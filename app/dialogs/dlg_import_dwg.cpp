@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +25,7 @@
 #include "core/file_system.h"
 #include "core/path.h"
 #include "core/task_manager.h"
+#include "platform/widgets/file_choosers.h"
 #include "platform/widgets/message_box.h"
 #include "store/chart_library.h"
 #include "store/config_db.h"
@@ -224,10 +224,9 @@ void CDlgImportDWG::reject() { OnCancel(); }
 
 void CDlgImportDWG::OnBrowse()
 {
-    const QString filter = mode != kImportAutoCad ? QStringLiteral("Shape文件(*.shp)") : QStringLiteral("AutoCAD文件(*.dwg)");
+    const std::string filter = mode != kImportAutoCad ? "Shape文件(*.shp)|*.shp||" : "AutoCAD文件(*.dwg)|*.dwg||";
     UpdateData(true);
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
-    if (!chosen.isEmpty()) path = chosen.toStdString();
+    if (const std::optional<std::string> chosen = Tavrik::ChooseOpenFile(this, filter)) path = *chosen;
     chartName = Tavrik::PathBaseName(path);
     UpdateData(false);
 }

@@ -9,6 +9,7 @@
 #include "app/dialogs/dlg_import_dwg.h"
 #include "app/dialogs/dlg_measure.h"
 #include "app/dialogs/dlg_object_scale.h"
+#include "app/dialogs/dlg_ode_style.h"
 #include "app/dialogs/dlg_online_map.h"
 #include "app/dialogs/dlg_ref.h"
 #include "app/dialogs/dlg_scale_range.h"
@@ -226,6 +227,7 @@ void CMuChart::OnToolClick(std::int32_t index)
         break;
     case kMeasure: ShowMeasure(); break;
     case kBaseMap: ToggleBaseMap(); break;
+    case kAuxiliaryCharts: ManageAuxiliaryCharts(); break;
     case kOnlineMap: ShowOnlineMap(); break;
     default: break;
     }
@@ -305,6 +307,11 @@ void CMuChart::OnCellRowTap(std::int32_t index, bool ctrl, bool shift)
             else
                 g_chartView->chart.FitRect(extent, kFitMargin);
         }
+    }
+    // While the manager is open, a plain tap shows that chart's layers there (none for a cell).
+    if (valid && !ctrl && !shift && odeStyleDialog != nullptr && odeStyleDialog->shown) {
+        const CellEntry* entry = GetChartLibrary().FindEntry(model->rows[static_cast<std::size_t>(index)].name);
+        odeStyleDialog->LoadDataset(entry != nullptr && entry->kind == kCellKindOde ? entry->name : std::string());
     }
     ShowChecks();
 }
@@ -414,6 +421,23 @@ void CMuChart::EditScaleRange()
     scaleRangeDialog->show();
 }
 
+void CMuChart::ManageAuxiliaryCharts()
+{
+    if (!InEditMode() || !ListIsCurrent()) return;
+    std::string name;
+    CCellModel* model = CellModel();
+    if (model != nullptr && !model->selection.Empty()) {
+        const CellEntry* entry = GetChartLibrary().FindEntry(model->selection.LastChecked());
+        if (entry != nullptr && entry->kind == kCellKindOde) name = entry->name;
+    }
+    if (odeStyleDialog == nullptr) {
+        odeStyleDialog = new CDlgOdeStyle(name, MessageParent());
+        odeStyleDialog->Create(MessageParent());
+    }
+    odeStyleDialog->LoadDataset(name);
+    odeStyleDialog->show();
+}
+
 void CMuChart::ShowOnlineMap()
 {
     if (onlineMapDialog == nullptr) {
@@ -440,7 +464,7 @@ void CMuChart::CloseTools()
     }
     // Cancelling through QDialog reaches each dialog's own cancel step.
     QDialog* const tools[] = {importDialog, g_chartView != nullptr ? g_chartView->identifyDialog : nullptr,
-                              scaleRangeDialog, onlineMapDialog};
+                              scaleRangeDialog, onlineMapDialog, odeStyleDialog};
     for (QDialog* dialog : tools) {
         if (dialog != nullptr && dialog->isVisible()) dialog->reject();
     }

@@ -20,6 +20,7 @@ namespace Tavrik {
 class CCellList;
 class CHiddenObjLyr;
 class CDlgMeasure;
+class CDlgOdeStyle;
 class CDlgOnlineMap;
 class CDlgScaleRange;
 class CCellModel;
@@ -83,6 +84,8 @@ public:
     void ShowOnlineMap();
     // Shows the measuring dialog, which starts a measurement.
     void ShowMeasure();
+    // Opens the auxiliary-chart manager on the last checked chart when it is an auxiliary chart.
+    void ManageAuxiliaryCharts();
     // Ends a measurement and closes every open tool window of the module and the identify
     // dialog (another module is taking the panel).
     void CloseTools();
@@ -95,6 +98,7 @@ public:
     CDlgScaleRange* scaleRangeDialog = nullptr;
     CDlgOnlineMap* onlineMapDialog = nullptr;
     CDlgImportDWG* importDialog = nullptr;
+    CDlgOdeStyle* odeStyleDialog = nullptr;
     // True while the hidden objects are not shown: the next use of tool 7 shows them.
     bool hiddenObjectsOff = true;
     // In the render layers while the hidden objects are shown; empty otherwise.

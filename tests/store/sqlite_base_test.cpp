@@ -195,6 +195,36 @@ TEST_F(ConfigTable, TransactionGuardRollsBackUnlessCommitted)
     EXPECT_FALSE(db.Rollback());
 }
 
+TEST_F(ConfigTable, ATransactionInsideAnotherIsASavepointOfIt)
+{
+    ASSERT_TRUE(db.Begin());
+    ASSERT_TRUE(db.SetConfigText("Outer", "1"));
+    ASSERT_TRUE(db.Begin());
+    ASSERT_TRUE(db.SetConfigText("Undone", "1"));
+    ASSERT_TRUE(db.Rollback());
+    ASSERT_TRUE(db.Begin());
+    ASSERT_TRUE(db.SetConfigText("Inner", "1"));
+    ASSERT_TRUE(db.Commit());
+    // The inner commit only released its part: rolling the outer back undoes everything.
+    ASSERT_TRUE(db.Rollback());
+    bool found = true;
+    for (const char* key : {"Outer", "Undone", "Inner"}) {
+        db.GetConfigText(key, &found);
+        EXPECT_FALSE(found) << key;
+    }
+
+    ASSERT_TRUE(db.Begin());
+    ASSERT_TRUE(db.SetConfigText("Outer", "1"));
+    ASSERT_TRUE(db.Begin());
+    ASSERT_TRUE(db.SetConfigText("Undone", "1"));
+    ASSERT_TRUE(db.Rollback());
+    ASSERT_TRUE(db.Commit());
+    EXPECT_EQ(db.GetConfigText("Outer"), "1");
+    db.GetConfigText("Undone", &found);
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(db.Rollback());
+}
+
 TEST(SqliteBaseClosed, EveryOperationFailsWithoutTouchingAFile)
 {
     SqliteBase db;

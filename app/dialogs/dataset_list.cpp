@@ -1,0 +1,165 @@
+// The auxiliary-chart layer list; see dataset_list.h.
+#include "app/dialogs/dataset_list.h"
+
+#include "core/code_page.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/image.h"
+#include "ui/toolkit/pixel_size.h"
+#include "ui/toolkit/ui_scroll_bar.h"
+
+namespace Tavrik {
+
+namespace {
+
+constexpr std::int32_t kHiddenIcon = 186;
+
+float Mm(float mm) { return mm / g_pixelSizeMm; }
+
+std::u16string Text(const std::string& utf8) { return FromUtf8(utf8); }
+
+std::u16string ScaleText(std::int32_t scale) { return scale == 0 ? u"-" : Text("1:" + std::to_string(scale)); }
+
+}  // namespace
+
+CDatasetModel::CDatasetModel(CDatasetList& list)
+    : list_(list),
+      packs_([this](std::uint32_t row, uiView& view, Canvas& canvas) { PaintRow(row, view, canvas); },
+             [this](std::uint32_t row) { OnRowTap(row); })
+{
+}
+
+CDatasetModel::~CDatasetModel() = default;
+
+uiPack* CDatasetModel::AcquireRow(std::uint32_t index)
+{
+    return index < rows.size() ? packs_.Acquire(index) : nullptr;
+}
+
+void CDatasetModel::ReleaseRow(std::uint32_t, uiPack* pack) { packs_.Release(pack); }
+
+void CDatasetModel::RowSize(std::uint32_t, float*, float* height) { *height = Mm(kRowMm); }
+
+bool CDatasetModel::IsSelected(std::int32_t index) const
+{
+    if (index < 0 || index >= static_cast<std::int32_t>(rows.size()) || rows[index].id == -1) return false;
+    return selection.IsSelected(index);
+}
+
+void CDatasetModel::SetSelected(std::int32_t index, bool on)
+{
+    if (index < 0 || index >= static_cast<std::int32_t>(rows.size()) || rows[index].id == -1) return;
+    if (on)
+        selection.rows.insert(index);
+    else
+        selection.rows.erase(index);
+}
+
+std::vector<DatasetRecord> CDatasetModel::SelectedRows() const
+{
+    std::vector<DatasetRecord> selected;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (IsSelected(static_cast<std::int32_t>(i))) selected.push_back(rows[i]);
+    return selected;
+}
+
+std::set<std::int32_t> CDatasetModel::SelectedIds() const
+{
+    std::set<std::int32_t> ids;
+    for (const DatasetRecord& row : SelectedRows()) ids.insert(row.id);
+    return ids;
+}
+
+void CDatasetModel::Replace(std::vector<DatasetRecord> newRows)
+{
+    rows = std::move(newRows);
+    selection.rows.clear();
+}
+
+void CDatasetModel::PaintRow(std::uint32_t index, uiView& view, Canvas& canvas)
+{
+    const RectF& frame = view.frame;
+    if (index >= rows.size() || frame.Width() <= 0 || frame.Height() <= 0) return;
+    const DatasetRecord& row = rows[index];
+    const std::int32_t pointer = uiView::PointerState(view);
+    if (IsSelected(static_cast<std::int32_t>(index)))
+        canvas.SetFillColor(51, 133, 255, 232);
+    else if (pointer == 1 || pointer == 2)
+        canvas.SetFillColor(15, 134, 154, 232);
+    else
+        canvas.SetFillColor(255, 255, 255, 255);
+    canvas.SetStrokeColor(0, 0, 0, 255);
+    canvas.SetStrokeWidth(1);
+    canvas.DrawRect(frame.left, frame.top, frame.right, frame.bottom, Canvas::kFillAndStroke);
+    canvas.SetTextColor(0, 0, 0, 255);
+    canvas.SetFont(u"Consolas", frame.Height() * 0.6f, false, false);
+    if (namesOnly) {
+        canvas.DrawTextAligned(Text(row.name), frame, 1, 2);
+        return;
+    }
+    const float l = frame.left, t = frame.top, r = frame.right, b = frame.bottom, w = frame.Width();
+    const float x1 = l + 0.1f * w, x2 = l + 0.6f * w, x3 = l + 0.7f * w, x4 = l + 0.95f * w, ym = (t + b) / 2;
+    for (const float x : {x1, x2, x3, x4}) canvas.DrawLine(x, t + Mm(1), x, b - Mm(1));
+    canvas.DrawLine(x3 + Mm(1), ym, x4 - Mm(1), ym);
+    canvas.DrawTextAligned(Text(std::to_string(row.id)), {l, t, x1, b}, 1, 2);
+    canvas.DrawTextAligned(Text(row.name), {x1, t, x2, b}, 1, 2);
+    canvas.DrawTextAligned(Text(row.geometry), {x2, t, x3, b}, 1, 2);
+    canvas.SetFont(u"Consolas", frame.Height() * 0.3f, false, false);
+    canvas.DrawTextAligned(ScaleText(row.minScale), {x3, t, x4, ym}, 1, 2);
+    canvas.DrawTextAligned(ScaleText(row.maxScale), {x3, ym, x4, b}, 1, 2);
+    if (!row.hidden) return;
+    const Image* eye = icons_.Get(kHiddenIcon, u"PNG");
+    if (eye == nullptr || eye->Height() <= 0) return;
+    const float height = Mm(6);
+    const float width = static_cast<float>(eye->Width()) * height / static_cast<float>(eye->Height());
+    canvas.DrawImage(*eye, {r - width, ym - height / 2, r, ym + height / 2},
+                     {0, 0, static_cast<float>(eye->Width()), static_cast<float>(eye->Height())}, 1.0f);
+}
+
+void CDatasetModel::OnRowTap(std::uint32_t index)
+{
+    const uiHost* host = list_.Host();
+    const std::uint32_t keys = host != nullptr ? host->KeyboardModifiers() : 0;
+    selection.Tap(static_cast<std::int32_t>(index), (keys & uiHost::kControl) != 0, (keys & uiHost::kShift) != 0,
+                  RowCount());
+    if (list_.onRowTap) list_.onRowTap(static_cast<std::int32_t>(index));
+    if (uiHost* redraw = list_.Host()) redraw->redraw = 1;
+}
+
+CDatasetList::CDatasetList() : model_(*this)
+{
+    id = kViewId;
+    SetFramedWhiteLook(*this);
+}
+
+CDatasetList::~CDatasetList() { DetachModel(*this); }
+
+void CDatasetView::CreateList()
+{
+    uiHost& host = Host();
+    auto list = std::make_unique<CDatasetList>();
+    list->SetX(uiRule::Relative(0, 0, 0)).SetWidth(uiRule::Relative(1, 1, 0));
+    list->SetY(uiRule::Relative(0, 0, 0)).SetHeight(uiRule::Relative(1, 1, 0));
+    list_ = list.get();
+    host.root.Adopt(std::move(list));
+    if (host.FindView(CDatasetList::kScrollBarId) == nullptr) {
+        auto bar = std::make_unique<uiScrollBar>(list_);
+        bar->id = CDatasetList::kScrollBarId;
+        bar->SetX(uiRule::Relative(1, 1, 0)).SetWidth(uiRule::Fixed(kUnitMm, 2.0f));
+        bar->SetY(uiRule::Relative(0, 0, 0)).SetHeight(uiRule::Relative(1, 1, 0));
+        host.root.Adopt(std::move(bar));
+    }
+    list_->SetModel(&list_->Model());
+    host.Layout();
+    StartTimer();
+}
+
+void CDatasetView::Reload()
+{
+    if (list_ == nullptr) return;
+    list_->Reload();
+    Host().Layout();
+    Host().redraw = 1;
+    update();
+}
+
+}  // namespace Tavrik

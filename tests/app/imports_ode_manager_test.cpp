@@ -1,0 +1,436 @@
+// The auxiliary-chart manager driven as a user drives it, on a real store in the session's data
+// folder: rows tapped in its list, its buttons clicked and its name, input, picker and question
+// dialogs answered. After each change the store is what the command says and "<name>.ode" is
+// marked changed in the workspace; a refused mark changes nothing.
+#include "app/dialogs/dlg_ode_style.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/dialogs/dlg_import_ode.h"
+#include "app/dialogs/dlg_scale_range.h"
+#include "app/dialogs/dlg_warning.h"
+#include "app/dialogs/dlg_style_pickers.h"
+#include "app/dialogs/style_lists.h"
+#include "auxdata/auxiliary_chart_registry.h"
+#include "cloud/storage_client.h"
+#include "cloud/workspace_session.h"
+#include "editing/composite_style_list.h"
+#include "platform/widgets/message_box.h"
+#include "presentation/layer_style.h"
+#include "store/chart_library.h"
+#include "store/config_db.h"
+#include "tests/auxdata/auxiliary_store_fixture.h"
+#include "tests/cloud/session_fixture.h"
+#include "tests/cloud/workspace_client.h"
+#include "ui/toolkit/pixel_size.h"
+
+namespace Tavrik::test {
+namespace {
+
+class OdeManager : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WorkspaceSession& session = WorkspaceSession::Instance();
+        session.UseStorage(&session_.config, session_.session.DataFolder(), kTestDeviceId);
+        session.name = "demo";
+        session.editMode = true;
+        savedLibraryFolder_ = GetChartLibrary().Folder();
+        GetChartLibrary().SetFolder(session.DataFolder());
+        SetMessageAnswerer([this](MessageKind, const std::string& text) {
+            boxes.push_back(text);
+            return answerYes;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageAnswerer({});
+        delete dialog_;
+        GetChartLibrary().SetFolder(savedLibraryFolder_);
+        WorkspaceSession::Instance().Reset();
+        WorkspaceSession::Instance().UseStorage(nullptr, "", "");
+    }
+
+    std::string Path(const std::string& name = "chart") const
+    {
+        return WorkspaceSession::Instance().DataFolder() + name + ".ode";
+    }
+
+    // The chart "chart" with three point layers and an area layer, catalogued.
+    void MakeChart(const std::string& name = "chart")
+    {
+        MakeAuxiliaryStore(Path(name), {{"A_Point", kLayerPoint, {Point(0, 0, -3.5), Point(100, 100, 2.0)}},
+                                        {"B_Point", kLayerPoint, {Point(200, 200)}},
+                                        {"C_Point", kLayerPoint, {Point(300, 300)}},
+                                        {"Sea_Area", kLayerArea, {Square(0, 0, 1000)}}});
+        ASSERT_EQ(RegisterAuxiliaryChartJob(WorkspaceSession::Instance(), name), "");
+    }
+
+    CDlgOdeStyle& Open(const std::string& name = "chart")
+    {
+        dialog_ = new CDlgOdeStyle(name);
+        EXPECT_TRUE(dialog_->Create(nullptr));
+        dialog_->show();
+        dialog_->LoadDataset(name);
+        dialog_->View()->Host().keyboardModifiers = [this] { return held_; };
+        return *dialog_;
+    }
+
+    // A click in the middle of row `row` of the list, with the keys held.
+    void TapRow(std::int32_t row, std::uint32_t held = 0)
+    {
+        held_ = held;
+        const float rowHeight = CDatasetModel::kRowMm / g_pixelSizeMm;
+        const QPoint at(dialog_->View()->width() / 3, static_cast<int>(rowHeight * (static_cast<float>(row) + 0.5f)));
+        QTest::mouseClick(dialog_->View(), Qt::LeftButton, Qt::NoModifier, at);
+        held_ = 0;
+    }
+
+    void Click(int id) { ClickIn(*dialog_, id); }
+    static void ClickIn(QDialog& dialog, int id)
+    {
+        QWidget* button = static_cast<DialogBase&>(dialog).GetDlgItem(id);
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    template <typename Control>
+    static Control* ControlOf(QDialog& dialog, int id)
+    {
+        return static_cast<DialogBase&>(dialog).Item<Control>(id);
+    }
+
+    // Answers the next modal dialog with `answer` once it is up.
+    void WhenModal(std::function<void(QDialog&)> answer)
+    {
+        QTimer::singleShot(0, [answer] {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(modal, nullptr);
+            answer(*modal);
+        });
+    }
+    static void TypeAndOk(QDialog& modal, const std::vector<std::pair<int, std::string>>& fields)
+    {
+        for (const auto& [id, text] : fields) {
+            ControlOf<QLineEdit>(modal, id)->setText(QString::fromStdString(text));
+        }
+        ClickIn(modal, IDOK);
+    }
+
+    std::vector<std::string> RowNames()
+    {
+        std::vector<std::string> names;
+        for (const DatasetRecord& row : dialog_->Model().rows) names.push_back(row.name);
+        return names;
+    }
+
+    bool Marked(const std::string& file)
+    {
+        const WorkspaceSession& session = WorkspaceSession::Instance();
+        return session.FindFile(file) != session.files.end();
+    }
+
+    SessionFixture session_;
+    std::vector<std::string> boxes;
+    bool answerYes = true;
+
+private:
+    std::string savedLibraryFolder_;
+    CDlgOdeStyle* dialog_ = nullptr;
+    std::uint32_t held_ = 0;
+};
+
+TEST_F(OdeManager, ListsTheLayersAndSelectsWithCtrlAndShift)
+{
+    MakeChart();
+    CDlgOdeStyle& manager = Open();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"A", "B", "C", "Sea"}));
+    TapRow(0);
+    TapRow(2, uiHost::kShift);
+    EXPECT_EQ(manager.Model().SelectedIds(), (std::set<std::int32_t>{1, 2, 3}));
+    TapRow(1, uiHost::kControl);
+    EXPECT_EQ(manager.Model().SelectedIds(), (std::set<std::int32_t>{1, 3}));
+    EXPECT_EQ(manager.SelectedGeometry(), kPointText);
+    TapRow(3, uiHost::kControl);
+    EXPECT_EQ(manager.SelectedGeometry(), "");
+    Click(CDlgOdeStyle::kMerge);
+    EXPECT_EQ(boxes.back(), "几何类型相同的辅助图层才能合并！");
+
+    // A missing chart is reported and leaves the rows; an empty name empties the list.
+    manager.LoadDataset("missing");
+    EXPECT_EQ(boxes.back(), "对应的数据文件不存在！");
+    EXPECT_EQ(manager.Model().rows.size(), 4u);
+    TapRow(0);
+    EXPECT_EQ(boxes.back(), "打开missing失败！");
+    manager.LoadDataset("");
+    EXPECT_TRUE(manager.Model().rows.empty());
+}
+
+TEST_F(OdeManager, DeleteDropsTheSelectedLayersMarksTheFileAndKeepsTheOtherRows)
+{
+    MakeChart();
+    CDlgOdeStyle& manager = Open();
+    TapRow(0);
+    TapRow(2, uiHost::kControl);
+    Click(CDlgOdeStyle::kDelete);
+    EXPECT_EQ(boxes.front(), "确定要删除选择的辅助图层吗？");
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"B", "Sea"}));
+    EXPECT_EQ(manager.Model().rows[0].id, 2);
+    EXPECT_EQ(LayerNames(Path()), (std::vector<std::string>{"B_Point", "Sea_Area"}));
+    EXPECT_TRUE(Marked("chart.ode"));
+    EXPECT_TRUE(Marked("cells.cat"));
+}
+
+TEST_F(OdeManager, AChangeWhoseMarkIsRefusedChangesNothing)
+{
+    MakeChart();
+    Open();
+    WorkspaceSession::Instance().editMode = false;
+    TapRow(0);
+    Click(CDlgOdeStyle::kDelete);
+    EXPECT_EQ(boxes.back(), "更新chart状态失败，为了保证数据完整性请退出编辑恢复数据！");
+    EXPECT_EQ(LayerNames(Path()).size(), 4u);
+    EXPECT_EQ(RowNames().size(), 4u);
+    EXPECT_TRUE(GetChartLibrary().HasCell("chart"));
+}
+
+TEST_F(OdeManager, MergeAndRenameThroughTheNameDialog)
+{
+    MakeChart();
+    CDlgOdeStyle& manager = Open();
+    TapRow(0);
+    TapRow(2, uiHost::kShift);
+    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "M"}}); });
+    Click(CDlgOdeStyle::kMerge);
+    EXPECT_EQ(LayerNames(Path()), (std::vector<std::string>{"M_Point", "Sea_Area"}));
+    EXPECT_EQ(ReadLayer(Path(), "M_Point").size(), 4u);
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"M", "Sea"}));
+    EXPECT_TRUE(Marked("chart.ode"));
+
+    // A merge the store refuses (the first layer's own name) is reported and changes nothing.
+    MakeChart("second");
+    manager.LoadDataset("second");
+    TapRow(0);
+    TapRow(1, uiHost::kShift);
+    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "A"}}); });
+    Click(CDlgOdeStyle::kMerge);
+    EXPECT_EQ(boxes.back(), "几辅助图层合并失败！");
+    EXPECT_EQ(LayerNames(Path("second")).size(), 4u);
+
+    TapRow(3);
+    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "Shore"}}); });
+    Click(CDlgOdeStyle::kRename);
+    EXPECT_EQ(LayerNames(Path("second")).back(), "Shore_Area");
+    EXPECT_EQ(RowNames().back(), "Shore");
+    EXPECT_TRUE(Marked("second.ode"));
+}
+
+TEST_F(OdeManager, StyleDepthPointsHideAndScaleRangeWriteTheLayers)
+{
+    g_areaStyles.Load();
+    ASSERT_FALSE(g_areaStyles.entries.empty());
+    MakeChart();
+    CDlgOdeStyle& manager = Open();
+    TapRow(3);
+    WhenModal([](QDialog& picker) {
+        static_cast<CStyleListDialog&>(picker).symbolView->List()->Model().selectedIndex = 0;
+        picker.accept();
+    });
+    Click(CDlgOdeStyle::kStyle);
+    {
+        DataSource store;
+        ASSERT_TRUE(store.Open(Path()));
+        std::vector<std::uint8_t> stored;
+        EXPECT_TRUE(store.FindLayer("Sea_Area")->GetStyle(stored));
+    }
+    EXPECT_TRUE(Marked("chart.ode"));
+
+    TapRow(0);
+    Click(CDlgOdeStyle::kDepthPoints);
+    const std::vector<ReadFeature> depths = ReadLayer(Path(), "A_Point");
+    ASSERT_EQ(depths.size(), 2u);
+    EXPECT_DOUBLE_EQ(depths[0].depth, 3.5);
+
+    TapRow(0);
+    TapRow(1, uiHost::kControl);
+    auto* hide = ControlOf<QPushButton>(manager, CDlgOdeStyle::kHide);
+    EXPECT_EQ(hide->text(), QStringLiteral("隐藏"));
+    Click(CDlgOdeStyle::kHide);
+    EXPECT_EQ(hide->text(), QStringLiteral("显示"));
+    EXPECT_TRUE(manager.Model().rows[0].hidden && manager.Model().rows[1].hidden);
+    // The selected rows are drawn blue, the others white, and the hidden ones end in the eye.
+    manager.View()->repaint();
+    const QImage shown = manager.View()->grab().toImage();
+    shown.save(QStringLiteral(TAVRIK_BINARY_DIR "/tests/app/ode_manager_list.png"));
+    const int rowHeight = static_cast<int>(CDatasetModel::kRowMm / g_pixelSizeMm);
+    const QColor selected = shown.pixelColor(shown.width() / 50, rowHeight / 4);
+    const QColor plain = shown.pixelColor(shown.width() / 50, rowHeight * 2 + rowHeight / 4);
+    EXPECT_GT(selected.blue(), selected.red() + 100);
+    EXPECT_GT(plain.red(), 240);
+    EXPECT_GT(plain.blue(), 240);
+    Click(CDlgOdeStyle::kHide);
+    EXPECT_FALSE(manager.Model().rows[0].hidden || manager.Model().rows[1].hidden);
+
+    TapRow(2);
+    Click(CDlgOdeStyle::kDisplayScale);
+    CDlgScaleRange* range = manager.ScaleRangeDialog();
+    ASSERT_NE(range, nullptr);
+    ControlOf<QLineEdit>(*range, CDlgScaleRange::kMinimumEdit)->setText(QStringLiteral("50000"));
+    ControlOf<QLineEdit>(*range, CDlgScaleRange::kMaximumEdit)->setText(QStringLiteral("5000"));
+    ClickIn(*range, IDOK);
+    EXPECT_EQ(manager.Model().rows[2].minScale, 50000);
+    DataSource store;
+    ASSERT_TRUE(store.Open(Path()));
+    EXPECT_EQ(store.FindLayer("C_Point")->MinScale(), 50000);
+    EXPECT_EQ(store.FindLayer("C_Point")->MaxScale(), 5000);
+}
+
+TEST_F(OdeManager, ThinningAndOffsetRegisterTheChartAgain)
+{
+    MakeChart();
+    CDlgOdeStyle& manager = Open();
+    TapRow(1);
+    WhenModal([](QDialog& input) { TypeAndOk(input, {{1068, "50"}, {1069, "5000"}, {1070, "20000"}}); });
+    Click(CDlgOdeStyle::kThinPoints);
+    EXPECT_EQ(boxes.back(), "操作完成！");
+    EXPECT_EQ(LayerNames(Path()).back(), "B.1_Point");
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"A", "B", "C", "B.1", "Sea"}));
+
+    ControlOf<QLineEdit>(manager, CDlgOdeStyle::kXEdit)->setText(QStringLiteral("1000"));
+    Click(CDlgOdeStyle::kOffset);
+    EXPECT_EQ(ReadLayer(Path(), "A_Point")[0].points[0], (IntPoint{100000, 0}));
+    const CellEntry* entry = GetChartLibrary().FindEntry("chart");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NEAR(entry->extent[0], 1000.0, 1e-6);
+    EXPECT_TRUE(Marked("cells.cat"));
+
+    // A store that cannot be opened stops the thinning with its message and changes nothing.
+    std::filesystem::remove(Path());
+    TapRow(1);
+    WhenModal([](QDialog& input) { TypeAndOk(input, {{1068, "50"}, {1069, "5000"}, {1070, "20000"}}); });
+    Click(CDlgOdeStyle::kThinPoints);
+    EXPECT_EQ(boxes.back(), "打开chart失败！");
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+}
+
+TEST_F(OdeManager, ImportsAnotherChartMergingOrRenaming)
+{
+    MakeChart();
+    MakeAuxiliaryStore(Path("other"), {{"A_Point", kLayerPoint, {Point(500000, 600000)}},
+                                       {"Wreck_Point", kLayerPoint, {Point(1, 1)}}});
+    ASSERT_EQ(RegisterAuxiliaryChartJob(WorkspaceSession::Instance(), "other"), "");
+    Open();
+    for (const bool rename : {false, true}) {
+        WhenModal([rename](QDialog& modal) {
+            auto& import = static_cast<CDlgImportOde&>(modal);
+            CDatasetModel& sources = import.View()->List()->Model();
+            ASSERT_EQ(sources.rows.size(), 1u);
+            sources.SetSelected(0, true);
+            ClickIn(import, rename ? CDlgImportOde::kRename : CDlgImportOde::kMerge);
+            ClickIn(import, IDOK);
+        });
+        Click(CDlgOdeStyle::kImport);
+    }
+    const std::vector<std::string> names = LayerNames(Path());
+    // Merging added Wreck and appended to A; renaming then stamped both clashes.
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_EQ(names[4], "Wreck_Point");
+    EXPECT_EQ(names[5].substr(0, 2), "A_");
+    EXPECT_EQ(names[6].substr(0, 6), "Wreck_");
+    EXPECT_EQ(ReadLayer(Path(), "A_Point").size(), 3u);
+    EXPECT_EQ(ReadLayer(Path(), names[5]).size(), 1u);
+    EXPECT_EQ(ReadLayer(Path(), "Wreck_Point").size(), 1u);
+    // The catalogue entry takes in the imported point far outside the old extent.
+    const CellEntry* entry = GetChartLibrary().FindEntry("chart");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_GE(entry->extent[2], 5000.0);
+    EXPECT_TRUE(Marked("chart.ode"));
+}
+
+TEST_F(OdeManager, ASourceThatCannotBeOpenedIsSkippedOrStopsTheImport)
+{
+    MakeChart();
+    MakeChart("gone");
+    std::filesystem::remove(Path("gone"));
+    MakeAuxiliaryStore(Path("other"), {{"Wreck_Point", kLayerPoint, {Point(1, 1)}}});
+    ASSERT_EQ(RegisterAuxiliaryChartJob(WorkspaceSession::Instance(), "other"), "");
+    Open();
+    for (const bool abort : {false, true}) {
+        std::string warned;
+        WhenModal([this, abort, &warned](QDialog& modal) {
+            auto& import = static_cast<CDlgImportOde&>(modal);
+            CDatasetModel& sources = import.View()->List()->Model();
+            ASSERT_EQ(sources.rows.size(), 2u);
+            EXPECT_EQ(sources.rows[0].name, "gone");
+            sources.SetSelected(0, true);
+            sources.SetSelected(1, true);
+            WhenModal([abort, &warned](QDialog& warning) {
+                warned = ControlOf<QLabel>(warning, CDlgWarning::kMessage)->text().toStdString();
+                ClickIn(warning, abort ? CDlgWarning::kAbort : CDlgWarning::kSkip);
+            });
+            ClickIn(import, IDOK);
+        });
+        Click(CDlgOdeStyle::kImport);
+        EXPECT_EQ(warned, "打开gone失败！");
+    }
+    // Skipped: the other chart came in; stopped: nothing more came.
+    EXPECT_EQ(LayerNames(Path()).size(), 5u);
+    EXPECT_EQ(LayerNames(Path()).back(), "Wreck_Point");
+}
+
+// Two application folders against the stand-in storage service: the editor hides a layer in the
+// manager and synchronises; the second user's copy of the chart shows it hidden after a refresh.
+class OdeManagerSynchronised : public OdeManager {
+protected:
+    void SetUp() override
+    {
+        OdeManager::SetUp();
+        WorkspaceSession& session = WorkspaceSession::Instance();
+        ASSERT_TRUE(editor_.config.SetConfigText(kWorkspaceNameKey, kSpace));
+        session.UseStorage(&editor_.config, editor_.folder.File("data"), kDeviceA);
+        session.Load();
+        ASSERT_TRUE(DrainTasks());
+        ASSERT_EQ(session.BeginEdit(kUser, kPassword, 0), 0);
+        ASSERT_TRUE(DrainTasks());
+        GetChartLibrary().SetFolder(session.DataFolder());
+    }
+
+    StandinWorkspace service_;
+    SessionFixture editor_{kDeviceA};
+    Client second_{kDeviceB};
+};
+
+TEST_F(OdeManagerSynchronised, TheSecondUserSeesAHiddenLayerAfterSynchronising)
+{
+    MakeChart();
+    WorkspaceSession& session = WorkspaceSession::Instance();
+    ASSERT_EQ(session.UploadChanges(), kStorageOk);
+    Open();
+    TapRow(1);
+    Click(CDlgOdeStyle::kHide);
+    EXPECT_TRUE(Marked("chart.ode"));
+    ASSERT_EQ(session.UploadChanges(), kStorageOk);
+
+    second_.Refresh();
+    ASSERT_TRUE(second_.session.StartDownload("chart.ode", 0));
+    ASSERT_TRUE(DrainTasks());
+    DataSource copy;
+    ASSERT_TRUE(copy.Open(second_.session.DataFolder() + "chart.ode"));
+    EXPECT_FALSE(copy.FindLayer("A_Point")->IsHidden());
+    EXPECT_TRUE(copy.FindLayer("B_Point")->IsHidden());
+}
+
+}  // namespace
+}  // namespace Tavrik::test
