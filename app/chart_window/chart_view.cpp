@@ -8,6 +8,8 @@
 
 #include "app/chart_window/display_config.h"
 #include "app/chart_window/online_base_map.h"
+#include "app/layers/cor_lyr.h"
+#include "app/layers/rt_lyr.h"
 #include "app/panel/cell_list.h"
 #include "app/panel/scale_and_pos.h"
 #include "app/panel/side_panel.h"
@@ -78,6 +80,9 @@ CChartView::CChartView(QWidget* parent) : QWidget(parent)
     // No frame until the window has a size (Relayout gives it the window's).
     chart.transform.width = 0;
     chart.transform.height = 0;
+    // The overlay layers are drawn over the cells in this order.
+    chart.renderLayers.Add(std::make_shared<CCORLyr>());
+    chart.renderLayers.Add(std::make_shared<CRTLyr>());
     chart.AttachToRenderer(true);
     QObject::connect(&timer, &QTimer::timeout, this, [this] { OnTimer(); });
 }
@@ -151,6 +156,7 @@ void CChartView::CreateListViews()
     }
     BuildSidePanel(host, WorkspaceSession::Instance().editMode);
     AddScaleReadout();
+    AddOverlayModules();
     if (auto* cells = topModule.chartModule.CellList()) {
         cells->onRowTap = [this](std::int32_t index) { OnCellRowTap(index); };
     }
