@@ -10,8 +10,8 @@
 #include "app/dialogs/dlg_online_map.h"
 #include "app/dialogs/dlg_scale_range.h"
 #include "app/modules/module_guards.h"
+#include "app/modules/module_tools.h"
 #include "app/panel/cell_list.h"
-#include "app/panel/fit_list.h"
 #include "app/panel/list_scroll_bar.h"
 #include "app/panel/no_data_list.h"
 #include "app/panel/tool_list.h"
@@ -82,15 +82,8 @@ void CMuChart::Activate()
     };
     GetChartLibrary().onCatalogLoaded = refresh;
     GetChartLibrary().onCatalogReset = refresh;
-    auto* tabs = dynamic_cast<uiList*>(host->FindView(kModuleTabsId));
-    const float width = tabs != nullptr ? FitListToContent(*tabs) : 0;
-    if (CToolList* tools = ToolList()) {
-        tools->SetTools(std::vector<std::u16string>(std::begin(kToolCaptions), std::end(kToolCaptions)));
-        tools->Relayout(width);
-        tools->Reload();
-        host->Layout();
-        tools->onRowTap = [this](std::int32_t index) { OnToolClick(index); };
-    }
+    ShowModuleTools(*host, std::vector<std::u16string>(std::begin(kToolCaptions), std::end(kToolCaptions)),
+                    [this](std::int32_t index) { OnToolClick(index); });
 }
 
 void CMuChart::UpdatePanel()

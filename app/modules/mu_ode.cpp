@@ -11,11 +11,10 @@
 #include "app/dialogs/dlg_set_group.h"
 #include "app/dialogs/dlg_style_pickers.h"
 #include "app/modules/module_guards.h"
+#include "app/modules/module_tools.h"
 #include "app/panel/correction_list.h"
-#include "app/panel/fit_list.h"
 #include "app/panel/list_scroll_bar.h"
 #include "app/panel/no_data_list.h"
-#include "app/panel/tool_list.h"
 #include "editing/geometry_edit_state.h"
 #include "editing/vertex_snap_index.h"
 #include "overlays/correction_store.h"
@@ -93,22 +92,13 @@ CCorrectionModel* CMuODE::Model() const
     return list != nullptr ? &list->Model() : nullptr;
 }
 
-CToolList* CMuODE::ToolList() const { return dynamic_cast<CToolList*>(host->FindView(kToolListId)); }
-
 void CMuODE::Activate()
 {
     g_geometryEditState.Reset();
     EnsureCorrectionListLoaded(false);
     ReloadList();
-    auto* tabs = dynamic_cast<uiList*>(host->FindView(kModuleTabsId));
-    const float width = tabs != nullptr ? FitListToContent(*tabs) : 0;
-    if (CToolList* tools = ToolList()) {
-        tools->SetTools(std::vector<std::u16string>(std::begin(kToolCaptions), std::end(kToolCaptions)));
-        tools->Relayout(width);
-        tools->Reload();
-        host->Layout();
-        tools->onRowTap = [this](std::int32_t index) { OnTool(index); };
-    }
+    ShowModuleTools(*host, std::vector<std::u16string>(std::begin(kToolCaptions), std::end(kToolCaptions)),
+                    [this](std::int32_t index) { OnTool(index); });
 }
 
 void CMuODE::UpdatePanel()

@@ -15,7 +15,6 @@ namespace Tavrik {
 class CCorrectionList;
 class CCorrectionModel;
 class CDlgScaleSetting;
-class CToolList;
 
 class CMuODE : public CMuBase {
 public:
@@ -64,7 +63,6 @@ public:
     CDlgScaleSetting* scaleDialog = nullptr;
 
 private:
-    CToolList* ToolList() const;
     // Sets the minimum scale of the selected corrections; false keeps the dialog open.
     bool ApplyMinScale(std::int32_t minScale);
 };

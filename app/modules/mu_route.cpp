@@ -8,11 +8,10 @@
 #include "app/dialogs/dlg_route.h"
 #include "app/dialogs/dlg_route_edit.h"
 #include "app/modules/module_guards.h"
-#include "app/panel/fit_list.h"
+#include "app/modules/module_tools.h"
 #include "app/panel/list_scroll_bar.h"
 #include "app/panel/no_data_list.h"
 #include "app/panel/route_list.h"
-#include "app/panel/tool_list.h"
 #include "core/code_page.h"
 #include "editing/geometry_edit_state.h"
 #include "editing/vertex_snap_index.h"
@@ -55,8 +54,6 @@ CRouteModel* CMuRoute::Model() const
     return list != nullptr ? &list->Model() : nullptr;
 }
 
-CToolList* CMuRoute::ToolList() const { return dynamic_cast<CToolList*>(host->FindView(kToolListId)); }
-
 std::int32_t CMuRoute::OneSelectedRoute() const
 {
     const CRouteModel* model = Model();
@@ -71,15 +68,8 @@ void CMuRoute::Activate()
     EnsureRouteListLoaded(false);
     if (CRouteModel* model = Model()) model->selection.SetModuleActive(true);
     ReloadList();
-    auto* tabs = dynamic_cast<uiList*>(host->FindView(kModuleTabsId));
-    const float width = tabs != nullptr ? FitListToContent(*tabs) : 0;
-    if (CToolList* tools = ToolList()) {
-        tools->SetTools(std::vector<std::u16string>(std::begin(kToolCaptions), std::end(kToolCaptions)));
-        tools->Relayout(width);
-        tools->Reload();
-        host->Layout();
-        tools->onRowTap = [this](std::int32_t index) { OnTool(index); };
-    }
+    ShowModuleTools(*host, std::vector<std::u16string>(std::begin(kToolCaptions), std::end(kToolCaptions)),
+                    [this](std::int32_t index) { OnTool(index); });
 }
 
 void CMuRoute::UpdatePanel()

@@ -14,7 +14,6 @@ namespace Tavrik {
 
 class CRouteList;
 class CRouteModel;
-class CToolList;
 
 class CMuRoute : public CMuBase {
 public:
@@ -59,7 +58,6 @@ public:
     DuplicateAnswers duplicateAnswers;
 
 private:
-    CToolList* ToolList() const;
     // The one selected route's id, or 0 when not exactly one known route is selected.
     std::int32_t OneSelectedRoute() const;
 };
