@@ -8,6 +8,8 @@
 
 #include "app/chart_window/display_config.h"
 #include "app/chart_window/online_base_map.h"
+#include "app/layers/cor_lyr.h"
+#include "app/layers/rt_lyr.h"
 #include "app/layers/sel_identify_lyr.h"
 #include "app/layers/selection_layers.h"
 #include "app/panel/cell_list.h"
@@ -86,6 +88,9 @@ CChartView::CChartView(QWidget* parent) : QWidget(parent)
     // No frame until the window has a size (Relayout gives it the window's).
     chart.transform.width = 0;
     chart.transform.height = 0;
+    // The overlay layers are drawn over the cells in this order.
+    chart.renderLayers.Add(std::make_shared<CCORLyr>());
+    chart.renderLayers.Add(std::make_shared<CRTLyr>());
     chart.AttachToRenderer(true);
     QObject::connect(&timer, &QTimer::timeout, this, [this] { OnTimer(); });
 }
@@ -159,6 +164,7 @@ void CChartView::CreateListViews()
     }
     BuildSidePanel(host, WorkspaceSession::Instance().editMode);
     AddScaleReadout();
+    AddOverlayModules();
     if (auto* cells = topModule.chartModule.CellList()) {
         cells->onRowTap = [this](std::int32_t index) { OnCellRowTap(index); };
     }

@@ -61,6 +61,14 @@ public:
     void OnChartTap(float x, float y);
     // A tap on row `index` of the side panel's chart list (its model has not changed yet).
     void OnCellRowTap(std::int32_t index);
+    // The overlay lists of the side panel and their modules.
+    void AddOverlayModules();
+    // After a click on row `index` of the corrections list: the chart centres on the correction
+    // and the scroll bar marks the selected rows.
+    void OnCorrectionRowTap(std::int32_t index);
+    // After a click on the route list: the scroll bar marks the selected rows and the route
+    // editor follows the selection.
+    void OnRouteRowTap();
     void FinishVertexDrag();
 
     // The world point under a client pixel, by the map view's current transform.

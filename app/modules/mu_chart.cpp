@@ -15,8 +15,10 @@
 #include "app/dialogs/dlg_scale_range.h"
 #include "app/layers/hidden_obj_lyr.h"
 #include "app/layers/tool_layers.h"
+#include "app/modules/module_guards.h"
+#include "app/modules/module_tools.h"
 #include "app/panel/cell_list.h"
-#include "app/panel/fit_list.h"
+#include "app/panel/list_scroll_bar.h"
 #include "app/panel/no_data_list.h"
 #include "app/panel/tool_list.h"
 #include "cloud/catalog_edits.h"
@@ -30,7 +32,6 @@
 #include "portrayal/view/update_and_redraw.h"
 #include "store/chart_library.h"
 #include "ui/toolkit/ui_host.h"
-#include "ui/toolkit/ui_scroll_bar.h"
 
 namespace Tavrik {
 
@@ -49,11 +50,6 @@ constexpr char kNoCharts[] = "还没有海图，请导入";
 constexpr double kFitMargin = 0.5;
 // Extents no larger than this are points: the view is centred on them instead.
 constexpr double kPointExtent = 1e-6;
-// The scroll bar stands this far inside the right edge of the list area and ends this far above
-// the panel's bottom.
-constexpr float kScrollBarInsetMm = 2.5f;
-constexpr float kPanelBottomMarginMm = 5.0f;
-constexpr float kListGapMm = 1.0f;
 
 QWidget* MessageParent() { return g_chartView; }
 
@@ -91,15 +87,8 @@ void CMuChart::Activate()
     };
     GetChartLibrary().onCatalogLoaded = refresh;
     GetChartLibrary().onCatalogReset = refresh;
-    auto* tabs = dynamic_cast<uiList*>(host->FindView(kModuleTabsId));
-    const float width = tabs != nullptr ? FitListToContent(*tabs) : 0;
-    if (CToolList* tools = ToolList()) {
-        tools->SetTools(std::vector<std::u16string>(std::begin(kToolCaptions), std::end(kToolCaptions)));
-        tools->Relayout(width);
-        tools->Reload();
-        host->Layout();
-        tools->onRowTap = [this](std::int32_t index) { OnToolClick(index); };
-    }
+    ShowModuleTools(*host, std::vector<std::u16string>(std::begin(kToolCaptions), std::end(kToolCaptions)),
+                    [this](std::int32_t index) { OnToolClick(index); });
 }
 
 void CMuChart::UpdatePanel()
@@ -151,36 +140,14 @@ void CMuChart::RefreshChartList()
 
 void CMuChart::UpdateScrollBar(uiList& list)
 {
-    auto* bar = dynamic_cast<uiScrollBar*>(host->FindView(kListScrollBarId));
-    if (bar == nullptr) {
-        auto made = std::make_unique<uiScrollBar>(&list);
-        made->id = kListScrollBarId;
-        made->SetX(uiRule::Relative(0, 1, kModuleTabsId, kUnitMm, -kScrollBarInsetMm));
-        made->SetWidth(uiRule::Relative(1, 1, kModuleTabsId));
-        made->SetY(uiRule::Relative(0, 1, kToolListId, kUnitMm, kListGapMm));
-        made->SetHeight(uiRule::Relative(1, 1, 0, kUnitMm, -kPanelBottomMarginMm));
-        made->Update();
-        bar = made.get();
-        if (!host->root.Adopt(std::move(made))) return;
-        host->Layout();
-    }
-    bar->list = &list;
-    bar->Update();
     auto* cells = dynamic_cast<CCellList*>(&list);
-    bar->SetMarkedRows(cells != nullptr ? cells->Model().SelectedRows() : std::set<std::uint32_t>{});
-    if (bar->frame.Height() < list.contentLength)
-        list.SetWidth(uiRule::Relative(1, 0, kListScrollBarId));
-    else
-        list.SetWidth(uiRule::Relative(1, 1, kModuleTabsId));
-    host->Layout();
+    AttachListScrollBar(*host, list, cells != nullptr ? cells->Model().SelectedRows() : std::set<std::uint32_t>{});
 }
 
 void CMuChart::ShowChecks()
 {
-    if (auto* bar = dynamic_cast<uiScrollBar*>(host->FindView(kListScrollBarId))) {
-        CCellModel* model = CellModel();
-        bar->SetMarkedRows(model != nullptr ? model->SelectedRows() : std::set<std::uint32_t>{});
-    }
+    CCellModel* model = CellModel();
+    MarkScrollBarRows(*host, model != nullptr ? model->SelectedRows() : std::set<std::uint32_t>{});
     host->redraw = 1;
 }
 
@@ -328,19 +295,9 @@ void CMuChart::SelectCellsInBox(float x1, float y1, float x2, float y2, bool ctr
     ShowChecks();
 }
 
-bool CMuChart::InEditMode() const
-{
-    if (WorkspaceSession::Instance().editMode) return true;
-    Tell("当前不是编辑模式！");
-    return false;
-}
+bool CMuChart::InEditMode() const { return InEditModeOrTell(); }
 
-bool CMuChart::ListIsCurrent() const
-{
-    if (!WorkspaceSession::Instance().refreshPending) return true;
-    Tell("当前未获取最新文件列表，请稍等！");
-    return false;
-}
+bool CMuChart::ListIsCurrent() const { return FileListCurrentOrTell(); }
 
 void CMuChart::DeleteCharts()
 {

@@ -39,6 +39,16 @@ void AlignWithTabs(uiView& view)
     view.SetWidth(uiRule::Relative(1, 1, kModuleTabsId));
 }
 
+// The chart list's place, below the tools down to the panel's bottom; not shown yet.
+void PlaceAsList(uiView& list, unsigned id)
+{
+    list.id = id;
+    list.state = kViewInert;
+    AlignWithTabs(list);
+    list.SetY(uiRule::Relative(0, 1, kToolListId, kUnitMm, kGapMm));
+    list.SetHeight(uiRule::Relative(1, 1, 0, kUnitMm, -kEdgeMarginMm));
+}
+
 }  // namespace
 
 void BuildSidePanel(uiHost& host, bool editMode)
@@ -61,11 +71,7 @@ void BuildSidePanel(uiHost& host, bool editMode)
     placeholder->SetFixedHeight(uiRule::Fixed(kUnitMm, kPlaceholderHeightMm));
 
     auto cells = std::make_unique<CCellList>();
-    cells->id = kCellListId;
-    cells->state = kViewInert;
-    AlignWithTabs(*cells);
-    cells->SetY(uiRule::Relative(0, 1, kToolListId, kUnitMm, kGapMm));
-    cells->SetHeight(uiRule::Relative(1, 1, 0, kUnitMm, -kEdgeMarginMm));
+    PlaceAsList(*cells, kCellListId);
 
     // The bars are fitted once they are in the host, whose pixel size their millimetres need.
     CTextList* commandBar = commands.get();
@@ -77,6 +83,12 @@ void BuildSidePanel(uiHost& host, bool editMode)
     host.root.Adopt(std::move(cells));
     if (host.FindView(kCommandBarId) == commandBar) FitListToContent(*commandBar);
     if (host.FindView(kModuleTabsId) == tabBar) FitListToContent(*tabBar);
+}
+
+void AddOverlayList(uiHost& host, unsigned id, std::unique_ptr<uiList> list)
+{
+    PlaceAsList(*list, id);
+    host.root.Adopt(std::move(list));
 }
 
 void RefitPanel(uiHost& host)

@@ -1,6 +1,6 @@
 // A map view drawn into an image for the window's layers: 200 × 200 pixels at 1 pixel per metre
-// centred on the world origin, 0.2 mm pixels, and a three-colour presentation library (UINFB
-// blue, CHBLK black, CHRED red) with its symbol renderer installed as the program's.
+// centred on the world origin, 0.2 mm pixels, and a four-colour presentation library (UINFB
+// blue, CHBLK black, CHRED red, DEPMD pale blue) with its symbol renderer installed as the program's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,8 +28,9 @@ public:
     {
         Tavrik::testing::EnsureGuiApplication();
         Tavrik::ColorTable& colors = library_.GetColorTable();
-        for (const char* token : {"UINFB", "CHBLK", "CHRED"}) colors.AddName(token);
-        colors.AddPalette(Tavrik::g_displaySettings.colorScheme, {{0, 0, 255, 255}, {0, 0, 0, 255}, {255, 0, 0, 255}});
+        for (const char* token : {"UINFB", "CHBLK", "CHRED", "DEPMD"}) colors.AddName(token);
+        colors.AddPalette(Tavrik::g_displaySettings.colorScheme,
+                          {{0, 0, 255, 255}, {0, 0, 0, 255}, {255, 0, 0, 255}, {200, 230, 255, 255}});
         previousLibrary_ = Tavrik::g_presentationLibrary;
         Tavrik::g_presentationLibrary = &library_;
         previousRenderer_ = Tavrik::g_symbolRenderer;

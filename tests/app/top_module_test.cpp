@@ -2,10 +2,6 @@
 // the dialog, synchronise with chart files the catalogue does not know (added, deleted or left
 // alone by the user's explicit answer), every synchronisation result's message, and a second
 // user who sees what the first one synchronised.
-#include <QApplication>
-#include <QLineEdit>
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include "app/dialogs/dlg_begin_edit.h"
@@ -15,67 +11,11 @@
 #include "overlays/correction_store.h"
 #include "platform/widgets/question_box.h"
 #include "tests/app/panel_fixture.h"
+#include "tests/app/workspace_panel_fixture.h"
 #include "tests/cloud/workspace_client.h"
 
 namespace Tavrik::test {
 namespace {
-
-class TopModuleJourney : public PanelTest {
-protected:
-    TopModuleJourney()
-    {
-        SetQuestionAnswerer([this](const std::string& text) {
-            questions.push_back(text);
-            return answer;
-        });
-    }
-    ~TopModuleJourney() override { SetQuestionAnswerer({}); }
-
-    // The program's session on the demo workspace of the stand-in, with one chart catalogued.
-    void OpenWorkspace()
-    {
-        Open({{"US5MD22M", kCellKindOec, 20000}});
-        WorkspaceSession& session = WorkspaceSession::Instance();
-        ASSERT_TRUE(workspace.config.SetConfigText(kWorkspaceNameKey, kSpace));
-        std::vector<std::uint8_t> empty;
-        ASSERT_TRUE(WriteFileList({}, {}, empty));
-        ASSERT_TRUE(workspace.config.SetConfigBlob(kFileListKey, empty.data(), static_cast<std::int32_t>(empty.size())));
-        session.Load();
-        ASSERT_TRUE(DrainTasks());
-        ASSERT_FALSE(session.refreshPending);
-        // Loading the workspace may have dropped the catalogue through the engine's workspace
-        // callbacks; the test's catalogue is still in the data folder.
-        ASSERT_TRUE(GetChartLibrary().LoadCatalog());
-        top->chartModule.RefreshChartList();
-    }
-
-    // Taps "开始编辑" and signs in through the dialog with each pair of texts in turn; the
-    // dialog stays open after a failure, so the next pair is typed into the same dialog.
-    void BeginEditing(const std::vector<std::pair<std::string, std::string>>& attempts)
-    {
-        std::size_t next = 0;
-        std::function<void()> type = [&] {
-            auto* dialog = dynamic_cast<CDlgBeginEdit*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) return;
-            auto* box = static_cast<QDialog*>(dialog);  // the framework's own OK and cancel
-            if (next >= attempts.size()) {
-                box->reject();
-                return;
-            }
-            dialog->Item<QLineEdit>(CDlgBeginEdit::kUserEdit)->setText(QString::fromStdString(attempts[next].first));
-            dialog->Item<QLineEdit>(CDlgBeginEdit::kPasswordEdit)->setText(QString::fromStdString(attempts[next].second));
-            ++next;
-            box->accept();
-            if (box->isVisible()) QTimer::singleShot(0, type);
-        };
-        QTimer::singleShot(0, type);
-        TapBar(Commands(), CMuTop::kEditButton);
-    }
-
-    StandinWorkspace service;
-    std::vector<std::string> questions;
-    Answer answer = Answer::Yes;
-};
 
 TEST_F(TopModuleJourney, BeginEditingThroughTheDialog)
 {

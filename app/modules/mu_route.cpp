@@ -1,0 +1,322 @@
+#include "app/modules/mu_route.h"
+
+#include <filesystem>
+#include <iterator>
+#include <vector>
+
+#include "app/chart_window/chart_view.h"
+#include "app/dialogs/dlg_route.h"
+#include "app/dialogs/dlg_route_edit.h"
+#include "app/modules/module_guards.h"
+#include "app/modules/module_tools.h"
+#include "app/panel/list_scroll_bar.h"
+#include "app/panel/no_data_list.h"
+#include "app/panel/route_list.h"
+#include "core/code_page.h"
+#include "editing/geometry_edit_state.h"
+#include "editing/vertex_snap_index.h"
+#include "overlays/route_gpx_export.h"
+#include "overlays/route_store.h"
+#include "platform/widgets/file_choosers.h"
+#include "platform/widgets/message_box.h"
+#include "ui/toolkit/ui_host.h"
+
+namespace Tavrik {
+
+namespace {
+
+const char16_t* const kToolCaptions[] = {u"添加", u"删除", u"重命名", u"坐标编辑", u"上移",
+                                         u"下移", u"导入", u"导出",   u"重置"};
+constexpr char kNoRoutes[] = "还没有航线，请添加";
+constexpr char kGpxFilter[] = "GPS exchange (*.gpx)|*.gpx||";
+constexpr char kNameTaken[] = "航线名称不能重复！";
+
+void Tell(const std::string& text) { ShowMessage(g_chartView, text); }
+
+void InvalidateChart()
+{
+    if (g_chartView != nullptr) g_chartView->chart.Invalidate(false);
+}
+
+bool NameTaken(const std::string& name)
+{
+    std::u16string wide = FromUtf8(name);
+    return FindRouteByName(wide) > 0;
+}
+
+}  // namespace
+
+CRouteList* CMuRoute::List() const { return dynamic_cast<CRouteList*>(host->FindView(kRouteListId)); }
+
+CRouteModel* CMuRoute::Model() const
+{
+    CRouteList* list = List();
+    return list != nullptr ? &list->Model() : nullptr;
+}
+
+std::int32_t CMuRoute::OneSelectedRoute() const
+{
+    const CRouteModel* model = Model();
+    if (model == nullptr || model->selection.Ids().size() != 1) return 0;
+    const std::int32_t id = *model->selection.Ids().begin();
+    return g_routeRecords.Find(id) != nullptr ? id : 0;
+}
+
+void CMuRoute::Activate()
+{
+    g_geometryEditState.Reset();
+    EnsureRouteListLoaded(false);
+    if (CRouteModel* model = Model()) model->selection.SetModuleActive(true);
+    ReloadList();
+    ShowModuleTools(*host, std::vector<std::u16string>(std::begin(kToolCaptions), std::end(kToolCaptions)),
+                    [this](std::int32_t index) { OnTool(index); });
+}
+
+void CMuRoute::UpdatePanel()
+{
+    GeometryEditState& edit = g_geometryEditState;
+    const bool editorOpen = g_routeEditor != nullptr && g_routeEditor->isVisible();
+    const std::int32_t id = OneSelectedRoute();
+    if (EditGuardsPassSilently() && editorOpen && id > 0) {
+        if (!edit.active || edit.recordId != id) {
+            const RouteRecord& route = *g_routeRecords.Find(id);
+            edit.active = true;
+            edit.recordId = id;
+            edit.mode = kEditModeIdle;
+            edit.kind = kKindLine;
+            edit.selectedRows.clear();
+            edit.legs = route.legs;
+            edit.vertices.clear();
+            for (const IntPoint& p : route.vertices) edit.vertices.push_back({p.x / 100.0, p.y / 100.0});
+            g_routeEditor->ReloadList();
+        }
+    } else {
+        edit.Reset();
+    }
+    if (!edit.active && editorOpen) g_routeEditor->hide();
+}
+
+void CMuRoute::Deactivate()
+{
+    if (g_routeEditor != nullptr && g_routeEditor->isVisible()) g_routeEditor->hide();
+    if (CRouteModel* model = Model()) model->selection.SetModuleActive(false);
+    host->SetViewState(kRouteListId, kViewInert);
+    host->SetViewState(kNoDataId, kViewInert);
+    host->redraw = 1;
+}
+
+void CMuRoute::Refresh()
+{
+    ReloadList();
+    host->Layout();
+}
+
+void CMuRoute::ReloadList()
+{
+    CRouteList* list = List();
+    if (list == nullptr) return;
+    CRouteModel& model = list->Model();
+    model.PruneSelection();
+    const bool empty = g_routeRecords.records.empty();
+    host->SetViewState(kRouteListId, empty ? kViewInert : kViewNormal);
+    if (auto* hint = dynamic_cast<CNoDataList*>(host->FindView(kNoDataId))) {
+        host->SetViewState(kNoDataId, empty ? kViewNormal : kViewInert);
+        hint->text = empty ? Utf16(kNoRoutes) : std::u16string();
+    }
+    list->Reload();
+    AttachListScrollBar(*host, *list, model.SelectedRows());
+    host->redraw = 1;
+}
+
+void CMuRoute::OnTool(std::int32_t index)
+{
+    if (index < kAdd || index > kReset || !EditGuardsPass()) return;
+    switch (index) {
+    case kAdd: AddNew(); break;
+    case kDelete: DeleteSelected(); break;
+    case kRename: RenameSelected(); break;
+    case kEditGeometry: EditGeometry(); break;
+    case kMoveUp: MoveSelected(0); break;
+    case kMoveDown: MoveSelected(1); break;
+    case kImport: ImportFiles(); break;
+    case kExport: ExportSelected(); break;
+    case kReset: Reset(); break;
+    default: break;
+    }
+}
+
+void CMuRoute::AddNew()
+{
+    g_snapIndexSuspended = true;
+    CDlgRoute dialog(g_chartView);
+    if (dialog.DoModal() != IDOK) return;
+    if (NameTaken(dialog.name)) {
+        Tell(kNameTaken);
+        return;
+    }
+    const std::int32_t id = AddRoute(dialog.name);
+    if (id <= 0) {
+        Tell("添加航线失败！");
+        return;
+    }
+    if (CRouteModel* model = Model()) model->selection.SelectOnly(id);
+    EditGeometry();
+    g_geometryEditState.mode = kEditModeAppend;
+    ReloadList();
+}
+
+void CMuRoute::DeleteSelected()
+{
+    CRouteModel* model = Model();
+    if (model == nullptr || model->selection.Empty()) {
+        Tell("请选择要删除的航线！");
+        return;
+    }
+    const std::set<std::int32_t> ids = model->selection.Ids();
+    if (!AskYesNo(g_chartView, "确实要删除选择的\"" + std::to_string(ids.size()) + "\"条航线吗？")) return;
+    bool deleted = false;
+    if (EnsureRouteListLoaded(false)) {
+        OverlayPause pause;
+        deleted = DeleteRoutes(ids);
+    }
+    if (!deleted) {
+        Tell("删除航线失败！");
+        return;
+    }
+    InvalidateChart();
+    model->selection.Clear();
+    ReloadList();
+}
+
+void CMuRoute::RenameSelected()
+{
+    const std::int32_t id = OneSelectedRoute();
+    if (id == 0) {
+        Tell("请选择要重命名的一条航线！");
+        return;
+    }
+    CDlgRoute dialog(g_chartView);
+    dialog.name = g_routeRecords.Find(id)->name;
+    if (dialog.DoModal() != IDOK) return;
+    if (NameTaken(dialog.name)) {
+        Tell(kNameTaken);
+        return;
+    }
+    bool renamed = false;
+    if (EnsureRouteListLoaded(false)) {
+        OverlayPause pause;
+        renamed = RenameRoute(id, dialog.name);
+    }
+    if (renamed)
+        ReloadList();
+    else
+        Tell("重命名航线失败！");
+}
+
+void CMuRoute::EditGeometry()
+{
+    if (OneSelectedRoute() == 0) {
+        Tell("请选择要编辑的一条航线！");
+        return;
+    }
+    g_snapIndexSuspended = true;
+    if (g_routeEditor != nullptr && !g_routeEditor->isVisible()) g_routeEditor->show();
+    g_geometryEditState.Reset();
+    UpdatePanel();
+    if (!g_geometryEditState.active) Tell("请选择要编辑的一条航线！");
+}
+
+void CMuRoute::MoveSelected(int direction)
+{
+    CRouteModel* model = Model();
+    if (model == nullptr) return;
+    if (model->selection.Empty()) {
+        Tell("请选择要移动的的物标！");
+        return;
+    }
+    if (model->selection.Ids().size() > 1) {
+        Tell("不支持多个物标的移动！");
+        return;
+    }
+    const std::int32_t id = *model->selection.Ids().begin();
+    if (g_routeRecords.Find(id) == nullptr) {
+        Tell("选择移动物标失败！");
+        return;
+    }
+    if (EnsureRouteListLoaded(false)) {
+        OverlayPause pause;
+        MoveRoute(id, direction);
+    }
+    model->selection.Clear();
+    InvalidateChart();
+    host->redraw = 1;
+}
+
+void CMuRoute::ImportFiles()
+{
+    const std::vector<std::string> paths = ChooseOpenFiles(g_chartView, kGpxFilter);
+    if (paths.empty()) return;
+    std::u16string failures;
+    for (const std::string& path : paths) {
+        CDlgImpOption dialog(g_chartView, duplicateAnswers);
+        const RouteImportResult result = ImportRoutesFromGpx(FromUtf8(path), [&](const std::string& name) {
+            return AskDuplicate(dialog, duplicateAnswers, name);
+        });
+        if (result.status == RouteImportStatus::kStopped) {
+            ReloadList();
+            InvalidateChart();
+            duplicateAnswers.applyToAll = false;
+            Tell("导入终止！");
+            return;
+        }
+        // A file that imported with routes dropped or points skipped is listed among the failures.
+        if (!result.message.empty()) failures += result.message + u"\r";
+    }
+    if (failures.empty())
+        Tell("导入完成！");
+    else
+        Tell("导入完成,有数据未能导入！\r" + WideToUtf8(failures, kCodePageUtf8));
+    ReloadList();
+    InvalidateChart();
+    duplicateAnswers.applyToAll = false;
+}
+
+void CMuRoute::ExportSelected()
+{
+    CRouteModel* model = Model();
+    if (model == nullptr || model->selection.Empty()) {
+        Tell("请选择要导出的航线！");
+        return;
+    }
+    const std::set<std::int32_t>& ids = model->selection.Ids();
+    if (ids.size() == 1) {
+        const RouteRecord* route = g_routeRecords.Find(*ids.begin());
+        if (route == nullptr) return;
+        const std::optional<std::string> path =
+            ChooseSaveFile(g_chartView, kGpxFilter, ".gpx", RouteExportFileName(route->name), false);
+        if (!path) return;
+        Tell(ExportRoutesToGpx(FromUtf8(*path), *route) ? "导出完成！" : "导出失败！");
+        return;
+    }
+    const std::optional<std::string> folder = ChooseFolder(g_chartView, "请选择输出的文件目录：");
+    if (!folder) return;
+    for (std::int32_t id : ids) {
+        const RouteRecord* route = g_routeRecords.Find(id);
+        if (route == nullptr) continue;
+        // The file name is made from the route's name so that it stays inside the folder.
+        const std::filesystem::path path = RouteExportPath(*folder, route->name);
+        if (!ExportRoutesToGpx(path.u16string(), *route)) Tell(path.string());
+    }
+    Tell("导出完成！");
+}
+
+void CMuRoute::Reset()
+{
+    if (!AskYesNo(g_chartView, "确实要重置数据吗，将要删除所有的航线？")) return;
+    // The store pauses the render thread itself.
+    if (!ResetRouteStore()) Tell("重置数据失败！");
+    InvalidateChart();
+    ReloadList();
+}
+
+}  // namespace Tavrik
