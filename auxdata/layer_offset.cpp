@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/mercator_projection.h"
-#include "portrayal/world_coordinates.h"
+#include "portrayal/view/world_coordinates.h"
 
 namespace Tavrik {
 

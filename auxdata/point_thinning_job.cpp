@@ -9,7 +9,7 @@
 #include "auxdata/point_thinning.h"
 #include "cloud/workspace_session.h"
 #include "core/shape_ref.h"
-#include "portrayal/world_coordinates.h"
+#include "portrayal/view/world_coordinates.h"
 #include "store/chart_library.h"
 #include "store/data_layer.h"
 #include "store/data_source.h"

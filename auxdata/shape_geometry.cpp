@@ -2,7 +2,7 @@
 // value; a part that loses so many vertices that it is no line any more goes with it.
 #include "auxdata/shape_geometry.h"
 
-#include "portrayal/world_coordinates.h"
+#include "portrayal/view/world_coordinates.h"
 
 #include <algorithm>
 

@@ -13,8 +13,8 @@
 #include <random>
 #include <vector>
 
-#include "portrayal/symbol_drawing.h"
-#include "portrayal/symbol_renderer.h"
+#include "portrayal/symbols/symbol_drawing.h"
+#include "portrayal/symbols/symbol_renderer.h"
 #include "presentation/color_table.h"
 #include "presentation/presentation_library.h"
 #include "presentation/shipped_library.h"

@@ -7,8 +7,8 @@
 
 #include "app/layers/obj_lyr.h"
 #include "core/view_transform.h"
-#include "portrayal/chart.h"
-#include "portrayal/pixel_size.h"
+#include "portrayal/view/chart.h"
+#include "portrayal/view/pixel_size.h"
 #include "presentation/color_table.h"
 #include "presentation/display_settings.h"
 #include "presentation/presentation_library.h"

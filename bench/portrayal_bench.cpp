@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "core/int_geometry.h"
-#include "portrayal/chart.h"
-#include "portrayal/coverage_mask.h"
-#include "portrayal/render_state.h"
-#include "portrayal/tile_palette_codec.h"
-#include "portrayal/view_clipping.h"
+#include "portrayal/draw_lists/view_clipping.h"
+#include "portrayal/frames/coverage_mask.h"
+#include "portrayal/frames/render_state.h"
+#include "portrayal/tiles/tile_palette_codec.h"
+#include "portrayal/view/chart.h"
 #include "presentation/display_settings.h"
 
 namespace {

@@ -16,19 +16,19 @@
 #include <vector>
 
 #include "core/view_transform.h"
-#include "portrayal/chart.h"
-#include "portrayal/engine_setup.h"
-#include "portrayal/frame_renderer.h"
-#include "portrayal/image_canvas.h"
-#include "portrayal/pixel_size.h"
-#include "portrayal/render_state.h"
-#include "portrayal/render_tile_cache.h"
-#include "portrayal/render_tiles.h"
-#include "portrayal/tracking_layer.h"
-#include "ui/canvas/canvas.h"
+#include "portrayal/frames/frame_renderer.h"
+#include "portrayal/frames/image_canvas.h"
+#include "portrayal/frames/render_state.h"
+#include "portrayal/tiles/render_tile_cache.h"
+#include "portrayal/tiles/render_tiles.h"
+#include "portrayal/view/chart.h"
+#include "portrayal/view/engine_setup.h"
+#include "portrayal/view/pixel_size.h"
+#include "portrayal/view/tracking_layer.h"
 #include "presentation/display_settings.h"
 #include "store/chart_library.h"
 #include "tests/support/gui_application.h"
+#include "ui/canvas/canvas.h"
 
 namespace {
 

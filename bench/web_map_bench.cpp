@@ -29,8 +29,8 @@
 #include "net/web_map.h"
 #include "net/web_map_layer.h"
 #include "net/web_map_task.h"
-#include "portrayal/chart.h"
-#include "portrayal/image_canvas.h"
+#include "portrayal/frames/image_canvas.h"
+#include "portrayal/view/chart.h"
 #include "tests/net/standin_process.h"
 #include "ui/canvas/canvas.h"
 

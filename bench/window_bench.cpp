@@ -25,7 +25,7 @@
 #include "core/task_manager.h"
 #include "net/online_map_sources.h"
 #include "net/web_map.h"
-#include "portrayal/update_and_redraw.h"
+#include "portrayal/view/update_and_redraw.h"
 #include "store/chart_library.h"
 #include "store/config_db.h"
 #include "tests/s57/converted_cells.h"

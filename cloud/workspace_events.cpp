@@ -3,8 +3,8 @@
 
 #include "cloud/workspace_session.h"
 #include "core/steady_clock.h"
-#include "portrayal/render_thread.h"
-#include "portrayal/update_and_redraw.h"
+#include "portrayal/view/render_thread.h"
+#include "portrayal/view/update_and_redraw.h"
 #include "store/chart_library.h"
 #include "store/oec_cell_store.h"
 #include "store/workspace_link.h"

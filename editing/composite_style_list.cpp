@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "portrayal/render_thread.h"
+#include "portrayal/view/render_thread.h"
 #include "presentation/instruction.h"
 #include "presentation/instruction_text.h"
 #include "store/config_db.h"

@@ -11,7 +11,7 @@
 #include "core/mercator_projection.h"
 #include "core/position_text.h"
 #include "core/view_transform.h"
-#include "portrayal/world_coordinates.h"
+#include "portrayal/view/world_coordinates.h"
 
 std::vector<Tavrik::IntPoint> ToFixedPoints(const std::vector<WorldPoint>& vertices)
 {

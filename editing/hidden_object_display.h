@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "portrayal/frame_snapshot.h"
+#include "portrayal/frames/frame_snapshot.h"
 #include "store/hidden_object_table.h"
 
 // The one snapshot of the program, created on first use.

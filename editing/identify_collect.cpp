@@ -3,7 +3,7 @@
 
 #include "editing/identify_search.h"
 #include "editing/object_filter.h"
-#include "portrayal/render_thread.h"
+#include "portrayal/view/render_thread.h"
 
 namespace {
 

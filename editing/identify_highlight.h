@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editing/identify_hit.h"
-#include "portrayal/frame_snapshot.h"
+#include "portrayal/frames/frame_snapshot.h"
 
 struct IdentifyHighlight {
     std::vector<IdentifyRow> rows;   // one per object

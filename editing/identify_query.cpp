@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "core/code_page.h"
-#include "portrayal/render_thread.h"
+#include "portrayal/view/render_thread.h"
 #include "store/s57_dictionary.h"
 
 namespace {

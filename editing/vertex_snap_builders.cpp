@@ -13,7 +13,7 @@
 #include "core/view_transform.h"
 #include "editing/correction_snap_link.h"
 #include "editing/geometry_copy.h"
-#include "portrayal/render_thread.h"
+#include "portrayal/view/render_thread.h"
 #include "store/cell_entry.h"
 #include "store/chart_library.h"
 #include "store/data_layer.h"

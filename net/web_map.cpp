@@ -7,10 +7,10 @@
 #include "core/steady_clock.h"
 #include "core/task_manager.h"
 #include "net/web_map_layer.h"
-#include "portrayal/chart.h"
-#include "portrayal/frame_renderer.h"
-#include "portrayal/render_state.h"
-#include "portrayal/render_thread.h"
+#include "portrayal/frames/frame_renderer.h"
+#include "portrayal/frames/render_state.h"
+#include "portrayal/view/chart.h"
+#include "portrayal/view/render_thread.h"
 #include "store/config_db.h"
 
 namespace Tavrik {

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "portrayal/render_thread.h"
+#include "portrayal/view/render_thread.h"
 
 // The global list of one store: records in display order (owned), the same records by id, and
 // whether the list holds the file's contents.

@@ -9,7 +9,7 @@
 #include "overlays/route_legs.h"
 #include "overlays/route_store.h"
 #include "overlays/vertex_list_gpx.h"
-#include "portrayal/world_coordinates.h"
+#include "portrayal/view/world_coordinates.h"
 
 #include <cstdio>
 

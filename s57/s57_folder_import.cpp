@@ -5,7 +5,7 @@
 #include "core/code_page.h"
 #include "core/file_system.h"
 #include "core/path.h"
-#include "portrayal/update_and_redraw.h"
+#include "portrayal/view/update_and_redraw.h"
 #include "s57/s57_import_job.h"
 #include "s57/s57_reader.h"
 #include "store/s57_dictionary.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "portrayal/world_coordinates.h"
+#include "portrayal/view/world_coordinates.h"
 #include "s57/decimal_prefix.h"
 #include "s57/ring_assembly.h"
 

@@ -17,9 +17,9 @@
 #include "app/shell/file_callbacks.h"
 #include "cloud/workspace_session.h"
 #include "platform/widgets/keyboard_modifiers.h"
-#include "portrayal/chart_projection.h"
-#include "portrayal/frame_renderer.h"
-#include "portrayal/pixel_size.h"
+#include "portrayal/frames/frame_renderer.h"
+#include "portrayal/view/chart_projection.h"
+#include "portrayal/view/pixel_size.h"
 #include "presentation/display_settings.h"
 #include "store/config_db.h"
 

@@ -23,7 +23,7 @@
 #include "core/view_transform.h"
 #include "editing/geometry_edit_state.h"
 #include "editing/identify_hit.h"
-#include "portrayal/chart.h"
+#include "portrayal/view/chart.h"
 #include "ui/canvas/canvas.h"
 #include "ui/toolkit/ui_host.h"
 

@@ -9,8 +9,8 @@
 #include "editing/identify_collect.h"
 #include "editing/identify_search.h"
 #include "editing/object_filter.h"
-#include "portrayal/pixel_size.h"
-#include "portrayal/world_coordinates.h"
+#include "portrayal/view/pixel_size.h"
+#include "portrayal/view/world_coordinates.h"
 #include "store/chart_library.h"
 #include "store/config_db.h"
 

@@ -10,8 +10,8 @@
 #include "app/chart_window/chart_view.h"
 #include "app/chart_window/measured_length.h"
 #include "app/dialogs/dlg_measure.h"
-#include "portrayal/chart_projection.h"
-#include "portrayal/pixel_size.h"
+#include "portrayal/view/chart_projection.h"
+#include "portrayal/view/pixel_size.h"
 #include "store/chart_library.h"
 
 namespace Tavrik {

@@ -9,7 +9,7 @@
 #include "overlays/correction_store.h"
 #include "overlays/route_store.h"
 #include "platform/widgets/modal_state.h"
-#include "portrayal/render_thread.h"
+#include "portrayal/view/render_thread.h"
 #include "store/chart_library.h"
 #include "store/config_db.h"
 

@@ -4,8 +4,8 @@
 #include "app/chart_window/chart_view.h"
 #include "net/online_map_sources.h"
 #include "net/web_map.h"
-#include "portrayal/chart.h"
-#include "portrayal/render_thread.h"
+#include "portrayal/view/chart.h"
+#include "portrayal/view/render_thread.h"
 
 namespace Tavrik {
 

@@ -3,7 +3,7 @@
 #include "auxdata/auxiliary_chart_registry.h"
 #include "cloud/workspace_session.h"
 #include "platform/widgets/message_box.h"
-#include "portrayal/update_and_redraw.h"
+#include "portrayal/view/update_and_redraw.h"
 
 bool RegisterAuxiliaryChart(const std::string& name, QWidget* parent)
 {

@@ -25,8 +25,8 @@
 #include "overlays/correction_store.h"
 #include "platform/widgets/message_box.h"
 #include "platform/widgets/modal_state.h"
-#include "portrayal/chart.h"
-#include "portrayal/render_thread.h"
+#include "portrayal/view/chart.h"
+#include "portrayal/view/render_thread.h"
 #include "store/config_db.h"
 
 namespace Tavrik {

@@ -11,7 +11,7 @@
 #include "app/layers/tool_layers.h"
 #include "core/code_page.h"
 #include "platform/widgets/data_exchange.h"
-#include "portrayal/pixel_size.h"
+#include "portrayal/view/pixel_size.h"
 
 namespace Tavrik {
 

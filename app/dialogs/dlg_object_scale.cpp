@@ -16,9 +16,9 @@
 #include "app/dialogs/global_table_report.h"
 #include "cloud/workspace_session.h"
 #include "platform/widgets/message_box.h"
-#include "portrayal/chart.h"
-#include "portrayal/pixel_size.h"
-#include "portrayal/render_thread.h"
+#include "portrayal/view/chart.h"
+#include "portrayal/view/pixel_size.h"
+#include "portrayal/view/render_thread.h"
 
 namespace Tavrik {
 

@@ -4,7 +4,7 @@
 #include "cloud/workspace_session.h"
 #include "editing/edit_guard.h"
 #include "platform/widgets/message_box.h"
-#include "portrayal/update_and_redraw.h"
+#include "portrayal/view/update_and_redraw.h"
 
 namespace Tavrik {
 

@@ -10,7 +10,7 @@
 
 #include "app/dialogs/row_pack_pool.h"
 #include "editing/composite_style_list.h"
-#include "portrayal/symbol_renderer.h"
+#include "portrayal/symbols/symbol_renderer.h"
 #include "ui/toolkit/host_window/host_window.h"
 #include "ui/toolkit/ui_list.h"
 

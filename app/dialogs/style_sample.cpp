@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "portrayal/bitmap_cache.h"
-#include "portrayal/symbol_renderer.h"
+#include "portrayal/symbols/symbol_renderer.h"
+#include "portrayal/tiles/bitmap_cache.h"
 #include "presentation/instruction.h"
 #include "ui/canvas/canvas.h"
 

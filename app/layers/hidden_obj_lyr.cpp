@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "editing/hidden_object_display.h"
-#include "portrayal/pixel_size.h"
-#include "portrayal/pixel_transform.h"
-#include "portrayal/render_thread.h"
-#include "portrayal/symbol_renderer.h"
+#include "portrayal/draw_lists/pixel_transform.h"
+#include "portrayal/symbols/symbol_renderer.h"
+#include "portrayal/view/pixel_size.h"
+#include "portrayal/view/render_thread.h"
 #include "ui/canvas/canvas.h"
 
 namespace Tavrik {

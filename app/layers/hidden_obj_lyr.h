@@ -6,7 +6,7 @@
 // changes a table the render thread is reading.
 #pragma once
 
-#include "portrayal/tracking_layer.h"
+#include "portrayal/view/tracking_layer.h"
 
 namespace Tavrik {
 

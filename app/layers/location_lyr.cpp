@@ -1,8 +1,8 @@
 #include "app/layers/location_lyr.h"
 
 #include "core/view_transform.h"
-#include "portrayal/pixel_size.h"
-#include "portrayal/symbol_renderer.h"
+#include "portrayal/view/pixel_size.h"
+#include "portrayal/symbols/symbol_renderer.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/image.h"
 

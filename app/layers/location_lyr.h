@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "editing/geometry_edit_state.h"
-#include "portrayal/frame_snapshot.h"
-#include "portrayal/tracking_layer.h"
+#include "portrayal/frames/frame_snapshot.h"
+#include "portrayal/view/tracking_layer.h"
 #include "ui/toolkit/image_cache.h"
 
 namespace Tavrik {

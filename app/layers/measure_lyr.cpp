@@ -5,7 +5,7 @@
 #include "app/layers/layer_colours.h"
 #include "app/layers/obj_lyr.h"
 #include "core/view_transform.h"
-#include "portrayal/pixel_size.h"
+#include "portrayal/view/pixel_size.h"
 #include "store/chart_library.h"
 #include "ui/canvas/canvas.h"
 

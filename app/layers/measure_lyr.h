@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editing/geometry_edit_state.h"
-#include "portrayal/tracking_layer.h"
+#include "portrayal/view/tracking_layer.h"
 #include "ui/canvas/canvas_types.h"
 
 namespace Tavrik {

@@ -5,9 +5,9 @@
 #include "app/layers/layer_colours.h"
 #include "core/view_transform.h"
 #include "editing/identify_highlight.h"
-#include "portrayal/pixel_size.h"
-#include "portrayal/pixel_transform.h"
-#include "portrayal/symbol_renderer.h"
+#include "portrayal/view/pixel_size.h"
+#include "portrayal/draw_lists/pixel_transform.h"
+#include "portrayal/symbols/symbol_renderer.h"
 #include "ui/canvas/canvas.h"
 
 namespace Tavrik {

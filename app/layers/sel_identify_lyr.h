@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/int_geometry.h"
-#include "portrayal/tracking_layer.h"
+#include "portrayal/view/tracking_layer.h"
 
 namespace Tavrik {
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "core/int_geometry.h"
-#include "portrayal/tracking_layer.h"
+#include "portrayal/view/tracking_layer.h"
 
 namespace Tavrik {
 

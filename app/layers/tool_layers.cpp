@@ -1,6 +1,6 @@
 #include "app/layers/tool_layers.h"
 
-#include "portrayal/chart.h"
+#include "portrayal/view/chart.h"
 
 namespace Tavrik {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "portrayal/tracking_layer.h"
+#include "portrayal/view/tracking_layer.h"
 
 // Values of ZoneLyr::mode.
 inline constexpr std::uint8_t kZonesThreeDegrees = 0;

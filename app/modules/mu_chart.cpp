@@ -25,7 +25,7 @@
 #include "platform/resources.h"
 #include "platform/widgets/message_box.h"
 #include "platform/widgets/modal_state.h"
-#include "portrayal/update_and_redraw.h"
+#include "portrayal/view/update_and_redraw.h"
 #include "store/chart_library.h"
 #include "ui/toolkit/ui_host.h"
 #include "ui/toolkit/ui_scroll_bar.h"

@@ -12,8 +12,8 @@
 #include "platform/widgets/message_box.h"
 #include "platform/widgets/modal_state.h"
 #include "platform/widgets/question_box.h"
-#include "portrayal/render_thread.h"
-#include "portrayal/update_and_redraw.h"
+#include "portrayal/view/render_thread.h"
+#include "portrayal/view/update_and_redraw.h"
 #include "store/chart_library.h"
 #include "ui/toolkit/ui_host.h"
 

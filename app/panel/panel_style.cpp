@@ -2,7 +2,7 @@
 
 #include "app/shell/scratch_canvas.h"
 #include "core/code_page.h"
-#include "portrayal/image_canvas.h"
+#include "portrayal/frames/image_canvas.h"
 #include "ui/canvas/canvas.h"
 #include "ui/toolkit/ui_view.h"
 

@@ -8,7 +8,7 @@
 #include "core/code_page.h"
 #include "core/mercator_projection.h"
 #include "core/position_text.h"
-#include "portrayal/chart_projection.h"
+#include "portrayal/view/chart_projection.h"
 #include "ui/canvas/canvas.h"
 
 namespace Tavrik {

@@ -1,7 +1,7 @@
 // The shared scratch canvas on which the side panel's lists measure text. UI thread only.
 #pragma once
 
-#include "portrayal/image_canvas.h"
+#include "portrayal/frames/image_canvas.h"
 
 namespace Tavrik {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "app/chart_window/display_config.h"
-#include "portrayal/chart_projection.h"
-#include "portrayal/pixel_size.h"
+#include "portrayal/view/chart_projection.h"
+#include "portrayal/view/pixel_size.h"
 #include "store/config_db.h"
 #include "tests/app/main_window_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "core/steady_clock.h"
 #include "core/task_manager.h"
 #include "platform/resources.h"
-#include "portrayal/render_thread.h"
+#include "portrayal/view/render_thread.h"
 #include "store/config_db.h"
 #include "tests/support/temp_folder.h"
 

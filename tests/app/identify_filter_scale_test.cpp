@@ -16,7 +16,7 @@
 #include "app/dialogs/dlg_identify.h"
 #include "app/dialogs/dlg_object_scale.h"
 #include "editing/object_filter.h"
-#include "portrayal/chart.h"
+#include "portrayal/view/chart.h"
 #include "store/object_scale_table.h"
 #include "tests/app/identify_dialogs_fixture.h"
 

@@ -12,7 +12,7 @@
 #include "app/dialogs/dlg_identify.h"
 #include "editing/identify_collect.h"
 #include "editing/object_filter.h"
-#include "portrayal/chart.h"
+#include "portrayal/view/chart.h"
 #include "store/s57_dictionary.h"
 #include "store/workspace_link.h"
 #include "tests/editing/real_cells_fixture.h"

@@ -14,7 +14,7 @@
 #include "cloud/workspace_session.h"
 #include "net/connection_pool.h"
 #include "platform/widgets/message_box.h"
-#include "portrayal/update_and_redraw.h"
+#include "portrayal/view/update_and_redraw.h"
 #include "s57/chart_rule_request.h"
 #include "store/chart_library.h"
 #include "tests/app/main_window_fixture.h"

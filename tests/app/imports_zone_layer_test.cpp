@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "core/view_transform.h"
-#include "portrayal/chart.h"
+#include "portrayal/view/chart.h"
 #include "tests/ui/canvas/pixel_canvas.h"
 #include "ui/toolkit/pixel_size.h"
 

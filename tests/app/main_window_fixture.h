@@ -20,7 +20,7 @@
 #include "core/task_manager.h"
 #include "net/online_map_sources.h"
 #include "net/web_map.h"
-#include "portrayal/chart_projection.h"
+#include "portrayal/view/chart_projection.h"
 #include "store/config_db.h"
 #include "tests/net/standin_process.h"
 #include "tests/support/temp_folder.h"

@@ -5,7 +5,7 @@
 
 #include "cloud/restore_advice.h"
 #include "core/shape_ref.h"
-#include "portrayal/world_coordinates.h"
+#include "portrayal/view/world_coordinates.h"
 #include "store/chart_library.h"
 #include "store/data_layer.h"
 #include "store/data_source.h"

@@ -2,7 +2,7 @@
 // ECDIS Chart 1 overview cell, converted as the import converts them, are published by one
 // client; the other fetches the catalogue, then the cell its view shows, and the chart library
 // opens the downloaded cell; moving the view fetches the other one.
-#include "portrayal/render_thread.h"
+#include "portrayal/view/render_thread.h"
 #include "s57/chart_rule_request.h"
 #include "s57/s57_reader.h"
 #include "s57/to_oec.h"

@@ -2,7 +2,7 @@
 // stale is dropped before its file is deleted, arriving cells schedule one redraw, the session
 // becoming usable marks the views dirty, and the chart library asks the session through its link.
 #include "cloud/workspace_events.h"
-#include "portrayal/render_thread.h"
+#include "portrayal/view/render_thread.h"
 #include "store/chart_library.h"
 #include "store/workspace_link.h"
 #include "tests/cloud/workspace_client.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editing/composite_style_list.h"
-#include "portrayal/render_thread.h"
+#include "portrayal/view/render_thread.h"
 #include "presentation/instruction.h"
 #include "presentation/library_refs.h"
 #include "store/config_db.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "portrayal/label_text.h"
+#include "portrayal/labels/label_text.h"
 
 namespace {
 

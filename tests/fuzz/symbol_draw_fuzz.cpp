@@ -12,8 +12,8 @@
 
 #include "core/reader.h"
 #include "platform/resources.h"
-#include "portrayal/linestyle_layout.h"
-#include "portrayal/symbol_renderer.h"
+#include "portrayal/symbols/linestyle_layout.h"
+#include "portrayal/symbols/symbol_renderer.h"
 #include "presentation/presentation_library.h"
 #include "presentation/symbols.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "portrayal/tile_palette_codec.h"
+#include "portrayal/tiles/tile_palette_codec.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "core/task_manager.h"
 #include "net/web_map.h"
-#include "portrayal/chart.h"
-#include "portrayal/image_canvas.h"
-#include "portrayal/render_thread.h"
+#include "portrayal/frames/image_canvas.h"
+#include "portrayal/view/chart.h"
+#include "portrayal/view/render_thread.h"
 #include "tests/support/gui_application.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/image.h"

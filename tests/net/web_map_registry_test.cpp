@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "portrayal/chart.h"
-#include "portrayal/render_state.h"
+#include "portrayal/frames/render_state.h"
+#include "portrayal/view/chart.h"
 #include "store/config_db.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/temp_folder.h"

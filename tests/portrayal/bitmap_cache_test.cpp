@@ -1,5 +1,5 @@
 // The symbol bitmap cache: recency order, capacity, and the memory of evicted boxes.
-#include "portrayal/bitmap_cache.h"
+#include "portrayal/tiles/bitmap_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/view_transform.h"
-#include "portrayal/chart.h"
-#include "portrayal/image_canvas.h"
-#include "portrayal/pixel_size.h"
-#include "portrayal/render_pass_state.h"
-#include "portrayal/text_style.h"
+#include "portrayal/frames/image_canvas.h"
+#include "portrayal/frames/render_pass_state.h"
+#include "portrayal/labels/text_style.h"
+#include "portrayal/view/chart.h"
+#include "portrayal/view/pixel_size.h"
 #include "store/chart_library.h"
 #include "tests/portrayal/symbol_fixture.h"
 #include "tests/store/chart_test_support.h"

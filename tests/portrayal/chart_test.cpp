@@ -1,14 +1,14 @@
 // The map view without a render thread: chart ids, layer lists that refuse changes while the view
 // is attached, and view operations that mark the view for redrawing.
-#include "portrayal/chart.h"
+#include "portrayal/view/chart.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "core/mercator_projection.h"
-#include "portrayal/render_state.h"
-#include "portrayal/render_thread.h"
+#include "portrayal/frames/render_state.h"
+#include "portrayal/view/render_thread.h"
 
 namespace Tavrik {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/code_page.h"
-#include "portrayal/linestyle_layout.h"
-#include "portrayal/symbol_drawing.h"
-#include "portrayal/symbol_renderer.h"
+#include "portrayal/symbols/linestyle_layout.h"
+#include "portrayal/symbols/symbol_drawing.h"
+#include "portrayal/symbols/symbol_renderer.h"
 #include "presentation/color_table.h"
 #include "presentation/display_settings.h"
 #include "presentation/presentation_library.h"

@@ -1,5 +1,5 @@
 // The coverage mask's bit layout and its even-odd scan-line fill.
-#include "portrayal/coverage_mask.h"
+#include "portrayal/frames/coverage_mask.h"
 
 #include <gtest/gtest.h>
 

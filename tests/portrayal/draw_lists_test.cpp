@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "portrayal/feature_visibility.h"
-#include "portrayal/label_text.h"
-#include "portrayal/ode_portrayal.h"
-#include "portrayal/portrayal_extents.h"
-#include "portrayal/s57_draw_c.h"
-#include "portrayal/s57_draw_t.h"
-#include "portrayal/symbol_renderer.h"
-#include "presentation/display_settings.h"
+#include "portrayal/draw_lists/feature_visibility.h"
+#include "portrayal/draw_lists/ode_portrayal.h"
+#include "portrayal/draw_lists/portrayal_extents.h"
+#include "portrayal/draw_lists/s57_draw_c.h"
+#include "portrayal/draw_lists/s57_draw_t.h"
+#include "portrayal/labels/label_text.h"
+#include "portrayal/symbols/symbol_renderer.h"
 #include "presentation/color_table.h"
+#include "presentation/display_settings.h"
 #include "presentation/instruction.h"
 #include "presentation/instruction_text.h"
 #include "presentation/presentation_library.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "portrayal/render_thread.h"
+#include "portrayal/view/render_thread.h"
 
 namespace Tavrik::testing {
 

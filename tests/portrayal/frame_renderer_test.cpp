@@ -1,7 +1,7 @@
 // Frames drawn without a window: a stand-in tile pass paints a checkerboard anchored to the world,
 // and the frames of a first view, a pan, zooms and a layers-only redraw are written as PNG
 // pictures (into the build folder, portrayal_frames/) and checked at the centres of its cells.
-#include "portrayal/frame_renderer.h"
+#include "portrayal/frames/frame_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "portrayal/chart.h"
-#include "portrayal/image_canvas.h"
-#include "portrayal/render_state.h"
-#include "portrayal/render_tiles.h"
+#include "portrayal/frames/image_canvas.h"
+#include "portrayal/frames/render_state.h"
+#include "portrayal/tiles/render_tiles.h"
+#include "portrayal/view/chart.h"
 #include "presentation/display_settings.h"
 #include "render_test_support.h"
 

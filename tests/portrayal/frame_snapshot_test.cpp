@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "portrayal/frame_snapshot.h"
+#include "portrayal/frames/frame_snapshot.h"
 
 namespace {
 

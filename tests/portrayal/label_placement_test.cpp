@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "portrayal/image_canvas.h"
-#include "portrayal/pixel_size.h"
-#include "portrayal/render_pass_state.h"
-#include "portrayal/s57_draw_c.h"
-#include "portrayal/text_style.h"
+#include "portrayal/draw_lists/s57_draw_c.h"
+#include "portrayal/frames/image_canvas.h"
+#include "portrayal/frames/render_pass_state.h"
+#include "portrayal/labels/text_style.h"
+#include "portrayal/view/pixel_size.h"
 #include "presentation/display_settings.h"
 #include "presentation/instruction.h"
 #include "tests/portrayal/symbol_fixture.h"

@@ -1,10 +1,10 @@
 // Compiling line styles: the measuring draw, straight pen lines, grouping of the other pieces,
 // the repetition's start and period, coverage, and walking a run.
-#include "portrayal/linestyle_layout.h"
+#include "portrayal/symbols/linestyle_layout.h"
 
 #include <gtest/gtest.h>
 
-#include "portrayal/linestyle_run.h"
+#include "portrayal/symbols/linestyle_run.h"
 #include "tests/portrayal/symbol_fixture.h"
 
 namespace Tavrik {

@@ -1,6 +1,6 @@
 // World hundredths to pixels with thinning, screen boxes back to world boxes, and the helpers
 // over the render thread's draw geometry.
-#include "portrayal/pixel_transform.h"
+#include "portrayal/draw_lists/pixel_transform.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
-#include "portrayal/chart.h"
-#include "portrayal/render_state.h"
-#include "portrayal/update_and_redraw.h"
+#include "portrayal/frames/render_state.h"
+#include "portrayal/view/chart.h"
+#include "portrayal/view/update_and_redraw.h"
 #include "render_test_support.h"
 
 namespace Tavrik {

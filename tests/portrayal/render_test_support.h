@@ -9,10 +9,10 @@
 #include <memory>
 #include <thread>
 
-#include "portrayal/frame_renderer.h"
-#include "portrayal/render_clock.h"
-#include "portrayal/render_thread.h"
-#include "portrayal/render_tile_cache.h"
+#include "portrayal/frames/frame_renderer.h"
+#include "portrayal/tiles/render_tile_cache.h"
+#include "portrayal/view/render_clock.h"
+#include "portrayal/view/render_thread.h"
 #include "tests/support/gui_application.h"
 
 namespace Tavrik::testing {

@@ -1,5 +1,5 @@
 // The pause bracket between the UI thread and the render thread.
-#include "portrayal/render_thread.h"
+#include "portrayal/view/render_thread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The rendered-tile cache: how each kind of tile is kept and fetched back, its choice of
 // encoding, its eviction order and its budgets.
-#include "portrayal/render_tile_cache.h"
+#include "portrayal/tiles/render_tile_cache.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "portrayal/frame_renderer.h"
+#include "portrayal/frames/frame_renderer.h"
 #include "ui/canvas/image.h"
 
 namespace Tavrik {

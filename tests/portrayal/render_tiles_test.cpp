@@ -1,5 +1,5 @@
 // The render tile grid: tile lookup at tile edges and the ordered tile list of a view.
-#include "portrayal/render_tiles.h"
+#include "portrayal/tiles/render_tiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The draw list's edge table and instruction-list interning, the feature display filter and the
 // bounded text formatter.
-#include "portrayal/s57_draw.h"
+#include "portrayal/draw_lists/s57_draw.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "portrayal/feature_visibility.h"
-#include "portrayal/format_text256.h"
+#include "portrayal/draw_lists/feature_visibility.h"
+#include "portrayal/labels/format_text256.h"
 #include "presentation/display_settings.h"
 #include "tests/portrayal/procedure_fixture.h"
 

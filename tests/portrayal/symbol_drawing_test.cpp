@@ -1,6 +1,6 @@
 // Drawing strokes on a canvas: the point transform, pens and brushes, the path commands, symbol
 // calls with their guard against cycles, and damaged paths.
-#include "portrayal/symbol_drawing.h"
+#include "portrayal/symbols/symbol_drawing.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "portrayal/symbol_renderer.h"
+#include "portrayal/symbols/symbol_renderer.h"
 #include "presentation/color_table.h"
 #include "presentation/presentation_library.h"
 #include "presentation/symbol.h"

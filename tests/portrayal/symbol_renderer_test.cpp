@@ -1,12 +1,12 @@
 // The symbol renderer's state: metrics, pixel size, symbol scale, palette choice, refresh and
 // the clearing of its caches.
-#include "portrayal/symbol_renderer.h"
+#include "portrayal/symbols/symbol_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "portrayal/pixel_size.h"
+#include "portrayal/view/pixel_size.h"
 #include "presentation/display_settings.h"
 #include "tests/presentation/test_library.h"
 

@@ -1,10 +1,10 @@
 // The label style: anchoring, font changes that reach the canvas only when they change anything,
 // the halo, and the off-screen canvas it draws on.
-#include "portrayal/text_style.h"
+#include "portrayal/labels/text_style.h"
 
 #include <gtest/gtest.h>
 
-#include "portrayal/image_canvas.h"
+#include "portrayal/frames/image_canvas.h"
 #include "tests/support/gui_application.h"
 
 namespace Tavrik {

@@ -1,5 +1,5 @@
 // The tile palette codec's byte format, its round trip and every rule by which it rejects a stream.
-#include "portrayal/tile_palette_codec.h"
+#include "portrayal/tiles/tile_palette_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "core/view_transform.h"
-#include "portrayal/engine_setup.h"
-#include "portrayal/image_canvas.h"
-#include "portrayal/pixel_size.h"
-#include "portrayal/render_passes.h"
+#include "portrayal/frames/image_canvas.h"
+#include "portrayal/frames/render_passes.h"
+#include "portrayal/view/engine_setup.h"
+#include "portrayal/view/pixel_size.h"
 #include "presentation/display_settings.h"
 #include "store/chart_library.h"
 #include "tests/portrayal/converted_cells.h"

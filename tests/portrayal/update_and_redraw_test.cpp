@@ -1,15 +1,15 @@
 // UpdateAndRedrawAll with and without a running render thread, and the display settings'
 // changes reaching the symbol renderer through it.
-#include "portrayal/update_and_redraw.h"
+#include "portrayal/view/update_and_redraw.h"
 
 #include <gtest/gtest.h>
 
 #include "fake_render_loop.h"
-#include "portrayal/chart.h"
-#include "portrayal/display_settings_link.h"
-#include "portrayal/render_state.h"
-#include "portrayal/render_thread.h"
-#include "portrayal/symbol_renderer.h"
+#include "portrayal/frames/render_state.h"
+#include "portrayal/symbols/symbol_renderer.h"
+#include "portrayal/view/chart.h"
+#include "portrayal/view/display_settings_link.h"
+#include "portrayal/view/render_thread.h"
 #include "presentation/display_settings.h"
 #include "render_test_support.h"
 #include "tests/presentation/test_library.h"

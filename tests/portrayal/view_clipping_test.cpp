@@ -1,6 +1,6 @@
 // Segment, polyline and ring clipping against the pass rectangle, and the output bound of the
 // ring clipper under random input.
-#include "portrayal/view_clipping.h"
+#include "portrayal/draw_lists/view_clipping.h"
 
 #include <gtest/gtest.h>
 

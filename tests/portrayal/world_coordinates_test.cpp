@@ -1,5 +1,5 @@
 // Metres to stored hundredths of a metre, one value and a point at a time.
-#include "portrayal/world_coordinates.h"
+#include "portrayal/view/world_coordinates.h"
 
 #include <gtest/gtest.h>
 

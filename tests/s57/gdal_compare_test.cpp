@@ -14,7 +14,7 @@
 
 #include "core/code_page.h"
 #include "core/mercator_projection.h"
-#include "portrayal/world_coordinates.h"
+#include "portrayal/view/world_coordinates.h"
 #include "s57/decimal_prefix.h"
 #include "s57/s57_reader.h"
 #include "s57/vector_topology.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/mercator_projection.h"
-#include "portrayal/world_coordinates.h"
+#include "portrayal/view/world_coordinates.h"
 #include "s57/ring_assembly.h"
 #include "s57/vector_topology.h"
 

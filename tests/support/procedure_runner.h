@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "portrayal/draw_buffers.h"
-#include "portrayal/feature_visibility.h"
-#include "portrayal/s57_draw.h"
+#include "portrayal/draw_lists/draw_buffers.h"
+#include "portrayal/draw_lists/feature_visibility.h"
+#include "portrayal/draw_lists/s57_draw.h"
 #include "presentation/conditional_symbology.h"
 #include "presentation/cs_depth_areas.h"
 #include "presentation/cs_light_description.h"

@@ -19,16 +19,16 @@
 #include <vector>
 
 #include "core/view_transform.h"
-#include "portrayal/chart.h"
-#include "portrayal/engine_setup.h"
-#include "portrayal/frame_renderer.h"
-#include "portrayal/pixel_size.h"
-#include "portrayal/render_state.h"
-#include "portrayal/render_thread.h"
+#include "portrayal/frames/frame_renderer.h"
+#include "portrayal/frames/render_state.h"
+#include "portrayal/view/chart.h"
+#include "portrayal/view/engine_setup.h"
+#include "portrayal/view/pixel_size.h"
+#include "portrayal/view/render_thread.h"
 #include "presentation/display_settings.h"
+#include "presentation/shipped_library.h"
 #include "store/chart_library.h"
 #include "tools/render_view/render_view_options.h"
-#include "presentation/shipped_library.h"
 #include "ui/canvas/image.h"
 
 namespace fs = std::filesystem;

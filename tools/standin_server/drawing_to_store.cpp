@@ -7,7 +7,7 @@
 #include "core/file_system.h"
 #include "core/geometry_buffer.h"
 #include "core/shape_ref.h"
-#include "portrayal/world_coordinates.h"
+#include "portrayal/view/world_coordinates.h"
 #include "store/data_source.h"
 
 #include <gdal_priv.h>

@@ -1,0 +1,533 @@
+// One frame, step by step (see FrameDrawer): the images sized and the old picture moved to the new
+// view, then either the layers over the finished chart picture, or the background, the label
+// layer, the layers and the tiles, and the complete chart picture for the next layers-only frame.
+#include "portrayal/frames/frame_renderer.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "portrayal/frames/image_canvas.h"
+#include "portrayal/frames/render_state.h"
+#include "portrayal/tiles/render_tile_cache.h"
+#include "portrayal/tiles/render_tiles.h"
+#include "portrayal/view/chart.h"
+#include "portrayal/view/render_thread.h"
+
+namespace Tavrik {
+
+std::int32_t g_tileSize = 256;
+std::int32_t g_tilesInserted = 0;
+
+FrameRenderHooks& GetFrameRenderHooks() {
+    static FrameRenderHooks hooks;
+    return hooks;
+}
+
+std::int32_t TilesBetweenTrims(std::int32_t tileSize) noexcept {
+    const std::int64_t tileBytes = static_cast<std::int64_t>(tileSize) * 4 * tileSize;
+    return std::max(8, RenderTileCache::StoredBudget(tileBytes) / 8);
+}
+
+namespace {
+
+constexpr Rgba kTransparent{0, 0, 0, 0};
+
+bool Aborted() noexcept { return RenderThread::AbortRequested(); }
+
+// The state of one frame in progress, with the steps that draw it. A frame runs:
+//   1. Prepare: the tile canvas and the cache for this tile size and background;
+//   2. TakeSnapshot: under g_renderMutex, the view's images sized to it, its transform copied and
+//      the old picture moved or scaled to the new view;
+//   3. the tiles that cover the snapshot, nearest the centre first;
+//   4. a layers-only frame over the finished chart picture (LayersOnlyFrame), or a full frame
+//      (FullFrame): background, label layer, layers, cached tiles, missing tiles, then the
+//      complete chart picture rebuilt for the next layers-only frame.
+class FrameDrawer {
+public:
+    FrameDrawer(ChartRenderState& state, std::vector<std::uint64_t>& tiles, ImageCanvas& tileCanvas,
+                RenderTileSet& tileSet)
+        : state_(state), view_(state.Owner()), tiles_(tiles), tileCanvas_(tileCanvas), tileSet_(tileSet),
+          hooks_(GetFrameRenderHooks()), cache_(g_renderTileCache) {}
+
+    bool Draw();
+
+private:
+    enum class Snapshot { kTaken, kEmptyView, kNoImages, kAborted };
+
+    // Step 1. False when the tile canvas cannot be made or the cache not configured.
+    bool Prepare();
+
+    // Step 2.
+    Snapshot TakeSnapshot();
+    // Images sized to the view; false when they cannot be made.
+    bool AdjustImages(std::int32_t width, std::int32_t height);
+    bool CreateImages(std::uint32_t width, std::uint32_t height);
+    bool ResizeImages(std::uint32_t width, std::uint32_t height, bool grew);
+    void MoveOldPicture(const ViewTransform& before);
+
+    // Step 4, layers only.
+    bool LayersOnlyFrame();
+    bool WantsLayers() const;
+    void DrawLayers(Canvas& canvas);
+
+    // Step 4, full frame.
+    bool FullFrame();
+    void DrawBackground();
+    void DrawLabelLayer();
+    void DrawLayersOnBase();
+    void ComposeCachedTiles();
+    void DrawMissingTiles();
+    void StoreTile(std::uint64_t tile, bool drawn);
+    void RebuildBase();
+    // Back = base, so that the front can be composed again from the rebuilt base.
+    void CopyBaseToBack();
+    // The cached tiles of the snapshot on the base; false when one is missing.
+    bool DrawCachedTilesOn(Canvas& base);
+    // Front = rebuilt base, then back.
+    void ShowRebuiltBase();
+    void TrimCache();
+
+    // Fetches a tile; the cache kind. `image` receives the image that holds its pixels: the
+    // cache's decoded copy of a stored tile, or else the tile canvas, filled.
+    int FetchTile(RenderTileCache::Group* group, std::uint64_t tile, const Image*& image);
+    // Front = back, then the tile image (when there is one) at its place, then base, within the
+    // tile's rectangle.
+    void Compose(std::uint64_t tile, const Image* tileImage);
+    // Clears the dirty flag unless the view changed since the snapshot was taken.
+    void ClearDirty();
+    bool Finish() const { return !view_.dirty; }
+
+    ChartRenderState& state_;
+    Chart& view_;
+    std::vector<std::uint64_t>& tiles_;
+    ImageCanvas& tileCanvas_;
+    RenderTileSet& tileSet_;
+    const FrameRenderHooks& hooks_;
+    RenderTileCache* cache_;
+    Rgba background_;
+    std::int32_t tileSize_ = 0;
+    std::uint64_t changesAtSnapshot_ = 0;
+};
+
+bool FrameDrawer::Draw() {
+    if (!Prepare()) {
+        state_.imagesUnavailable = true;
+        return true;
+    }
+    switch (TakeSnapshot()) {
+        case Snapshot::kEmptyView:
+            return true;
+        case Snapshot::kNoImages:
+            // Give up the frame; the view stays dirty and the loop waits before trying again.
+            state_.imagesUnavailable = true;
+            return true;
+        case Snapshot::kAborted:
+            return Finish();
+        case Snapshot::kTaken:
+            break;
+    }
+    if (Aborted()) {
+        return Finish();
+    }
+    const ViewTransform& snapshot = state_.snapshot;
+    CollectRenderTiles(tileSet_,
+                       ::PixelRect{snapshot.left, snapshot.top, snapshot.left + snapshot.width, snapshot.top + snapshot.height},
+                       snapshot, tileSize_);
+    view_.dirty = true;
+    return state_.layersOnly ? LayersOnlyFrame() : FullFrame();
+}
+
+// Step 1.
+
+bool FrameDrawer::Prepare() {
+    tiles_.clear();
+    background_ = ResolveBackgroundColor();
+    tileSize_ = g_tileSize;
+    if (tileCanvas_.IsValid() && tileCanvas_.Width() != tileSize_) {
+        tileCanvas_.Resize(0, 0);
+    }
+    if (!tileCanvas_.IsValid() && (tileSize_ < 1 || !tileCanvas_.Resize(static_cast<std::uint32_t>(tileSize_),
+                                                                         static_cast<std::uint32_t>(tileSize_)))) {
+        return false;
+    }
+    return cache_ == nullptr || cache_->Configure(tileSize_, background_);
+}
+
+// Step 2.
+
+FrameDrawer::Snapshot FrameDrawer::TakeSnapshot() {
+    std::lock_guard lock(g_renderMutex);
+    const std::int32_t width = view_.transform.width;
+    const std::int32_t height = view_.transform.height;
+    if (width <= 0 || height <= 0) {
+        return Snapshot::kEmptyView;
+    }
+    if (!AdjustImages(width, height)) {
+        return Snapshot::kNoImages;
+    }
+    if (Aborted()) {
+        return Snapshot::kAborted;
+    }
+    const ViewTransform before = state_.snapshot;
+    state_.snapshot.CopyFrom(view_.transform);
+    changesAtSnapshot_ = view_.viewChanges;
+    if (!before.SameAs(state_.snapshot)) {
+        MoveOldPicture(before);
+    }
+    return Snapshot::kTaken;
+}
+
+bool FrameDrawer::AdjustImages(std::int32_t width, std::int32_t height) {
+    const ImageCanvas& front = state_.Front();
+    const auto w = static_cast<std::uint32_t>(width);
+    const auto h = static_cast<std::uint32_t>(height);
+    if (!front.IsValid()) {
+        return CreateImages(w, h);
+    }
+    if (front.Width() != width || front.Height() != height) {
+        return ResizeImages(w, h, width > front.Width() || height > front.Height());
+    }
+    return true;
+}
+
+bool FrameDrawer::CreateImages(std::uint32_t width, std::uint32_t height) {
+    view_.dirty = true;
+    state_.layersOnly = false;
+    if (!state_.Front().Resize(width, height)) {
+        return false;
+    }
+    state_.ClearFront(background_);
+    if (!state_.Back().Resize(width, height) || !state_.Base().Resize(width, height)) {
+        return false;
+    }
+    view_.frameReady = true;
+    return true;
+}
+
+bool FrameDrawer::ResizeImages(std::uint32_t width, std::uint32_t height, bool grew) {
+    // A resized window keeps the old picture where it was until the new frame arrives.
+    ImageCanvas& front = state_.Front();
+    ImageCanvas& back = state_.Back();
+    view_.dirty = true;
+    state_.layersOnly = false;
+    if (back.IsValid()) {
+        back.GetCanvas().BeginDraw();
+        back.GetCanvas().DrawImageAt(front.GetImage(), 0, 0, 1.0f);
+        back.GetCanvas().EndDraw();
+    }
+    if (!front.Resize(width, height)) {
+        return false;
+    }
+    Canvas& canvas = front.GetCanvas();
+    canvas.BeginDraw();
+    if (grew) {
+        canvas.Clear(background_.r, background_.g, background_.b, background_.a);
+    }
+    if (back.IsValid()) {
+        canvas.DrawImageAt(back.GetImage(), 0, 0, 1.0f);
+    }
+    canvas.EndDraw();
+    if (!back.Resize(width, height) || !state_.Base().Resize(width, height)) {
+        return false;
+    }
+    view_.frameReady = true;
+    return true;
+}
+
+void FrameDrawer::MoveOldPicture(const ViewTransform& before) {
+    view_.dirty = true;
+    state_.layersOnly = false;
+    if (before.resolution != state_.snapshot.resolution) {
+        state_.ReprojectFrame(before, state_.snapshot);
+    } else {
+        state_.ShiftFrame(before, state_.snapshot);
+    }
+    view_.frameReady = true;
+}
+
+// Step 4, layers only.
+
+bool FrameDrawer::LayersOnlyFrame() {
+    if (Aborted()) {
+        return false;
+    }
+    if (!WantsLayers()) {
+        ClearDirty();
+        return Finish();
+    }
+    Canvas& back = state_.Back().GetCanvas();
+    back.BeginDraw();
+    back.DrawImageAt(state_.Base().GetImage(), 0, 0, 1.0f);
+    DrawLayers(back);
+    back.EndDraw();
+    if (!Aborted()) {
+        std::lock_guard lock(g_renderMutex);
+        state_.SwapFrontAndBack();
+        view_.frameReady = true;
+        if (view_.viewChanges == changesAtSnapshot_) {
+            view_.dirty = false;
+        }
+    }
+    return Finish();
+}
+
+bool FrameDrawer::WantsLayers() const {
+    return !view_.renderLayers.Empty() || (view_.webMap && hooks_.hasOverlayWebMap && hooks_.hasOverlayWebMap());
+}
+
+void FrameDrawer::DrawLayers(Canvas& canvas) {
+    for (std::int32_t i = 0; i < view_.renderLayers.Count() && !Aborted(); ++i) {
+        if (const auto layer = view_.renderLayers.At(i)) {
+            layer->Draw(canvas, view_, state_.snapshot);
+        }
+    }
+    if (view_.webMap && hooks_.drawWebMaps && !Aborted()) {
+        hooks_.drawWebMaps(canvas, view_, state_.snapshot, true, false);
+    }
+}
+
+// Step 4, full frame.
+
+bool FrameDrawer::FullFrame() {
+    if (!Aborted()) {
+        DrawBackground();
+    }
+    if (!Aborted()) {
+        DrawLabelLayer();
+    }
+    if (WantsLayers() && !Aborted()) {
+        DrawLayersOnBase();
+    }
+    if (!Aborted() && !tileSet_.tiles.empty()) {
+        ComposeCachedTiles();
+        DrawMissingTiles();
+    }
+    if (!Aborted()) {
+        ClearDirty();
+        state_.layersOnly = true;
+        RebuildBase();
+    }
+    TrimCache();
+    return Finish();
+}
+
+void FrameDrawer::DrawBackground() {
+    Canvas& back = state_.Back().GetCanvas();
+    back.BeginDraw();
+    if (view_.webMap && view_.webMapSwitched) {
+        std::lock_guard lock(g_renderMutex);
+        back.DrawImageAt(state_.Front().GetImage(), 0, 0, 1.0f);
+    } else {
+        back.Clear(background_.r, background_.g, background_.b, background_.a);
+    }
+    if (view_.webMap && hooks_.drawWebMaps) {
+        hooks_.drawWebMaps(back, view_, state_.snapshot, true, true);
+    }
+    back.EndDraw();
+}
+
+void FrameDrawer::DrawLabelLayer() {
+    Canvas& base = state_.Base().GetCanvas();
+    base.BeginDraw();
+    base.Clear(0, 0, 0, 0);
+    if (hooks_.labelPass) {
+        hooks_.labelPass(view_, state_.snapshot, base);
+    }
+    base.EndDraw();
+}
+
+void FrameDrawer::DrawLayersOnBase() {
+    Canvas& base = state_.Base().GetCanvas();
+    base.BeginDraw();
+    DrawLayers(base);
+    base.EndDraw();
+}
+
+void FrameDrawer::ComposeCachedTiles() {
+    RenderTileCache::Group* group = cache_ != nullptr ? cache_->GetGroup(tileSet_.groupKey, false) : nullptr;
+    if (group == nullptr) {
+        tiles_ = tileSet_.tiles;
+        return;
+    }
+    bool composed = false;
+    for (const std::uint64_t tile : tileSet_.tiles) {
+        if (Aborted()) {
+            break;
+        }
+        const Image* image = nullptr;
+        const int kind = FetchTile(group, tile, image);
+        if (kind == kTileAbsent) {
+            tiles_.push_back(tile);
+            continue;
+        }
+        Compose(tile, kind != kTilePlain ? image : nullptr);
+        composed = true;
+    }
+    if (composed) {
+        view_.frameReady = true;
+    }
+}
+
+void FrameDrawer::DrawMissingTiles() {
+    for (const std::uint64_t tile : tiles_) {
+        if (Aborted()) {
+            return;
+        }
+        Canvas& canvas = tileCanvas_.GetCanvas();
+        canvas.BeginDraw();
+        const bool drawn = hooks_.tilePass && hooks_.tilePass(state_.snapshot, canvas, TileColumn(tile), TileRow(tile),
+                                                              kTransparent, tileSize_);
+        canvas.EndDraw();
+        if (Aborted()) {
+            return;
+        }
+        Compose(tile, drawn ? &tileCanvas_.GetImage() : nullptr);
+        view_.frameReady = true;
+        StoreTile(tile, drawn);
+    }
+}
+
+void FrameDrawer::StoreTile(std::uint64_t tile, bool drawn) {
+    if (cache_ == nullptr) {
+        return;
+    }
+    RenderTileCache::Group* group = cache_->GetGroup(tileSet_.groupKey, true);
+    if (drawn) {
+        ImageLock pixels;
+        if (pixels.Lock(&tileCanvas_.GetImage()) && pixels.Stride() == static_cast<std::uint32_t>(tileSize_) * 4) {
+            cache_->Insert(group, tile, pixels.Data());
+        }
+    } else {
+        cache_->AddPlain(group, tile);
+    }
+    ++g_tilesInserted;
+}
+
+void FrameDrawer::RebuildBase() {
+    // Base web-map tiles that arrived during the frame are shown by composing the front once more
+    // from the rebuilt base.
+    const bool finalRecomposition = view_.webMap && !(hooks_.baseWebMapPending && hooks_.baseWebMapPending());
+    if (finalRecomposition) {
+        CopyBaseToBack();
+    }
+    Canvas& base = state_.Base().GetCanvas();
+    base.BeginDraw();
+    base.Clear(background_.r, background_.g, background_.b, background_.a);
+    if (view_.webMap && hooks_.drawWebMaps) {
+        hooks_.drawWebMaps(base, view_, state_.snapshot, false, true);
+    }
+    if (!DrawCachedTilesOn(base)) {
+        state_.layersOnly = false;
+    }
+    if (state_.layersOnly) {
+        if (hooks_.labelPass) {
+            hooks_.labelPass(view_, state_.snapshot, base);
+        }
+        if (Aborted()) {
+            state_.layersOnly = false;
+        }
+    }
+    base.EndDraw();
+    if (state_.layersOnly && finalRecomposition) {
+        ShowRebuiltBase();
+    }
+}
+
+void FrameDrawer::CopyBaseToBack() {
+    Canvas& back = state_.Back().GetCanvas();
+    back.BeginDraw();
+    back.Clear(0, 0, 0, 0);
+    back.DrawImageAt(state_.Base().GetImage(), 0, 0, 1.0f);
+    back.EndDraw();
+}
+
+bool FrameDrawer::DrawCachedTilesOn(Canvas& base) {
+    if (tileSet_.tiles.empty()) {
+        return true;
+    }
+    RenderTileCache::Group* group = cache_ != nullptr ? cache_->GetGroup(tileSet_.groupKey, false) : nullptr;
+    if (group == nullptr) {
+        return false;
+    }
+    for (const std::uint64_t tile : tileSet_.tiles) {
+        const Image* image = nullptr;
+        const int kind = Aborted() ? kTileAbsent : FetchTile(group, tile, image);
+        if (kind == kTileAbsent) {
+            return false;
+        }
+        if (kind != kTilePlain) {
+            const IntPoint at = tileSet_.TopLeft(tile, tileSize_);
+            base.DrawImageAt(*image, static_cast<float>(at.x), static_cast<float>(at.y), 1.0f);
+        }
+    }
+    return true;
+}
+
+void FrameDrawer::ShowRebuiltBase() {
+    std::lock_guard lock(g_renderMutex);
+    Canvas& front = state_.Front().GetCanvas();
+    front.BeginDraw();
+    front.DrawImageAt(state_.Base().GetImage(), 0, 0, 1.0f);
+    front.DrawImageAt(state_.Back().GetImage(), 0, 0, 1.0f);
+    view_.frameReady = true;
+    front.EndDraw();
+}
+
+void FrameDrawer::TrimCache() {
+    if (cache_ != nullptr && g_tilesInserted > TilesBetweenTrims(tileSize_)) {
+        cache_->Trim(tileSet_.groupKey, tileSet_.tiles);
+        g_tilesInserted = 0;
+    }
+}
+
+// Shared by the steps.
+
+int FrameDrawer::FetchTile(RenderTileCache::Group* group, std::uint64_t tile, const Image*& image) {
+    image = &tileCanvas_.GetImage();
+    ImageLock pixels;
+    if (!pixels.Lock(&tileCanvas_.GetImage()) ||
+        pixels.Stride() != static_cast<std::uint32_t>(tileSize_) * 4) {
+        return kTileAbsent;
+    }
+    const Image* decoded = nullptr;
+    const int kind = cache_->FetchForDrawing(group, tile, pixels.Data(), decoded);
+    if (decoded != nullptr) {
+        image = decoded;
+    } else if (kind == kTileOneColour || kind == kTileStored) {
+        pixels.UploadToDevice();
+    }
+    return kind;
+}
+
+void FrameDrawer::Compose(std::uint64_t tile, const Image* tileImage) {
+    const IntPoint at = tileSet_.TopLeft(tile, tileSize_);
+    std::lock_guard lock(g_renderMutex);
+    Canvas& front = state_.Front().GetCanvas();
+    front.BeginDraw();
+    front.Save();
+    front.PushClip(RectF{static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.x) + tileSize_,
+                         static_cast<float>(at.y) + tileSize_});
+    front.DrawImageAt(state_.Back().GetImage(), 0, 0, 1.0f);
+    if (tileImage != nullptr) {
+        front.DrawImageAt(*tileImage, static_cast<float>(at.x), static_cast<float>(at.y), 1.0f);
+    }
+    front.DrawImageAt(state_.Base().GetImage(), 0, 0, 1.0f);
+    front.Restore();
+    front.EndDraw();
+}
+
+void FrameDrawer::ClearDirty() {
+    std::lock_guard lock(g_renderMutex);
+    if (view_.viewChanges == changesAtSnapshot_) {
+        view_.dirty = false;
+    }
+}
+
+}  // namespace
+
+bool RenderFrame(ChartRenderState& state, std::vector<std::uint64_t>& tiles, ImageCanvas& tileCanvas,
+                 RenderTileSet& tileSet) {
+    return FrameDrawer(state, tiles, tileCanvas, tileSet).Draw();
+}
+
+}  // namespace Tavrik

@@ -1,0 +1,456 @@
+// Storage, coding choice, lookup and eviction of rendered tiles.
+#include "portrayal/tiles/render_tile_cache.h"
+
+#include <lz4.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "core/rounding.h"
+
+namespace Tavrik {
+namespace {
+
+constexpr std::uint32_t kPixelBytes = 4;
+
+// A one-colour tile's pixel as the cache keeps it, and back: the pixel read as a little-endian
+// uint32 is A << 24 | R << 16 | G << 8 | B.
+Rgba ColourOfPixel(const std::uint8_t* pixel) noexcept {
+    return Rgba{pixel[2], pixel[1], pixel[0], pixel[3]};
+}
+
+void PixelOfColour(const Rgba& colour, std::uint8_t* pixel) noexcept {
+    pixel[0] = colour.b;
+    pixel[1] = colour.g;
+    pixel[2] = colour.r;
+    pixel[3] = colour.a;
+}
+
+template <typename Container>
+bool Holds(const std::unique_ptr<Container>& container) noexcept {
+    return container && !container->empty();
+}
+
+bool HoldsKind(const RenderTileCache::Group& group, int kind) noexcept {
+    switch (kind) {
+    case kTileStored:
+        return Holds(group.stored);
+    case kTileOneColour:
+        return Holds(group.colours);
+    default:
+        return Holds(group.plains);
+    }
+}
+
+// How far a group's zoom lies from the current one: the ratio of the larger world width to the
+// smaller.
+double ZoomDistance(std::uint64_t a, std::uint64_t b) noexcept {
+    const double wa = static_cast<double>(a >> 32);
+    const double wb = static_cast<double>(b >> 32);
+    const double smaller = std::min(wa, wb);
+    return smaller > 0 ? std::max(wa, wb) / smaller : std::numeric_limits<double>::infinity();
+}
+
+// Removes the entries of one container not in `keep` (all of them with `everything`); returns
+// how many went. An emptied container is freed.
+template <typename Container, typename KeyOf>
+std::int32_t Evict(std::unique_ptr<Container>& container, bool everything, const std::set<std::uint64_t>& keep,
+                   KeyOf keyOf) {
+    if (!container) {
+        return 0;
+    }
+    std::int32_t removed = 0;
+    if (everything) {
+        removed = static_cast<std::int32_t>(container->size());
+        container.reset();
+        return removed;
+    }
+    for (auto it = container->begin(); it != container->end();) {
+        if (keep.contains(keyOf(*it))) {
+            ++it;
+        } else {
+            it = container->erase(it);
+            ++removed;
+        }
+    }
+    if (container->empty()) {
+        container.reset();
+    }
+    return removed;
+}
+
+}  // namespace
+
+RenderTileCache* g_renderTileCache = nullptr;
+
+int RenderTileCache::Group::Find(std::uint64_t tile, const TileBlob** blob, Rgba* colour) const {
+    if (stored) {
+        if (auto found = stored->find(tile); found != stored->end()) {
+            if (blob != nullptr) {
+                *blob = &found->second;
+            }
+            return kTileStored;
+        }
+    }
+    if (colours) {
+        if (auto found = colours->find(tile); found != colours->end()) {
+            if (colour != nullptr) {
+                *colour = found->second;
+            }
+            return kTileOneColour;
+        }
+    }
+    return plains && plains->contains(tile) ? kTilePlain : kTileAbsent;
+}
+
+bool RenderTileCache::Group::IsEmpty() const noexcept {
+    return !Holds(stored) && !Holds(colours) && !Holds(plains);
+}
+
+std::int32_t RenderTileCache::StoredBudget(std::int64_t tileBytes) noexcept {
+    if (tileBytes <= 0) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    return RoundHalfAway(kAllowanceBytes / (static_cast<double>(tileBytes) * 0.75));
+}
+
+bool RenderTileCache::Configure(std::int32_t tileSize, Rgba background) {
+    if (scratch_ && tileSize != codec_.width) {
+        Clear();
+        decoded_.clear();
+        scratch_.reset();
+        scratchSize_ = 0;
+    }
+    if (background != background_) {
+        if (scratch_) {
+            Clear();
+        }
+        background_ = background;
+    }
+    if (scratch_) {
+        return true;
+    }
+    if (tileSize < 1 || static_cast<std::int64_t>(tileSize) * tileSize > kMaxTilePixels) {
+        return false;
+    }
+    codec_ = TilePaletteCodec(tileSize, tileSize, kPixelBytes, tileSize * static_cast<std::int32_t>(kPixelBytes));
+    const auto tileBytes = static_cast<std::size_t>(codec_.ImageBytes());
+    // Room for LZ4's worst case of one tile, and for the palette stream of the smallest tiles.
+    const std::size_t size =
+        std::max<std::size_t>(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(tileBytes))), codec_.MaxStreamBytes());
+    scratch_.reset(new (std::nothrow) std::uint8_t[size]);
+    scratchSize_ = scratch_ ? size : 0;
+    return scratch_ != nullptr;
+}
+
+RenderTileCache::Group* RenderTileCache::GetGroup(std::uint64_t groupKey, bool create) {
+    if (auto found = groups_.find(groupKey); found != groups_.end()) {
+        return found->second.get();
+    }
+    if (!create) {
+        return nullptr;
+    }
+    try {
+        return groups_.emplace(groupKey, std::make_unique<Group>()).first->second.get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+bool RenderTileCache::Decode(const TileBlob& blob, std::uint8_t* pixels) {
+    const auto tileBytes = static_cast<int>(codec_.ImageBytes());
+    const auto size = static_cast<int>(blob.Size());
+    switch (blob.Code()) {
+    case TileBlob::kRaw:
+        if (size != tileBytes) {
+            return false;
+        }
+        std::memcpy(pixels, blob.bytes.get(), static_cast<std::size_t>(size));
+        return true;
+    case TileBlob::kPalette:
+        return codec_.Decode(blob.bytes.get(), blob.Size(), pixels) > 0;
+    case TileBlob::kLz4Raw:
+        // Anything short of a whole tile would leave pixels of an older tile behind.
+        return LZ4_decompress_safe(reinterpret_cast<const char*>(blob.bytes.get()), reinterpret_cast<char*>(pixels),
+                                   size, tileBytes) == tileBytes;
+    default: {
+        const int stream = LZ4_decompress_safe(reinterpret_cast<const char*>(blob.bytes.get()),
+                                               reinterpret_cast<char*>(scratch_.get()), size, static_cast<int>(scratchSize_));
+        return stream > 0 && codec_.Decode(scratch_.get(), static_cast<std::size_t>(stream), pixels) > 0;
+    }
+    }
+}
+
+int RenderTileCache::Fetch(Group* group, std::uint64_t tile, std::uint8_t* pixels) {
+    const Image* decoded = nullptr;
+    const int kind = FetchForDrawing(group, tile, pixels, decoded);
+    ImageLock lock;
+    if (decoded != nullptr && lock.Lock(const_cast<Image*>(decoded))) {
+        std::memcpy(pixels, lock.Data(), static_cast<std::size_t>(codec_.ImageBytes()));
+    }
+    return kind;
+}
+
+int RenderTileCache::FetchForDrawing(Group* group, std::uint64_t tile, std::uint8_t* pixels, const Image*& decoded) {
+    decoded = nullptr;
+    if (group == nullptr || !scratch_) {
+        return kTileAbsent;
+    }
+    const TileBlob* blob = nullptr;
+    Rgba colour;
+    const int kind = group->Find(tile, &blob, &colour);
+    if (kind == kTileStored) {
+        bool undecodable = false;
+        decoded = DecodedImage(*group, tile, *blob, undecodable);
+        if (undecodable || (decoded == nullptr && !Decode(*blob, pixels))) {
+            Erase(*group, tile);
+            return kTileAbsent;
+        }
+    }
+    if (kind == kTileOneColour) {
+        std::uint8_t pixel[kPixelBytes];
+        PixelOfColour(colour, pixel);
+        codec_.Decode(pixel, kPixelBytes, pixels);
+    }
+    return kind;
+}
+
+const Image* RenderTileCache::DecodedImage(const Group& group, std::uint64_t tile, const TileBlob& blob,
+                                           bool& undecodable) {
+    const auto found = std::find_if(decoded_.begin(), decoded_.end(), [&](const DecodedTile& decoded) {
+        return decoded.group == &group && decoded.tile == tile;
+    });
+    if (found != decoded_.end()) {
+        std::rotate(decoded_.begin(), found, found + 1);
+        return decoded_.front().image.get();
+    }
+    if (decoded_.size() < kDecodedTiles) {
+        auto image = std::make_unique<Image>();
+        if (image->Create(codec_.width, codec_.height)) {
+            decoded_.push_back(DecodedTile{nullptr, 0, std::move(image)});
+        }
+    }
+    if (decoded_.empty()) {
+        return nullptr;  // memory is short: the caller decodes into its own pixels
+    }
+    // The least recently fetched (or a forgotten) entry takes the tile, first in line.
+    std::rotate(decoded_.begin(), decoded_.end() - 1, decoded_.end());
+    DecodedTile& kept = decoded_.front();
+    kept.group = nullptr;
+    ImageLock lock;
+    const bool usable = lock.Lock(kept.image.get()) && lock.Stride() == static_cast<std::uint32_t>(codec_.stride);
+    undecodable = usable && !Decode(blob, lock.Data());
+    if (!usable || undecodable) {
+        std::rotate(decoded_.begin(), decoded_.begin() + 1, decoded_.end());  // back to the end, forgotten
+        return nullptr;
+    }
+    lock.UploadToDevice();
+    kept.group = &group;
+    kept.tile = tile;
+    return kept.image.get();
+}
+
+template <typename Match>
+void RenderTileCache::ForgetDecoded(Match match) noexcept {
+    for (DecodedTile& decoded : decoded_) {
+        if (decoded.group != nullptr && match(decoded)) {
+            decoded.group = nullptr;
+        }
+    }
+    // Forgotten entries keep their images and are the first to be reused.
+    std::stable_partition(decoded_.begin(), decoded_.end(),
+                          [](const DecodedTile& decoded) { return decoded.group != nullptr; });
+}
+
+bool RenderTileCache::Store(Group& group, std::uint64_t tile, std::uint32_t code, const std::uint8_t* bytes,
+                            std::size_t size) {
+    try {
+        if (!group.stored) {
+            group.stored = std::make_unique<std::map<std::uint64_t, TileBlob>>();
+        }
+        if (group.stored->contains(tile)) {
+            return false;
+        }
+        TileBlob blob;
+        blob.sizeAndCode = static_cast<std::uint32_t>(size) * 4 + code;
+        blob.bytes.reset(new std::uint8_t[size]);
+        std::memcpy(blob.bytes.get(), bytes, size);
+        group.stored->emplace(tile, std::move(blob));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ++storedCount_;
+    return true;
+}
+
+bool RenderTileCache::Insert(Group* group, std::uint64_t tile, std::uint8_t* pixels) {
+    if (group == nullptr || !scratch_) {
+        return false;
+    }
+    const auto tileBytes = static_cast<int>(codec_.ImageBytes());
+    const std::int32_t stream = codec_.Encode(pixels, scratch_.get(), scratchSize_);
+    if (stream == static_cast<std::int32_t>(kPixelBytes)) {
+        const Rgba colour = ColourOfPixel(scratch_.get());
+        if (colour == background_) {
+            return AddPlain(group, tile);
+        }
+        try {
+            if (!group->colours) {
+                group->colours = std::make_unique<std::map<std::uint64_t, Rgba>>();
+            }
+            if (!group->colours->emplace(tile, colour).second) {
+                return false;
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        ++oneColourCount_;
+        return true;
+    }
+    if (stream > 0) {
+        const int packed = LZ4_compress_default(reinterpret_cast<const char*>(scratch_.get()),
+                                                reinterpret_cast<char*>(pixels), stream, tileBytes);
+        if (packed > 0 && packed < stream) {
+            return Store(*group, tile, TileBlob::kLz4Palette, pixels, static_cast<std::size_t>(packed));
+        }
+        return Store(*group, tile, TileBlob::kPalette, scratch_.get(), static_cast<std::size_t>(stream));
+    }
+    const int packed = LZ4_compress_default(reinterpret_cast<const char*>(pixels), reinterpret_cast<char*>(scratch_.get()),
+                                            tileBytes, static_cast<int>(scratchSize_));
+    if (packed >= 1 && packed < tileBytes) {
+        return Store(*group, tile, TileBlob::kLz4Raw, scratch_.get(), static_cast<std::size_t>(packed));
+    }
+    return Store(*group, tile, TileBlob::kRaw, pixels, static_cast<std::size_t>(tileBytes));
+}
+
+bool RenderTileCache::AddPlain(Group* group, std::uint64_t tile) {
+    if (group == nullptr) {
+        return false;
+    }
+    try {
+        if (!group->plains) {
+            group->plains = std::make_unique<std::set<std::uint64_t>>();
+        }
+        if (!group->plains->insert(tile).second) {
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ++plainCount_;
+    return true;
+}
+
+void RenderTileCache::Erase(Group& group, std::uint64_t tile) {
+    if (group.stored && group.stored->erase(tile) > 0) {
+        ForgetDecoded([&](const DecodedTile& decoded) { return decoded.group == &group && decoded.tile == tile; });
+        --storedCount_;
+    } else if (group.colours && group.colours->erase(tile) > 0) {
+        --oneColourCount_;
+    } else if (group.plains && group.plains->erase(tile) > 0) {
+        --plainCount_;
+    }
+}
+
+RenderTileCache::Group* RenderTileCache::PickVictim(VictimWalk& walk, int kind, std::uint64_t currentGroup,
+                                                    std::uint64_t& victimKey) {
+    const auto count = static_cast<std::ptrdiff_t>(walk.groups.size());
+    std::ptrdiff_t front = walk.front;
+    while (front < count && !HoldsKind(*walk.groups[static_cast<std::size_t>(front)].second, kind)) {
+        ++front;
+    }
+    std::ptrdiff_t back = std::min(walk.back, count - 1);
+    while (back >= 0 && !HoldsKind(*walk.groups[static_cast<std::size_t>(back)].second, kind)) {
+        --back;
+    }
+    const bool haveFront = front < count;
+    const bool haveBack = back >= 0;
+    if (!haveFront && !haveBack) {
+        return nullptr;
+    }
+    bool takeBack = !haveFront;
+    if (haveFront && haveBack && front != back) {
+        takeBack = ZoomDistance(walk.groups[static_cast<std::size_t>(back)].first, currentGroup) >
+                   ZoomDistance(walk.groups[static_cast<std::size_t>(front)].first, currentGroup);
+    }
+    // The side taken moves past its victim; a group found from both ends is passed by both.
+    std::ptrdiff_t victim = takeBack ? back : front;
+    if (!takeBack || (haveFront && front == back)) {
+        walk.front = victim + 1;
+    }
+    if (takeBack || (haveBack && front == back)) {
+        walk.back = victim - 1;
+    }
+    victimKey = walk.groups[static_cast<std::size_t>(victim)].first;
+    return walk.groups[static_cast<std::size_t>(victim)].second;
+}
+
+std::int32_t RenderTileCache::EvictKind(Group& group, int kind, bool wholeContainer, const std::set<std::uint64_t>& keep) {
+    switch (kind) {
+    case kTileStored:
+        // Decoded copies of the group's tiles may outlive what eviction leaves: forget them all.
+        ForgetDecoded([&](const DecodedTile& decoded) { return decoded.group == &group; });
+        return Evict(group.stored, wholeContainer, keep, [](const auto& entry) { return entry.first; });
+    case kTileOneColour:
+        return Evict(group.colours, wholeContainer, keep, [](const auto& entry) { return entry.first; });
+    default:
+        return Evict(group.plains, wholeContainer, keep, [](std::uint64_t key) { return key; });
+    }
+}
+
+void RenderTileCache::Trim(std::uint64_t currentGroup, const std::vector<std::uint64_t>& frameTiles) {
+    const auto kept = static_cast<std::int32_t>(std::min<std::size_t>(frameTiles.size(), std::numeric_limits<std::int32_t>::max()));
+    struct KindBudget {
+        int kind;
+        std::int32_t* count;
+        std::int32_t budget;
+    };
+    const KindBudget kinds[] = {
+        {kTileStored, &storedCount_, std::max(kept, StoredBudget(codec_.ImageBytes()))},
+        {kTileOneColour, &oneColourCount_, std::max(kept, kOneColourBudget)},
+        {kTilePlain, &plainCount_, std::max(kept, kPlainBudget)},
+    };
+    std::set<std::uint64_t> keep;
+    bool keepBuilt = false;
+    bool anyVictim = false;
+    for (const KindBudget& entry : kinds) {
+        if (*entry.count <= entry.budget) {
+            continue;
+        }
+        VictimWalk walk;
+        for (const auto& [key, group] : groups_) {
+            walk.groups.emplace_back(key, group.get());
+        }
+        walk.back = static_cast<std::ptrdiff_t>(walk.groups.size()) - 1;
+        while (*entry.count > entry.budget) {
+            std::uint64_t victimKey = 0;
+            Group* victim = PickVictim(walk, entry.kind, currentGroup, victimKey);
+            if (victim == nullptr) {
+                break;
+            }
+            anyVictim = true;
+            const bool current = victimKey == currentGroup;
+            if (current && !keepBuilt) {
+                keep.insert(frameTiles.begin(), frameTiles.end());
+                keepBuilt = true;
+            }
+            *entry.count -= EvictKind(*victim, entry.kind, !current, keep);
+        }
+    }
+    if (anyVictim) {
+        std::erase_if(groups_, [](const auto& entry) { return entry.second->IsEmpty(); });
+    }
+}
+
+void RenderTileCache::Clear() noexcept {
+    ForgetDecoded([](const DecodedTile&) { return true; });
+    groups_.clear();
+    storedCount_ = 0;
+    oneColourCount_ = 0;
+    plainCount_ = 0;
+}
+
+}  // namespace Tavrik

@@ -1,0 +1,166 @@
+// The cache of rendered tiles: the pixels the per-tile pass drew, kept so that a frame redraws
+// only the tiles it has not drawn before at the same zoom level.
+//
+// Tiles are grouped by zoom level (the group key holds the world's width in pixels in its high
+// half) and known within a group by column and row. A tile is plain (the pass drew nothing, or
+// it is uniformly the display background), one colour, or stored pixels kept in the smallest of
+// raw, the tile palette stream, LZ4 of the raw pixels and LZ4 of the palette stream. Memory is
+// bounded by entry budgets derived from a 512 MiB allowance; eviction takes whole containers of
+// the groups farthest in zoom from the current one first and never a tile of the frame being
+// drawn.
+//
+// The last few stored tiles fetched are kept decoded as well, as images: a frame fetches each of
+// its tiles twice (to compose it, then to rebuild the chart picture) and a pan keeps most of
+// them, so the frame renderer mostly draws a kept image instead of decompressing a tile.
+//
+// The cache owns its groups, their entries and its scratch buffer. Only the render thread uses
+// it, except that the redraw bracket clears it while the render thread is paused.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "portrayal/tiles/tile_palette_codec.h"
+#include "ui/canvas/canvas_types.h"
+#include "ui/canvas/image.h"
+
+namespace Tavrik {
+
+// Kinds of cached tile, as Fetch and Group::Find report them.
+inline constexpr int kTileAbsent = 0;
+inline constexpr int kTilePlain = 1;
+inline constexpr int kTileOneColour = 2;
+inline constexpr int kTileStored = 3;
+
+// The bytes of one stored tile and how they are coded.
+struct TileBlob {
+    // Encodings.
+    static constexpr std::uint32_t kRaw = 0;
+    static constexpr std::uint32_t kPalette = 1;
+    static constexpr std::uint32_t kLz4Raw = 2;
+    static constexpr std::uint32_t kLz4Palette = 3;
+
+    std::uint32_t sizeAndCode = 0;  // byte count × 4 + encoding
+    std::unique_ptr<std::uint8_t[]> bytes;
+
+    std::uint32_t Size() const noexcept { return sizeAndCode >> 2; }
+    std::uint32_t Code() const noexcept { return sizeAndCode & 3; }
+};
+
+class RenderTileCache {
+public:
+    // The memory allowance behind the entry budgets.
+    static constexpr double kAllowanceBytes = 536870912.0;
+    // Budgets of one-colour and plain entries: a map entry each, so many more fit.
+    static constexpr std::int32_t kOneColourBudget = 2048;
+    static constexpr std::int32_t kPlainBudget = 8192;
+    // Tile edges the cache accepts: up to 4096 pixels, 64 MiB of pixels.
+    static constexpr std::int64_t kMaxTilePixels = 16777216;
+
+    // The tiles of one zoom level; each container is made on first use.
+    struct Group {
+        std::unique_ptr<std::map<std::uint64_t, TileBlob>> stored;
+        std::unique_ptr<std::map<std::uint64_t, Rgba>> colours;
+        std::unique_ptr<std::set<std::uint64_t>> plains;
+
+        // kTileStored with the blob, kTileOneColour with the colour, kTilePlain, or kTileAbsent.
+        int Find(std::uint64_t tile, const TileBlob** blob, Rgba* colour) const;
+        bool IsEmpty() const noexcept;
+    };
+
+    // The walk of one eviction kind through the groups: a front position from the smallest key
+    // and a back position from the largest.
+    struct VictimWalk {
+        std::vector<std::pair<std::uint64_t, Group*>> groups;  // ascending keys
+        std::ptrdiff_t front = 0;
+        std::ptrdiff_t back = -1;
+    };
+
+    RenderTileCache() = default;
+    RenderTileCache(const RenderTileCache&) = delete;
+    RenderTileCache& operator=(const RenderTileCache&) = delete;
+
+    // Before the tiles of a full frame: a new tile size empties the cache and its buffer, a new
+    // background colour empties it; a cache without buffer takes the tile format (1 to 4096
+    // pixels) and allocates one. False when the size is refused or the buffer cannot be had.
+    bool Configure(std::int32_t tileSize, Rgba background);
+
+    // The group of a key; with `create`, made when absent. Null when absent or not made.
+    Group* GetGroup(std::uint64_t groupKey, bool create);
+    // Fills `pixels` (stride × height bytes) from the cache and returns the kind: absent for a
+    // null group, an unconfigured cache, an unknown key or an entry that does not decode (which
+    // is then erased); plain leaves the buffer untouched.
+    int Fetch(Group* group, std::uint64_t tile, std::uint8_t* pixels);
+    // As Fetch, except that a stored tile is not copied into `pixels`: `decoded` receives the
+    // image the cache keeps it decoded in, valid until the cache next changes or fetches another
+    // tile. Null for the other kinds, and when no image can be had (then `pixels` holds the tile).
+    int FetchForDrawing(Group* group, std::uint64_t tile, std::uint8_t* pixels, const Image*& decoded);
+    // Stores a drawn tile's pixels (which serve as scratch and are overwritten). False for a null
+    // group, an unconfigured cache, a failed allocation or a key already in the container chosen.
+    bool Insert(Group* group, std::uint64_t tile, std::uint8_t* pixels);
+    // Records the tile as plain; true when it was new.
+    bool AddPlain(Group* group, std::uint64_t tile);
+    // Removes the key from the first container that holds it (stored, one-colour, plain).
+    void Erase(Group& group, std::uint64_t tile);
+    // Evicts until the three counts are within budget, keeping the tiles of `frameTiles` in the
+    // group `currentGroup`.
+    void Trim(std::uint64_t currentGroup, const std::vector<std::uint64_t>& frameTiles);
+    // Frees every group; the tile format, buffer and background stay.
+    void Clear() noexcept;
+
+    // The next group to lose its container of `kind`, or null; `victimKey` receives its key.
+    static Group* PickVictim(VictimWalk& walk, int kind, std::uint64_t currentGroup, std::uint64_t& victimKey);
+
+    // Stored tiles kept decoded: the tiles of a frame on a large screen.
+    static constexpr std::size_t kDecodedTiles = 12;
+
+    // Stored entries allowed for tiles of this many bytes: the allowance over 0.75 of a tile.
+    static std::int32_t StoredBudget(std::int64_t tileBytes) noexcept;
+
+    bool IsConfigured() const noexcept { return scratch_ != nullptr; }
+    std::int32_t TileSize() const noexcept { return codec_.width; }
+    std::int32_t TileBytes() const noexcept { return codec_.ImageBytes(); }
+    std::int32_t StoredCount() const noexcept { return storedCount_; }
+    std::int32_t OneColourCount() const noexcept { return oneColourCount_; }
+    std::int32_t PlainCount() const noexcept { return plainCount_; }
+    std::size_t GroupCount() const noexcept { return groups_.size(); }
+    Rgba Background() const noexcept { return background_; }
+
+private:
+    // A stored tile's pixels as last fetched; a null group marks a forgotten entry.
+    struct DecodedTile {
+        const Group* group = nullptr;
+        std::uint64_t tile = 0;
+        std::unique_ptr<Image> image;
+    };
+
+    bool Decode(const TileBlob& blob, std::uint8_t* pixels);
+    // The stored tile's decoded image, decoded now into the least recently fetched entry when it
+    // is not among them. Null when no image can be had, or (with `undecodable`) when the blob does
+    // not decode.
+    const Image* DecodedImage(const Group& group, std::uint64_t tile, const TileBlob& blob, bool& undecodable);
+    // Forgets the decoded tiles that `match` picks; their images stay for later tiles.
+    template <typename Match>
+    void ForgetDecoded(Match match) noexcept;
+    bool Store(Group& group, std::uint64_t tile, std::uint32_t code, const std::uint8_t* bytes, std::size_t size);
+    std::int32_t EvictKind(Group& group, int kind, bool wholeContainer, const std::set<std::uint64_t>& keep);
+
+    std::map<std::uint64_t, std::unique_ptr<Group>> groups_;
+    TilePaletteCodec codec_;
+    std::unique_ptr<std::uint8_t[]> scratch_;
+    std::size_t scratchSize_ = 0;
+    std::int32_t storedCount_ = 0;
+    std::int32_t oneColourCount_ = 0;
+    std::int32_t plainCount_ = 0;
+    Rgba background_;
+    std::vector<DecodedTile> decoded_;  // most recently fetched first, forgotten ones last
+};
+
+// The render thread's cache: made by the engine start, deleted by its shut-down; null outside.
+extern RenderTileCache* g_renderTileCache;
+
+}  // namespace Tavrik
