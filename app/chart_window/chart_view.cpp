@@ -19,6 +19,7 @@
 #include "portrayal/frame_renderer.h"
 #include "portrayal/pixel_size.h"
 #include "presentation/display_settings.h"
+#include "store/chart_library.h"
 #include "store/config_db.h"
 
 namespace Tavrik {
@@ -78,6 +79,9 @@ CChartView::CChartView(QWidget* parent) : QWidget(parent)
     // No frame until the window has a size (Relayout gives it the window's).
     chart.transform.width = 0;
     chart.transform.height = 0;
+    // The layer lists are filled before the view is attached; they stay as they are while it is.
+    objLayer = std::make_shared<CObjLyr>(*this, g_geometryEditState);
+    chart.paintOverlays.Add(objLayer);
     chart.AttachToRenderer(true);
     QObject::connect(&timer, &QTimer::timeout, this, [this] { OnTimer(); });
 }
@@ -194,6 +198,14 @@ void CChartView::OnCellRowTap(std::int32_t index)
 {
     const std::uint32_t keys = host.KeyboardModifiers();
     topModule.chartModule.OnCellRowTap(index, (keys & uiHost::kControl) != 0, (keys & uiHost::kShift) != 0);
+}
+
+std::vector<const CellEntry*> CChartView::CellsInView()
+{
+    RenderBarrier(&chart);
+    std::vector<const CellEntry*> cells;
+    GetChartLibrary().CellsForView(chart.transform, g_pixelSizeMm, cells);
+    return cells;
 }
 
 void CChartView::ScreenToWorld(double sx, double sy, double& x, double& y) const

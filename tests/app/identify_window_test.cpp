@@ -10,12 +10,9 @@
 #include "editing/identify_search.h"
 #include "editing/object_filter.h"
 #include "portrayal/pixel_size.h"
-#include "portrayal/update_and_redraw.h"
 #include "portrayal/world_coordinates.h"
-#include "store/chart_library.h"
 #include "store/s57_dictionary.h"
-#include "tests/app/main_window_fixture.h"
-#include "tests/editing/real_cells_fixture.h"
+#include "tests/app/noaa_window_fixture.h"
 
 namespace Tavrik::test {
 namespace {
@@ -53,24 +50,12 @@ Listed OgrObjects(const IntRect& box)
     return listed;
 }
 
-class IdentifyWindowTest : public MainWindowTest {
+class IdentifyWindowTest : public NoaaWindowTest {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        if (HasFatalFailure()) return;
-        if (!std::filesystem::exists(TavrikTest::NoaaCell())) GTEST_SKIP() << "the NOAA cell is missing";
-        ChartLibrary& library = GetChartLibrary();
-        if (!std::filesystem::exists(library.Folder() + "US4MD81M.oec")) {
-            ASSERT_TRUE(TavrikTest::ConvertCellsWithStandin({{TavrikTest::NoaaCell(), "US4MD81M"}}, library.Folder()));
-        }
-        UpdateAndRedrawAll([&] { ASSERT_NE(library.AddOecCell("US4MD81M"), nullptr); });
-        // Annapolis harbour at 1:20,000.
-        double x = 0, y = 0;
-        GetProjection().Forward(-76.475, 38.975, x, y);
-        View().chart.CenterOn(x, y, false);
-        View().chart.SetScale(20000);
-        Settle();
+        NoaaWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         View().activeModule = 0;
         View().identifyMode = true;
     }
