@@ -82,6 +82,8 @@ CChartView::CChartView(QWidget* parent) : QWidget(parent)
     // The layer lists are filled before the view is attached; they stay as they are while it is.
     objLayer = std::make_shared<CObjLyr>(*this, g_geometryEditState);
     chart.paintOverlays.Add(objLayer);
+    identifyLayer = std::make_shared<CSelIdentifyLyr>();
+    chart.renderLayers.Add(identifyLayer);
     chart.AttachToRenderer(true);
     QObject::connect(&timer, &QTimer::timeout, this, [this] { OnTimer(); });
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/layers/obj_lyr.h"
+#include "app/layers/sel_identify_lyr.h"
 #include "app/modules/mu_top.h"
 #include "core/view_transform.h"
 #include "editing/geometry_edit_state.h"
@@ -128,6 +129,8 @@ public:
     std::vector<const CellEntry*> viewCells;
     // The edited-object layer, the last of the paint overlays.
     std::shared_ptr<CObjLyr> objLayer;
+    // The identify highlight, a render layer: the result chosen in the identify dialog.
+    std::shared_ptr<CSelIdentifyLyr> identifyLayer;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

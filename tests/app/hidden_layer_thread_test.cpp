@@ -1,12 +1,14 @@
-// The hidden-object layer drawn on a render thread of its own while the UI thread publishes new
-// tables and the identify dialog new highlight rows: each frame takes one value of each and the
-// UI thread never changes a value a frame holds. The ThreadSanitizer build runs this program.
+// The hidden-object layer and the identify highlight layer drawn on a render thread of their own
+// while the UI thread publishes new tables and the identify dialog new highlight rows: each
+// frame takes one value of each and the UI thread never changes a value a frame holds. The
+// ThreadSanitizer build runs this program.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
 #include "app/layers/hidden_obj_lyr.h"
+#include "app/layers/sel_identify_lyr.h"
 #include "core/view_transform.h"
 #include "editing/hidden_object_display.h"
 #include "editing/identify_highlight.h"
@@ -40,18 +42,17 @@ TEST(HiddenLayerThreads, TheRenderThreadDrawsOneTableWhileTheUiThreadPublishesOt
 
     std::atomic<bool> stop{false};
     std::atomic<int> frames{0};
-    std::atomic<std::size_t> highlighted{0};
     std::thread render([&] {
         Tavrik::Image image;
         Tavrik::Canvas canvas;
         if (!image.Create(200, 200) || !canvas.BeginImage(image)) return;
-        Tavrik::CHiddenObjLyr layer;
+        Tavrik::CHiddenObjLyr hidden;
+        Tavrik::CSelIdentifyLyr highlight;
         while (!stop.load()) {
             canvas.BeginDraw();
-            layer.Draw(canvas, chart, view);
+            hidden.Draw(canvas, chart, view);
+            highlight.Draw(canvas, chart, view);
             canvas.EndDraw();
-            // What the identify highlight layer does at the start of its frame.
-            if (const auto rows = IdentifyHighlightSnapshot().Take()) highlighted += rows->rows.size();
             ++frames;
         }
     });
@@ -60,7 +61,15 @@ TEST(HiddenLayerThreads, TheRenderThreadDrawsOneTableWhileTheUiThreadPublishesOt
         for (std::uint32_t k = 0; k < 50; ++k)
             Tavrik::HiddenObjectTable::Entry(table.points, {k, 1, 1}) = {17, i * 10, static_cast<std::int32_t>(k) * 100};
         HiddenObjectDisplaySnapshot().Publish(std::move(table));
-        IdentifyHighlightSnapshot().Publish({std::vector<IdentifyRow>(static_cast<std::size_t>(i % 7)), i % 7 - 1});
+        // Rows of each kind, every one in the result the dialog chose.
+        std::vector<IdentifyRow> rows(static_cast<std::size_t>(i % 7));
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            rows[k].kind = static_cast<std::uint8_t>(k % 3 + 1);
+            Tavrik::GeometryI& geometry = rows[k].geometry.Edit();
+            for (std::int32_t p = 0; p < 4; ++p) geometry.AppendPoint(i * 3 + p * 200, (p % 2) * 300 - static_cast<std::int32_t>(k) * 50);
+            if (rows[k].kind != kIdentifyKindPoint) geometry.AddPart(4);
+        }
+        IdentifyHighlightSnapshot().Publish({std::move(rows), 0});
     }
     while (frames.load() < 3) std::this_thread::yield();
     stop = true;
