@@ -11,6 +11,8 @@
 
 #include "app/dialogs/dlg_obj_editor.h"
 #include "editing/coordinate_edit.h"
+#include "overlays/announce_store.h"
+#include "overlays/correction_store.h"
 #include "platform/widgets/message_box.h"
 #include "tests/app/noaa_window_fixture.h"
 
@@ -40,6 +42,9 @@ protected:
         g_geometryEditState.Reset();
         View().activeModule = -1;
         View().firstCornerPlaced = false;
+        // The next test reads the stores afresh from its own session's files.
+        ClearCorrectionList();
+        ClearAnnounceList();
         LeaveEditMode();
         NoaaWindowTest::TearDown();
     }
