@@ -52,6 +52,8 @@ struct SnapResult {
 // Geometry kinds of an edited record.
 inline constexpr std::uint8_t kEditKindNone = 255;
 inline constexpr std::uint8_t kEditKindPoint = 1;
+inline constexpr std::uint8_t kEditKindLine = 2;
+inline constexpr std::uint8_t kEditKindArea = 3;
 
 // What a click on the chart does.
 inline constexpr std::int32_t kEditModeIdle = 0;

@@ -17,6 +17,8 @@
 
 // Geometry kinds of a hit and a row.
 inline constexpr std::uint8_t kIdentifyKindPoint = 1;
+inline constexpr std::uint8_t kIdentifyKindLine = 2;
+inline constexpr std::uint8_t kIdentifyKindArea = 3;
 inline constexpr std::uint8_t kIdentifyKindNone = 255;
 // The class code of soundings, whose hidden form is a list of single positions.
 inline constexpr std::int32_t kSoundingClassCode = 129;

@@ -129,7 +129,8 @@ bool Contains(const GeometryEditState& state, const std::string& name) { return 
 std::string FindCellToIndex(const GeometryEditState& state, const Tavrik::ChartLibrary& library,
                             const std::vector<const Tavrik::CellEntry*>& items, const Tavrik::IntPoint& cursor)
 {
-    for (std::size_t i = items.size(); i-- > 1;) {
+    // Every item counts, the lowest too: a view of one chart must snap to that chart.
+    for (std::size_t i = items.size(); i-- > 0;) {
         const Tavrik::CellEntry& item = *items[i];
         if (item.kind != Tavrik::kCellKindOec) continue;
         if (!library.HasLoadedCell(item.name + ".oec") && !library.HasLoadedCell(item.name + ".ode")) continue;

@@ -47,9 +47,9 @@ namespace VertexSnapIndex {
 bool Contains(const GeometryEditState& state, const std::string& name);
 
 // The data set under the cursor that snapping should use or index: walking `items` (the view's
-// entries from bottom to top) from the top down to the second, the first loaded chart cell whose
-// extent holds the cursor and which is not indexed yet, or which is indexed and whose coverage
-// lies within the tolerance of the cursor. Empty when none; the bottom item is never chosen.
+// entries from bottom to top) from the top down, the first loaded chart cell whose extent holds
+// the cursor and which is not indexed yet, or which is indexed and whose coverage lies within
+// the tolerance of the cursor. Empty when none.
 std::string FindCellToIndex(const GeometryEditState& state, const Tavrik::ChartLibrary& library,
                             const std::vector<const Tavrik::CellEntry*>& items, const Tavrik::IntPoint& cursor);
 

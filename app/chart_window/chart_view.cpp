@@ -24,6 +24,7 @@
 #include "portrayal/view/chart_projection.h"
 #include "portrayal/view/pixel_size.h"
 #include "presentation/display_settings.h"
+#include "store/chart_library.h"
 #include "store/config_db.h"
 
 namespace Tavrik {
@@ -80,17 +81,21 @@ CChartView::CChartView(QWidget* parent) : QWidget(parent)
     g_displaySettings.SetSymbolRatio(RatioOrDefault(g_configDb.GetConfigText(kSymbolRatioKey), kDefaultSymbolRatio));
     g_displaySettings.SetFontRatio(RatioOrDefault(g_configDb.GetConfigText(kFontRatioKey), kDefaultFontRatio));
     g_displaySettings.SetDisplayCategory(kChartWindowCategory);
+    // No frame until the window has a size (Relayout gives it the window's).
+    chart.transform.width = 0;
+    chart.transform.height = 0;
+    // The layer lists are filled before the view is attached, in the order they are drawn; they
+    // stay as they are while it is.
     chart.paintOverlays.Add(std::make_shared<CSelCellsLyr>(host));
     chart.paintOverlays.Add(MakeCorrectionSelectionLayer(host));
     chart.paintOverlays.Add(MakeRouteSelectionLayer(host));
     chart.paintOverlays.Add(MakeNoticeSelectionLayer(host));
-    chart.renderLayers.Add(std::make_shared<CSelIdentifyLyr>());
-    // No frame until the window has a size (Relayout gives it the window's).
-    chart.transform.width = 0;
-    chart.transform.height = 0;
-    // The overlay layers are drawn over the cells in this order.
+    objLayer = std::make_shared<CObjLyr>(*this, g_geometryEditState);
+    chart.paintOverlays.Add(objLayer);
     chart.renderLayers.Add(std::make_shared<CCORLyr>());
     chart.renderLayers.Add(std::make_shared<CRTLyr>());
+    identifyLayer = std::make_shared<CSelIdentifyLyr>();
+    chart.renderLayers.Add(identifyLayer);
     chart.AttachToRenderer(true);
     QObject::connect(&timer, &QTimer::timeout, this, [this] { OnTimer(); });
 }
@@ -209,6 +214,14 @@ void CChartView::OnCellRowTap(std::int32_t index)
 {
     const std::uint32_t keys = host.KeyboardModifiers();
     topModule.chartModule.OnCellRowTap(index, (keys & uiHost::kControl) != 0, (keys & uiHost::kShift) != 0);
+}
+
+std::vector<const CellEntry*> CChartView::CellsInView()
+{
+    RenderBarrier(&chart);
+    std::vector<const CellEntry*> cells;
+    GetChartLibrary().CellsForView(chart.transform, g_pixelSizeMm, cells);
+    return cells;
 }
 
 void CChartView::ScreenToWorld(double sx, double sy, double& x, double& y) const

@@ -16,9 +16,12 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/layers/obj_lyr.h"
+#include "app/layers/sel_identify_lyr.h"
 #include "app/modules/mu_top.h"
 #include "core/view_transform.h"
 #include "editing/geometry_edit_state.h"
@@ -30,8 +33,11 @@
 namespace Tavrik {
 
 class CDlgIdentify;
+struct CellEntry;
 
-class CChartView : public QWidget {
+// The window is also what the edited-object layer reads of it (ChartEditInput): the active
+// module, the mouse point, the dragged vertex, the snap cell name and a notice shape's corners.
+class CChartView : public QWidget, public ChartEditInput {
 public:
     explicit CChartView(QWidget* parent = nullptr);
     // Stores the view and detaches the map view.
@@ -81,6 +87,15 @@ public:
     // Vertex editing (corrections, routes, notices): a tap adds a vertex to the edited object and
     // saves it at once; false when the object takes no vertex there.
     bool AddVertexAtTap(float x, float y);
+    // A notice's rectangle or circle being drawn: the first tap places the first corner (or the
+    // centre), the second makes and saves the shape.
+    void PlaceShapeCorner(float x, float y);
+    // Snap tracking on a mouse move: the view's cells, the snap tolerance, the cursor, the snap
+    // cell name, and the index filled for the data sets under the cursor. False when the view
+    // shows no cell (the move then changes nothing else).
+    bool TrackSnapCells(int x, int y);
+    // The catalogue entries chosen for the current view, bottom to top.
+    std::vector<const CellEntry*> CellsInView();
 
     // Shows the dialog with the current results and the query rectangle (world centimetres).
     void ShowIdentifyResults(const IntRect& box);
@@ -106,8 +121,6 @@ public:
     CMuTop topModule{&host};
     QTimer timer;
 
-    std::int32_t mouseX = 0;
-    std::int32_t mouseY = 0;
     bool rubberBand = false;
     std::int32_t anchorX = 0;
     std::int32_t anchorY = 0;
@@ -118,11 +131,14 @@ public:
     std::vector<WorldPoint> measuredPoints;
     // "总长：…" of the measured points, for the measuring dialog.
     std::string measuredLengthText;
-    std::int32_t draggedVertex = -1;
     std::int32_t locationFormat = 0;
     std::int32_t importChoice = 0;
-    // -1 none, 0 chart module, 1 corrections, 2 routes, 3 notices.
-    std::int32_t activeModule = -1;
+    // The cells of the view at the last snap tracking.
+    std::vector<const CellEntry*> viewCells;
+    // The edited-object layer, the last of the paint overlays.
+    std::shared_ptr<CObjLyr> objLayer;
+    // The identify highlight, a render layer: the result chosen in the identify dialog.
+    std::shared_ptr<CSelIdentifyLyr> identifyLayer;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -137,6 +153,10 @@ protected:
 private:
     void RestoreView();
     void InstallChartGestures();
+    // A frame other than a layers-only one is still to be drawn.
+    bool FullFramePending() const;
+    // The mouse point in world metres as the unsnapped cursor.
+    void StoreCursor(int x, int y);
     // The scale and cursor read-out in the lower right corner of the panel.
     void AddScaleReadout();
 

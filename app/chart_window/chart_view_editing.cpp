@@ -1,13 +1,19 @@
-// The chart window's vertex editing: a tap adds a vertex to the object being edited, releasing a
-// dragged vertex moves it there, and each change is written at once to the store of the active
-// module; the vertices change in memory only when that write succeeded.
+// The chart window's vertex editing: a tap adds a vertex to the object being edited (or places a
+// notice's rectangle or circle), releasing a dragged vertex moves it there, and each change is
+// written at once to the store of the active module; the vertices change in memory only when
+// that write succeeded. While an editor is shown, mouse moves keep the snapping index filled for
+// the data sets under the cursor.
 #include "app/chart_window/chart_view.h"
 #include "app/dialogs/dlg_obj_editor.h"
 #include "editing/coordinate_edit.h"
+#include "editing/vertex_snap_index.h"
 #include "overlays/announce_store.h"
 #include "overlays/correction_store.h"
 #include "overlays/route_store.h"
 #include "platform/widgets/message_box.h"
+#include "portrayal/view/pixel_size.h"
+#include "portrayal/view/world_coordinates.h"
+#include "store/chart_library.h"
 
 namespace Tavrik {
 
@@ -36,6 +42,60 @@ void ShowInEditor(std::int32_t module, std::int32_t vertex)
 }
 
 }  // namespace
+
+bool CChartView::TrackSnapCells(int x, int y)
+{
+    ChartLibrary& library = GetChartLibrary();
+    viewCells.clear();
+    library.CellsForView(chart.transform, g_pixelSizeMm, viewCells);
+    if (viewCells.empty()) return false;
+    GeometryEditState& edit = g_geometryEditState;
+    edit.snapTolerance = SnapToleranceFor(g_pixelSizeMm, chart.transform.resolution);
+    WorldPoint world;
+    ScreenToWorld(x, y, world.x, world.y);
+    edit.cursor.point = world;
+    snapCellName = VertexSnapIndex::IndexUnderCursor(edit, library, viewCells, WorldToFixed(world.x, world.y));
+    return true;
+}
+
+void CChartView::PlaceShapeCorner(float x, float y)
+{
+    GeometryEditState& edit = g_geometryEditState;
+    RenderBarrier(&chart);
+    corners[1] = edit.cursor.point;
+    WorldPoint at = edit.cursor.point;
+    if (!edit.cursor.snapped) ScreenToWorld(x, y, at.x, at.y);
+    if (!firstCornerPlaced) {
+        if (edit.mode != kEditModeAppend) return;
+        firstCornerPlaced = true;
+        corners[0] = at;
+        edit.vertices = {edit.cursor.point};
+        edit.selectedRows.clear();
+        if (g_objEditor != nullptr) g_objEditor->ReloadList();
+        return;
+    }
+    firstCornerPlaced = false;
+    corners[1] = at;
+    const std::vector<WorldPoint> vertices = edit.vertices;
+    std::vector<IntPoint> points;
+    if (edit.kind == kEditKindRectangle) {
+        edit.vertices = RectangleVertices(corners[0], corners[1]);
+        points = RectangleFixedPoints(edit.vertices);
+    } else {
+        edit.vertices = CircleVertices(corners[0], corners[1], chart.transform);
+        points = ToFixedPoints(edit.vertices);
+    }
+    if (!SaveAnnounceGeometry(edit.recordId, points)) {
+        edit.vertices = vertices;
+        ShowMessage(this, kVertexSaveFailed);
+        return;
+    }
+    edit.selectedRows.clear();
+    ShowInEditor(kNotices, 0);
+    edit.mode = kEditModeIdle;
+    edit.kind = kEditKindArea;
+    chart.Invalidate(false);
+}
 
 bool CChartView::AddVertexAtTap(float x, float y)
 {

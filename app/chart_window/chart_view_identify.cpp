@@ -16,18 +16,6 @@
 
 namespace Tavrik {
 
-namespace {
-
-std::vector<const CellEntry*> CellsForView(Chart& chart)
-{
-    RenderBarrier(&chart);
-    std::vector<const CellEntry*> cells;
-    GetChartLibrary().CellsForView(chart.transform, g_pixelSizeMm, cells);
-    return cells;
-}
-
-}  // namespace
-
 void CChartView::EnsureIdentifyDialog()
 {
     if (identifyDialog != nullptr) return;
@@ -40,7 +28,7 @@ void CChartView::IdentifyAtPoint(float x, float y)
     // The dialog writes the default object-class filter when there is none, so that the very
     // first query is filtered like every later one.
     EnsureIdentifyDialog();
-    const std::vector<const CellEntry*> cells = CellsForView(chart);
+    const std::vector<const CellEntry*> cells = CellsInView();
     WorldPoint world;
     ScreenToWorld(x, y, world.x, world.y);
     const IntPoint point = WorldToFixed(world.x, world.y);
@@ -53,7 +41,7 @@ void CChartView::IdentifyAtPoint(float x, float y)
 void CChartView::IdentifyInBox(int x0, int y0, int x1, int y1)
 {
     EnsureIdentifyDialog();
-    const std::vector<const CellEntry*> cells = CellsForView(chart);
+    const std::vector<const CellEntry*> cells = CellsInView();
     WorldPoint a, b;
     ScreenToWorld(x0, y0, a.x, a.y);
     ScreenToWorld(x1, y1, b.x, b.y);

@@ -10,6 +10,7 @@
 #include "app/chart_window/chart_view.h"
 #include "app/chart_window/measured_length.h"
 #include "app/dialogs/dlg_measure.h"
+#include "portrayal/frames/render_state.h"
 #include "portrayal/view/chart_projection.h"
 #include "portrayal/view/pixel_size.h"
 #include "store/chart_library.h"
@@ -65,20 +66,35 @@ void CChartView::OnMouseMove(int x, int y)
     mouseY = y;
     host.OnMouseMove(static_cast<float>(x), static_cast<float>(y));
     host.redraw = 1;
-    // While snap tracking is on, the cursor position waits for a drawn frame (the snapping reads
-    // the cells the frame chose), and with snapping switched on the vertex snapping sets it.
-    const bool plainCursor =
-        !snapTracking || (chart.IsAttached() && !chart.dirty.load() && !g_geometryEditState.snapEnabled);
-    if (plainCursor) {
+    if (!snapTracking) {
+        StoreCursor(x, y);
+    } else {
+        // Snapping reads the cells the frame chose, so the cursor waits for a drawn frame.
+        if (!chart.IsAttached() || FullFramePending()) return;
         RenderBarrier(&chart);
-        WorldPoint world;
-        ScreenToWorld(x, y, world.x, world.y);
-        g_geometryEditState.cursor.point = world;
-        g_geometryEditState.cursor.snapped = false;
+        if (!g_geometryEditState.snapEnabled) {
+            StoreCursor(x, y);
+        } else if (!TrackSnapCells(x, y)) {
+            return;
+        }
     }
     if (draggedVertex != -1) {
         g_geometryEditState.mode = kEditModeMoving;
     }
+}
+
+bool CChartView::FullFramePending() const
+{
+    return chart.dirty.load() && !(chart.renderState != nullptr && chart.renderState->layersOnly.load());
+}
+
+void CChartView::StoreCursor(int x, int y)
+{
+    RenderBarrier(&chart);
+    WorldPoint world;
+    ScreenToWorld(x, y, world.x, world.y);
+    g_geometryEditState.cursor.point = world;
+    g_geometryEditState.cursor.snapped = false;
 }
 
 void CChartView::OnLButtonDown(int x, int y)
@@ -167,7 +183,12 @@ void CChartView::OnChartTap(float x, float y)
         return;
     }
     if (activeModule >= 1 && activeModule <= 3) {
-        AddVertexAtTap(x, y);
+        const std::uint8_t kind = g_geometryEditState.kind;
+        if (activeModule == 3 && (kind == kEditKindRectangle || kind == kEditKindCircle)) {
+            PlaceShapeCorner(x, y);
+        } else {
+            AddVertexAtTap(x, y);
+        }
         return;
     }
     if (activeModule != 0 || identifyMode) {

@@ -169,7 +169,7 @@ void CObjLyr::Draw(Canvas& canvas, Chart&, const ViewTransform& transform)
     // The label runs along the edge that ends at the moving vertex.
     std::u16string label;
     PointF labelAt;
-    if ((state_.kind == 2 || state_.kind == 3) && moving >= 0 && count >= 2) {
+    if ((state_.kind == kEditKindLine || state_.kind == kEditKindArea) && moving >= 0 && count >= 2) {
         std::int32_t from = -1, to = -1;
         if (state_.mode == kEditModeAppend) {
             from = count - 2;
@@ -194,10 +194,10 @@ void CObjLyr::Draw(Canvas& canvas, Chart&, const ViewTransform& transform)
 
     canvas.SetStrokeWidth(1);
     canvas.SetStrokeColor(black.r, black.g, black.b, black.a);
-    if ((state_.kind == 2 || state_.kind == 3) && count >= 2) {
+    if ((state_.kind == kEditKindLine || state_.kind == kEditKindArea) && count >= 2) {
         canvas.MoveTo(previewPixels_[0].x, previewPixels_[0].y);
         for (std::int32_t i = 1; i < count; ++i) canvas.LineTo(previewPixels_[static_cast<std::size_t>(i)].x, previewPixels_[static_cast<std::size_t>(i)].y);
-        if (state_.kind == 3 && count >= 3) canvas.ClosePath();
+        if (state_.kind == kEditKindArea && count >= 3) canvas.ClosePath();
         canvas.DrawPath(Canvas::kStroke);
     }
 

@@ -18,7 +18,8 @@ namespace Tavrik {
 
 // What the chart window tells the layer; it owns one and keeps it current.
 struct ChartEditInput {
-    std::int32_t activeModule = -1;  // 1 corrections, 2 routes, 3 notices draw
+    // -1 none, 0 chart module, 1 corrections, 2 routes, 3 notices (the last three draw).
+    std::int32_t activeModule = -1;
     std::int32_t mouseX = 0;         // client pixels
     std::int32_t mouseY = 0;
     std::string snapCellName;        // the data set snapping uses

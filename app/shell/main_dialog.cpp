@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QShortcut>
 
+#include "app/dialogs/dlg_obj_editor.h"
 #include "app/shell/about_dialog.h"
 #include "app/shell/engine_runtime.h"
 #include "cloud/workspace_session.h"
@@ -44,6 +45,8 @@ void CVostrafelDlg::OnInitDialog()
 {
     setWindowIcon(ResourceIcon(kProgramIconId));
     chartView_->CreateListViews();
+    // The coordinate editor stays hidden until a module shows it.
+    if (g_objEditor == nullptr) g_objEditor = new CDlgObjEditor(this);
     // Restarted beside the chart window's timer, so both fire on one wake-up of the event loop.
     timer_.start(kTimerMs);
     chartView_->setGeometry(0, 0, width(), height());

@@ -1,6 +1,7 @@
-// The hidden-object layer and the identify highlight drawn on a render thread of its own while the
-// UI thread publishes new tables and the identify dialog new highlight rows: each frame takes one
-// value of each and the UI thread never changes a value a frame holds. The ThreadSanitizer build runs this program.
+// The hidden-object layer and the identify highlight layer drawn on a render thread of their own
+// while the UI thread publishes new tables and the identify dialog new highlight rows: each
+// frame takes one value of each and the UI thread never changes a value a frame holds. The
+// ThreadSanitizer build runs this program.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,8 +12,8 @@
 #include "core/view_transform.h"
 #include "editing/hidden_object_display.h"
 #include "editing/identify_highlight.h"
-#include "portrayal/symbols/symbol_renderer.h"
 #include "portrayal/view/chart.h"
+#include "portrayal/symbols/symbol_renderer.h"
 #include "presentation/color_table.h"
 #include "presentation/presentation_library.h"
 #include "tests/support/gui_application.h"
@@ -60,12 +61,15 @@ TEST(HiddenLayerThreads, TheRenderThreadDrawsOneTableWhileTheUiThreadPublishesOt
         for (std::uint32_t k = 0; k < 50; ++k)
             Tavrik::HiddenObjectTable::Entry(table.points, {k, 1, 1}) = {17, i * 10, static_cast<std::int32_t>(k) * 100};
         HiddenObjectDisplaySnapshot().Publish(std::move(table));
+        // Rows of each kind, every one in the result the dialog chose.
         std::vector<IdentifyRow> rows(static_cast<std::size_t>(i % 7));
-        for (IdentifyRow& row : rows) {
-            row.kind = kIdentifyKindPoint;
-            row.geometry.Edit().AppendPoint(i * 10, 0);
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            rows[k].kind = static_cast<std::uint8_t>(k % 3 + 1);
+            Tavrik::GeometryI& geometry = rows[k].geometry.Edit();
+            for (std::int32_t p = 0; p < 4; ++p) geometry.AppendPoint(i * 3 + p * 200, (p % 2) * 300 - static_cast<std::int32_t>(k) * 50);
+            if (rows[k].kind != kIdentifyKindPoint) geometry.AddPart(4);
         }
-        IdentifyHighlightSnapshot().Publish({std::move(rows), i % 7 - 1});
+        IdentifyHighlightSnapshot().Publish({std::move(rows), 0});
     }
     while (frames.load() < 3) std::this_thread::yield();
     stop = true;

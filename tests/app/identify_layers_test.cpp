@@ -1,5 +1,6 @@
-// The hidden-object layer and the edited-object layer drawn into an image: the crosses of hidden
-// objects (6 mm across, 3 pixels wide, in UINFB), the edited line's outline and vertex markers.
+// The hidden-object layer, the edited-object layer and the identify highlight drawn into an
+// image: the crosses of hidden objects (6 mm across, 3 pixels wide, in UINFB), the edited line's
+// outline and vertex markers, and the chosen identify result in cyan.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,9 @@
 
 #include "app/layers/hidden_obj_lyr.h"
 #include "app/layers/obj_lyr.h"
+#include "app/layers/sel_identify_lyr.h"
+#include "core/view_transform.h"
+#include "editing/identify_highlight.h"
 #include "editing/hidden_object_display.h"
 #include "tests/app/layer_image_fixture.h"
 
@@ -78,3 +82,68 @@ TEST_F(IdentifyLayersTest, TheEditedLineIsOutlinedWithItsGrabbedVertexInRed)
 }
 
 }  // namespace
+
+namespace identify_highlight {
+
+IdentifyRow Row(std::uint8_t kind, std::int32_t hit, std::initializer_list<Tavrik::IntPoint> points)
+{
+    IdentifyRow row;
+    row.kind = kind;
+    row.objectRow = 1;
+    row.hitIndex = hit;
+    Tavrik::GeometryI& geometry = row.geometry.Edit();
+    for (const Tavrik::IntPoint& p : points) geometry.AppendPoint(p.x, p.y);
+    if (kind != kIdentifyKindPoint) geometry.AddPart(static_cast<std::int32_t>(points.size()));
+    return row;
+}
+
+}  // namespace identify_highlight
+
+TEST_F(IdentifyLayersTest, TheChosenIdentifyResultIsDrawnInCyanAndNoOther)
+{
+    using identify_highlight::Row;
+    Tavrik::CSelIdentifyLyr layer;
+    // Hit 0: a point at the origin; hit 1: a line from (-80, 60) to (80, 60) in world metres
+    // (centimetres in the geometry); hit 2: a square area in the lower left.
+    const std::vector<IdentifyRow> rows = {
+        Row(kIdentifyKindPoint, 0, {{0, 0}}), Row(kIdentifyKindLine, 1, {{-8000, 6000}, {8000, 6000}}),
+        Row(kIdentifyKindArea, 2, {{-9000, -9000}, {-5000, -9000}, {-5000, -5000}, {-9000, -5000}, {-9000, -9000}})};
+    const Tavrik::IntPoint origin = Screen(0, 0);
+    const Tavrik::IntPoint onLine = Screen(0, 60);
+    const Tavrik::IntPoint inArea = Screen(-70, -70);
+    const auto drawWith = [&](std::int32_t selected) {
+        IdentifyHighlightSnapshot().Publish({rows, selected});
+        Draw(layer);
+    };
+
+    // The outline is antialiased: some pixel within one of the edge shows it.
+    const auto cyanNear = [this](int x, int y) {
+        for (int d = -1; d <= 1; ++d) {
+            for (const Tavrik::Rgba p : {Pixel(x + d, y), Pixel(x, y + d)})
+                if (p.r < 160 && p.g > 200 && p.b > 200) return true;
+        }
+        return false;
+    };
+    drawWith(0);
+    // A 6 mm square outline at 0.2 mm pixels: 15 pixels out from the point, nothing inside.
+    EXPECT_TRUE(cyanNear(origin.x + 15, origin.y));
+    EXPECT_TRUE(cyanNear(origin.x, origin.y - 15));
+    EXPECT_TRUE(IsColour(Pixel(origin.x + 5, origin.y + 5), 255, 255, 255));
+    EXPECT_TRUE(IsColour(Pixel(onLine.x, onLine.y), 255, 255, 255)) << "another result is not drawn";
+
+    drawWith(1);
+    EXPECT_GT(Pixel(onLine.x, onLine.y).g, 200);
+    EXPECT_LT(Pixel(onLine.x, onLine.y).r, 100);
+    EXPECT_FALSE(cyanNear(origin.x + 15, origin.y));
+
+    drawWith(2);
+    // Cyan at alpha 80 over white.
+    const Tavrik::Rgba filled = Pixel(inArea.x, inArea.y);
+    EXPECT_LT(filled.r, 230);
+    EXPECT_EQ(filled.g, 255);
+    EXPECT_EQ(filled.b, 255);
+
+    drawWith(-1);
+    EXPECT_TRUE(IsColour(Pixel(inArea.x, inArea.y), 255, 255, 255)) << "no result chosen: nothing drawn";
+    IdentifyHighlightSnapshot().Clear();
+}

@@ -1,14 +1,17 @@
 // The real main window over the NOAA cell US4MD81M in its data folder (converted with the
 // stand-in's rules at first use), catalogued, with the chart window settled on the harbour of
 // Annapolis at 1:20,000: buoys, soundings, names and depth areas. Skips when the shared data
-// lacks the cell.
+// lacks the cell. Tests that edit can put the workspace into edit mode around them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/chart_window/chart_view.h"
+#include "cloud/workspace_session.h"
 #include "portrayal/view/chart_projection.h"
 #include "portrayal/view/update_and_redraw.h"
 #include "store/chart_library.h"
@@ -29,7 +32,58 @@ protected:
         Settle();
     }
 
+    // A workspace in edit mode that holds the cell locally, as after signing in and downloading it.
+    void EnterEditMode()
+    {
+        WorkspaceSession& session = WorkspaceSession::Instance();
+        savedName_ = session.name;
+        savedFiles_ = session.files;
+        session.name = "workspace";
+        session.editMode = true;
+        session.refreshPending = false;
+        std::vector<WorkspaceFileEntry> files = session.files;
+        if (session.FindFile("US4MD81M.oec") == session.files.end())
+            files.push_back(WorkspaceFileEntry{"US4MD81M.oec", 1, 1, 1, "0123456789ABCDEF", InSync});
+        session.ReplaceFiles(std::move(files));
+    }
+    void LeaveEditMode()
+    {
+        WorkspaceSession& session = WorkspaceSession::Instance();
+        session.editMode = false;
+        session.name = savedName_;
+        session.ReplaceFiles(savedFiles_);
+    }
+
+    // Whether a client point shows the chart: no view of the side panel lies over it (the chart's
+    // own gestures belong to the root view).
+    bool OnChart(const QPoint& at)
+    {
+        const uiView* hit = View().host.HitTest(static_cast<float>(at.x()), static_cast<float>(at.y()),
+                                                [](uiView& view) { return view.IsShown(); });
+        return hit == &View().host.root;
+    }
+
+    // The middle of the widest stretch of chart, across the window's middle row, beside the side
+    // panel.
+    QPoint ChartCentre()
+    {
+        const int y = View().height() / 2;
+        int bestStart = 0, bestLength = 0;
+        for (int x = 0, start = -1; x <= View().width(); ++x) {
+            const bool open = x < View().width() && OnChart({x, y});
+            if (open && start < 0) start = x;
+            if (!open && start >= 0) {
+                if (x - start > bestLength) bestStart = start, bestLength = x - start;
+                start = -1;
+            }
+        }
+        return {bestStart + bestLength / 2, y};
+    }
+
 private:
+    std::string savedName_;
+    std::vector<WorkspaceFileEntry> savedFiles_;
+
     static void ShowNoaaHarbour(CChartView& view)
     {
         ChartLibrary& library = GetChartLibrary();

@@ -172,7 +172,7 @@ TEST_F(RealCells, LandsExactlyOnACorrectionAndPrefersItWhenNearer)
     EXPECT_GT(checked, 0u);
 }
 
-TEST_F(RealCells, TheCellToIndexIsTheTopmostUnderTheCursorAboveTheBottomItem)
+TEST_F(RealCells, TheCellToIndexIsTheTopmostUnderTheCursor)
 {
     const Tavrik::CellEntry* bottom = &Entry("AA5C1AB1");
     const Tavrik::CellEntry* overview = &Entry("AA4C1XMS");
@@ -218,9 +218,15 @@ TEST_F(RealCells, TheCellToIndexIsTheTopmostUnderTheCursorAboveTheBottomItem)
     EXPECT_FALSE(library_.HasLoadedCell("NOSUCH.oec"));
     EXPECT_EQ(VertexSnapIndex::FindCellToIndex(state_, library_, items, centre), "AA4C1XMS");
     Tavrik::SetWorkspaceLink(nullptr);
-    // The bottom item is never chosen, even where it alone lies under the cursor.
-    EXPECT_EQ(VertexSnapIndex::FindCellToIndex(state_, library_, {overview}, centre), "");
-    EXPECT_EQ(VertexSnapIndex::FindCellToIndex(state_, library_, {overview, detail}, {box.maxX + 1, centre.y}), "");
+    // The bottom item is chosen too where it alone lies under the cursor: a view of one chart
+    // snaps to that chart.
+    EXPECT_EQ(VertexSnapIndex::FindCellToIndex(state_, library_, {overview}, centre), "AA4C1XMS");
+    const IntRect overviewBox = Extent("AA4C1XMS");
+    ASSERT_GT(overviewBox.maxX, box.maxX + 1);
+    EXPECT_EQ(VertexSnapIndex::FindCellToIndex(state_, library_, {overview, detail}, {box.maxX + 1, centre.y}),
+              "AA4C1XMS");
+    EXPECT_EQ(VertexSnapIndex::FindCellToIndex(state_, library_, {overview, detail}, {overviewBox.maxX + 1, centre.y}),
+              "");
 }
 
 }  // namespace

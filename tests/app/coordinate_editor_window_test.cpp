@@ -1,0 +1,188 @@
+// The coordinate editor with the real main window: its buttons and fields edit the vertices of a
+// correction under edit (add and insert by taps on the chart, delete, modify by typed
+// coordinates), every change stored at once; Modify stops at the first coordinate that does not
+// parse and saves nothing. A notice's rectangle and circle are placed by two taps each.
+#include <QPushButton>
+
+#include <cmath>
+
+#include "app/dialogs/coord_list.h"
+#include "app/dialogs/dialog_text.h"
+#include "overlays/announce_store.h"
+#include "overlays/correction_store.h"
+#include "overlays/overlay_records.h"
+#include "portrayal/view/world_coordinates.h"
+#include "tests/app/edit_window_fixture.h"
+
+namespace Tavrik::test {
+namespace {
+
+class CoordinateEditorWindowTest : public EditWindowTest {
+protected:
+    void SetUp() override
+    {
+        EditWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The cursor stays where the pointer is: these tests place vertices, not snap them.
+        g_geometryEditState.snapEnabled = false;
+    }
+    void TearDown() override
+    {
+        g_geometryEditState.snapEnabled = true;
+        EditWindowTest::TearDown();
+    }
+
+    void Press(const char* text)
+    {
+        for (QPushButton* button : g_objEditor->findChildren<QPushButton*>()) {
+            if (button->text() == Text(text)) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << text;
+    }
+    void ChooseRow(std::int32_t row) { g_objEditor->CoordView()->List()->Model().OnRowTap(static_cast<std::uint32_t>(row)); }
+    void Type(QLineEdit* edit, const QString& text)
+    {
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    // The darkest grey within a pixel of `at` (lines are antialiased; open water is about 175).
+    static int Darkest(const QImage& image, const QPoint& at)
+    {
+        int darkest = 255;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) darkest = std::min(darkest, qGray(image.pixel(at.x() + dx, at.y() + dy)));
+        return darkest;
+    }
+};
+
+TEST_F(CoordinateEditorWindowTest, AddInsertDeleteAndModifyAreStoredAtOnce)
+{
+    const std::int32_t id = AddCorrection(kKindLine, "DASH", nullptr);
+    ASSERT_GT(id, 0);
+    const auto stored = [id] { return g_correctionRecords.Find(id)->vertices; };
+    StartEdit(1, id, kEditKindLine, {});
+    // Places in world metres: choosing a row centres the chart on its vertex, so each tap goes
+    // to where its place is on the screen then.
+    const QPoint c = ChartCentre();
+    const WorldPoint a = World(c + QPoint(-100, 40)), b = World(c + QPoint(0, 80)), d = World(c + QPoint(100, 40)),
+                     e = World(c + QPoint(0, -40));
+    const auto tapAt = [this](const WorldPoint& place) {
+        const QPoint at = Pixel(place);
+        EXPECT_TRUE(OnChart(at));
+        const WorldPoint tapped = World(at);
+        Tap(at);
+        return ToFixedPoints({tapped})[0];
+    };
+
+    // Add: each tap appends and stores.
+    Press("添加");
+    EXPECT_EQ(g_geometryEditState.mode, kEditModeAppend);
+    const IntPoint fa = tapAt(a), fb = tapAt(b), fd = tapAt(d);
+    EXPECT_EQ(stored(), (std::vector<IntPoint>{fa, fb, fd}));
+    EXPECT_EQ(g_objEditor->CoordView()->List()->Model().RowCount(), 3);
+
+    // Insert before the chosen row; without exactly one chosen row the editor asks for one.
+    g_geometryEditState.selectedRows.clear();
+    Press("插入");
+    EXPECT_EQ(messages, std::vector<std::string>{"请选择要插入的位置！"});
+    ChooseRow(1);
+    // The chart is centred on the chosen vertex, behind the side panel: moved out beside it.
+    const QPoint move = ChartCentre() - View().rect().center();
+    View().chart.PanBy(move.x(), move.y());
+    Settle();
+    EXPECT_EQ(g_geometryEditState.selectedRows, std::set<std::int32_t>{1});
+    Press("插入");
+    EXPECT_EQ(g_geometryEditState.mode, kEditModeInsert);
+    const IntPoint fe = tapAt(e);
+    EXPECT_EQ(stored(), (std::vector<IntPoint>{fa, fe, fb, fd}));
+
+    // Delete the chosen rows.
+    g_geometryEditState.mode = kEditModeIdle;
+    g_geometryEditState.selectedRows = {0, 2};
+    Press("删除");
+    EXPECT_EQ(stored(), (std::vector<IntPoint>{fe, fd}));
+    EXPECT_TRUE(g_geometryEditState.selectedRows.empty());
+
+    // Modify the chosen row from typed degrees and minutes.
+    ChooseRow(1);
+    Type(g_objEditor->lonEdit, QString::fromUtf8("76°28.5W"));
+    Type(g_objEditor->latEdit, QString::fromUtf8("38°58.25N"));
+    Press("修改");
+    double x = 0, y = 0;
+    GetChartLibrary().Projection().Forward(-(76 + 28.5 / 60), 38 + 58.25 / 60, x, y);
+    EXPECT_EQ(stored()[1], WorldToFixed(x, y));
+    EXPECT_EQ(stored()[0], fe);
+
+    // The first coordinate that does not parse stops the command: the store is as it was.
+    const std::vector<IntPoint> before = stored();
+    const struct {
+        const char* longitude;
+        const char* latitude;
+        const char* message;
+    } bad[] = {{"76°28.5Q", "38°58.25N", "输入的经度格式有误！"},
+               {"76°28.5W", "38°58.25Q", "输入的纬度格式有误！"},
+               {"abc", "xyz", "输入的经度格式有误！"}};
+    for (const auto& input : bad) {
+        messages.clear();
+        Type(g_objEditor->lonEdit, QString::fromUtf8(input.longitude));
+        Type(g_objEditor->latEdit, QString::fromUtf8(input.latitude));
+        Press("修改");
+        EXPECT_EQ(messages, std::vector<std::string>{input.message}) << input.longitude << " " << input.latitude;
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(ToFixedPoints(g_geometryEditState.vertices), before);
+    }
+}
+
+TEST_F(CoordinateEditorWindowTest, TwoTapsPlaceANoticesRectangleAndCircle)
+{
+    const QPoint c = ChartCentre();
+    const QPoint first = c + QPoint(-60, -30), second = c + QPoint(50, 45);
+    ASSERT_TRUE(OnChart(first) && OnChart(second));
+    for (const std::uint8_t kind : {kEditKindRectangle, kEditKindCircle}) {
+        const std::int32_t id = AddAnnounce(kKindArea, kind == kEditKindRectangle ? "rectangle" : "circle", "");
+        ASSERT_GT(id, 0);
+        StartEdit(3, id, kind, {});
+        // Not appending: the first tap does nothing.
+        Tap(first);
+        EXPECT_FALSE(View().firstCornerPlaced);
+        g_geometryEditState.mode = kEditModeAppend;
+        Tap(first);
+        EXPECT_TRUE(View().firstCornerPlaced);
+        MoveTo(second);
+        const QImage preview = Grab(kind == kEditKindRectangle ? "notice_rectangle_preview" : "notice_circle_preview");
+        Tap(second);
+        EXPECT_FALSE(View().firstCornerPlaced);
+        EXPECT_EQ(g_geometryEditState.kind, kEditKindArea);
+        EXPECT_EQ(g_geometryEditState.mode, kEditModeIdle);
+        const AnnounceRecord* notice = FindAnnounceById(id);
+        ASSERT_NE(notice, nullptr);
+        const WorldPoint a = World(first), b = World(second);
+        if (kind == kEditKindRectangle) {
+            EXPECT_EQ(notice->vertices, RectangleFixedPoints(RectangleVertices(a, b)));
+            ASSERT_EQ(notice->vertices.size(), 4u);
+            // (min x, min y), (min x, max y), (max x, max y), (max x, min y).
+            EXPECT_LT(notice->vertices[0].x, notice->vertices[2].x);
+            EXPECT_LT(notice->vertices[0].y, notice->vertices[1].y);
+            // The preview outlines the rectangle in black along its top edge.
+            EXPECT_LT(Darkest(preview, {(first.x() + second.x()) / 2, first.y()}), 120);
+        } else {
+            // 18 steps of a full turn, closed: 19 points, all on the circle through the second tap.
+            ASSERT_EQ(notice->vertices.size(), static_cast<std::size_t>(kCircleSteps + 1));
+            EXPECT_EQ(notice->vertices.front(), notice->vertices.back());
+            const double radius = std::hypot(second.x() - first.x(), second.y() - first.y());
+            for (const IntPoint& v : notice->vertices) {
+                const QPoint p = Pixel({v.x / 100.0, v.y / 100.0});
+                EXPECT_NEAR(std::hypot(p.x() - first.x(), p.y() - first.y()), radius, 1.5);
+            }
+            EXPECT_LT(Darkest(preview, {first.x(), first.y() - static_cast<int>(std::lround(radius))}), 120);
+        }
+        EXPECT_EQ(ToFixedPoints(g_geometryEditState.vertices).size(), notice->vertices.size());
+    }
+}
+
+}  // namespace
+}  // namespace Tavrik::test
