@@ -3,22 +3,17 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QShowEvent>
 
 #include "app/chart_window/chart_view.h"
 #include "app/dialogs/coord_list.h"
 #include "app/dialogs/dialog_text.h"
-#include "app/dialogs/dlg_obj_editor.h"
 #include "core/code_page.h"
 #include "editing/coordinate_edit.h"
-#include "editing/vertex_snap_index.h"
 #include "overlays/route_legs.h"
 #include "overlays/route_store.h"
 #include "overlays/vertex_list_gpx.h"
 #include "platform/widgets/file_choosers.h"
 #include "platform/widgets/message_box.h"
-#include "store/chart_library.h"
 
 namespace Tavrik {
 
@@ -41,36 +36,16 @@ QString NumberText(double value) { return QString::number(value, 'g', 6); }
 
 }  // namespace
 
-CDlgRouteEdit::CDlgRouteEdit(QWidget* parent) : QDialog(parent, Qt::Tool)
+CDlgRouteEdit::CDlgRouteEdit(QWidget* parent) : CVertexEditorDialog("航线编辑器", parent)
 {
-    setWindowTitle(Text("航线编辑器"));
-    setModal(false);
-    auto* layout = new QGridLayout(this);
-    coordView_ = new CCoordView(this);
-    coordView_->setMinimumSize(300, 240);
-    lonEdit = new QLineEdit(this);
-    latEdit = new QLineEdit(this);
     maxSpeedEdit = new QLineEdit(this);
     crossTrackEdit = new QLineEdit(this);
     turnNameEdit = new QLineEdit(this);
-    struct Command {
-        const char* text;
-        void (CDlgRouteEdit::*run)();
-    } commands[] = {{"添加", &CDlgRouteEdit::OnAppend},         {"插入", &CDlgRouteEdit::OnInsert},
+    const Command<CDlgRouteEdit> commands[] = {{"添加", &CDlgRouteEdit::OnAppend},         {"插入", &CDlgRouteEdit::OnInsert},
                     {"删除", &CDlgRouteEdit::OnDeleteWaypoints}, {"修改", &CDlgRouteEdit::OnModify},
                     {"导出节点", &CDlgRouteEdit::OnExportNodes}, {"导入节点", &CDlgRouteEdit::OnImportNodes}};
-    layout->addWidget(coordView_, 0, 0, 1, 6);
-    int column = 0;
-    for (const Command& command : commands) {
-        auto* button = new QPushButton(Text(command.text), this);
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, [this, run = command.run] { (this->*run)(); });
-        layout->addWidget(button, 1, column++);
-    }
-    layout->addWidget(new QLabel(Text("经度"), this), 2, 0);
-    layout->addWidget(lonEdit, 2, 1, 1, 2);
-    layout->addWidget(new QLabel(Text("纬度"), this), 2, 3);
-    layout->addWidget(latEdit, 2, 4, 1, 2);
+    LayOutCommands(this, commands);
+    QGridLayout* layout = Layout();
     layout->addWidget(new QLabel(Text("限速"), this), 3, 0);
     layout->addWidget(maxSpeedEdit, 3, 1);
     layout->addWidget(new QLabel(Text("节"), this), 3, 2);
@@ -79,11 +54,7 @@ CDlgRouteEdit::CDlgRouteEdit(QWidget* parent) : QDialog(parent, Qt::Tool)
     layout->addWidget(new QLabel(Text("米"), this), 3, 5);
     layout->addWidget(new QLabel(Text("转向点"), this), 4, 0);
     layout->addWidget(turnNameEdit, 4, 1, 1, 5);
-    QString help;
-    for (const char* line : CDlgObjEditor::kHelpLines) help += Text(line) + "\n";
-    layout->addWidget(new QLabel(help.trimmed(), this), 5, 0, 1, 6);
-    coordView_->CreateList();
-    coordView_->List()->onRowChosen = [this](std::int32_t row) { OnRowChosen(row); };
+    FinishLayout(5);
 }
 
 CDlgRouteEdit::~CDlgRouteEdit()
@@ -91,49 +62,11 @@ CDlgRouteEdit::~CDlgRouteEdit()
     if (g_routeEditor == this) g_routeEditor = nullptr;
 }
 
-void CDlgRouteEdit::SetEditInput(bool on)
-{
-    if (g_chartView != nullptr) g_chartView->snapTracking = on;
-}
-
-void CDlgRouteEdit::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    SetEditInput(true);
-    coordView_->List()->Model().showDms = g_chartView != nullptr && g_chartView->locationFormat != 0;
-    g_snapIndexSuspended = false;
-}
-
-void CDlgRouteEdit::accept()
-{
-    SetEditInput(false);
-    OnModify();
-    g_geometryEditState.ClearSnapIndex();
-    QDialog::accept();
-}
-
-void CDlgRouteEdit::reject()
-{
-    SetEditInput(false);
-    g_geometryEditState.ClearSnapIndex();
-    QDialog::reject();
-}
-
-void CDlgRouteEdit::ReloadList()
-{
-    coordView_->List()->Reload();
-    coordView_->Host().redraw = 1;
-}
-
 void CDlgRouteEdit::ShowWaypoint(std::int32_t index)
 {
     const GeometryEditState& edit = g_geometryEditState;
     if (index < 0 || static_cast<std::size_t>(index) >= edit.vertices.size()) return;
-    std::u16string longitude, latitude;
-    VertexTexts(edit.vertices[static_cast<std::size_t>(index)], GetChartLibrary().Projection(),
-                coordView_->List()->Model().showDms, longitude, latitude);
-    lonEdit->setText(QString::fromStdU16String(longitude).trimmed());
-    latEdit->setText(QString::fromStdU16String(latitude).trimmed());
+    ShowPosition(edit.vertices[static_cast<std::size_t>(index)]);
     const LegFields leg = ReadLeg(edit.legs, static_cast<std::size_t>(index));
     maxSpeedEdit->setText(NumberText(leg.maxSpeed));
     crossTrackEdit->setText(NumberText(leg.crossTrack));
@@ -172,11 +105,7 @@ void CDlgRouteEdit::OnInsert()
         ShowMessage(this, kRouteIsALine);
         return;
     }
-    if (edit.selectedRows.size() != 1) {
-        ShowMessage(this, kChooseInsertPosition);
-        return;
-    }
-    if (edit.active) edit.mode = kEditModeInsert;
+    StartInsert();
 }
 
 bool CDlgRouteEdit::Save(const RouteEdit& change)
@@ -190,7 +119,7 @@ bool CDlgRouteEdit::Save(const RouteEdit& change)
     edit.vertices.clear();
     for (const IntPoint& p : change.vertices) edit.vertices.push_back({p.x / 100.0, p.y / 100.0});
     edit.legs = legs;
-    coordView_->List()->Model().anchorRow = -1;
+    CoordView()->List()->Model().anchorRow = -1;
     ReloadList();
     InvalidateChart();
     return true;
@@ -222,22 +151,12 @@ void CDlgRouteEdit::OnModify()
 {
     GeometryEditState& edit = g_geometryEditState;
     if (!edit.active) return;
-    if (edit.selectedRows.size() != 1 || *edit.selectedRows.begin() < 0 ||
-        static_cast<std::size_t>(*edit.selectedRows.begin()) >= edit.vertices.size()) {
-        ShowMessage(this, kChooseOneVertexToModify);
-        return;
-    }
+    const std::optional<std::size_t> row = RowToModify();
+    if (!row) return;
     LegFields leg;
     if (!ReadNumber(maxSpeedEdit, leg.maxSpeed) || !ReadNumber(crossTrackEdit, leg.crossTrack)) return;
-    const char* error = nullptr;
-    const std::optional<WorldPoint> position =
-        ParseTypedVertex(lonEdit->text().trimmed().toStdU16String(), latEdit->text().trimmed().toStdU16String(),
-                         GetChartLibrary().Projection(), error);
-    if (!position) {
-        ShowMessage(this, error);
-        (error == kBadLongitude ? lonEdit : latEdit)->setFocus();
-        return;
-    }
+    const std::optional<WorldPoint> position = TypedPosition();
+    if (!position) return;
     if (leg.maxSpeed < 0) {
         ShowMessage(this, "最大速度不能小于0！");
         return;
@@ -247,8 +166,7 @@ void CDlgRouteEdit::OnModify()
         return;
     }
     leg.turnName = turnNameEdit->text().toStdString();
-    const std::size_t row = static_cast<std::size_t>(*edit.selectedRows.begin());
-    Save(ModifyWayPoint(FixedVertices(), edit.legs, row, ToFixedPoints({*position}).front(), leg));
+    Save(ModifyWayPoint(FixedVertices(), edit.legs, *row, ToFixedPoints({*position}).front(), leg));
 }
 
 void CDlgRouteEdit::OnExportNodes()
@@ -291,8 +209,8 @@ void CDlgRouteEdit::OnImportNodes()
         return;
     }
     if (!Save(InsertWayPoints(FixedVertices(), edit.legs, edit.currentVertex, imported, importedLegs))) return;
-    coordView_->List()->ReleaseRows();
-    coordView_->List()->ScrollTo(0, true);
+    CoordView()->List()->ReleaseRows();
+    CoordView()->List()->ScrollTo(0, true);
     ReloadList();
 }
 

@@ -7,55 +7,37 @@
 // There is one editor for the whole run, g_routeEditor.
 #pragma once
 
-#include <QDialog>
-
 #include <cstdint>
 
+#include "app/dialogs/vertex_editor_dialog.h"
 #include "overlays/route_waypoint_edit.h"
-
-class QLineEdit;
 
 namespace Tavrik {
 
-class CCoordView;
-
-class CDlgRouteEdit : public QDialog {
+class CDlgRouteEdit : public CVertexEditorDialog {
 public:
     explicit CDlgRouteEdit(QWidget* parent = nullptr);
     ~CDlgRouteEdit() override;
 
     // Puts way point `index` of the edit and its leg into the fields.
     void ShowWaypoint(std::int32_t index);
-    void OnRowChosen(std::int32_t index);
+    void OnRowChosen(std::int32_t index) override;
     void OnAppend();
     void OnInsert();
     void OnDeleteWaypoints();
-    void OnModify();
+    void OnModify() override;
     void OnExportNodes();
     void OnImportNodes();
-    void ReloadList();
 
-    void accept() override;
-    void reject() override;
-
-    CCoordView* CoordView() noexcept { return coordView_; }
-    QLineEdit* lonEdit = nullptr;       // 1053
-    QLineEdit* latEdit = nullptr;       // 1054
     QLineEdit* maxSpeedEdit = nullptr;  // 1056, knots
     QLineEdit* crossTrackEdit = nullptr;  // 1057, metres
     QLineEdit* turnNameEdit = nullptr;  // 1058
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     // Saves the edit's new way points and legs; adopts them on success, else tells the user.
     bool Save(const RouteEdit& edit);
     // A number field; false (after telling the user) when it holds no number.
     bool ReadNumber(QLineEdit* field, double& value);
-    void SetEditInput(bool on);
-
-    CCoordView* coordView_ = nullptr;
 };
 
 // The one route editor; null until the main window (or a test) creates it.
