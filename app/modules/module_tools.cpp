@@ -1,8 +1,11 @@
 #include "app/modules/module_tools.h"
 
+#include "app/chart_window/chart_view.h"
 #include "app/modules/mu_base.h"
+#include "app/panel/overlay_selection.h"
 #include "app/panel/fit_list.h"
 #include "app/panel/tool_list.h"
+#include "platform/widgets/message_box.h"
 #include "ui/toolkit/ui_host.h"
 
 namespace Tavrik {
@@ -19,6 +22,26 @@ void ShowModuleTools(uiHost& host, const std::vector<std::u16string>& captions,
     tools->Reload();
     host.Layout();
     tools->onRowTap = std::move(onTool);
+}
+
+void TellOverChart(const std::string& text) { ShowMessage(g_chartView, text); }
+
+void InvalidateChartView()
+{
+    if (g_chartView != nullptr) g_chartView->chart.Invalidate(false);
+}
+
+std::optional<std::int32_t> OneRecordToMove(const OverlaySelection& selection)
+{
+    if (selection.Empty()) {
+        TellOverChart("请选择要移动的的物标！");
+        return std::nullopt;
+    }
+    if (selection.Ids().size() > 1) {
+        TellOverChart("不支持多个物标的移动！");
+        return std::nullopt;
+    }
+    return *selection.Ids().begin();
 }
 
 }  // namespace Tavrik

@@ -33,13 +33,6 @@ constexpr char kNoCorrections[] = "还没有物标，请添加";
 // What adding says per kind (1 point, 2 line, 3 area) when the store refuses.
 const char* const kAddFailed[] = {"添加点失败！", "添加线失败！", "添加面失败！"};
 
-void Tell(const std::string& text) { ShowMessage(g_chartView, text); }
-
-void InvalidateChart()
-{
-    if (g_chartView != nullptr) g_chartView->chart.Invalidate(false);
-}
-
 // The style picked for a kind, with its label for points; false when the picker was cancelled.
 // The pickers refuse OK without a choice themselves.
 struct PickedStyle {
@@ -187,7 +180,7 @@ void CMuODE::Add(std::uint8_t kind)
     if (!PickStyle(kind, {}, nullptr, picked)) return;
     const std::int32_t id = AddCorrection(kind, picked.name, kind == kKindPoint ? &picked.label : nullptr);
     if (id == 0) {
-        Tell(kAddFailed[kind - 1]);
+        TellOverChart(kAddFailed[kind - 1]);
         return;
     }
     if (CCorrectionModel* model = Model()) model->selection.SelectOnly(id);
@@ -203,7 +196,7 @@ void CMuODE::DeleteSelected()
     if (!EditGuardsPass()) return;
     CCorrectionModel* model = Model();
     if (model == nullptr || model->selection.Empty()) {
-        Tell("请选择要删除的物标！");
+        TellOverChart("请选择要删除的物标！");
         return;
     }
     const std::set<std::int32_t> ids = model->selection.Ids();
@@ -214,10 +207,10 @@ void CMuODE::DeleteSelected()
         deleted = DeleteCorrections(ids);
     }
     if (!deleted) {
-        Tell("删除物标失败！");
+        TellOverChart("删除物标失败！");
         return;
     }
-    InvalidateChart();
+    InvalidateChartView();
     model->selection.Clear();
     Regroup();
     ReloadList();
@@ -228,7 +221,7 @@ void CMuODE::Restyle()
     if (!EditGuardsPass()) return;
     CCorrectionModel* model = Model();
     if (model == nullptr || model->selection.Empty()) {
-        Tell("请选择要设置样式的物标！");
+        TellOverChart("请选择要设置样式的物标！");
         return;
     }
     const std::set<std::int32_t> ids = model->selection.Ids();
@@ -237,14 +230,14 @@ void CMuODE::Restyle()
     for (std::int32_t id : ids) {
         const CorrectionRecord* record = g_correctionRecords.Find(id);
         if (record == nullptr) {
-            Tell("设置样式失败！");
+            TellOverChart("设置样式失败！");
             return;
         }
         if (first == nullptr) {
             first = record;
             presetName = record->styleName;
         } else if (record->kind != first->kind) {
-            Tell("请选择相同几何类型的物标！");
+            TellOverChart("请选择相同几何类型的物标！");
             return;
         } else if (record->styleName != first->styleName) {
             presetName.clear();
@@ -256,10 +249,10 @@ void CMuODE::Restyle()
     PickedStyle picked;
     if (!PickStyle(kind, presetName, presetLabel, picked)) return;
     if (!RestyleCorrections(ids, kind, picked.name, kind == kKindPoint ? &picked.label : nullptr)) {
-        Tell("设置样式失败！");
+        TellOverChart("设置样式失败！");
         return;
     }
-    InvalidateChart();
+    InvalidateChartView();
     ReloadList();
 }
 
@@ -268,14 +261,14 @@ void CMuODE::EditGeometry()
     if (!EditGuardsPass()) return;
     CCorrectionModel* model = Model();
     if (model != nullptr && model->selection.Empty()) {
-        Tell("请选择要编辑的一个物标！");
+        TellOverChart("请选择要编辑的一个物标！");
         return;
     }
     g_snapIndexSuspended = true;
     if (g_objEditor != nullptr && !g_objEditor->isVisible()) g_objEditor->show();
     g_geometryEditState.Reset();
     UpdatePanel();
-    if (!g_geometryEditState.active) Tell("请选择要编辑的一个物标！");
+    if (!g_geometryEditState.active) TellOverChart("请选择要编辑的一个物标！");
 }
 
 void CMuODE::ShowScaleSetting()
@@ -283,7 +276,7 @@ void CMuODE::ShowScaleSetting()
     if (!EditGuardsPass()) return;
     CCorrectionModel* model = Model();
     if (model == nullptr || model->selection.Empty()) {
-        Tell("请选择要设置的物标！");
+        TellOverChart("请选择要设置的物标！");
         return;
     }
     std::int32_t preset = 0;
@@ -291,7 +284,7 @@ void CMuODE::ShowScaleSetting()
     for (std::int32_t id : model->selection.Ids()) {
         const CorrectionRecord* record = g_correctionRecords.Find(id);
         if (record == nullptr) {
-            Tell("设置物标最小显示比例尺失败！");
+            TellOverChart("设置物标最小显示比例尺失败！");
             return;
         }
         if (first) preset = record->minScale;
@@ -312,7 +305,7 @@ bool CMuODE::ApplyMinScale(std::int32_t minScale)
 {
     CCorrectionModel* model = Model();
     if (model != nullptr && model->selection.Empty()) {
-        Tell("请选择要设置的物标！");
+        TellOverChart("请选择要设置的物标！");
         return false;
     }
     bool written = false;
@@ -321,10 +314,10 @@ bool CMuODE::ApplyMinScale(std::int32_t minScale)
         written = SetCorrectionMinScale(model->selection.Ids(), minScale);
     }
     if (written) {
-        InvalidateChart();
+        InvalidateChartView();
         ReloadList();
     } else {
-        Tell("设置物标最小显示比例尺失败！");
+        TellOverChart("设置物标最小显示比例尺失败！");
     }
     return true;
 }
@@ -334,7 +327,7 @@ void CMuODE::SetGroup()
     if (!EditGuardsPass()) return;
     CCorrectionModel* model = Model();
     if (model == nullptr || model->selection.Empty()) {
-        Tell("请选择要设置分组的物标！");
+        TellOverChart("请选择要设置分组的物标！");
         return;
     }
     std::string preset;
@@ -342,7 +335,7 @@ void CMuODE::SetGroup()
     for (std::int32_t id : model->selection.Ids()) {
         const CorrectionRecord* record = g_correctionRecords.Find(id);
         if (record == nullptr) {
-            Tell("设置物标置分组失败！");
+            TellOverChart("设置物标置分组失败！");
             return;
         }
         if (first) preset = record->group;
@@ -364,24 +357,17 @@ void CMuODE::MoveSelected(int direction)
     if (!EditGuardsPass()) return;
     CCorrectionModel* model = Model();
     if (model == nullptr) return;
-    if (model->selection.Empty()) {
-        Tell("请选择要移动的的物标！");
-        return;
-    }
-    if (model->selection.Ids().size() > 1) {
-        Tell("不支持多个物标的移动！");
-        return;
-    }
-    const std::int32_t id = *model->selection.Ids().begin();
-    if (g_correctionRecords.Find(id) == nullptr) {
-        Tell("选择移动物标失败！");
+    const std::optional<std::int32_t> id = OneRecordToMove(model->selection);
+    if (!id) return;
+    if (g_correctionRecords.Find(*id) == nullptr) {
+        TellOverChart("选择移动物标失败！");
         return;
     }
     if (EnsureCorrectionListLoaded(false)) {
         OverlayPause pause;
-        MoveCorrection(id, direction);
+        MoveCorrection(*id, direction);
     }
-    InvalidateChart();
+    InvalidateChartView();
     host->redraw = 1;
 }
 
@@ -389,8 +375,8 @@ void CMuODE::Reset()
 {
     if (!EditGuardsPass()) return;
     if (!AskYesNo(g_chartView, "确实要重置数据吗，将要删除所有的物标？")) return;
-    if (!ResetCorrectionStore()) Tell("重置数据失败！");
-    InvalidateChart();
+    if (!ResetCorrectionStore()) TellOverChart("重置数据失败！");
+    InvalidateChartView();
     ReloadList();
 }
 

@@ -31,13 +31,6 @@ constexpr char kNoRoutes[] = "还没有航线，请添加";
 constexpr char kGpxFilter[] = "GPS exchange (*.gpx)|*.gpx||";
 constexpr char kNameTaken[] = "航线名称不能重复！";
 
-void Tell(const std::string& text) { ShowMessage(g_chartView, text); }
-
-void InvalidateChart()
-{
-    if (g_chartView != nullptr) g_chartView->chart.Invalidate(false);
-}
-
 bool NameTaken(const std::string& name)
 {
     std::u16string wide = FromUtf8(name);
@@ -151,12 +144,12 @@ void CMuRoute::AddNew()
     CDlgRoute dialog(g_chartView);
     if (dialog.DoModal() != IDOK) return;
     if (NameTaken(dialog.name)) {
-        Tell(kNameTaken);
+        TellOverChart(kNameTaken);
         return;
     }
     const std::int32_t id = AddRoute(dialog.name);
     if (id <= 0) {
-        Tell("添加航线失败！");
+        TellOverChart("添加航线失败！");
         return;
     }
     if (CRouteModel* model = Model()) model->selection.SelectOnly(id);
@@ -169,7 +162,7 @@ void CMuRoute::DeleteSelected()
 {
     CRouteModel* model = Model();
     if (model == nullptr || model->selection.Empty()) {
-        Tell("请选择要删除的航线！");
+        TellOverChart("请选择要删除的航线！");
         return;
     }
     const std::set<std::int32_t> ids = model->selection.Ids();
@@ -180,10 +173,10 @@ void CMuRoute::DeleteSelected()
         deleted = DeleteRoutes(ids);
     }
     if (!deleted) {
-        Tell("删除航线失败！");
+        TellOverChart("删除航线失败！");
         return;
     }
-    InvalidateChart();
+    InvalidateChartView();
     model->selection.Clear();
     ReloadList();
 }
@@ -192,14 +185,14 @@ void CMuRoute::RenameSelected()
 {
     const std::int32_t id = OneSelectedRoute();
     if (id == 0) {
-        Tell("请选择要重命名的一条航线！");
+        TellOverChart("请选择要重命名的一条航线！");
         return;
     }
     CDlgRoute dialog(g_chartView);
     dialog.name = g_routeRecords.Find(id)->name;
     if (dialog.DoModal() != IDOK) return;
     if (NameTaken(dialog.name)) {
-        Tell(kNameTaken);
+        TellOverChart(kNameTaken);
         return;
     }
     bool renamed = false;
@@ -210,45 +203,38 @@ void CMuRoute::RenameSelected()
     if (renamed)
         ReloadList();
     else
-        Tell("重命名航线失败！");
+        TellOverChart("重命名航线失败！");
 }
 
 void CMuRoute::EditGeometry()
 {
     if (OneSelectedRoute() == 0) {
-        Tell("请选择要编辑的一条航线！");
+        TellOverChart("请选择要编辑的一条航线！");
         return;
     }
     g_snapIndexSuspended = true;
     if (g_routeEditor != nullptr && !g_routeEditor->isVisible()) g_routeEditor->show();
     g_geometryEditState.Reset();
     UpdatePanel();
-    if (!g_geometryEditState.active) Tell("请选择要编辑的一条航线！");
+    if (!g_geometryEditState.active) TellOverChart("请选择要编辑的一条航线！");
 }
 
 void CMuRoute::MoveSelected(int direction)
 {
     CRouteModel* model = Model();
     if (model == nullptr) return;
-    if (model->selection.Empty()) {
-        Tell("请选择要移动的的物标！");
-        return;
-    }
-    if (model->selection.Ids().size() > 1) {
-        Tell("不支持多个物标的移动！");
-        return;
-    }
-    const std::int32_t id = *model->selection.Ids().begin();
-    if (g_routeRecords.Find(id) == nullptr) {
-        Tell("选择移动物标失败！");
+    const std::optional<std::int32_t> id = OneRecordToMove(model->selection);
+    if (!id) return;
+    if (g_routeRecords.Find(*id) == nullptr) {
+        TellOverChart("选择移动物标失败！");
         return;
     }
     if (EnsureRouteListLoaded(false)) {
         OverlayPause pause;
-        MoveRoute(id, direction);
+        MoveRoute(*id, direction);
     }
     model->selection.Clear();
-    InvalidateChart();
+    InvalidateChartView();
     host->redraw = 1;
 }
 
@@ -264,20 +250,20 @@ void CMuRoute::ImportFiles()
         });
         if (result.status == RouteImportStatus::kStopped) {
             ReloadList();
-            InvalidateChart();
+            InvalidateChartView();
             duplicateAnswers.applyToAll = false;
-            Tell("导入终止！");
+            TellOverChart("导入终止！");
             return;
         }
         // A file that imported with routes dropped or points skipped is listed among the failures.
         if (!result.message.empty()) failures += result.message + u"\r";
     }
     if (failures.empty())
-        Tell("导入完成！");
+        TellOverChart("导入完成！");
     else
-        Tell("导入完成,有数据未能导入！\r" + WideToUtf8(failures, kCodePageUtf8));
+        TellOverChart("导入完成,有数据未能导入！\r" + WideToUtf8(failures, kCodePageUtf8));
     ReloadList();
-    InvalidateChart();
+    InvalidateChartView();
     duplicateAnswers.applyToAll = false;
 }
 
@@ -285,7 +271,7 @@ void CMuRoute::ExportSelected()
 {
     CRouteModel* model = Model();
     if (model == nullptr || model->selection.Empty()) {
-        Tell("请选择要导出的航线！");
+        TellOverChart("请选择要导出的航线！");
         return;
     }
     const std::set<std::int32_t>& ids = model->selection.Ids();
@@ -295,7 +281,7 @@ void CMuRoute::ExportSelected()
         const std::optional<std::string> path =
             ChooseSaveFile(g_chartView, kGpxFilter, ".gpx", RouteExportFileName(route->name), false);
         if (!path) return;
-        Tell(ExportRoutesToGpx(FromUtf8(*path), *route) ? "导出完成！" : "导出失败！");
+        TellOverChart(ExportRoutesToGpx(FromUtf8(*path), *route) ? "导出完成！" : "导出失败！");
         return;
     }
     const std::optional<std::string> folder = ChooseFolder(g_chartView, "请选择输出的文件目录：");
@@ -305,17 +291,17 @@ void CMuRoute::ExportSelected()
         if (route == nullptr) continue;
         // The file name is made from the route's name so that it stays inside the folder.
         const std::filesystem::path path = RouteExportPath(*folder, route->name);
-        if (!ExportRoutesToGpx(path.u16string(), *route)) Tell(path.string());
+        if (!ExportRoutesToGpx(path.u16string(), *route)) TellOverChart(path.string());
     }
-    Tell("导出完成！");
+    TellOverChart("导出完成！");
 }
 
 void CMuRoute::Reset()
 {
     if (!AskYesNo(g_chartView, "确实要重置数据吗，将要删除所有的航线？")) return;
     // The store pauses the render thread itself.
-    if (!ResetRouteStore()) Tell("重置数据失败！");
-    InvalidateChart();
+    if (!ResetRouteStore()) TellOverChart("重置数据失败！");
+    InvalidateChartView();
     ReloadList();
 }
 
