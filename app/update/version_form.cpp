@@ -5,6 +5,7 @@
 #include "app/update/self_update.h"
 #include "core/code_page.h"
 #include "ui/canvas/canvas.h"
+#include "ui/toolkit/form_placement.h"
 #include "ui/toolkit/ui_host.h"
 #include "ui/toolkit/wrapped_text.h"
 
@@ -48,10 +49,7 @@ std::unique_ptr<TextView> MakeButton(std::uint32_t id, const char16_t* text, flo
 VersionForm::VersionForm(const nlohmann::json& manifest) : manifest_(manifest)
 {
     id = kFormId;
-    SetX(uiRule::Relative(0.5f, 0.5f, 0));
-    SetFixedWidth(uiRule::Fixed(kUnitMm, kFormWidthMm));
-    SetY(uiRule::Relative(0.5f, kFormCentreY, 0));
-    SetFixedHeight(uiRule::Fixed(kUnitMm, kFormHeightMm));
+    Tavrik::PlaceFormCentred(*this, kFormWidthMm, kFormHeightMm, kFormCentreY);
     nested.root.OnPaint = [](uiView& root, Canvas* canvas) {
         canvas->SetFillColor(kFormFill.r, kFormFill.g, kFormFill.b, kFormFill.a);
         canvas->DrawRect(root.frame.left, root.frame.top, root.frame.right, root.frame.bottom, Canvas::kFill);

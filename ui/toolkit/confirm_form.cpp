@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ui/canvas/canvas.h"
+#include "ui/toolkit/form_placement.h"
 #include "ui/toolkit/ui_host.h"
 #include "ui/toolkit/wrapped_text.h"
 
@@ -41,10 +42,7 @@ std::unique_ptr<UI::TextView> MakeButton(std::uint32_t id, const char16_t* text)
 ConfirmForm::ConfirmForm()
 {
     id = kFormId;
-    SetX(uiRule::Relative(0.5f, 0.5f, 0));
-    SetFixedWidth(uiRule::Fixed(kUnitMm, kFormWidthMm));
-    SetY(uiRule::Relative(0.5f, kFormCentreY, 0));
-    SetFixedHeight(uiRule::Fixed(kUnitMm, kFormHeightMm));
+    Tavrik::PlaceFormCentred(*this, kFormWidthMm, kFormHeightMm, kFormCentreY);
     nested.root.OnPaint = [](uiView& root, Canvas* canvas) {
         const Tavrik::Rgba& fill = UI::kFormBackground;
         canvas->SetFillColor(fill.r, fill.g, fill.b, fill.a);
