@@ -51,7 +51,7 @@ struct TestCellSpec {
     std::array<std::vector<std::uint64_t>, kOecKeyGroups> keys;
 };
 
-// Where the records of a spec's keys were written, by group and in the order of the spec.
+// Where the records of a test cell's keys were written, by group and in the order they are listed.
 using TestCellRecords = std::array<std::vector<std::int32_t>, kOecKeyGroups>;
 
 inline std::vector<std::uint8_t> TestCellBytes(const TestCellSpec& spec, TestCellRecords* records = nullptr)
