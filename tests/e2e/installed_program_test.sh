@@ -41,16 +41,13 @@ icon="$prefix/share/icons/hicolor/128x128/apps/vostrafel.png"
 desktop-file-validate "$entry" || fail "the menu entry does not validate"
 
 # --- a display of our own ---------------------------------------------------------------------
-display=
-for n in $(seq 90 120); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free X display number"
-# No access control: the program may run as another user than the display's owner.
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp -ac >/dev/null 2>&1 &
+# No access control: the program may run as another user than the display's owner. The server
+# picks a free display number and writes it to the file.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -ac 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X${display#:}" ] || fail "Xvfb did not start"
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+display=":$(head -1 "$work/display")"
 
 # --- the program's own folder is not the user's to write --------------------------------------
 home="$work/home"
