@@ -5,6 +5,8 @@
 #   converting it to a chart cell        against ogr2ogr -f GPKG (rules from the stand-in)
 # Both conversions write a new output file each run (hyperfine's --prepare removes the last one),
 # and the stand-in's rule service is running before the first run, as a real service would be.
+# Every command is started without a shell (-N): on a busy machine hyperfine's estimate of the
+# shell's own start-up, which it subtracts otherwise, varies by more than a fast run takes.
 #   100,000 rows into the feature store  against the same rows with plain SQLite statements
 #   5,000 box queries of 2 km            against the same join statement in plain SQLite
 # Usage: bench/compare_peers.sh [build folder] [runs]   (a Release build without sanitizers)
@@ -26,7 +28,7 @@ start_standin "$build/tools/standin_server/tavrik_standin"
 bin="$build/bench"
 "$bin/feature_rows_run" insert ours "$work/query.ode" >/dev/null
 
-hyperfine --style basic --warmup 2 --runs "$runs" --export-csv "$work/times.csv" \
+hyperfine -N --style basic --warmup 2 --runs "$runs" --export-csv "$work/times.csv" \
   --prepare "rm -f '$work/out.oec' '$work/out.gpkg'" \
   -n decode "$bin/decode_cell_run '$cell'" \
   -n ogrinfo "ogrinfo -ro -oo UPDATES=APPLY -al -so '$cell'" \

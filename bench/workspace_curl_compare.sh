@@ -3,7 +3,7 @@
 # requests (the engine's own request bodies, recorded once) on one connection to the same
 # stand-in, timed with hyperfine in one run: the upload is the file's chunk requests of about a
 # megabyte each and the commit, the download the one download request written to a file. Then
-# the engine's peak memory downloading a file of 50 MB and one four times as large.
+# the engine's peak memory downloading a file of 50 MB and one of 1 GB.
 #   bench/workspace_curl_compare.sh [build folder] [runs]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -41,11 +41,29 @@ print_median_ratio "$work/upload.json" "upload   curl / engine"
 echo "download: $(medians "$work/download.json")"
 print_median_ratio "$work/download.json" "download curl / engine"
 
-# Peak memory of a download must not grow with the file.
-"$run" make "$work/large" 200000000
-"$run" upload "$port" "$lock" "$work/large"
+# Peak memory of a download must not grow with the file: the 50 MB file beside one of 1 GB. The
+# large one is seeded straight into the stand-in's storage as a sparse blob listed in its
+# manifest (uploading 1 GB at compression level 9 would take minutes), and removed afterwards.
+large_bytes=$((1 << 30))
+manifest="$(find "$work/service" -name manifest.json | head -1)"
+[ -n "$manifest" ] || { echo "$compare_name: no workspace manifest after the upload" >&2; exit 1; }
+truncate -s "$large_bytes" "$work/large"
+large_hash="$("$run" hash "$work/large")"
+blob="$(dirname "$manifest")/blobs/${large_hash^^}-$large_bytes"
+truncate -s "$large_bytes" "$blob"
+python3 - "$manifest" "$large_hash" "$large_bytes" <<'PY'
+import json, sys
+path, digest, size = sys.argv[1], int(sys.argv[2], 16), int(sys.argv[3])
+files = json.load(open(path))
+files.append({"name": "large", "hash": digest, "size": size, "time": files[0]["time"],
+              "uploader": files[0]["uploader"]})
+json.dump(files, open(path, "w"))
+PY
 for file in file large; do
   rm -f "$work/$file.back"
   kb="$(/usr/bin/time -f %M "$run" download "$port" "$file" "$("$run" hash "$work/$file")" "$work/$file.back" 2>&1 >/dev/null | tail -1)"
-  echo "download of $(stat -c %s "$work/$file") bytes: peak resident ${kb} kB"
+  cmp "$work/$file" "$work/$file.back"
+  echo "download of $(stat -c %s "$work/$file") bytes: peak resident ${kb} kB, byte-identical"
+  rm -f "$work/$file.back"
 done
+rm -f "$work/large" "$blob"

@@ -21,6 +21,7 @@ EdgeBands::EdgeBands(const GeometryI& rings) {
     for (int32_t i = 1; i < count; ++i) edges_.push_back({ring[i - 1], ring[i]});
     if (ring[count - 1] != ring[0]) edges_.push_back({ring[count - 1], ring[0]});
   };
+  edges_.reserve(static_cast<size_t>(rings.PointCount()) + static_cast<size_t>(rings.PartCount()) + 1);
   if (rings.PartCount() == 0) {
     addRing(rings.Points(), rings.PointCount());
   } else {
@@ -40,26 +41,35 @@ EdgeBands::EdgeBands(const GeometryI& rings) {
   const int64_t count = std::clamp<int64_t>(static_cast<int64_t>(edges_.size()) / kEdgesPerBand, 1, kMaxBands);
   minY_ = minY;
   bandHeight_ = (maxY - minY + count) / count;  // rounded up: count bands cover minY..maxY
-  bands_.resize(static_cast<size_t>(count));
-  for (size_t i = 0; i < edges_.size(); ++i) {
-    const Edge& edge = edges_[i];
-    const int64_t first = Band(std::min(edge.a.y, edge.b.y));
+  bandCount_ = count;
+  // Counted first, then filled, so that each band's list is in place without growing.
+  bandStart_.assign(static_cast<size_t>(count) + 1, 0);
+  const auto forEachBand = [this](const Edge& edge, auto&& visit) {
     const int64_t last = Band(std::max(edge.a.y, edge.b.y));
-    for (int64_t band = first; band <= last; ++band) bands_[static_cast<size_t>(band)].push_back(static_cast<int32_t>(i));
+    for (int64_t band = Band(std::min(edge.a.y, edge.b.y)); band <= last; ++band) visit(static_cast<size_t>(band));
+  };
+  for (const Edge& edge : edges_) forEachBand(edge, [this](size_t band) { ++bandStart_[band + 1]; });
+  for (size_t band = 0; band < static_cast<size_t>(count); ++band) bandStart_[band + 1] += bandStart_[band];
+  bandEdges_.resize(static_cast<size_t>(bandStart_.back()));
+  std::vector<int64_t> filled(bandStart_.begin(), bandStart_.end() - 1);
+  for (size_t i = 0; i < edges_.size(); ++i) {
+    forEachBand(edges_[i], [&](size_t band) { bandEdges_[static_cast<size_t>(filled[band]++)] = static_cast<int32_t>(i); });
   }
 }
 
 int64_t EdgeBands::Band(double y) const noexcept {
   const int64_t offset = static_cast<int64_t>(std::floor(y)) - minY_;
-  return std::clamp<int64_t>(offset / bandHeight_, 0, static_cast<int64_t>(bands_.size()) - 1);
+  return std::clamp<int64_t>(offset / bandHeight_, 0, bandCount_ - 1);
 }
 
 int EdgeBands::Test(double x, double y) const {
-  if (bands_.empty()) return 0;
+  if (bandCount_ == 0) return 0;
   // An edge outside the band cannot hold y in its height range, and only such edges count.
   int crossings = 0;
-  for (const int32_t i : bands_[static_cast<size_t>(Band(y))]) {
-    const int r = RayEdgeTest(x, y, edges_[static_cast<size_t>(i)].b, edges_[static_cast<size_t>(i)].a);
+  const auto band = static_cast<size_t>(Band(y));
+  for (int64_t k = bandStart_[band]; k < bandStart_[band + 1]; ++k) {
+    const Edge& edge = edges_[static_cast<size_t>(bandEdges_[static_cast<size_t>(k)])];
+    const int r = RayEdgeTest(x, y, edge.b, edge.a);
     if (r < 0) return -1;
     crossings += r;
   }

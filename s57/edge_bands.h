@@ -27,8 +27,12 @@ class EdgeBands {
   };
   int64_t Band(double y) const noexcept;
 
+  // Band b holds the edge positions bandEdges_[bandStart_[b] .. bandStart_[b + 1]), ascending:
+  // one list for all bands, so that building the bands of an area costs two allocations.
   std::vector<Edge> edges_;
-  std::vector<std::vector<int32_t>> bands_;  // edge positions, ascending, by band
+  std::vector<int64_t> bandStart_;  // 64 bits: an area's edges can span many bands each
+  std::vector<int32_t> bandEdges_;
+  int64_t bandCount_ = 0;
   int64_t minY_ = 0;
   int64_t bandHeight_ = 1;
 };

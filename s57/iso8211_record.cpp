@@ -42,14 +42,16 @@ ISO8211Value TakeValue(const ISO8211SubfieldDefn& subfield, int32_t lexicalLevel
 }  // namespace
 
 void ISO8211Field::Split(const ISO8211FieldDefn* definition, const uint8_t* bytes,
-                         int32_t byteCount) {
+                         int32_t byteCount, std::vector<ISO8211Value>& valueList) {
   defn = definition;
   data = bytes;
   length = byteCount;
   repetitions = 0;
-  values.clear();
   fixedWidths_ = false;
   valueEnd_ = 0;
+  firstValue_ = valueList.size();
+  valueCount_ = 0;
+  values_ = nullptr;
   if (definition == nullptr || bytes == nullptr || byteCount <= 0 ||
       definition->subfields.empty()) {
     return;
@@ -60,7 +62,7 @@ void ISO8211Field::Split(const ISO8211FieldDefn* definition, const uint8_t* byte
   int32_t pos = 0;
   auto takeRepetition = [&] {
     for (const ISO8211SubfieldDefn& subfield : subfields) {
-      values.push_back(TakeValue(subfield, level, bytes, end, pos));
+      valueList.push_back(TakeValue(subfield, level, bytes, end, pos));
     }
     ++repetitions;
   };
@@ -69,13 +71,17 @@ void ISO8211Field::Split(const ISO8211FieldDefn* definition, const uint8_t* byte
     valueEnd_ = end;
     repetitions = definition->repeating ? end / definition->repetitionSize : 1;
   } else if (!definition->repeating) {
-    values.reserve(subfields.size());
     takeRepetition();
   } else {
     // Every repetition takes at least one byte: a variable value ends at a terminator or at the
     // end, and fixed values are at least one byte wide.
     while (pos < end) takeRepetition();
   }
+  valueCount_ = valueList.size() - firstValue_;
+}
+
+void ISO8211Field::BindValues(const std::vector<ISO8211Value>& valueList) noexcept {
+  values_ = valueCount_ == 0 ? nullptr : valueList.data() + firstValue_;
 }
 
 ISO8211Value ISO8211Field::ValueAt(int32_t subfieldIndex, int32_t repetition) const noexcept {
@@ -94,7 +100,7 @@ ISO8211Value ISO8211Field::ValueAt(int32_t subfieldIndex, int32_t repetition) co
   }
   const size_t entry = static_cast<size_t>(subfieldIndex) +
                        static_cast<size_t>(repetition) * defn->subfields.size();
-  return entry < values.size() ? values[entry] : ISO8211Value{};
+  return entry < valueCount_ ? values_[entry] : ISO8211Value{};
 }
 
 bool ISO8211Field::SubfieldInt(std::string_view subfieldName, int32_t repetition,
@@ -142,12 +148,33 @@ const uint8_t* ISO8211Field::SubfieldBytes(int32_t subfieldIndex, int32_t repeti
   return value.data;
 }
 
+ISO8211Record::ISO8211Record(const ISO8211Record& other) { *this = other; }
+
+ISO8211Record& ISO8211Record::operator=(const ISO8211Record& other) {
+  if (this == &other) return *this;
+  ddr = other.ddr;
+  leader = other.leader;
+  reuse = other.reuse;
+  fieldAreaOffset = other.fieldAreaOffset;
+  fieldDataLength = other.fieldDataLength;
+  fields = other.fields;
+  values_ = other.values_;
+  BindValues();
+  return *this;
+}
+
+void ISO8211Record::BindValues() noexcept {
+  for (ISO8211Field& field : fields) field.BindValues(values_);
+}
+
+// Keeps the capacity of both lists: the next record of a file usually needs as much.
 void ISO8211Record::Clear() noexcept {
   leader = ISO8211DRLeader();
   reuse = false;
   fieldAreaOffset = 0;
   fieldDataLength = 0;
   fields.clear();
+  values_.clear();
 }
 
 bool ISO8211Record::ReadNext(const ISO8211DDR& file, int32_t& offset) {
@@ -187,9 +214,10 @@ bool ISO8211Record::ReadNext(const ISO8211DDR& file, int32_t& offset) {
     }
     ISO8211Field& field = fields.emplace_back();
     field.position = fieldPosition;
-    field.Split(defn, record + leader.baseAddress + fieldPosition, fieldLength);
+    field.Split(defn, record + leader.baseAddress + fieldPosition, fieldLength, values_);
     dataLength += fieldLength;
   }
+  BindValues();
   const int64_t consumed = leader.baseAddress + dataLength;
   if ((leader.recordLength > 0 && consumed != leader.recordLength) || consumed > remaining) {
     Clear();
@@ -220,8 +248,9 @@ bool ISO8211Record::ReadReused(const ISO8211Record& layout, int32_t& offset) {
     }
     ISO8211Field& field = fields.emplace_back();
     field.position = model.position;
-    field.Split(model.defn, area + model.position, model.length);
+    field.Split(model.defn, area + model.position, model.length, values_);
   }
+  BindValues();
   fieldAreaOffset = offset;
   fieldDataLength = layout.fieldDataLength;
   offset += layout.fieldDataLength;

@@ -22,13 +22,19 @@ struct ISO8211Value {
 };
 
 // One field of a data record with its subfield values, repetition after repetition: the value
-// of subfield i in repetition r is values[i + r * subfield count]. A field whose subfields all
-// have fixed widths (coordinates, pointers, identifiers) keeps no list: its values are found by
-// their positions, which saves one allocation per field of most records.
+// of subfield i in repetition r is the (i + r * subfield count)-th of its values. The values lie
+// in their record's value list, which the record keeps from one record to the next, so that
+// splitting a record allocates nothing once the list has grown. A field whose subfields all have
+// fixed widths (coordinates, pointers, identifiers) adds no values: they are found by their
+// positions.
 class ISO8211Field {
  public:
-  // Splits the field's bytes (terminator included) by its description.
-  void Split(const ISO8211FieldDefn* definition, const uint8_t* bytes, int32_t length);
+  // Splits the field's bytes (terminator included) by its description, appending its values to
+  // `valueList`; the owner binds them with BindValues once the list stops growing.
+  void Split(const ISO8211FieldDefn* definition, const uint8_t* bytes, int32_t length,
+             std::vector<ISO8211Value>& valueList);
+  // Points the field at its values in `valueList`, where Split appended them.
+  void BindValues(const std::vector<ISO8211Value>& valueList) noexcept;
 
   bool SubfieldInt(std::string_view subfieldName, int32_t repetition, int32_t& out) const;
   bool SubfieldInt(int32_t subfieldIndex, int32_t repetition, int32_t& out) const;
@@ -47,7 +53,6 @@ class ISO8211Field {
   int32_t length = 0;
   int32_t position = 0;  // offset of the field within its record's field area
   int32_t repetitions = 0;
-  std::vector<ISO8211Value> values;  // empty for fixed widths
 
  private:
   // The value of a subfield in a repetition; null data when either is out of range.
@@ -55,11 +60,22 @@ class ISO8211Field {
 
   bool fixedWidths_ = false;
   int32_t valueEnd_ = 0;  // where the values end (before the field terminator)
+  size_t firstValue_ = 0;  // of the field's values in its record's value list
+  size_t valueCount_ = 0;
+  const ISO8211Value* values_ = nullptr;
 };
 
-// One data record.
+// One data record. Its fields point into the file's bytes and into the record's own value list;
+// copies bind their fields to their own list.
 class ISO8211Record {
  public:
+  ISO8211Record() = default;
+  ISO8211Record(const ISO8211Record& other);
+  ISO8211Record& operator=(const ISO8211Record& other);
+  // A moved vector keeps its buffer, so the fields' value pointers stay valid.
+  ISO8211Record(ISO8211Record&&) noexcept = default;
+  ISO8211Record& operator=(ISO8211Record&&) noexcept = default;
+
   // Reads the record at `offset` of the DDR's bytes and advances the offset past it. A failure
   // clears the record and leaves the offset unchanged.
   bool ReadNext(const ISO8211DDR& ddr, int32_t& offset);
@@ -77,6 +93,11 @@ class ISO8211Record {
   int32_t fieldAreaOffset = 0;
   int32_t fieldDataLength = 0;
   std::vector<ISO8211Field> fields;
+
+ private:
+  void BindValues() noexcept;
+
+  std::vector<ISO8211Value> values_;  // every field's values, field after field
 };
 
 }  // namespace Tavrik

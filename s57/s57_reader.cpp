@@ -27,23 +27,28 @@ uint32_t LittleEndian(const uint8_t* p, int count) noexcept {
 
 // Reads an integer subfield into a member of any width (the low bytes are kept).
 template <class T>
-void ReadInt(const ISO8211Field& field, std::string_view name, T& target, int32_t repetition = 0) {
+void ReadInt(const ISO8211Field& field, int32_t subfieldIndex, T& target, int32_t repetition = 0) {
   int32_t value = 0;
-  if (field.SubfieldInt(name, repetition, value)) target = static_cast<T>(value);
+  if (field.SubfieldInt(subfieldIndex, repetition, value)) target = static_cast<T>(value);
+}
+
+template <class T>
+void ReadInt(const ISO8211Field& field, std::string_view name, T& target) {
+  ReadInt(field, field.defn->SubfieldIndex(name), target);
 }
 
 template <class Record>
-void ReadName(const ISO8211Field& field, int32_t repetition, Record& pointer) {
+void ReadName(const ISO8211Field& field, int32_t nameIndex, int32_t repetition, Record& pointer) {
   int32_t length = 0;
-  const uint8_t* bytes = field.SubfieldBytes("NAME", repetition, length);
+  const uint8_t* bytes = field.SubfieldBytes(nameIndex, repetition, length);
   if (bytes == nullptr || length != kNameBytes) return;
   pointer.RCNM = bytes[0];
   pointer.RCID = LittleEndian(bytes + 1, 4);
 }
 
-void ReadLnam(const ISO8211Field& field, int32_t repetition, S57FeaturePointer& pointer) {
+void ReadLnam(const ISO8211Field& field, int32_t lnamIndex, int32_t repetition, S57FeaturePointer& pointer) {
   int32_t length = 0;
-  const uint8_t* bytes = field.SubfieldBytes("LNAM", repetition, length);
+  const uint8_t* bytes = field.SubfieldBytes(lnamIndex, repetition, length);
   if (bytes == nullptr || length != kLnamBytes) return;
   pointer.AGEN = static_cast<uint16_t>(LittleEndian(bytes, 2));
   pointer.FIDN = LittleEndian(bytes + 2, 4);
@@ -53,20 +58,24 @@ void ReadLnam(const ISO8211Field& field, int32_t repetition, S57FeaturePointer& 
 // Appends one attribute per repetition of an ATTF, ATTV or NATF field; `level` is the lexical
 // level the cell declares for the field's texts.
 void ReadAttributes(const ISO8211Field& field, int32_t codePage, uint8_t level, std::vector<S57Attribute>& out) {
+  const int32_t attl = field.defn->SubfieldIndex("ATTL");
   const int32_t atvl = field.defn->SubfieldIndex("ATVL");
+  out.reserve(out.size() + static_cast<size_t>(field.repetitions));
   for (int32_t r = 0; r < field.repetitions; ++r) {
     S57Attribute& attribute = out.emplace_back();
-    ReadInt(field, "ATTL", attribute.ATTL, r);
+    ReadInt(field, attl, attribute.ATTL, r);
     AttributeText(field, atvl, r, codePage, level, attribute.ATVL);
   }
 }
 
 void ReadNationalAttributes(const ISO8211Field& field, int32_t codePage, uint8_t level,
                             std::vector<S57NationalAttribute>& out) {
+  const int32_t attl = field.defn->SubfieldIndex("ATTL");
   const int32_t atvl = field.defn->SubfieldIndex("ATVL");
+  out.reserve(out.size() + static_cast<size_t>(field.repetitions));
   for (int32_t r = 0; r < field.repetitions; ++r) {
     S57NationalAttribute& attribute = out.emplace_back();
-    ReadInt(field, "ATTL", attribute.ATTL, r);
+    ReadInt(field, attl, attribute.ATTL, r);
     AttributeWideText(field, atvl, r, codePage, level, attribute.ATVL);
   }
 }
@@ -94,11 +103,6 @@ void ReadCoordinates(const ISO8211Field& field, bool threeD, S57VectorRecord& ve
 
 bool HasTag(const ISO8211Field& field, std::string_view tag) noexcept {
   return field.defn != nullptr && field.defn->tag == tag;
-}
-
-template <class Record>
-void BuildIndex(const std::vector<std::unique_ptr<Record>>& list, std::map<uint32_t, Record*>& index) {
-  for (const auto& record : list) index[record->RCID] = record.get();
 }
 
 template <class Record>
@@ -283,10 +287,10 @@ void S57Reader::DecodeRecord(const ISO8211Record& record) {
 
 bool S57Reader::FinishRecords() {
   if (dsid.EXPP == kExppNew) {
-    BuildIndex(features, featureIndex);
-    BuildIndex(isolatedNodes, isolatedNodeIndex);
-    BuildIndex(connectedNodes, connectedNodeIndex);
-    BuildIndex(edges, edgeIndex);
+    featureIndex.Assign(features);
+    isolatedNodeIndex.Assign(isolatedNodes);
+    connectedNodeIndex.Assign(connectedNodes);
+    edgeIndex.Assign(edges);
   } else if (dsid.EXPP == kExppRevision) {
     // The order in which an update's records are applied.
     SortByIdAndVersion(features);
@@ -321,23 +325,32 @@ void S57Reader::DecodeFeature(const ISO8211Record& record, S57FeatureRecord& fea
       ReadInt(field, "FFIX", feature.FFIX);
       ReadInt(field, "NFPT", feature.NFPT);
     } else if (HasTag(field, "FFPT")) {
+      const int32_t lnam = field.defn->SubfieldIndex("LNAM");
+      const int32_t rind = field.defn->SubfieldIndex("RIND");
+      const int32_t comt = field.defn->SubfieldIndex("COMT");
+      feature.featurePointers.reserve(feature.featurePointers.size() + static_cast<size_t>(field.repetitions));
       for (int32_t r = 0; r < field.repetitions; ++r) {
         S57FeaturePointer& pointer = feature.featurePointers.emplace_back();
-        ReadLnam(field, r, pointer);
-        ReadInt(field, "RIND", pointer.RIND, r);
-        field.SubfieldText("COMT", pointer.COMT, r, codePage);
+        ReadLnam(field, lnam, r, pointer);
+        ReadInt(field, rind, pointer.RIND, r);
+        field.SubfieldText(comt, pointer.COMT, r, codePage);
       }
     } else if (HasTag(field, "FSPC")) {
       ReadInt(field, "FSUI", feature.FSUI);
       ReadInt(field, "FSIX", feature.FSIX);
       ReadInt(field, "NSPT", feature.NSPT);
     } else if (HasTag(field, "FSPT")) {
+      const int32_t name = field.defn->SubfieldIndex("NAME");
+      const int32_t ornt = field.defn->SubfieldIndex("ORNT");
+      const int32_t usag = field.defn->SubfieldIndex("USAG");
+      const int32_t mask = field.defn->SubfieldIndex("MASK");
+      feature.spatialPointers.reserve(feature.spatialPointers.size() + static_cast<size_t>(field.repetitions));
       for (int32_t r = 0; r < field.repetitions; ++r) {
         S57SpatialPointer& pointer = feature.spatialPointers.emplace_back();
-        ReadName(field, r, pointer);
-        ReadInt(field, "ORNT", pointer.ORNT, r);
-        ReadInt(field, "USAG", pointer.USAG, r);
-        ReadInt(field, "MASK", pointer.MASK, r);
+        ReadName(field, name, r, pointer);
+        ReadInt(field, ornt, pointer.ORNT, r);
+        ReadInt(field, usag, pointer.USAG, r);
+        ReadInt(field, mask, pointer.MASK, r);
       }
     }
   }
@@ -357,13 +370,19 @@ void S57Reader::DecodeVector(const ISO8211Record& record, S57VectorRecord& vecto
       ReadInt(field, "VPIX", vector.VPIX);
       ReadInt(field, "NVPT", vector.NVPT);
     } else if (HasTag(field, "VRPT")) {
+      const int32_t name = field.defn->SubfieldIndex("NAME");
+      const int32_t ornt = field.defn->SubfieldIndex("ORNT");
+      const int32_t usag = field.defn->SubfieldIndex("USAG");
+      const int32_t topi = field.defn->SubfieldIndex("TOPI");
+      const int32_t mask = field.defn->SubfieldIndex("MASK");
+      vector.vectorPointers.reserve(vector.vectorPointers.size() + static_cast<size_t>(field.repetitions));
       for (int32_t r = 0; r < field.repetitions; ++r) {
         S57VectorPointer& pointer = vector.vectorPointers.emplace_back();
-        ReadName(field, r, pointer);
-        ReadInt(field, "ORNT", pointer.ORNT, r);
-        ReadInt(field, "USAG", pointer.USAG, r);
-        ReadInt(field, "TOPI", pointer.TOPI, r);
-        ReadInt(field, "MASK", pointer.MASK, r);
+        ReadName(field, name, r, pointer);
+        ReadInt(field, ornt, pointer.ORNT, r);
+        ReadInt(field, usag, pointer.USAG, r);
+        ReadInt(field, topi, pointer.TOPI, r);
+        ReadInt(field, mask, pointer.MASK, r);
       }
     } else if (HasTag(field, "SGCC")) {
       ReadInt(field, "CCUI", vector.CCUI);

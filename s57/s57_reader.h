@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "s57/record_index.h"
 #include "s57/s57_records.h"
 
 namespace Tavrik {
@@ -69,13 +69,13 @@ class S57Reader {
   S57DatasetParams dspm;
   bool cancelled = false;
   std::vector<std::unique_ptr<S57FeatureRecord>> features;
-  std::map<uint32_t, S57FeatureRecord*> featureIndex;
+  RecordIndex<S57FeatureRecord> featureIndex;
   std::vector<std::unique_ptr<S57VectorRecord>> isolatedNodes;
-  std::map<uint32_t, S57VectorRecord*> isolatedNodeIndex;
+  RecordIndex<S57VectorRecord> isolatedNodeIndex;
   std::vector<std::unique_ptr<S57VectorRecord>> connectedNodes;
-  std::map<uint32_t, S57VectorRecord*> connectedNodeIndex;
+  RecordIndex<S57VectorRecord> connectedNodeIndex;
   std::vector<std::unique_ptr<S57VectorRecord>> edges;
-  std::map<uint32_t, S57VectorRecord*> edgeIndex;
+  RecordIndex<S57VectorRecord> edgeIndex;
   S57ReadFailure failure = S57ReadFailure::kNone;
   std::string failureText;
   std::vector<S57UpdateNotApplied> updatesNotApplied;

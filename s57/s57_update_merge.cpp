@@ -158,7 +158,7 @@ std::string Modify(S57FeatureRecord& record, const S57FeatureRecord& update) {
 // that cannot be carried out is described in `failed`.
 template <class Record>
 void ApplyRecords(const std::vector<std::unique_ptr<Record>>& updates,
-                  std::vector<std::unique_ptr<Record>>& list, std::map<uint32_t, Record*>& index,
+                  std::vector<std::unique_ptr<Record>>& list, RecordIndex<Record>& index,
                   const std::string& prefix, std::vector<std::string>& failed) {
   for (const auto& update : updates) {
     const auto found = index.find(update->RCID);
