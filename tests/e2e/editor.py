@@ -31,6 +31,15 @@ IMPORT_FOLDER_FIELD = (182, 71)
 IMPORT_CONVERT_BUTTON = (314, 223)
 IMPORT_CLOSE_BUTTON = (400, 223)
 
+# The program's own forms over the chart (drawn by its toolkit, centred in the window): the
+# version form ("发现新版本", 更新 / 关闭) and the confirmation ("下载完毕", 确定 / 取消).
+VERSION_FORM_UPDATE = (876, 578)
+CONFIRM_FORM_OK = (988, 541)
+# Their title bars are dark purple, in this column between these rows.
+FORM_TITLE_COLUMN, FORM_TITLE_ROWS = 900, (380, 430)
+# The toolkit tells a tap from a double tap once this much time has passed.
+DOUBLE_TAP_WAIT = 0.7
+
 USER, PASSWORD = "editor", "tavrik"
 # Messages and questions of the program are small windows titled with the program's name.
 MESSAGE_TITLE = "^Vostrafel$"
@@ -137,6 +146,36 @@ class Editor:
         self.desktop.key(key)
         self.gone(window)
         return dialog
+
+    # -- the program's own forms --------------------------------------------------------------
+
+    def form_title_row(self, screen):
+        """The first row of a form's title bar in the probe column, or None."""
+        for y in range(*FORM_TITLE_ROWS):
+            r, g, b = screen.pixel(FORM_TITLE_COLUMN, y)
+            if max(r, g, b) < 120 and b > g + 5 and r > g:
+                return y
+        return None
+
+    def wait_form(self, step, timeout=START_TIMEOUT):
+        """Waits for one of the program's forms over the chart; returns the row of its title."""
+        row = wait_for(lambda: self.form_title_row(self.desktop.grab()), timeout, "a form over the chart (%s)" % step)
+        time.sleep(0.5)
+        self.shot(step)
+        return row
+
+    def click_form_button(self, at, attempts=3):
+        """Taps a button of a form; the form closes. A tap that the program took for the end of
+        a gesture before it (the pointer had just entered the window) is repeated."""
+        for _ in range(attempts):
+            self.desktop.click(*at)
+            time.sleep(DOUBLE_TAP_WAIT)
+            try:
+                wait_for(lambda: self.form_title_row(self.desktop.grab()) is None, 5, "the form to close")
+                return
+            except StepFailed:
+                continue
+        raise StepFailed("the form stayed open after %d taps at %r" % (attempts, at))
 
     # -- what a user does ----------------------------------------------------------------------
 
