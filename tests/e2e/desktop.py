@@ -6,6 +6,7 @@ Everything a Desktop starts is ended when it closes, also after a failed step: p
 started in sessions of their own and killed by process group, so nothing outlives a test.
 """
 
+import ctypes
 import os
 import shutil
 import signal
@@ -117,8 +118,9 @@ class Desktop:
 
     screen_size = SCREEN
 
-    def __init__(self, program, standin, shots, work):
+    def __init__(self, program, standin, shots, work, standin_options=()):
         self.program_source, self.standin_program = program, standin
+        self.standin_options = tuple(standin_options)
         self.shots, self.work = shots, work
         self.processes = []
         self.shot_number = 0
@@ -144,10 +146,17 @@ class Desktop:
     def __exit__(self, *exc):
         self.close()
 
-    def _spawn(self, argv, env=None, log=None):
+    def _spawn(self, argv, env=None, log=None, death_signal=signal.SIGKILL):
         out = open(log, "ab") if log else subprocess.DEVNULL
+
+        def own_session_ended_with_this_process():
+            # A test runner that is itself killed (a time-out) takes what it started along.
+            os.setsid()
+            PR_SET_PDEATHSIG = 1
+            ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, int(death_signal), 0, 0, 0)
+
         process = subprocess.Popen(argv, env=env, stdout=out, stderr=subprocess.STDOUT,
-                                   stdin=subprocess.DEVNULL, start_new_session=True)
+                                   stdin=subprocess.DEVNULL, preexec_fn=own_session_ended_with_this_process)
         if log:
             out.close()
         self.processes.append(process)
@@ -158,7 +167,8 @@ class Desktop:
             if os.path.exists("/tmp/.X%d-lock" % number):
                 continue
             process = self.xvfb = self._spawn(["Xvfb", ":%d" % number, "-screen", "0", "%dx%dx24" % SCREEN,
-                                   "-nolisten", "tcp", "-noreset"], log=os.path.join(self.work, "xvfb.log"))
+                                   "-nolisten", "tcp", "-noreset"], log=os.path.join(self.work, "xvfb.log"),
+                                              death_signal=signal.SIGTERM)
             self.display = ":%d" % number
             try:
                 wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % number) or process.poll() is not None,
@@ -175,7 +185,8 @@ class Desktop:
         self.stop_standin()
         data = data or os.path.join(self.work, "standin-data")
         self.port = port or free_port()
-        self.standin = self._spawn([self.standin_program, "--port", str(self.port), "--data", data, *extra],
+        self.standin = self._spawn([self.standin_program, "--port", str(self.port), "--data", data,
+                                    *self.standin_options, *extra],
                                    log=os.path.join(self.work, "standin.log"))
         wait_for(lambda: self._answers(self.port), 30, "the stand-in to answer")
 
@@ -337,7 +348,6 @@ class Desktop:
 
 def send_close_request(display, window):
     """What a desktop's close box does: a WM_DELETE_WINDOW message to the window."""
-    import ctypes
     import ctypes.util
     xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
     xlib.XOpenDisplay.restype = ctypes.c_void_p

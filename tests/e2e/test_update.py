@@ -31,7 +31,9 @@ class SelfUpdate(unittest.TestCase):
     def setUp(self):
         name = self._testMethodName.replace("test_", "")
         self.work = work_folder("update-" + name)
-        self.desktop = Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, "update", name), self.work)
+        # The stand-in waits on a slow client for as long as the newer build takes to send.
+        self.desktop = Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, "update", name), self.work,
+                               standin_options=("--request-wait-ms", str(DOWNLOAD_TIMEOUT * 1000)))
         # The update host's files: the manifest and the newer build (the program with bytes of its
         # own appended, so that it runs and can be told from the old one).
         download = os.path.join(self.work, "standin-data", "download")
