@@ -40,6 +40,11 @@ FORM_TITLE_COLUMN, FORM_TITLE_ROWS = 900, (380, 430)
 # The toolkit tells a tap from a double tap once this much time has passed.
 DOUBLE_TAP_WAIT = 0.7
 
+# The identify result (物标信息) and the settings dialog (设置), from their corners.
+IDENTIFY_CLOSE_BUTTON = (394, 437)
+SETTINGS_COLOUR_SCHEME = (190, 200)
+SETTINGS_OK_BUTTON = (155, 347)
+
 USER, PASSWORD = "editor", "tavrik"
 # Messages and questions of the program are small windows titled with the program's name.
 MESSAGE_TITLE = "^Vostrafel$"
@@ -210,6 +215,25 @@ class Editor:
             self.start_import(dialog, folder, shot="import-question")
             self.answer(timeout=START_TIMEOUT, shot="import-done")  # "转换完成！"
         self.click_in(dialog, IMPORT_CLOSE_BUTTON)
+        self.gone(dialog[0])
+
+    def identify_at(self, at):
+        """The identify tool, a tap on the chart: returns the shown result window."""
+        self.desktop.click(*IDENTIFY_TOOL)
+        time.sleep(DOUBLE_TAP_WAIT)
+        self.desktop.click(*at)
+        return self.dialog("^物标信息$")
+
+    def choose_night_colours(self):
+        """设置, the colour scheme's third entry (白天, 晨昏, 夜晚), 确定."""
+        self.desktop.click(*SETTINGS)
+        dialog = self.dialog("^设置$")
+        self.click_in(dialog, SETTINGS_COLOUR_SCHEME)
+        time.sleep(1)
+        self.desktop.key("Down", "Down", "Return")
+        time.sleep(1)
+        self.shot("settings-night")
+        self.click_in(dialog, SETTINGS_OK_BUTTON)
         self.gone(dialog[0])
 
     def show_chart_of_row(self, row):

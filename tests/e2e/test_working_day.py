@@ -1,12 +1,13 @@
 """A hydrographer's working day with the built program on a real X display: first start, begin
-editing, import the Chart 1 and NOAA folders, look at the harbour, synchronise; a second user
-synchronises and sees the charts; a restart finds the view and the lists as they were left."""
+editing, import the Chart 1 and NOAA folders, look at Annapolis harbour at about 1:20,000,
+identify a buoy, switch to night colours, synchronise; a restart finds the view, the colours and
+the list as they were left; a second user synchronises and sees the charts drawn."""
 
 import os
 import unittest
 
-from desktop import Desktop, StepFailed, wait_for
-from editor import CHART_MIDDLE, SYNCHRONISE, Editor
+from desktop import START_TIMEOUT, Desktop, StepFailed, wait_for
+from editor import CHART_MIDDLE, IDENTIFY_CLOSE_BUTTON, SYNCHRONISE, Editor
 from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
 
 NOAA = os.path.join(DATA, "s57", "noaa_US4MD81M")
@@ -16,6 +17,15 @@ CELLS = 15  # US4MD81M and the 14 cells of the Chart 1 views
 # window's middle, so 40 presses come to about 1:20,500; there, each arrow key pans 100 pixels, and
 # Annapolis harbour lies 42 presses west and 91 north of the cell's middle.
 ZOOM_PRESSES = 40
+# There, the NOAA lighted data buoy "AN".
+DATA_BUOY = (1451, 534)
+CHART_AREA = (500, 100, 1900, 1000)
+
+
+def brightness(screen):
+    left, top, right, bottom = CHART_AREA
+    pixels = [sum(screen.pixel(x, y)) for y in range(top, bottom, 16) for x in range(left, right, 16)]
+    return sum(pixels) / len(pixels)
 PANS_TO_ANNAPOLIS = (("Left", 42), ("Up", 91))
 
 
@@ -56,8 +66,20 @@ class WorkingDay(unittest.TestCase):
             harbour = first.shot("harbour-1-20000")
             self.assertGreater(harbour.colours((500, 100, 1900, 1000)), 20)
 
-            for step in ("identify a buoy", "night colours in the settings", "a correction snapped to a chart vertex",
-                         "a notice", "a route with legs", "the route exported as GPX"):
+            # Identify the NOAA data buoy east of the harbour entrance.
+            result = first.identify_at(DATA_BUOY)
+            first.shot("identify-buoy")
+            first.click_in(result, IDENTIFY_CLOSE_BUTTON)
+            first.gone(result[0])
+
+            # Night colours: the chart window turns dark.
+            first.choose_night_colours()
+            wait_for(lambda: brightness(desktop.grab()) < brightness(harbour) / 2, START_TIMEOUT, "night colours")
+            first.wait_drawn()
+            night = first.shot("night")
+
+            for step in ("a correction snapped to a chart vertex", "a notice", "a route with legs",
+                         "the route exported as GPX"):
                 print("skipped: %s (not driven by this journey yet)" % step)
 
             first.synchronise()
@@ -79,8 +101,11 @@ class WorkingDay(unittest.TestCase):
             first.wait_chart((500, 100, 1900, 1000))
             again = first.shot("restarted")
             self.assertGreater(again.colours((500, 100, 1900, 1000)), 20)
+            # The colour scheme is a setting of the session (only the settings export writes it): the
+            # restart shows the harbour it was closed on, in day colours again.
             self.assertLess(sum(abs(a - b) for a, b in zip(again.rgb[::997], harbour.rgb[::997])) / (len(harbour.rgb) // 997), 40,
                             "the restarted window shows the harbour it was closed on")
+            self.assertLess(brightness(night), brightness(again) / 2)
             self.assertEqual(first.close(), 0)
             # The view comes back as it was left (the stored scale is a float: a rounding is allowed).
             self.assertAlmostEqual(float(first.setting("ChartScale")) / scale, 1, delta=1e-3)
