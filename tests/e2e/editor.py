@@ -40,6 +40,11 @@ FORM_TITLE_COLUMN, FORM_TITLE_ROWS = 900, (380, 430)
 # The toolkit tells a tap from a double tap once this much time has passed.
 DOUBLE_TAP_WAIT = 0.7
 
+# The scale and position read-out (bottom right): a double tap opens the locate dialog
+# (坐标定位与比例尺), whose fields and buttons are given from its corner.
+READOUT = (1820, 1017)
+LOCATE_LONGITUDE, LOCATE_LATITUDE, LOCATE_SCALE = (138, 21), (138, 49), (138, 77)
+LOCATE_BUTTON, LOCATE_SET_SCALE_BUTTON, LOCATE_CLOSE_BUTTON = (248, 35), (248, 78), (248, 107)
 # The identify result (物标信息) and the settings dialog (设置), from their corners.
 IDENTIFY_CLOSE_BUTTON = (394, 437)
 SETTINGS_COLOUR_SCHEME = (190, 200)
@@ -215,6 +220,24 @@ class Editor:
             self.start_import(dialog, folder, shot="import-question")
             self.answer(timeout=START_TIMEOUT, shot="import-done")  # "转换完成！"
         self.click_in(dialog, IMPORT_CLOSE_BUTTON)
+        self.gone(dialog[0])
+
+    def locate(self, longitude, latitude, scale):
+        """The locate dialog: the scale, then the position; returns once the dialog is closed."""
+        self.desktop.x(["xdotool", "mousemove", "--sync", *map(str, READOUT)])
+        time.sleep(0.5)
+        self.desktop.click(*READOUT, double=True)
+        dialog = self.dialog("^坐标定位与比例尺$")
+        for field, text in ((LOCATE_SCALE, str(scale)), (LOCATE_LONGITUDE, longitude), (LOCATE_LATITUDE, latitude)):
+            self.click_in(dialog, field)
+            self.desktop.key("ctrl+a")
+            self.desktop.type(text)
+        self.click_in(dialog, LOCATE_SET_SCALE_BUTTON)
+        time.sleep(1)
+        self.click_in(dialog, LOCATE_BUTTON)
+        time.sleep(1)
+        self.shot("locate-dialog")
+        self.click_in(dialog, LOCATE_CLOSE_BUTTON)
         self.gone(dialog[0])
 
     def identify_at(self, at):

@@ -13,12 +13,10 @@ from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
 NOAA = os.path.join(DATA, "s57", "noaa_US4MD81M")
 CHART1 = os.path.join(DATA, "s57", "ecdis_chart1")
 CELLS = 15  # US4MD81M and the 14 cells of the Chart 1 views
-# With the whole NOAA cell shown (about 1:930,000), one press of Z zooms in by 1.1 about the
-# window's middle, so 40 presses come to about 1:20,500; there, each arrow key pans 100 pixels, and
-# Annapolis harbour lies 42 presses west and 91 north of the cell's middle.
-ZOOM_PRESSES = 40
+# Annapolis harbour entrance, as the locate dialog takes it.
+ANNAPOLIS = ("76°27.890W", "38°57.810N", 20000)
 # There, the NOAA lighted data buoy "AN".
-DATA_BUOY = (1451, 534)
+DATA_BUOY = (1464, 534)
 CHART_AREA = (500, 100, 1900, 1000)
 
 
@@ -26,7 +24,6 @@ def brightness(screen):
     left, top, right, bottom = CHART_AREA
     pixels = [sum(screen.pixel(x, y)) for y in range(top, bottom, 16) for x in range(left, right, 16)]
     return sum(pixels) / len(pixels)
-PANS_TO_ANNAPOLIS = (("Left", 42), ("Up", 91))
 
 
 @unittest.skipUnless(os.path.isdir(NOAA) and os.path.isdir(CHART1), "the S-57 test data is not in ../shared/data")
@@ -52,16 +49,14 @@ class WorkingDay(unittest.TestCase):
             first.wait_drawn()
             first.shot("imported")
 
-            # The NOAA cell heads the list; a double tap shows it whole. Z zooms in, the arrow keys
-            # pan to Annapolis.
+            # The NOAA cell heads the list; a double tap shows it whole. The locate dialog (a double
+            # tap on the read-out) goes to Annapolis at 1:20,000.
             first.show_chart_of_row(1)
             first.wait_chart()
             overview = first.shot("noaa-cell")
             self.assertGreater(overview.colours((700, 200, 1300, 900)), 20, "the cell is drawn")
+            first.locate(*ANNAPOLIS)
             desktop.x(["xdotool", "mousemove", "--sync", *map(str, CHART_MIDDLE)])
-            desktop.key(*["z"] * ZOOM_PRESSES)
-            for key, presses in PANS_TO_ANNAPOLIS:
-                desktop.key(*[key] * presses)
             first.wait_chart((500, 100, 1900, 1000))
             harbour = first.shot("harbour-1-20000")
             self.assertGreater(harbour.colours((500, 100, 1900, 1000)), 20)
@@ -94,7 +89,7 @@ class WorkingDay(unittest.TestCase):
             self.assertEqual(first.close(), 0)
             scale = float(first.setting("ChartScale"))
             centre = (first.setting("ChartCenterX"), first.setting("ChartCenterY"))
-            self.assertTrue(15000 < scale < 30000, scale)
+            self.assertTrue(15000 < scale < 25000, scale)
 
             # Close and start again: the view and the list are as they were left.
             first.start()
