@@ -20,8 +20,9 @@ packages=(
   gdal-data
   # tests, benchmarks and the reference tools they compare against
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-  # the end-to-end tests click and read the real window on Xvfb and check the menu entry
-  xdotool x11-apps desktop-file-utils
+  # the end-to-end tests click and read the real window on Xvfb and check the menu entry;
+  # their journeys are driven from Python (standard library only)
+  xdotool x11-apps desktop-file-utils python3
   gdal-bin gpsbabel libxml2-utils shapelib proj-bin sqlite3 gzip curl hyperfine
   # fuzzing
   clang libclang-rt-14-dev

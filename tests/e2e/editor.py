@@ -1,0 +1,268 @@
+"""The chart editor as a user meets it: one running program in its own application folder, with
+the places of the window's controls on a 1920x1080 screen once the window fills it.
+
+The controls of the main window are drawn by the program's own toolkit, in millimetres of this
+screen; their places below were read from the window at this size. The program's dialogs are
+windows of their own and are found by title.
+"""
+
+import glob
+import os
+import signal
+import sqlite3
+import time
+
+from desktop import START_TIMEOUT, STEP_TIMEOUT, StepFailed, send_close_request, wait_for
+
+# The command bar (top right) and the chart module's tools (top left).
+BEGIN_EDIT = (1692, 42)
+SYNCHRONISE = (1785, 42)
+SETTINGS = (1857, 42)
+IMPORT_TOOL = (134, 86)
+IDENTIFY_TOOL = (349, 86)
+# The chart list: the middle of the name of row n (from 1).
+LIST_ROW_X, LIST_ROW_FIRST_Y, LIST_ROW_PITCH = 99, 204, 40
+# The chart window's middle, right of the side panel.
+CHART_MIDDLE = (1150, 560)
+
+# Inside the import choice (数据导入) and the S-57 import dialog (导入海图), from their corners.
+IMPORT_ENC_BUTTON = (53, 80)
+IMPORT_FOLDER_FIELD = (182, 71)
+IMPORT_CONVERT_BUTTON = (314, 223)
+IMPORT_CLOSE_BUTTON = (400, 223)
+
+# The program's own forms over the chart (drawn by its toolkit, centred in the window): the
+# version form ("发现新版本", 更新 / 关闭) and the confirmation ("下载完毕", 确定 / 取消).
+VERSION_FORM_UPDATE = (876, 578)
+CONFIRM_FORM_OK = (988, 541)
+# Their title bars are dark purple, in this column between these rows.
+FORM_TITLE_COLUMN, FORM_TITLE_ROWS = 900, (380, 430)
+# The toolkit tells a tap from a double tap once this much time has passed.
+DOUBLE_TAP_WAIT = 0.7
+
+# The scale and position read-out (bottom right): a double tap opens the locate dialog
+# (坐标定位与比例尺), whose fields and buttons are given from its corner.
+READOUT = (1820, 1017)
+LOCATE_LONGITUDE, LOCATE_LATITUDE, LOCATE_SCALE = (138, 21), (138, 49), (138, 77)
+LOCATE_BUTTON, LOCATE_SET_SCALE_BUTTON, LOCATE_CLOSE_BUTTON = (248, 35), (248, 78), (248, 107)
+# The identify result (物标信息) and the settings dialog (设置), from their corners.
+IDENTIFY_CLOSE_BUTTON = (394, 437)
+SETTINGS_COLOUR_SCHEME = (190, 200)
+SETTINGS_OK_BUTTON = (155, 347)
+
+USER, PASSWORD = "editor", "tavrik"
+# Messages and questions of the program are small windows titled with the program's name.
+MESSAGE_TITLE = "^Vostrafel$"
+
+
+class Editor:
+    def __init__(self, desktop, folder, name):
+        self.desktop, self.folder, self.name = desktop, folder, name
+        self.executable = os.path.join(folder, "vostrafel")
+        self.process = None
+        self.window = None
+
+    @property
+    def app_folder(self):
+        return os.path.join(self.folder, "Tavrik.Editor")
+
+    def data_files(self, pattern="*.oec"):
+        return sorted(os.path.basename(p) for p in glob.glob(os.path.join(self.app_folder, "data", pattern)))
+
+    def setting(self, key):
+        path = self.desktop.settings_path(self.folder)
+        with sqlite3.connect(path) as db:
+            row = db.execute("SELECT val FROM config WHERE key=?", (key,)).fetchone()
+        db.close()
+        return row[0] if row else None
+
+    def shot(self, step):
+        return self.desktop.shot("%s-%s" % (self.name, step))
+
+    # -- start and end -----------------------------------------------------------------------
+
+    def start(self):
+        """Starts the program and waits for its main window, then lets it fill the screen (there
+        is no window manager to maximise it)."""
+        self.process = self.desktop.launch(self.executable)
+        self.window = self.desktop.window_of(self.process, "^Vostrafel - ", START_TIMEOUT)
+        self.first_size = self.desktop.geometry(self.window)[2:]
+        width, height = self.desktop.screen_size
+        self.desktop.x(["xdotool", "windowmove", str(self.window), "0", "0"])
+        self.desktop.x(["xdotool", "windowsize", str(self.window), str(width), str(height)])
+        wait_for(lambda: self.desktop.geometry(self.window)[2:] == (width, height), STEP_TIMEOUT, "the window to fill the screen")
+        self.wait_drawn()
+        return self
+
+    def wait_drawn(self, settle=1.5):
+        """Waits until two screen dumps `settle` s apart are alike: the frame is drawn."""
+        def still():
+            before = self.desktop.grab().rgb
+            time.sleep(settle)
+            return self.desktop.grab().rgb == before
+        wait_for(still, STEP_TIMEOUT, "the window to settle")
+
+    def wait_chart(self, box=(700, 200, 1300, 900), colours=20, timeout=START_TIMEOUT):
+        """Waits until the chart window shows a chart (many colours in the box), then settles."""
+        wait_for(lambda: self.desktop.grab().colours(box) > colours, timeout, "a chart drawn in %r" % (box,))
+        self.wait_drawn()
+
+    def close(self):
+        """The close box; returns the exit status. The window first gets back the size it opened
+        with: a resize keeps the chart's top left corner, so the view is then stored as it would
+        be on a desktop that keeps the window's size."""
+        width, height = self.first_size
+        self.desktop.x(["xdotool", "windowsize", str(self.window), str(width), str(height)])
+        wait_for(lambda: self.desktop.geometry(self.window)[2:] == (width, height), STEP_TIMEOUT, "the window's first size")
+        self.wait_drawn(settle=0.5)
+        send_close_request(self.desktop.display, self.window)
+        try:
+            return self.process.wait(STEP_TIMEOUT)
+        except Exception:
+            self.desktop.end(self.process)
+            raise StepFailed("the program did not end after the close request")
+
+    def kill(self):
+        return self.desktop.end(self.process, signal.SIGKILL)
+
+    # -- dialogs -----------------------------------------------------------------------------
+
+    def dialog(self, title, timeout=STEP_TIMEOUT):
+        """A shown dialog of the program: (window, left, top, width, height)."""
+        def found():
+            if self.process.poll() is not None:
+                raise StepFailed("the program ended (status %s)" % self.process.returncode)
+            ids = [w for w in self.desktop.windows(title) if w != self.window]
+            return ids[-1] if ids else None
+        window = wait_for(found, timeout, "a dialog titled %r" % title)
+        left, top, width, height = self.desktop.geometry(window)
+        return window, left, top, width, height
+
+    def gone(self, window, timeout=STEP_TIMEOUT):
+        wait_for(lambda: window not in self.desktop.windows("."), timeout, "window %d to close" % window)
+
+    def click_in(self, dialog, offset):
+        _, left, top, _, _ = dialog
+        self.desktop.click(left + offset[0], top + offset[1])
+
+    def answer(self, key="Return", timeout=STEP_TIMEOUT, shot=None):
+        """Answers the next message or question of the program with a key (Return: its default
+        button), with the pointer over it so that it has the keyboard."""
+        dialog = self.dialog(MESSAGE_TITLE, timeout)
+        window, left, top, width, height = dialog
+        self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + 8)])
+        if shot:
+            self.shot(shot)
+        self.desktop.key(key)
+        self.gone(window)
+        return dialog
+
+    # -- the program's own forms --------------------------------------------------------------
+
+    def form_title_row(self, screen):
+        """The first row of a form's title bar in the probe column, or None."""
+        for y in range(*FORM_TITLE_ROWS):
+            r, g, b = screen.pixel(FORM_TITLE_COLUMN, y)
+            if max(r, g, b) < 120 and b > g + 5 and r > g:
+                return y
+        return None
+
+    def wait_form(self, step, timeout=START_TIMEOUT):
+        """Waits for one of the program's forms over the chart; returns the row of its title."""
+        row = wait_for(lambda: self.form_title_row(self.desktop.grab()), timeout, "a form over the chart (%s)" % step)
+        time.sleep(0.5)
+        self.shot(step)
+        return row
+
+    def click_form_button(self, at, attempts=3):
+        """Taps a button of a form; the form closes. A tap that the program took for the end of
+        a gesture before it (the pointer had just entered the window) is repeated."""
+        for _ in range(attempts):
+            self.desktop.click(*at)
+            time.sleep(DOUBLE_TAP_WAIT)
+            try:
+                wait_for(lambda: self.form_title_row(self.desktop.grab()) is None, 5, "the form to close")
+                return
+            except StepFailed:
+                continue
+        raise StepFailed("the form stayed open after %d taps at %r" % (attempts, at))
+
+    # -- what a user does ----------------------------------------------------------------------
+
+    def begin_editing(self):
+        self.desktop.click(*BEGIN_EDIT)
+        window, left, top, width, height = self.dialog(".")
+        self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + 5)])
+        self.desktop.type(USER)
+        self.desktop.key("Tab")
+        self.desktop.type(PASSWORD)
+        self.shot("begin-edit-dialog")
+        self.desktop.key("Return")
+        self.gone(window)
+
+    def open_import_dialog(self):
+        self.desktop.click(*IMPORT_TOOL)
+        choice = self.dialog("^数据导入$")
+        self.click_in(choice, IMPORT_ENC_BUTTON)
+        return self.dialog("^导入海图$")
+
+    def start_import(self, dialog, folder, shot=None):
+        """Sets the conversion of a folder going; returns once it runs."""
+        self.click_in(dialog, IMPORT_FOLDER_FIELD)
+        self.desktop.key("ctrl+a")
+        self.desktop.type(folder)
+        self.click_in(dialog, IMPORT_CONVERT_BUTTON)
+        self.answer(shot=shot)  # "已找到N个S57文件，确定要转换吗？"
+
+    def import_s57_folders(self, folders):
+        dialog = self.open_import_dialog()
+        for folder in folders:
+            self.start_import(dialog, folder, shot="import-question")
+            self.answer(timeout=START_TIMEOUT, shot="import-done")  # "转换完成！"
+        self.click_in(dialog, IMPORT_CLOSE_BUTTON)
+        self.gone(dialog[0])
+
+    def locate(self, longitude, latitude, scale):
+        """The locate dialog: the scale, then the position; returns once the dialog is closed."""
+        self.desktop.x(["xdotool", "mousemove", "--sync", *map(str, READOUT)])
+        time.sleep(0.5)
+        self.desktop.click(*READOUT, double=True)
+        dialog = self.dialog("^坐标定位与比例尺$")
+        for field, text in ((LOCATE_SCALE, str(scale)), (LOCATE_LONGITUDE, longitude), (LOCATE_LATITUDE, latitude)):
+            self.click_in(dialog, field)
+            self.desktop.key("ctrl+a")
+            self.desktop.type(text)
+        self.click_in(dialog, LOCATE_SET_SCALE_BUTTON)
+        time.sleep(1)
+        self.click_in(dialog, LOCATE_BUTTON)
+        time.sleep(1)
+        self.shot("locate-dialog")
+        self.click_in(dialog, LOCATE_CLOSE_BUTTON)
+        self.gone(dialog[0])
+
+    def identify_at(self, at):
+        """The identify tool, a tap on the chart: returns the shown result window."""
+        self.desktop.click(*IDENTIFY_TOOL)
+        time.sleep(DOUBLE_TAP_WAIT)
+        self.desktop.click(*at)
+        return self.dialog("^物标信息$")
+
+    def choose_night_colours(self):
+        """设置, the colour scheme's third entry (白天, 晨昏, 夜晚), 确定."""
+        self.desktop.click(*SETTINGS)
+        dialog = self.dialog("^设置$")
+        self.click_in(dialog, SETTINGS_COLOUR_SCHEME)
+        time.sleep(1)
+        self.desktop.key("Down", "Down", "Return")
+        time.sleep(1)
+        self.shot("settings-night")
+        self.click_in(dialog, SETTINGS_OK_BUTTON)
+        self.gone(dialog[0])
+
+    def show_chart_of_row(self, row):
+        self.desktop.click(LIST_ROW_X, LIST_ROW_FIRST_Y + (row - 1) * LIST_ROW_PITCH, double=True)
+
+    def synchronise(self):
+        self.desktop.click(*SYNCHRONISE)
+        self.answer(shot="sync-question")  # the upload may take long: go on?
+        return self.answer(timeout=START_TIMEOUT, shot="sync-done")

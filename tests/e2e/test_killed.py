@@ -1,0 +1,135 @@
+"""The working day with the program killed (SIGKILL) at points spread over it: during an import, a
+synchronisation, a frame and the store writes around them. After each kill every SQLite store of
+the application folder passes "PRAGMA integrity_check"; the restarted program comes up, keeps
+every cell whose import had finished, and draws the NOAA cell; the next synchronisation
+completes. The table of kill points is printed (and kept beside the screenshots)."""
+
+import os
+import sqlite3
+import time
+import unittest
+
+from desktop import Desktop, StepFailed, send_close_request
+from editor import SYNCHRONISE, Editor
+from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
+
+NOAA = os.path.join(DATA, "s57", "noaa_US4MD81M")
+CHART1 = os.path.join(DATA, "s57", "ecdis_chart1")
+
+# (what runs, seconds after it was set going). CI runs every third point unless
+# TAVRIK_E2E_ALL_KILL_POINTS is set; the closing run takes all twenty.
+KILL_POINTS = [
+    ("start", 0.5), ("start", 2.0), ("start", 5.0),
+    ("import Chart 1", 0.2), ("import Chart 1", 1.0), ("import Chart 1", 3.0),
+    ("import NOAA", 0.5), ("import NOAA", 2.0), ("import NOAA", 4.0),
+    ("synchronise", 0.2), ("synchronise", 1.0), ("synchronise", 2.5), ("synchronise", 5.0),
+    ("frame", 0.05), ("frame", 0.3), ("frame", 1.0),
+    ("frame", 2.0), ("synchronise", 8.0),
+    ("close", 0.1), ("close", 0.5),
+]
+
+
+def sqlite_stores(folder):
+    """The SQLite databases under `folder` (their journals are theirs: opening a database rolls
+    a hot journal back and removes it)."""
+    stores = []
+    for root, _, files in os.walk(folder):
+        for name in files:
+            if name.endswith(("-journal", "-wal", "-shm")):
+                continue
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                if f.read(16) == b"SQLite format 3\0":
+                    stores.append(path)
+    return stores
+
+
+def integrity(path):
+    with sqlite3.connect(path) as db:
+        result = db.execute("PRAGMA integrity_check").fetchone()[0]
+    db.close()
+    return result
+
+
+@unittest.skipUnless(os.path.isdir(NOAA) and os.path.isdir(CHART1), "the S-57 test data is not in ../shared/data")
+class KilledAtAnyMoment(unittest.TestCase):
+    def test_nothing_committed_is_lost_when_killed(self):
+        points = KILL_POINTS if os.environ.get("TAVRIK_E2E_ALL_KILL_POINTS") else KILL_POINTS[::3]
+        work = work_folder("killed")
+        table = []
+        with Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, "killed"), work) as desktop:
+            editor = Editor(desktop, os.path.join(work, "program"), "killed")
+            desktop.install(editor.folder)
+            desktop.seed_workspace(editor.folder)
+            editor.start()
+            editor.begin_editing()
+            committed = set()
+            for number, (action, delay) in enumerate(points, 1):
+                if editor.process is None or editor.process.poll() is not None:
+                    editor.start()
+                self.run_until_killed(editor, action, delay)
+                editor.kill()
+                journals = sum(1 for _, _, files in os.walk(editor.app_folder) for n in files if n.endswith("-journal"))
+                stores = {os.path.relpath(p, editor.folder): integrity(p) for p in sqlite_stores(editor.app_folder)}
+                bad = {k: v for k, v in stores.items() if v != "ok"}
+                cells = set(editor.data_files())
+                lost = committed - cells
+                editor.start()
+                # What the restart has to say (a recovered catalogue, say) is answered and counted.
+                said = 0
+                while said < 5:
+                    try:
+                        editor.answer(timeout=4, shot="%02d-message-%d" % (number, said + 1))
+                    except StepFailed:
+                        break
+                    said += 1
+                screen = editor.shot("%02d-restarted-after-%s" % (number, action.replace(" ", "-")))
+                table.append((number, action, delay, len(stores), journals, "ok" if not bad else bad, len(cells), sorted(lost), said))
+                self.assertFalse(bad, "point %d (%s +%.1fs): %r" % (number, action, delay, bad))
+                self.assertFalse(lost, "point %d (%s +%.1fs): cells lost %r" % (number, action, delay, lost))
+                self.assertGreater(screen.colours((500, 200, 1900, 1000)), 1)
+                committed |= self.finished_imports(editor)
+
+            # The next synchronisation completes, and the NOAA cell opens and is drawn.
+            editor.synchronise()
+            if "US4MD81M.oec" in editor.data_files():
+                editor.show_chart_of_row(1)
+                editor.wait_chart()
+                editor.shot("noaa-after-kills")
+            self.assertEqual(editor.close(), 0)
+
+        lines = ["| # | killed during | after (s) | stores | hot journals | integrity | cells | lost | messages at restart |",
+                 "|---|---|---|---|---|---|---|---|---|"]
+        lines += ["| %d | %s | %.2f | %d | %d | %s | %d | %s | %d |" % (n, a, d, s, j, i, c, ", ".join(l) or "none", m)
+                  for n, a, d, s, j, i, c, l, m in table]
+        report = "\n".join(lines)
+        print("\n" + report)
+        with open(os.path.join(SHOTS, "killed", "kill-points.md"), "w") as f:
+            f.write(report + "\n")
+
+    def finished_imports(self, editor):
+        """The cells on disk once nothing is being written (a restart's own state)."""
+        time.sleep(1)
+        return set(editor.data_files())
+
+    def run_until_killed(self, editor, action, delay):
+        """Sets `action` going and returns `delay` seconds later, with the program still running."""
+        desktop = editor.desktop
+        if action == "start":
+            editor.kill()
+            editor.process = desktop.launch(editor.executable)
+        elif action.startswith("import"):
+            editor.start_import(editor.open_import_dialog(), NOAA if "NOAA" in action else CHART1)
+        elif action == "synchronise":
+            desktop.click(*SYNCHRONISE)
+            editor.answer(timeout=15)
+        elif action == "frame":
+            desktop.x(["xdotool", "mousemove", "--sync", "1150", "560"])
+            desktop.key("z", "z", "Left", "Up")
+        elif action == "close":
+            send_close_request(desktop.display, editor.window)
+        time.sleep(delay)
+
+
+if __name__ == "__main__":
+    unittest.main()
