@@ -424,13 +424,17 @@ long UiThreadWakeUps()
     return usage.ru_nvcsw;
 }
 
-// Processor time of the idle window: both 10 ms timers tick, nothing changes.
+// Processor time of the idle window: nothing changes, and its timers have slowed down.
 void BM_IdleWindowCpu(benchmark::State& state)
 {
     WindowOnCell& window = Prepared();
     if (!window.Ready() || !Settle(window.View())) {
         state.SkipWithError("the window is not there");
         return;
+    }
+    const auto deadline = Clock::now() + kFrameTimeout;
+    while (window.View().timer.interval() != CChartView::kIdleTimerMs && Clock::now() < deadline) {
+        QTest::qWait(CChartView::kIdleTimerMs);
     }
     constexpr int kIdleMs = 3000;
     double share = 0;
