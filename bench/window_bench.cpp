@@ -1,14 +1,15 @@
 // The chart window as a user meets it, on Qt's offscreen platform at 1920 x 1080: the time from
 // the launch of the program (and from the start of the engine in a running process) to the
 // first frame on screen, the frames of a pan of one screen's
-// width by arrow keys and by a left drag over the NOAA cell US4MD81M and the road map, and the
-// processor time an idle window costs.
+// width by arrow keys and by a left drag over the NOAA cell US4MD81M and the road map, the first
+// full frame after a turn of the wheel, and the processor time an idle window costs.
 //
 // The cell is converted once with the stand-in's rules; the stand-in also serves the tiles.
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -152,13 +153,58 @@ private:
     bool ready_ = false;
 };
 
-void ReportFrames(benchmark::State& state, std::vector<double>& frames)
+double ProcessCpuSeconds()
 {
-    std::sort(frames.begin(), frames.end());
-    state.counters["frames"] = static_cast<double>(frames.size());
-    state.counters["median_ms"] = frames[frames.size() / 2];
-    state.counters["max_ms"] = frames.back();
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9;
 }
+
+double UiThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+// Processor time of the threads other than this one (the UI thread, which waits for the frame
+// polling): the render thread and the drawing's workers.
+double DrawingCpuSeconds() { return ProcessCpuSeconds() - UiThreadCpuSeconds(); }
+
+// The frames of a pan: wall time, and the processor time the drawing took meanwhile, which a
+// loaded machine inflates far less than the wall time.
+class FrameTimes {
+public:
+    void Start()
+    {
+        start_ = Clock::now();
+        cpuStart_ = DrawingCpuSeconds();
+    }
+    void Stop(CChartView& view)
+    {
+        wall_.push_back(FrameMs(view, start_));
+        cpu_.push_back((DrawingCpuSeconds() - cpuStart_) * 1000);
+    }
+    void Report(benchmark::State& state)
+    {
+        if (wall_.empty()) return;
+        std::sort(wall_.begin(), wall_.end());
+        std::sort(cpu_.begin(), cpu_.end());
+        state.counters["frames"] = static_cast<double>(wall_.size());
+        state.counters["median_ms"] = wall_[wall_.size() / 2];
+        state.counters["max_ms"] = wall_.back();
+        state.counters["over_16ms"] =
+            static_cast<double>(wall_.end() - std::upper_bound(wall_.begin(), wall_.end(), 16.0));
+        state.counters["drawing_cpu_median_ms"] = cpu_[cpu_.size() / 2];
+        state.counters["drawing_cpu_max_ms"] = cpu_.back();
+    }
+
+private:
+    Clock::time_point start_;
+    double cpuStart_ = 0;
+    std::vector<double> wall_;
+    std::vector<double> cpu_;
+};
 
 // An application folder under `root` with the cell catalogued and the view on it saved, as a
 // user who worked there yesterday leaves it; false when the cell cannot be converted.
@@ -300,17 +346,17 @@ void BM_KeyPanOneScreenWidth(benchmark::State& state)
         state.SkipWithError("the NOAA cell, the stand-in or the window is not there");
         return;
     }
-    std::vector<double> frames;
+    FrameTimes frames;
     int direction = 0;
     for (auto _ : state) {
         const Qt::Key key = direction++ % 2 == 0 ? Qt::Key_Right : Qt::Key_Left;
         for (int moved = 0; moved < kWidth; moved += 100) {
-            const auto start = Clock::now();
+            frames.Start();
             QTest::keyClick(&window.View(), key);
-            frames.push_back(FrameMs(window.View(), start));
+            frames.Stop(window.View());
         }
     }
-    ReportFrames(state, frames);
+    frames.Report(state);
 }
 BENCHMARK(BM_KeyPanOneScreenWidth)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
@@ -323,7 +369,7 @@ void BM_DragPanOneScreenWidth(benchmark::State& state)
     }
     // A hand's drag: 20-pixel steps, one frame each.
     constexpr int kStep = 20;
-    std::vector<double> frames;
+    FrameTimes frames;
     int direction = 0;
     for (auto _ : state) {
         const int sign = direction++ % 2 == 0 ? -1 : 1;
@@ -332,23 +378,43 @@ void BM_DragPanOneScreenWidth(benchmark::State& state)
         QTest::mousePress(&window.View(), Qt::LeftButton, Qt::NoModifier, at);
         for (int moved = 0; moved < kWidth - 20; moved += kStep) {
             at.rx() += sign * kStep;
-            const auto start = Clock::now();
+            frames.Start();
             QTest::mouseMove(&window.View(), at);
             // The moves within the drag threshold pan nothing and draw no frame.
-            if (window.View().chart.dirty.load()) frames.push_back(FrameMs(window.View(), start));
+            if (window.View().chart.dirty.load()) frames.Stop(window.View());
         }
         QTest::mouseRelease(&window.View(), Qt::LeftButton, Qt::NoModifier, at);
     }
-    ReportFrames(state, frames);
+    frames.Report(state);
 }
 BENCHMARK(BM_DragPanOneScreenWidth)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
-double ProcessCpuSeconds()
+// The time from a turn of the wheel to its first full frame: each turn zooms to a scale not drawn
+// before (in by 1.1, out by 0.9, so the scale never returns), so every frame draws all its tiles.
+void BM_WheelZoomFirstFullFrame(benchmark::State& state)
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec + now.tv_nsec * 1e-9;
+    WindowOnCell& window = Prepared();
+    if (!window.Ready() || !Settle(window.View())) {
+        state.SkipWithError("the NOAA cell, the stand-in or the window is not there");
+        return;
+    }
+    FrameTimes frames;
+    int turn = 0;
+    const QPoint centre(kWidth / 2, kHeight / 2);
+    for (auto _ : state) {
+        const int delta = turn++ % 2 == 0 ? 120 : -120;
+        QWheelEvent event(centre, window.View().mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        frames.Start();
+        QApplication::sendEvent(&window.View(), &event);
+        frames.Stop(window.View());
+        // Web map tiles of the new zoom level arrive meanwhile: the next turn starts from a
+        // finished view.
+        Settle(window.View());
+    }
+    frames.Report(state);
 }
+BENCHMARK(BM_WheelZoomFirstFullFrame)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 // The times the UI thread went to sleep and woke again.
 long UiThreadWakeUps()
@@ -358,13 +424,17 @@ long UiThreadWakeUps()
     return usage.ru_nvcsw;
 }
 
-// Processor time of the idle window: both 10 ms timers tick, nothing changes.
+// Processor time of the idle window: nothing changes, and its timers have slowed down.
 void BM_IdleWindowCpu(benchmark::State& state)
 {
     WindowOnCell& window = Prepared();
     if (!window.Ready() || !Settle(window.View())) {
         state.SkipWithError("the window is not there");
         return;
+    }
+    const auto deadline = Clock::now() + kFrameTimeout;
+    while (window.View().timer.interval() != CChartView::kIdleTimerMs && Clock::now() < deadline) {
+        QTest::qWait(CChartView::kIdleTimerMs);
     }
     constexpr int kIdleMs = 3000;
     double share = 0;

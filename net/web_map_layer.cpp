@@ -235,15 +235,24 @@ std::shared_ptr<const Image> TilePicture(WebMap& map, const TileKey& tile, std::
     return picture;
 }
 
+// The mosaic of the visible tiles fills this many pixels at the top left of the mosaic's image.
+IntPoint MosaicPixels(const WebMapDef& def, const VisibleTiles& visible) {
+    const std::int32_t scale = def.doubleSizeTiles ? 2 : 1;
+    return IntPoint{static_cast<std::int32_t>(visible.maxColumn - visible.minColumn + 1) * kTilePixels * scale,
+                    static_cast<std::int32_t>(visible.maxRow - visible.minRow + 1) * kTilePixels * scale};
+}
+
 // Composes the cached tiles into the map's mosaic and lists those to download (all of them,
 // whether this draw fetches or not); false when aborted, leaving no mosaic.
 bool ComposeMosaic(WebMap& map, const VisibleTiles& visible, const MosaicArea& area) {
     WebMapMosaic& mosaic = map.mosaic;
     mosaic.Invalidate();
     const std::int32_t scale = map.def.doubleSizeTiles ? 2 : 1;
-    const std::int32_t width = static_cast<std::int32_t>(visible.maxColumn - visible.minColumn + 1) * kTilePixels * scale;
-    const std::int32_t height = static_cast<std::int32_t>(visible.maxRow - visible.minRow + 1) * kTilePixels * scale;
-    if ((mosaic.image.Width() != width || mosaic.image.Height() != height) && !mosaic.image.Create(width, height)) {
+    const IntPoint size = MosaicPixels(map.def, visible);
+    // The image only grows: a pan shows a column or row of tiles more or less every few frames,
+    // and a new image each time would cost its first touch of every page again.
+    if ((mosaic.image.Width() < size.x || mosaic.image.Height() < size.y) &&
+        !mosaic.image.Create(std::max(size.x, mosaic.image.Width()), std::max(size.y, mosaic.image.Height()))) {
         return false;
     }
     Canvas canvas;
@@ -400,11 +409,11 @@ void DrawWebMapLayer(const std::shared_ptr<WebMap>& map, Canvas& canvas, Chart& 
     }
     const IntPoint& from = grid.At(visible.minColumn, visible.minRow);
     const IntPoint& to = grid.At(visible.maxColumn + 1, visible.maxRow + 1);
-    const Image& mosaic = map->mosaic.image;
-    canvas.DrawImage(mosaic,
+    const IntPoint used = MosaicPixels(def, visible);
+    canvas.DrawImage(map->mosaic.image,
                      RectF{static_cast<float>(from.x), static_cast<float>(from.y), static_cast<float>(to.x),
                            static_cast<float>(to.y)},
-                     RectF{0, 0, static_cast<float>(mosaic.Width()), static_cast<float>(mosaic.Height())},
+                     RectF{0, 0, static_cast<float>(used.x), static_cast<float>(used.y)},
                      static_cast<float>(def.opacity) / 255.0f);
     if (fetch && !map->mosaic.downloads.empty() && !Aborted()) {
         UpdateDownloads(map, chart, map->mosaic.downloads);

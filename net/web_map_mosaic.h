@@ -61,7 +61,7 @@ struct WebMapMosaic {
     // stored or dropped since (`tilesChanged`), and, when `fetch` asks for stale tiles, none
     // expired at `now` (seconds since 1970).
     bool Shows(const MosaicArea& wanted, std::uint64_t tilesChanged, bool fetch, std::int64_t now) const noexcept;
-    // Forgets the mosaic; its image is kept for the next one of the same size.
+    // Forgets the mosaic; its image is kept for the next ones, which use its top left part.
     void Invalidate() noexcept { valid = false; }
 
     Image image;

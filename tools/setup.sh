@@ -12,6 +12,8 @@ packages=(
   libproj-dev proj-data
   libexpat1-dev libhttp-parser-dev nlohmann-json3-dev libshp-dev
   qt6-base-dev
+  # the window asks the X server whether a window manager runs
+  libxcb1-dev
   fonts-dejavu-core fonts-inconsolata fonts-wqy-microhei
   libcpp-httplib-dev
   # the stand-in's AutoCAD conversion service reads DXF drawings with GDAL

@@ -107,21 +107,27 @@ CChartView::~CChartView()
     if (fileCallbackId_ != 0) {
         WorkspaceSession::Instance().filesChangedCallbacks.Remove(fileCallbackId_);
     }
-    // A window that never painted never showed a view: the one saved by the last run stays.
-    if (viewRestored_) {
-        RenderBarrier(&chart);
-        SavedView view;
-        chart.transform.ScreenToWorld(chart.transform.left + chart.transform.width / 2.0,
-                                      chart.transform.top + chart.transform.height / 2.0, view.centerX, view.centerY);
-        view.scale = chart.transform.DisplayScale(GetProjection(), g_pixelSizeMm);
-        StoreView(g_configDb, view);
-    }
+    SaveView();
     chart.AttachToRenderer(false);
     chart.paintOverlays.Clear();
     chart.renderLayers.Clear();
     if (g_chartView == this) {
         g_chartView = nullptr;
     }
+}
+
+void CChartView::SaveView()
+{
+    // A window that never painted never showed a view: the one saved by the last run stays.
+    if (!viewRestored_) {
+        return;
+    }
+    RenderBarrier(&chart);
+    SavedView view;
+    chart.transform.ScreenToWorld(chart.transform.left + chart.transform.width / 2.0,
+                                  chart.transform.top + chart.transform.height / 2.0, view.centerX, view.centerY);
+    view.scale = chart.transform.DisplayScale(GetProjection(), g_pixelSizeMm);
+    StoreView(g_configDb, view);
 }
 
 void CChartView::LoadDisplaySettings(bool refit)

@@ -5,7 +5,9 @@
 // the pointer, the right button draws a rubber band, arrows pan by 100 pixels, V shows the whole
 // world, X and Z zoom out and in about the centre); every mouse event goes to the host first, and
 // the host's root view (id 0) carries the chart's own gestures. A 10 ms timer repaints when a
-// frame has finished or the panel asked for it, and ticks the host. The first paint restores the
+// frame has finished or the panel asked for it, and ticks the host; after a second in which
+// nothing was drawn, touched or asked for, it ticks only every 100 ms, so that an idle window
+// sleeps, and input or a frame in progress brings back the 10 ms at once. The first paint restores the
 // view saved by the last run, which the destructor stores again.
 //
 // There is one chart window for the life of the main window; `g_chartView` points at it, and
@@ -51,6 +53,8 @@ public:
     void CreateListViews();
     // Gives the host and the map view the window's size.
     void Relayout();
+    // Stores the view's centre and scale for the next start, once the window has shown it.
+    void SaveView();
     // The timer's work.
     void OnTimer();
 
@@ -106,6 +110,13 @@ public:
     CDlgIdentify* identifyDialog = nullptr;
 
     static constexpr int kTimerMs = 10;
+    // The idle window's tick, and how long nothing must happen before the timer slows to it:
+    // ten wake-ups a second cost about a tenth of what a hundred did, and a frame that arrives
+    // without input (a downloaded tile) shows at most this much later.
+    static constexpr int kIdleTimerMs = 100;
+    static constexpr std::int64_t kIdleAfterMs = 1000;
+    // Brings the timer back to kTimerMs and restarts the idle wait.
+    void KeepTimerFast();
     // Arrow keys pan by this many pixels.
     static constexpr double kKeyPanPixels = 100;
     // Wheel and key zoom factors: out below or at a zero wheel delta, in above.
@@ -149,8 +160,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Input of any kind keeps the timer fast.
+    bool event(QEvent* event) override;
 
 private:
+    // Something to show or to track: a frame arrived or is being drawn, the panel asked for a
+    // repaint, or a button is held down. A task that ends while the window is idle (a downloaded
+    // tile) is handed over on the slow tick and makes the view dirty, which speeds it up.
+    bool TimerHasWork(bool frameArrived, bool panelAsked) const;
+
     void RestoreView();
     void InstallChartGestures();
     // A frame other than a layers-only one is still to be drawn.
@@ -162,6 +180,7 @@ private:
 
     std::uint64_t fileCallbackId_ = 0;
     bool viewRestored_ = false;  // the first paint restored the saved view
+    std::int64_t lastTimerWorkMs_ = 0;  // steady clock: when the timer last had work
 };
 
 // The one chart window, set by its constructor and cleared by its destructor.

@@ -1,6 +1,9 @@
 // The chart window: the 10 ms timer, painting and resizing.
+#include <QEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
+
+#include <chrono>
 
 #include "app/chart_window/chart_view.h"
 #include "app/chart_window/display_config.h"
@@ -14,6 +17,17 @@
 #include "store/config_db.h"
 
 namespace Tavrik {
+
+namespace {
+
+// The timer's pace follows the real clock, never the toolkit's clocks, which tests replace.
+std::int64_t SteadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
 
 void CChartView::OnTimer()
 {
@@ -33,6 +47,55 @@ void CChartView::OnTimer()
         update();
     }
     host.OnTimer();
+    if (TimerHasWork(frameArrived, panelAsked)) {
+        KeepTimerFast();
+    } else if (timer.interval() != kIdleTimerMs && SteadyNowMs() - lastTimerWorkMs_ >= kIdleAfterMs) {
+        timer.start(kIdleTimerMs);
+    }
+}
+
+bool CChartView::TimerHasWork(bool frameArrived, bool panelAsked) const
+{
+    if (frameArrived || panelAsked || rubberBand || host.pointerState == uiHost::kPressed ||
+        host.pointerState == uiHost::kDragging) {
+        return true;
+    }
+    for (const Chart* view = GetChartList().first; view != nullptr; view = view->next) {
+        if (view->IsAttached() && view->dirty.load()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CChartView::KeepTimerFast()
+{
+    lastTimerWorkMs_ = SteadyNowMs();
+    if (timer.interval() != kTimerMs && timer.isActive()) {
+        timer.start(kTimerMs);
+    }
+}
+
+bool CChartView::event(QEvent* event)
+{
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::Resize:
+        case QEvent::Show:
+            KeepTimerFast();
+            break;
+        default:
+            break;
+    }
+    return QWidget::event(event);
 }
 
 void CChartView::RestoreView()

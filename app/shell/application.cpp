@@ -1,15 +1,20 @@
 // The application's start and end.
 #include "app/shell/application.h"
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "app/chart_window/chart_view.h"
+#include "app/shell/engine_runtime.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/program_files.h"
 #include "app/shell/scratch_canvas.h"
 #include "app/shell/update_handoff.h"
 #include "core/path.h"
+#include "core/task_manager.h"
 #include "platform/user_data_folder.h"
 #include "platform/widgets/message_box.h"
+#include "portrayal/view/render_thread.h"
 
 namespace Tavrik {
 namespace {
@@ -17,6 +22,23 @@ namespace {
 constexpr char kApplicationFolderName[] = "Tavrik.Editor";
 constexpr char kInstanceRunningText[] = "已有程序正在退出,请稍后再试！";
 constexpr char kEngineFailedText[] = "Zorvid初始化失败！";
+
+// When the X server goes away under the program, Qt ends the process with exit() from inside
+// the event loop: the main window's destructor never runs, and the render thread would still be
+// running when the static object that holds it is destroyed, which ends the process with a
+// crash instead. This saves the view and stops the engine's threads. It touches nothing else:
+// objects made after it was registered are already destroyed when it runs.
+void EndWithoutDisplay()
+{
+    if (!g_engineReady) {
+        return;
+    }
+    if (g_chartView != nullptr) {
+        g_chartView->SaveView();
+    }
+    RenderThread::Stop();
+    TaskManager::Instance().Shutdown();
+}
 
 }  // namespace
 
@@ -54,6 +76,10 @@ bool CVostrafelApp::StartUp()
         ShowMessage(nullptr, kEngineFailedText);
         return false;
     }
+    // The task manager exists before the handler is registered, so it is destroyed after it runs.
+    TaskManager::Instance();
+    static const bool endHandlerRegistered = std::atexit(EndWithoutDisplay) == 0;
+    (void)endHandlerRegistered;
     return true;
 }
 

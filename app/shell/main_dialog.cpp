@@ -2,6 +2,7 @@
 #include "app/shell/main_dialog.h"
 
 #include <QKeyEvent>
+#include <QScreen>
 #include <QShortcut>
 
 #include "app/dialogs/dlg_obj_editor.h"
@@ -9,6 +10,7 @@
 #include "app/shell/engine_runtime.h"
 #include "cloud/workspace_session.h"
 #include "platform/widgets/resource_images.h"
+#include "platform/widgets/window_manager.h"
 
 namespace Tavrik {
 namespace {
@@ -53,6 +55,12 @@ void CVostrafelDlg::OnInitDialog()
     chartView_->setFocus(Qt::OtherFocusReason);
     setWindowTitle(MainWindowTitle(WorkspaceSession::Instance().name));
     setWindowState(windowState() | Qt::WindowMaximized);
+    // Without a window manager nothing acts on the request: the window covers the screen itself.
+    if (!DesktopMaximisesWindows()) {
+        if (const QScreen* shown = screen()) {
+            setGeometry(shown->availableGeometry());
+        }
+    }
 }
 
 void CVostrafelDlg::OnTimer()
@@ -61,6 +69,11 @@ void CVostrafelDlg::OnTimer()
     WorkspaceSession& session = WorkspaceSession::Instance();
     for (const char* file : kOverlayStoreFiles) {
         session.StartDownload(file, 0);
+    }
+    // The pump follows the chart window's pace, which slows while the window is idle.
+    const int pace = chartView_->timer.interval();
+    if (timer_.interval() != pace && timer_.isActive()) {
+        timer_.start(pace);
     }
 }
 

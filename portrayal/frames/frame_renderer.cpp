@@ -41,7 +41,10 @@ bool Aborted() noexcept { return RenderThread::AbortRequested(); }
 //   3. the tiles that cover the snapshot, nearest the centre first;
 //   4. a layers-only frame over the finished chart picture (LayersOnlyFrame), or a full frame
 //      (FullFrame): background, label layer, layers, cached tiles, missing tiles, then the
-//      complete chart picture rebuilt for the next layers-only frame.
+//      complete chart picture rebuilt for the next layers-only frame. A full frame whose tiles
+//      are all cached (most frames of a pan) builds the chart picture at once and shows it with
+//      the layers over it (FrameFromCache): nothing is slow enough there to be worth showing in
+//      steps.
 class FrameDrawer {
 public:
     FrameDrawer(ChartRenderState& state, std::vector<std::uint64_t>& tiles, ImageCanvas& tileCanvas,
@@ -69,10 +72,19 @@ private:
     bool LayersOnlyFrame();
     bool WantsLayers() const;
     void DrawLayers(Canvas& canvas);
+    // Back = base with the layers over it, then back and front exchanged.
+    void ShowBaseWithLayers();
+
+    // Step 4, full frame of cached tiles.
+    bool AllTilesCached() const;
+    bool FrameFromCache();
 
     // Step 4, full frame.
     bool FullFrame();
     void DrawBackground();
+    // On `target`, left drawing: the old picture while a switched web map may still lack tiles,
+    // else the display background; then the base web maps, asking for their missing tiles.
+    void DrawBackgroundOn(ImageCanvas& target);
     void DrawLabelLayer();
     void DrawLayersOnBase();
     void ComposeCachedTiles();
@@ -255,9 +267,14 @@ bool FrameDrawer::LayersOnlyFrame() {
         ClearDirty();
         return Finish();
     }
+    ShowBaseWithLayers();
+    return Finish();
+}
+
+void FrameDrawer::ShowBaseWithLayers() {
+    state_.Back().GetImage().CopyPixelsFrom(state_.Base().GetImage());
     Canvas& back = state_.Back().GetCanvas();
     back.BeginDraw();
-    back.DrawImageAt(state_.Base().GetImage(), 0, 0, 1.0f);
     DrawLayers(back);
     back.EndDraw();
     if (!Aborted()) {
@@ -268,7 +285,6 @@ bool FrameDrawer::LayersOnlyFrame() {
             view_.dirty = false;
         }
     }
-    return Finish();
 }
 
 bool FrameDrawer::WantsLayers() const {
@@ -289,6 +305,9 @@ void FrameDrawer::DrawLayers(Canvas& canvas) {
 // Step 4, full frame.
 
 bool FrameDrawer::FullFrame() {
+    if (AllTilesCached()) {
+        return FrameFromCache();
+    }
     if (!Aborted()) {
         DrawBackground();
     }
@@ -311,19 +330,54 @@ bool FrameDrawer::FullFrame() {
     return Finish();
 }
 
+bool FrameDrawer::AllTilesCached() const {
+    if (tileSet_.tiles.empty()) {
+        return true;
+    }
+    const RenderTileCache::Group* group = cache_ != nullptr ? cache_->GetGroup(tileSet_.groupKey, false) : nullptr;
+    return group != nullptr && std::all_of(tileSet_.tiles.begin(), tileSet_.tiles.end(), [&](std::uint64_t tile) {
+               return group->Find(tile, nullptr, nullptr) != kTileAbsent;
+           });
+}
+
+bool FrameDrawer::FrameFromCache() {
+    state_.layersOnly = true;
+    DrawBackgroundOn(state_.Base());
+    Canvas& base = state_.Base().GetCanvas();
+    const bool complete = DrawCachedTilesOn(base) && !Aborted();
+    if (complete && hooks_.labelPass) {
+        hooks_.labelPass(view_, state_.snapshot, base);
+    }
+    base.EndDraw();
+    if (!complete || Aborted()) {
+        // The moved old picture stays on screen and the view dirty: the next frame draws again.
+        state_.layersOnly = false;
+        return Finish();
+    }
+    ShowBaseWithLayers();
+    TrimCache();
+    return Finish();
+}
+
 void FrameDrawer::DrawBackground() {
-    Canvas& back = state_.Back().GetCanvas();
-    back.BeginDraw();
-    if (view_.webMap && view_.webMapSwitched) {
+    DrawBackgroundOn(state_.Back());
+    state_.Back().GetCanvas().EndDraw();
+}
+
+void FrameDrawer::DrawBackgroundOn(ImageCanvas& target) {
+    const bool keepOldPicture = view_.webMap && view_.webMapSwitched;
+    if (keepOldPicture) {
         std::lock_guard lock(g_renderMutex);
-        back.DrawImageAt(state_.Front().GetImage(), 0, 0, 1.0f);
-    } else {
-        back.Clear(background_.r, background_.g, background_.b, background_.a);
+        target.GetImage().CopyPixelsFrom(state_.Front().GetImage());
+    }
+    Canvas& canvas = target.GetCanvas();
+    canvas.BeginDraw();
+    if (!keepOldPicture) {
+        canvas.Clear(background_.r, background_.g, background_.b, background_.a);
     }
     if (view_.webMap && hooks_.drawWebMaps) {
-        hooks_.drawWebMaps(back, view_, state_.snapshot, true, true);
+        hooks_.drawWebMaps(canvas, view_, state_.snapshot, true, true);
     }
-    back.EndDraw();
 }
 
 void FrameDrawer::DrawLabelLayer() {

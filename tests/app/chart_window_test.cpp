@@ -218,9 +218,14 @@ TEST_F(MainWindowTest, IdleWindowPaintsOnlyWhenSomethingChanges)
     PaintCounter counter(&View());
     QTest::qWait(30 * CChartView::kTimerMs);
     EXPECT_EQ(counter.paints, 0);
+    // Left alone, the window ticks slowly; input brings the fast tick back.
+    QTest::qWait(static_cast<int>(CChartView::kIdleAfterMs) + 3 * CChartView::kIdleTimerMs);
+    EXPECT_EQ(View().timer.interval(), CChartView::kIdleTimerMs);
+    EXPECT_EQ(counter.paints, 0);
 
     // The pointer's position shows in the read-out.
     QTest::mouseMove(&View(), QPoint(300, 300));
+    EXPECT_EQ(View().timer.interval(), CChartView::kTimerMs);
     QTest::qWait(5 * CChartView::kTimerMs);
     EXPECT_GE(counter.paints, 1);
 

@@ -1,5 +1,7 @@
-// The built program in a real X display: it starts, draws its chart window, answers the
-// desktop's close request and exits 0, leaving its view in its settings.
+// The built program in a real X display: it starts, draws its chart window over the whole screen
+// (no window manager maximises it here), answers the desktop's close request and exits 0,
+// leaving its view in its settings; and when its X server goes away it ends without a crash,
+// its view saved.
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -91,76 +93,183 @@ void SendCloseRequest(Display* display, Window window)
     XFlush(display);
 }
 
+// The program in a folder of its own (it keeps its settings beside itself), with the stand-in on
+// the program's default address serving the road map's tiles (when one runs there already,
+// that one does).
+class RunningProgram {
+public:
+    RunningProgram() : folder_(fs::temp_directory_path() / ("tavrik-e2e-" + std::to_string(getpid())))
+    {
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        const fs::path program = folder_ / "vostrafel";
+        fs::copy_file(TAVRIK_PROGRAM, program);
+        std::string standinPath = TAVRIK_STANDIN;
+        std::string port = "--port";
+        std::string portNumber = "8089";
+        std::string dataOption = "--data";
+        std::string data = (folder_ / "standin-data").string();
+        char* standinArgv[] = {standinPath.data(), port.data(), portNumber.data(), dataOption.data(), data.data(),
+                               nullptr};
+        if (posix_spawn(&standin_, standinArgv[0], nullptr, nullptr, standinArgv, environ) != 0) standin_ = -1;
+        std::string path = program.string();
+        char* argv[] = {path.data(), nullptr};
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    }
+    ~RunningProgram()
+    {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (standin_ > 0) {
+            kill(standin_, SIGTERM);
+            waitpid(standin_, nullptr, 0);
+        }
+        fs::remove_all(folder_);
+    }
+
+    bool Started() const noexcept { return pid_ > 0 && standin_ > 0; }
+
+    // Waits for the main window to show the road map; its last screenshot in `shot`.
+    Window WaitForRoadMap(Display* display, QImage& shot) const
+    {
+        Window window = 0;
+        const auto deadline = Clock::now() + kStartTimeout;
+        while (Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (window == 0) window = FindWindow(display, DefaultRootWindow(display), "Vostrafel - ");
+            if (window == 0) continue;
+            shot = Screenshot(display, window);
+            if (ShowsTheRoadMap(shot)) break;
+        }
+        return window;
+    }
+
+    // The program's wait status once it ended; -1 when it did not end in time.
+    int WaitForExit() const
+    {
+        int status = -1;
+        const auto deadline = Clock::now() + kExitTimeout;
+        while (Clock::now() < deadline && waitpid(pid_, &status, WNOHANG) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return status;
+    }
+
+    void ExpectViewSaved() const
+    {
+        Tavrik::SqliteBase settings;
+        ASSERT_TRUE(settings.OpenConfig((folder_ / "Tavrik.Editor" / ".tavrik.cfg").string()));
+        bool found = false;
+        settings.GetConfigText("ChartCenterX", &found);
+        EXPECT_TRUE(found);
+        EXPECT_GT(std::atof(settings.GetConfigText("ChartScale").c_str()), 0);
+        settings.Close();
+    }
+
+private:
+    fs::path folder_;
+    pid_t standin_ = -1;
+    pid_t pid_ = -1;
+};
+
 TEST(WindowEndToEnd, StartsDrawsAndClosesOnRequestWithTheViewSaved)
 {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    {
+        RunningProgram program;
+        ASSERT_TRUE(program.Started());
+        QImage shot;
+        const Window window = program.WaitForRoadMap(display, shot);
+        ASSERT_NE(window, 0u) << "the main window did not appear";
+        ASSERT_FALSE(shot.isNull());
+        const fs::path out = fs::path(TAVRIK_BINARY_DIR) / "tests" / "e2e" / "window.png";
+        fs::create_directories(out.parent_path());
+        shot.save(QString::fromStdString(out.string()));
+        EXPECT_TRUE(ShowsTheRoadMap(shot)) << "the window shows no road map";
+        // Asked to be maximised with no window manager to do it, the window covers the screen.
+        EXPECT_EQ(shot.width(), DisplayWidth(display, DefaultScreen(display)));
+        EXPECT_EQ(shot.height(), DisplayHeight(display, DefaultScreen(display)));
 
-    // The program keeps its settings beside itself: a copy in a folder of its own.
-    const fs::path folder = fs::temp_directory_path() / ("tavrik-e2e-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const fs::path program = folder / "vostrafel";
-    fs::copy_file(TAVRIK_PROGRAM, program);
-
-    // The stand-in on the program's default address serves the road map's tiles; when one runs
-    // there already, that one does.
-    std::string standinPath = TAVRIK_STANDIN;
-    std::string port = "--port";
-    std::string portNumber = "8089";
-    std::string dataOption = "--data";
-    std::string data = (folder / "standin-data").string();
-    char* standinArgv[] = {standinPath.data(), port.data(), portNumber.data(), dataOption.data(), data.data(), nullptr};
-    pid_t standin = -1;
-    ASSERT_EQ(posix_spawn(&standin, standinArgv[0], nullptr, nullptr, standinArgv, environ), 0);
-
-    std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-
-    Window window = 0;
-    QImage shot;
-    const auto deadline = Clock::now() + kStartTimeout;
-    while (Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (window == 0) window = FindWindow(display, DefaultRootWindow(display), "Vostrafel - ");
-        if (window == 0) continue;
-        shot = Screenshot(display, window);
-        if (ShowsTheRoadMap(shot)) break;
+        SendCloseRequest(display, window);
+        const int status = program.WaitForExit();
+        ASSERT_NE(status, -1) << "the program did not end after the close request";
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        program.ExpectViewSaved();
     }
-    ASSERT_NE(window, 0u) << "the main window did not appear";
-    ASSERT_FALSE(shot.isNull());
-    const fs::path out = fs::path(TAVRIK_BINARY_DIR) / "tests" / "e2e" / "window.png";
-    fs::create_directories(out.parent_path());
-    shot.save(QString::fromStdString(out.string()));
-    EXPECT_TRUE(ShowsTheRoadMap(shot)) << "the window shows no road map";
-
-    SendCloseRequest(display, window);
-    int status = -1;
-    const auto exitDeadline = Clock::now() + kExitTimeout;
-    while (Clock::now() < exitDeadline && waitpid(pid, &status, WNOHANG) == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (status == -1) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "the program did not end after the close request";
-    }
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-
-    Tavrik::SqliteBase settings;
-    ASSERT_TRUE(settings.OpenConfig((folder / "Tavrik.Editor" / ".tavrik.cfg").string()));
-    bool found = false;
-    settings.GetConfigText("ChartCenterX", &found);
-    EXPECT_TRUE(found);
-    EXPECT_GT(std::atof(settings.GetConfigText("ChartScale").c_str()), 0);
-    settings.Close();
-    kill(standin, SIGTERM);
-    waitpid(standin, nullptr, 0);
     XCloseDisplay(display);
-    fs::remove_all(folder);
+}
+
+// An X server of the test's own, on a display number it picks (-displayfd); stopped at the end.
+class OwnXServer {
+public:
+    OwnXServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        std::string xvfb = "Xvfb";
+        std::string displayfd = "-displayfd";
+        std::string screen = "-screen";
+        std::string number = "0";
+        std::string size = "1024x768x24";
+        std::string noTcp = "-nolisten";
+        std::string tcp = "tcp";
+        char* argv[] = {xvfb.data(), displayfd.data(), fd.data(), screen.data(), number.data(), size.data(),
+                        noTcp.data(), tcp.data(), nullptr};
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string digits;
+        char c = 0;
+        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') digits += c;
+        close(fds[0]);
+        if (!digits.empty()) name_ = ":" + digits;
+    }
+    ~OwnXServer() { Stop(); }
+
+    const std::string& Name() const noexcept { return name_; }
+    void Stop()
+    {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+TEST(WindowEndToEnd, EndsWithoutACrashWhenTheXServerGoesAway)
+{
+    OwnXServer server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb cannot be started";
+    Display* display = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(display, nullptr);
+    const char* outerDisplay = std::getenv("DISPLAY");
+    const std::string saved = outerDisplay != nullptr ? outerDisplay : "";
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    RunningProgram program;
+    outerDisplay != nullptr ? setenv("DISPLAY", saved.c_str(), 1) : unsetenv("DISPLAY");
+    ASSERT_TRUE(program.Started());
+    QImage shot;
+    ASSERT_NE(program.WaitForRoadMap(display, shot), 0u) << "the main window did not appear";
+    XCloseDisplay(display);
+
+    server.Stop();
+    const int status = program.WaitForExit();
+    ASSERT_NE(status, -1) << "the program did not end after its X server went away";
+    // Ended by exit() with a failure code, not by abort() or a crash.
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    program.ExpectViewSaved();
 }
 
 }  // namespace

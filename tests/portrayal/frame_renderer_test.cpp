@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -271,6 +272,59 @@ TEST_F(HeadlessFrames, EnlargedWindowKeepsTheOldPictureInPlace) {
     Render();
     EXPECT_TRUE(checked);
     ExpectCheckerboard("enlarged");
+}
+
+// Every pixel of both images equal; both the same size.
+bool SamePixels(Image& a, Image& b) {
+    ImageLock left;
+    ImageLock right;
+    if (!left.Lock(&a) || !right.Lock(&b) || a.Width() != b.Width() || a.Height() != b.Height()) {
+        return false;
+    }
+    for (std::int32_t y = 0; y < a.Height(); ++y) {
+        if (std::memcmp(left.Data() + static_cast<std::size_t>(y) * left.Stride(),
+                        right.Data() + static_cast<std::size_t>(y) * right.Stride(),
+                        static_cast<std::size_t>(a.Width()) * 4) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(HeadlessFrames, PanOverCachedTilesShowsWhatADrawnFrameShows) {
+    // A label at the marker's place, under the marker: it must be drawn once, below the layers.
+    int labelPasses = 0;
+    GetFrameRenderHooks().labelPass = [&](Chart&, const ViewTransform& transform, Canvas& canvas) {
+        ++labelPasses;
+        const IntPoint at = transform.WorldToScreen(marker->x, marker->y);
+        canvas.SetFillColor(20, 20, 20, 255);
+        canvas.DrawRect(static_cast<float>(at.x - 10), static_cast<float>(at.y - 3), static_cast<float>(at.x + 30),
+                        static_cast<float>(at.y + 3), Canvas::kFill);
+    };
+    Render();
+    chart.PanBy(300, 40);
+    Render();
+    chart.PanBy(-300, -40);
+    const int tilesBefore = tilePasses;
+    labelPasses = 0;
+    Render();
+    Save("9_pan_back_from_cache");
+    EXPECT_EQ(tilePasses, tilesBefore);
+    EXPECT_EQ(labelPasses, 1);
+    EXPECT_EQ(PixelAt(Front(), 400, 300), kMarker);
+    EXPECT_EQ(PixelAt(Front(), 420, 300), (Rgba{20, 20, 20, 255}));
+    ExpectCheckerboard("pan back from the cache");
+    ImageCanvas fromCache(0);
+    ASSERT_TRUE(fromCache.Resize(800, 600));
+    ASSERT_TRUE(fromCache.GetImage().CopyPixelsFrom(Front()));
+
+    // The same view drawn tile by tile from an empty cache.
+    engine.cache->Clear();
+    chart.renderState->Clear();
+    chart.dirty = true;
+    Render();
+    EXPECT_GT(tilePasses, tilesBefore);
+    EXPECT_TRUE(SamePixels(fromCache.GetImage(), Front()));
 }
 
 TEST_F(HeadlessFrames, CacheTrimsToItsBudget) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include <sys/mman.h>
@@ -101,6 +102,29 @@ bool Image::LoadFromMemory(const std::uint8_t* bytes, std::size_t count)
     decoded.setDotsPerMeterX(kDotsPerMetreAt96Dpi);
     decoded.setDotsPerMeterY(kDotsPerMetreAt96Dpi);
     pixels_->image = std::move(decoded);
+    return true;
+}
+
+bool Image::CopyPixelsFrom(const Image& source)
+{
+    if (!HasBitmap() || !source.HasBitmap() || source.width_ != width_ || source.height_ != height_) {
+        return false;
+    }
+    if (&source == this) {
+        return true;
+    }
+    // Qt's own image drawing would spread a copy this size over its worker threads and wait for
+    // the last of them; on a busy machine that wait costs more than the copy.
+    const QImage& from = source.pixels_->image;
+    QImage& to = pixels_->image;
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+    if (from.bytesPerLine() == to.bytesPerLine()) {
+        std::memcpy(to.bits(), from.constBits(), static_cast<std::size_t>(from.sizeInBytes()));
+        return true;
+    }
+    for (std::int32_t y = 0; y < height_; ++y) {
+        std::memcpy(to.scanLine(y), from.constScanLine(y), rowBytes);
+    }
     return true;
 }
 

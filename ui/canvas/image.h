@@ -55,6 +55,11 @@ public:
 
     bool HasBitmap() const noexcept { return kind_ == 1 && pixels_ != nullptr; }
 
+    // Makes every pixel that of `source`, which has the same size: a plain copy of the rows, on
+    // the calling thread, with no blending. False, changing nothing, when the sizes differ or
+    // either image is empty. No canvas may be drawing on this image meanwhile.
+    bool CopyPixelsFrom(const Image& source);
+
     // Writes the image as PNG (test pictures, contact sheets); false on failure or when empty.
     bool SavePng(const std::string& path) const;
 
