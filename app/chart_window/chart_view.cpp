@@ -8,7 +8,9 @@
 
 #include "app/chart_window/display_config.h"
 #include "app/chart_window/online_base_map.h"
+#include "app/layers/announce_lyr.h"
 #include "app/layers/cor_lyr.h"
+#include "app/layers/overlay_selection_lyr.h"
 #include "app/layers/rt_lyr.h"
 #include "app/layers/sel_identify_lyr.h"
 #include "app/layers/selection_layers.h"
@@ -87,13 +89,14 @@ CChartView::CChartView(QWidget* parent) : QWidget(parent)
     // The layer lists are filled before the view is attached, in the order they are drawn; they
     // stay as they are while it is.
     chart.paintOverlays.Add(std::make_shared<CSelCellsLyr>(host));
-    chart.paintOverlays.Add(MakeCorrectionSelectionLayer(host));
-    chart.paintOverlays.Add(MakeRouteSelectionLayer(host));
-    chart.paintOverlays.Add(MakeNoticeSelectionLayer(host));
+    chart.paintOverlays.Add(MakeCorrectionSelectionLayer());
+    chart.paintOverlays.Add(MakeRouteSelectionLayer());
+    chart.paintOverlays.Add(MakeNoticeSelectionLayer());
     objLayer = std::make_shared<CObjLyr>(*this, g_geometryEditState);
     chart.paintOverlays.Add(objLayer);
     chart.renderLayers.Add(std::make_shared<CCORLyr>());
     chart.renderLayers.Add(std::make_shared<CRTLyr>());
+    chart.renderLayers.Add(std::make_shared<CAnnounceLyr>());
     identifyLayer = std::make_shared<CSelIdentifyLyr>();
     chart.renderLayers.Add(identifyLayer);
     chart.AttachToRenderer(true);

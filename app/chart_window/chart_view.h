@@ -76,10 +76,16 @@ public:
     // After a click on row `index` of the corrections list: the chart centres on the correction
     // and the scroll bar marks the selected rows.
     void OnCorrectionRowTap(std::int32_t index);
+    // After a click on row `index` of the notices list: the chart centres on the notice and the
+    // scroll bar marks the selected rows.
+    void OnNoticeRowTap(std::int32_t index);
     // After a click on the route list: the scroll bar marks the selected rows and the route
     // editor follows the selection.
     void OnRouteRowTap();
     void FinishVertexDrag();
+    // A tap (the same corner twice) or a right-button box of client pixels in an overlay module
+    // while nothing is edited: selects the overlays under it in the module's list.
+    void SelectOverlays(int x0, int y0, int x1, int y1);
 
     // The world point under a client pixel, by the map view's current transform.
     void ScreenToWorld(double sx, double sy, double& x, double& y) const;

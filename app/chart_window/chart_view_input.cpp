@@ -145,6 +145,9 @@ void CChartView::OnRButtonUp(int x, int y)
         topModule.chartModule.SelectCellsInBox(static_cast<float>(anchorX), static_cast<float>(anchorY),
                                                static_cast<float>(x), static_cast<float>(y), ctrl);
     }
+    if (rubberBand && activeModule >= 1 && activeModule <= 3 && !g_geometryEditState.active) {
+        SelectOverlays(anchorX, anchorY, x, y);
+    }
     rubberBand = false;
     if (activeModule == 0 && identifyMode) IdentifyInBox(anchorX, anchorY, x, y);
     if (activeModule >= 1 && activeModule <= 3) {
@@ -180,6 +183,10 @@ void CChartView::OnChartTap(float x, float y)
 {
     if (activeModule == 0 && identifyMode) {
         IdentifyAtPoint(x, y);
+        return;
+    }
+    if (activeModule >= 1 && activeModule <= 3 && !g_geometryEditState.active) {
+        SelectOverlays(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x), static_cast<int>(y));
         return;
     }
     if (activeModule >= 1 && activeModule <= 3) {

@@ -1,16 +1,51 @@
-// The chart window's overlay modules: their lists in the side panel and the row clicks that
-// bring an overlay into view.
+// The chart window's overlay modules: their lists in the side panel, the row clicks that bring an
+// overlay into view, and the taps and boxes on the chart that select overlays in the lists.
 #include "app/chart_window/chart_view.h"
+#include "app/chart_window/overlay_pick.h"
 #include "app/dialogs/dlg_route_edit.h"
+#include "app/layers/overlay_frame.h"
+#include "app/modules/mu_announce.h"
 #include "app/modules/mu_ode.h"
 #include "app/modules/mu_route.h"
+#include "app/panel/announce_list.h"
 #include "app/panel/correction_list.h"
 #include "app/panel/list_scroll_bar.h"
 #include "app/panel/route_list.h"
 #include "app/panel/side_panel.h"
 #include "overlays/correction_store.h"
+#include "overlays/route_store.h"
 
 namespace Tavrik {
+
+namespace {
+
+// Selects in `ListView` the records that `hit` finds, topmost (last) first: with Ctrl each hit
+// toggles and the rest stays, without it the hits replace the selection.
+template <class ListView, class Record, class Hit>
+void PickInto(CChartView& view, unsigned listId, const OverlayList<Record>& records, bool ctrl, Hit hit)
+{
+    auto* list = dynamic_cast<ListView*>(view.host.FindView(listId));
+    if (list == nullptr || records.records.empty()) return;
+    auto& model = list->Model();
+    std::set<std::int32_t> ids = ctrl ? model.selection.Ids() : std::set<std::int32_t>{};
+    bool changed = !ctrl && !model.selection.Empty();
+    for (auto it = records.records.rbegin(); it != records.records.rend(); ++it) {
+        const Record* record = it->get();
+        if (record == nullptr || record->id <= 0 || record->vertices.empty() || !hit(*record)) continue;
+        if (!ctrl || !ids.erase(record->id)) ids.insert(record->id);
+        changed = true;
+    }
+    if (changed) {
+        model.selection.Replace(std::move(ids));
+        model.PruneSelection();
+        list->Reload();
+        view.chart.Invalidate(false);
+    }
+    MarkScrollBarRows(view.host, model.SelectedRows());
+    view.host.redraw = 1;
+}
+
+}  // namespace
 
 void CChartView::AddOverlayModules()
 {
@@ -24,6 +59,11 @@ void CChartView::AddOverlayModules()
     AddOverlayList(host, kRouteListId, std::move(routes));
     topModule.routesModule = std::make_unique<CMuRoute>(&host);
     if (g_routeEditor == nullptr) g_routeEditor = new CDlgRouteEdit(this);
+
+    auto notices = std::make_unique<CAnnounceList>();
+    notices->onRowTap = [this](std::int32_t index) { OnNoticeRowTap(index); };
+    AddOverlayList(host, kNoticeListId, std::move(notices));
+    topModule.noticesModule = std::make_unique<CMuAnnounce>(&host);
 }
 
 void CChartView::OnCorrectionRowTap(std::int32_t index)
@@ -36,6 +76,44 @@ void CChartView::OnCorrectionRowTap(std::int32_t index)
     if (auto* list = dynamic_cast<CCorrectionList*>(host.FindView(kCorrectionListId)))
         MarkScrollBarRows(host, list->Model().SelectedRows());
     host.redraw = 1;
+}
+
+void CChartView::OnNoticeRowTap(std::int32_t index)
+{
+    const AnnounceRecord* notice = g_announceRecords.At(index);
+    if (notice != nullptr && !notice->vertices.empty()) {
+        const IntRect& box = notice->bounds;
+        chart.CenterOn((box.minX + box.maxX) / 200.0, (box.minY + box.maxY) / 200.0, false);
+    }
+    if (auto* list = dynamic_cast<CAnnounceList*>(host.FindView(kNoticeListId)))
+        MarkScrollBarRows(host, list->Model().SelectedRows());
+    host.redraw = 1;
+}
+
+void CChartView::SelectOverlays(int x0, int y0, int x1, int y1)
+{
+    RenderBarrier(&chart);
+    const OverlayFrame frame(chart.transform);
+    const OverlayPick pick(frame.pixels, x0, y0, x1, y1);
+    const bool ctrl = (host.KeyboardModifiers() & uiHost::kControl) != 0;
+    switch (activeModule) {
+    case CMuTop::kCorrections:
+        PickInto<CCorrectionList>(*this, kCorrectionListId, g_correctionRecords, ctrl,
+                                  [&](const CorrectionRecord& r) { return pick.Hits(r.kind, r.vertices); });
+        break;
+    case CMuTop::kRoutes:
+        PickInto<CRouteList>(*this, kRouteListId, g_routeRecords, ctrl,
+                             [&](const RouteRecord& r) { return pick.Hits(kKindLine, r.vertices); });
+        break;
+    case CMuTop::kNotices: {
+        std::vector<IntPoint> outline;
+        PickInto<CAnnounceList>(*this, kNoticeListId, g_announceRecords, ctrl, [&](const AnnounceRecord& r) {
+            return pick.Hits(r.kind, r.vertices) || pick.HitsMarker(r, outline);
+        });
+        break;
+    }
+    default: break;
+    }
 }
 
 void CChartView::OnRouteRowTap()

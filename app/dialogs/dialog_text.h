@@ -13,4 +13,7 @@ inline QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 // `format` with its one %s replaced by `value`.
 std::string FormatOneName(const char* format, const std::string& value);
 
+// A text the user must fill is refused when it holds nothing but white space.
+inline bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
+
 }  // namespace Tavrik

@@ -5,19 +5,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_text.h"
 #include "platform/widgets/data_exchange.h"
 #include "platform/widgets/message_box.h"
 
 namespace Tavrik {
-
-namespace {
-
-bool IsBlank(const std::string& text)
-{
-    return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
-}
-
-}  // namespace
 
 CDlgRoute::CDlgRoute(QWidget* parent, std::string word) : DialogBase(parent), kindWord(word.empty() ? "航线" : word)
 {

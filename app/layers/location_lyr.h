@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "app/layers/marker_image.h"
 #include "editing/geometry_edit_state.h"
 #include "portrayal/frames/frame_snapshot.h"
 #include "portrayal/view/tracking_layer.h"
@@ -26,7 +27,7 @@ public:
     WorldPoint Position() const { return *position_.Take(); }
 
     static constexpr std::int32_t kPinImageId = 168;
-    static constexpr std::uint32_t kMarkerHeightMm = 5;
+    static constexpr float kMarkerHeightMm = Tavrik::kMarkerHeightMm;
 
 private:
     FrameSnapshot<WorldPoint> position_;

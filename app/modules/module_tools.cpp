@@ -5,6 +5,7 @@
 #include "app/panel/overlay_selection.h"
 #include "app/panel/fit_list.h"
 #include "app/panel/tool_list.h"
+#include "editing/geometry_edit_state.h"
 #include "platform/widgets/message_box.h"
 #include "ui/toolkit/ui_host.h"
 
@@ -26,9 +27,23 @@ void ShowModuleTools(uiHost& host, const std::vector<std::u16string>& captions,
 
 void TellOverChart(const std::string& text) { ShowMessage(g_chartView, text); }
 
+bool AskOverChart(const std::string& question) { return AskYesNo(g_chartView, question); }
+
 void InvalidateChartView()
 {
     if (g_chartView != nullptr) g_chartView->chart.Invalidate(false);
+}
+
+void LoadEditState(std::int32_t id, std::uint8_t kind, const std::vector<IntPoint>& vertices)
+{
+    GeometryEditState& edit = g_geometryEditState;
+    edit.active = true;
+    edit.recordId = id;
+    edit.mode = kEditModeIdle;
+    edit.kind = kind;
+    edit.vertices.clear();
+    for (const IntPoint& vertex : vertices) edit.vertices.push_back({vertex.x / 100.0, vertex.y / 100.0});
+    edit.selectedRows.clear();
 }
 
 std::optional<std::int32_t> OneRecordToMove(const OverlaySelection& selection)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/int_geometry.h"
+
 namespace Tavrik {
 
 class OverlaySelection;
@@ -19,8 +21,14 @@ void ShowModuleTools(uiHost& host, const std::vector<std::u16string>& captions,
 
 // Shows `text` in a message box over the chart window.
 void TellOverChart(const std::string& text);
+// Asks `question` over the chart window; true on yes.
+bool AskOverChart(const std::string& question);
 // Has the chart window draw its chart again.
 void InvalidateChartView();
+// Puts record `id` under edit, neither appending nor moving, with its stored vertices (hundredths
+// of a metre) in metres and no vertex selected.
+void LoadEditState(std::int32_t id, std::uint8_t kind, const std::vector<IntPoint>& vertices);
+
 // The id that moving up or down works on: the one selected record. Empty (after telling the
 // user) when nothing or more than one record is selected.
 std::optional<std::int32_t> OneRecordToMove(const OverlaySelection& selection);

@@ -12,9 +12,6 @@
 #include "app/dialogs/dlg_style_pickers.h"
 #include "app/modules/module_guards.h"
 #include "app/modules/module_tools.h"
-#include "app/panel/correction_list.h"
-#include "app/panel/list_scroll_bar.h"
-#include "app/panel/no_data_list.h"
 #include "editing/geometry_edit_state.h"
 #include "editing/vertex_snap_index.h"
 #include "overlays/correction_store.h"
@@ -75,20 +72,18 @@ void Regroup()
 
 }  // namespace
 
-CMuODE::~CMuODE() = default;
-
-CCorrectionList* CMuODE::List() const { return dynamic_cast<CCorrectionList*>(host->FindView(kCorrectionListId)); }
-
-CCorrectionModel* CMuODE::Model() const
+CMuODE::CMuODE(uiHost* panelHost)
+    : COverlayModule(panelHost, kNoCorrections, []() -> CVertexEditorDialog* { return g_objEditor; })
 {
-    CCorrectionList* list = List();
-    return list != nullptr ? &list->Model() : nullptr;
 }
+
+CMuODE::~CMuODE() = default;
 
 void CMuODE::Activate()
 {
     g_geometryEditState.Reset();
     EnsureCorrectionListLoaded(false);
+    if (CCorrectionModel* model = Model()) model->selection.SetModuleActive(true);
     ReloadList();
     ShowModuleTools(*host, std::vector<std::u16string>(std::begin(kToolCaptions), std::end(kToolCaptions)),
                     [this](std::int32_t index) { OnTool(index); });
@@ -103,32 +98,12 @@ void CMuODE::UpdatePanel()
         const std::int32_t id = *model->selection.Ids().begin();
         if (const CorrectionRecord* record = g_correctionRecords.Find(id)) {
             if (edit.active && edit.recordId == id) return;
-            edit.active = true;
-            edit.recordId = id;
-            edit.mode = kEditModeIdle;
-            edit.kind = record->kind;
-            edit.vertices.clear();
-            for (const IntPoint& vertex : record->vertices) edit.vertices.push_back({vertex.x / 100.0, vertex.y / 100.0});
-            edit.selectedRows.clear();
+            LoadEditState(id, record->kind, record->vertices);
             g_objEditor->ReloadList();
             return;
         }
     }
     edit.Reset();
-}
-
-void CMuODE::Deactivate()
-{
-    if (g_objEditor != nullptr && g_objEditor->isVisible()) g_objEditor->hide();
-    host->SetViewState(kCorrectionListId, kViewInert);
-    host->SetViewState(kNoDataId, kViewInert);
-    host->redraw = 1;
-}
-
-void CMuODE::Refresh()
-{
-    ReloadList();
-    host->Layout();
 }
 
 void CMuODE::ReloadList()
@@ -137,16 +112,8 @@ void CMuODE::ReloadList()
     if (list == nullptr) return;
     CCorrectionModel& model = list->Model();
     model.PruneSelection();
-    const bool empty = g_correctionRecords.records.empty();
-    host->SetViewState(kCorrectionListId, empty ? kViewInert : kViewNormal);
-    if (!empty) model.selection.Clear();
-    if (auto* hint = dynamic_cast<CNoDataList*>(host->FindView(kNoDataId))) {
-        host->SetViewState(kNoDataId, empty ? kViewNormal : kViewInert);
-        hint->text = empty ? Utf16(kNoCorrections) : std::u16string();
-    }
-    list->Reload();
-    AttachListScrollBar(*host, *list, model.SelectedRows());
-    host->redraw = 1;
+    if (!g_correctionRecords.records.empty()) model.selection.Clear();
+    ShowListOrHint(*list);
 }
 
 void CMuODE::OnTool(std::int32_t index)
@@ -194,24 +161,9 @@ void CMuODE::Add(std::uint8_t kind)
 void CMuODE::DeleteSelected()
 {
     if (!EditGuardsPass()) return;
-    CCorrectionModel* model = Model();
-    if (model == nullptr || model->selection.Empty()) {
-        TellOverChart("请选择要删除的物标！");
+    if (!DeleteSelectedRecords<CorrectionRecord>({"请选择要删除的物标！", "个物标", "删除物标失败！"},
+                                                 EnsureCorrectionListLoaded, DeleteCorrections))
         return;
-    }
-    const std::set<std::int32_t> ids = model->selection.Ids();
-    if (!AskYesNo(g_chartView, "确实要删除选择的\"" + std::to_string(ids.size()) + "\"个物标吗？")) return;
-    bool deleted = false;
-    if (EnsureCorrectionListLoaded(false)) {
-        OverlayPause pause;
-        deleted = DeleteCorrections(ids);
-    }
-    if (!deleted) {
-        TellOverChart("删除物标失败！");
-        return;
-    }
-    InvalidateChartView();
-    model->selection.Clear();
     Regroup();
     ReloadList();
 }
@@ -265,7 +217,7 @@ void CMuODE::EditGeometry()
         return;
     }
     g_snapIndexSuspended = true;
-    if (g_objEditor != nullptr && !g_objEditor->isVisible()) g_objEditor->show();
+    ShowEditor();
     g_geometryEditState.Reset();
     UpdatePanel();
     if (!g_geometryEditState.active) TellOverChart("请选择要编辑的一个物标！");
@@ -354,30 +306,12 @@ void CMuODE::SetGroup()
 
 void CMuODE::MoveSelected(int direction)
 {
-    if (!EditGuardsPass()) return;
-    CCorrectionModel* model = Model();
-    if (model == nullptr) return;
-    const std::optional<std::int32_t> id = OneRecordToMove(model->selection);
-    if (!id) return;
-    if (g_correctionRecords.Find(*id) == nullptr) {
-        TellOverChart("选择移动物标失败！");
-        return;
-    }
-    if (EnsureCorrectionListLoaded(false)) {
-        OverlayPause pause;
-        MoveCorrection(*id, direction);
-    }
-    InvalidateChartView();
-    host->redraw = 1;
+    if (EditGuardsPass()) MoveSelectedRecord(direction, g_correctionRecords, EnsureCorrectionListLoaded, MoveCorrection);
 }
 
 void CMuODE::Reset()
 {
-    if (!EditGuardsPass()) return;
-    if (!AskYesNo(g_chartView, "确实要重置数据吗，将要删除所有的物标？")) return;
-    if (!ResetCorrectionStore()) TellOverChart("重置数据失败！");
-    InvalidateChartView();
-    ReloadList();
+    if (EditGuardsPass()) ResetRecords("确实要重置数据吗，将要删除所有的物标？", ResetCorrectionStore);
 }
 
 }  // namespace Tavrik

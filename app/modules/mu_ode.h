@@ -5,18 +5,14 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
-#include <string>
-
-#include "app/modules/mu_base.h"
+#include "app/modules/overlay_module.h"
+#include "app/panel/correction_list.h"
 
 namespace Tavrik {
 
-class CCorrectionList;
-class CCorrectionModel;
 class CDlgScaleSetting;
 
-class CMuODE : public CMuBase {
+class CMuODE : public COverlayModule<CCorrectionList, kCorrectionListId> {
 public:
     enum Tool : std::int32_t {
         kAddPoint = 0,
@@ -32,32 +28,25 @@ public:
         kReset = 10,
     };
 
-    explicit CMuODE(uiHost* panelHost) : CMuBase(panelHost) {}
+    explicit CMuODE(uiHost* panelHost);
     ~CMuODE() override;
 
     void Activate() override;
     // Keeps the coordinate editor on the one selected correction.
     void UpdatePanel() override;
-    void Deactivate() override;
-    void Refresh() override;
 
-    void OnTool(std::int32_t index);
-    // Reads the list again: prunes the selection, empties it when there are rows, shows the list
-    // or the hint, and fits the scroll bar.
-    void ReloadList();
+    void OnTool(std::int32_t index) override;
+    // As every overlay module's, and empties the selection when there are rows.
+    void ReloadList() override;
 
     void Add(std::uint8_t kind);
-    void DeleteSelected();
+    void DeleteSelected() override;
     void Restyle();
-    void EditGeometry();
+    void EditGeometry() override;
     void ShowScaleSetting();
     void SetGroup();
-    // 0 up, 1 down.
-    void MoveSelected(int direction);
-    void Reset();
-
-    CCorrectionList* List() const;
-    CCorrectionModel* Model() const;
+    void MoveSelected(int direction) override;
+    void Reset() override;
 
     // Made at the first "显示比例尺"; its parent window owns it.
     CDlgScaleSetting* scaleDialog = nullptr;

@@ -9,9 +9,6 @@
 #include "app/dialogs/dlg_route_edit.h"
 #include "app/modules/module_guards.h"
 #include "app/modules/module_tools.h"
-#include "app/panel/list_scroll_bar.h"
-#include "app/panel/no_data_list.h"
-#include "app/panel/route_list.h"
 #include "core/code_page.h"
 #include "editing/geometry_edit_state.h"
 #include "editing/vertex_snap_index.h"
@@ -39,12 +36,9 @@ bool NameTaken(const std::string& name)
 
 }  // namespace
 
-CRouteList* CMuRoute::List() const { return dynamic_cast<CRouteList*>(host->FindView(kRouteListId)); }
-
-CRouteModel* CMuRoute::Model() const
+CMuRoute::CMuRoute(uiHost* panelHost)
+    : COverlayModule(panelHost, kNoRoutes, []() -> CVertexEditorDialog* { return g_routeEditor; })
 {
-    CRouteList* list = List();
-    return list != nullptr ? &list->Model() : nullptr;
 }
 
 std::int32_t CMuRoute::OneSelectedRoute() const
@@ -67,58 +61,12 @@ void CMuRoute::Activate()
 
 void CMuRoute::UpdatePanel()
 {
-    GeometryEditState& edit = g_geometryEditState;
-    const bool editorOpen = g_routeEditor != nullptr && g_routeEditor->isVisible();
     const std::int32_t id = OneSelectedRoute();
-    if (EditGuardsPassSilently() && editorOpen && id > 0) {
-        if (!edit.active || edit.recordId != id) {
-            const RouteRecord& route = *g_routeRecords.Find(id);
-            edit.active = true;
-            edit.recordId = id;
-            edit.mode = kEditModeIdle;
-            edit.kind = kKindLine;
-            edit.selectedRows.clear();
-            edit.legs = route.legs;
-            edit.vertices.clear();
-            for (const IntPoint& p : route.vertices) edit.vertices.push_back({p.x / 100.0, p.y / 100.0});
-            g_routeEditor->ReloadList();
-        }
-    } else {
-        edit.Reset();
-    }
-    if (!edit.active && editorOpen) g_routeEditor->hide();
-}
-
-void CMuRoute::Deactivate()
-{
-    if (g_routeEditor != nullptr && g_routeEditor->isVisible()) g_routeEditor->hide();
-    if (CRouteModel* model = Model()) model->selection.SetModuleActive(false);
-    host->SetViewState(kRouteListId, kViewInert);
-    host->SetViewState(kNoDataId, kViewInert);
-    host->redraw = 1;
-}
-
-void CMuRoute::Refresh()
-{
-    ReloadList();
-    host->Layout();
-}
-
-void CMuRoute::ReloadList()
-{
-    CRouteList* list = List();
-    if (list == nullptr) return;
-    CRouteModel& model = list->Model();
-    model.PruneSelection();
-    const bool empty = g_routeRecords.records.empty();
-    host->SetViewState(kRouteListId, empty ? kViewInert : kViewNormal);
-    if (auto* hint = dynamic_cast<CNoDataList*>(host->FindView(kNoDataId))) {
-        host->SetViewState(kNoDataId, empty ? kViewNormal : kViewInert);
-        hint->text = empty ? Utf16(kNoRoutes) : std::u16string();
-    }
-    list->Reload();
-    AttachListScrollBar(*host, *list, model.SelectedRows());
-    host->redraw = 1;
+    FollowSelectionInEditor(id, [id] {
+        const RouteRecord& route = *g_routeRecords.Find(id);
+        LoadEditState(id, kKindLine, route.vertices);
+        g_geometryEditState.legs = route.legs;
+    });
 }
 
 void CMuRoute::OnTool(std::int32_t index)
@@ -160,25 +108,9 @@ void CMuRoute::AddNew()
 
 void CMuRoute::DeleteSelected()
 {
-    CRouteModel* model = Model();
-    if (model == nullptr || model->selection.Empty()) {
-        TellOverChart("请选择要删除的航线！");
-        return;
-    }
-    const std::set<std::int32_t> ids = model->selection.Ids();
-    if (!AskYesNo(g_chartView, "确实要删除选择的\"" + std::to_string(ids.size()) + "\"条航线吗？")) return;
-    bool deleted = false;
-    if (EnsureRouteListLoaded(false)) {
-        OverlayPause pause;
-        deleted = DeleteRoutes(ids);
-    }
-    if (!deleted) {
-        TellOverChart("删除航线失败！");
-        return;
-    }
-    InvalidateChartView();
-    model->selection.Clear();
-    ReloadList();
+    if (DeleteSelectedRecords<RouteRecord>({"请选择要删除的航线！", "条航线", "删除航线失败！"}, EnsureRouteListLoaded,
+                                           DeleteRoutes))
+        ReloadList();
 }
 
 void CMuRoute::RenameSelected()
@@ -213,7 +145,7 @@ void CMuRoute::EditGeometry()
         return;
     }
     g_snapIndexSuspended = true;
-    if (g_routeEditor != nullptr && !g_routeEditor->isVisible()) g_routeEditor->show();
+    ShowEditor();
     g_geometryEditState.Reset();
     UpdatePanel();
     if (!g_geometryEditState.active) TellOverChart("请选择要编辑的一条航线！");
@@ -221,21 +153,8 @@ void CMuRoute::EditGeometry()
 
 void CMuRoute::MoveSelected(int direction)
 {
-    CRouteModel* model = Model();
-    if (model == nullptr) return;
-    const std::optional<std::int32_t> id = OneRecordToMove(model->selection);
-    if (!id) return;
-    if (g_routeRecords.Find(*id) == nullptr) {
-        TellOverChart("选择移动物标失败！");
-        return;
-    }
-    if (EnsureRouteListLoaded(false)) {
-        OverlayPause pause;
-        MoveRoute(*id, direction);
-    }
-    model->selection.Clear();
-    InvalidateChartView();
-    host->redraw = 1;
+    if (MoveSelectedRecord(direction, g_routeRecords, EnsureRouteListLoaded, MoveRoute))
+        if (CRouteModel* model = Model()) model->selection.Clear();
 }
 
 void CMuRoute::ImportFiles()
@@ -298,11 +217,7 @@ void CMuRoute::ExportSelected()
 
 void CMuRoute::Reset()
 {
-    if (!AskYesNo(g_chartView, "确实要重置数据吗，将要删除所有的航线？")) return;
-    // The store pauses the render thread itself.
-    if (!ResetRouteStore()) TellOverChart("重置数据失败！");
-    InvalidateChartView();
-    ReloadList();
+    ResetRecords("确实要重置数据吗，将要删除所有的航线？", ResetRouteStore);
 }
 
 }  // namespace Tavrik

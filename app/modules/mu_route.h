@@ -8,14 +8,12 @@
 #include <cstdint>
 
 #include "app/dialogs/dlg_imp_option.h"
-#include "app/modules/mu_base.h"
+#include "app/modules/overlay_module.h"
+#include "app/panel/route_list.h"
 
 namespace Tavrik {
 
-class CRouteList;
-class CRouteModel;
-
-class CMuRoute : public CMuBase {
+class CMuRoute : public COverlayModule<CRouteList, kRouteListId> {
 public:
     enum Tool : std::int32_t {
         kAdd = 0,
@@ -29,30 +27,23 @@ public:
         kReset = 8,
     };
 
-    explicit CMuRoute(uiHost* panelHost) : CMuBase(panelHost) {}
+    explicit CMuRoute(uiHost* panelHost);
 
     void Activate() override;
     // Binds the edit state to the one selected route while the route editor is open, and closes
     // the editor when no route can be edited.
     void UpdatePanel() override;
-    void Deactivate() override;
-    void Refresh() override;
 
-    void OnTool(std::int32_t index);
-    void ReloadList();
+    void OnTool(std::int32_t index) override;
 
     void AddNew();
-    void DeleteSelected();
+    void DeleteSelected() override;
     void RenameSelected();
-    void EditGeometry();
-    // 0 up, 1 down.
-    void MoveSelected(int direction);
+    void EditGeometry() override;
+    void MoveSelected(int direction) override;
     void ImportFiles();
     void ExportSelected();
-    void Reset();
-
-    CRouteList* List() const;
-    CRouteModel* Model() const;
+    void Reset() override;
 
     // The answer to duplicate names, carried through one import command.
     DuplicateAnswers duplicateAnswers;

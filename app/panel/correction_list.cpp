@@ -22,12 +22,6 @@ std::string StyleCellText(const CorrectionRecord& record)
 
 }  // namespace
 
-FrameSnapshot<PublishedSelection>& CorrectionSelectionSnapshot()
-{
-    static FrameSnapshot<PublishedSelection> snapshot;
-    return snapshot;
-}
-
 void CCorrectionModel::PaintHeader(const std::string& name, const RectF& row, Canvas& canvas) const
 {
     SetFill(canvas, kHeaderFill);

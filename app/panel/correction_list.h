@@ -4,12 +4,10 @@
 #pragma once
 
 #include "app/panel/overlay_list.h"
+#include "app/panel/overlay_snapshots.h"
 #include "overlays/correction_store.h"
 
 namespace Tavrik {
-
-// The selection of the corrections list as the correction layer takes it each frame.
-FrameSnapshot<PublishedSelection>& CorrectionSelectionSnapshot();
 
 class CCorrectionModel : public OverlayListModel<CorrectionRecord> {
 public:

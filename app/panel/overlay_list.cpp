@@ -10,12 +10,12 @@ namespace {
 
 constexpr float kTitleFontMm = 3.51f;
 constexpr float kTimeFontMm = 2.808f;
-constexpr float kCellIndentMm = 1.0f;
 // The id cell ends at this share of the width; the two text bands meet at this share of the height.
 constexpr float kIdCellEnd = 0.2f;
 constexpr float kBandSplit = 0.6f;
 
-// The local time of a change as the lists show it; empty when it has no local time.
+}  // namespace
+
 std::string ChangeTime(std::int64_t seconds)
 {
     const std::time_t time = static_cast<std::time_t>(seconds);
@@ -25,13 +25,10 @@ std::string ChangeTime(std::int64_t seconds)
     return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) > 0 ? std::string(text) : std::string();
 }
 
-// The text with the left edge of its box at `left`, its box centred between `top` and `bottom`.
 void DrawLeftCentred(Canvas& canvas, std::u16string_view text, float left, float top, float bottom)
 {
     canvas.DrawTextAligned(text, RectF{left, top, left, bottom}, 0, 2);
 }
-
-}  // namespace
 
 COverlayList::~COverlayList()
 {
@@ -51,8 +48,8 @@ uiView* COverlayList::HitTest(float x, float y, const uiPredicate& predicate)
     return uiList::HitTest(x, y, predicate);
 }
 
-OverlayRowFrame PaintOverlayRow(const COverlayList& list, const uiView& cell, Canvas& canvas, bool selected,
-                                std::int32_t id, const std::string& title, std::int64_t lastModified)
+OverlayRowFrame PaintOverlayRowCells(const COverlayList& list, const uiView& cell, Canvas& canvas, bool selected,
+                                     std::int32_t id, float idFontMm)
 {
     OverlayRowFrame f;
     f.row = RectF{cell.frame.left, cell.frame.top + 1, cell.frame.right, cell.frame.bottom};
@@ -65,21 +62,29 @@ OverlayRowFrame PaintOverlayRow(const COverlayList& list, const uiView& cell, Ca
     canvas.SetStrokeWidth(1.0f);
     SetStroke(canvas, list.lineColor);
     f.split = row.left + kIdCellEnd * row.Width();
-    f.band = row.top + kBandSplit * row.Height();
     canvas.DrawLine(f.split, row.top + mm, f.split, row.bottom - mm);
-    canvas.DrawLine(f.split, f.band, row.right, f.band);
+    f.textLeft = f.split + kCellIndentMm * mm;
 
     SetTextColour(canvas, list.textColor);
-    canvas.SetFont(u"", kTitleFontMm * mm, false, false);
-    const float textLeft = f.split + kCellIndentMm * mm;
+    canvas.SetFont(u"", idFontMm * mm, false, false);
     DrawLeftCentred(canvas, Utf16(std::to_string(id)), row.left + kCellIndentMm * mm, row.top, row.bottom);
-    DrawLeftCentred(canvas, Utf16(title), textLeft, row.top, f.band);
-    f.lowerTextEnd = textLeft;
+    return f;
+}
+
+OverlayRowFrame PaintOverlayRow(const COverlayList& list, const uiView& cell, Canvas& canvas, bool selected,
+                                std::int32_t id, const std::string& title, std::int64_t lastModified)
+{
+    OverlayRowFrame f = PaintOverlayRowCells(list, cell, canvas, selected, id, kTitleFontMm);
+    const RectF& row = f.row;
+    f.band = row.top + kBandSplit * row.Height();
+    canvas.DrawLine(f.split, f.band, row.right, f.band);
+    DrawLeftCentred(canvas, Utf16(title), f.textLeft, row.top, f.band);
+    f.lowerTextEnd = f.textLeft;
     if (lastModified <= 0) return f;
-    canvas.SetFont(u"", kTimeFontMm * mm, false, false);
+    canvas.SetFont(u"", kTimeFontMm * MmToPixels(list, 1.0f), false, false);
     const std::u16string time = u"修改时间：" + Utf16(ChangeTime(lastModified));
-    DrawLeftCentred(canvas, time, textLeft, f.band, row.bottom);
-    f.lowerTextEnd = textLeft + canvas.MeasureText(0, 0, time).Width();
+    DrawLeftCentred(canvas, time, f.textLeft, f.band, row.bottom);
+    f.lowerTextEnd = f.textLeft + canvas.MeasureText(0, 0, time).Width();
     return f;
 }
 

@@ -1,13 +1,14 @@
-// The side panel's lists of the user's overlays (corrections, routes, notices): 10 mm rows over
+// The side panel's lists of the user's overlays (corrections, routes, notices): rows over
 // the records of one global list, clicked with Ctrl and Shift into a selection that the module
-// acts on and the overlay's layer takes once per frame. Each kind paints its own rows, on the
-// shared row frame of PaintOverlayRow.
+// acts on and the overlay's layer takes once per frame. Each kind paints its own rows on the
+// shared cells of PaintOverlayRowCells; corrections and routes share all of PaintOverlayRow.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/panel/overlay_selection.h"
 #include "app/panel/panel_style.h"
@@ -33,6 +34,7 @@ public:
     Rgba lineColor = kListLine;
 
     static constexpr float kRowHeightMm = 10.0f;
+    float rowHeightMm = kRowHeightMm;
 
 protected:
     // The list's model, owned by the list.
@@ -43,14 +45,28 @@ private:
 };
 
 // Where a painted row's cells lie: the row (its top one pixel down), the vertical separator
-// after the id and the line between the upper and the lower band, and the right end of the text
-// in the lower band.
+// after the id, where the texts right of it start, the line between the upper and the lower
+// band, and the right end of the text in the lower band.
 struct OverlayRowFrame {
     RectF row;
     float split = 0;
+    float textLeft = 0;
     float band = 0;
     float lowerTextEnd = 0;
 };
+
+// Texts stand this far from the edge of their cell.
+inline constexpr float kCellIndentMm = 1.0f;
+
+// The local time of a change as the lists show it; empty when it has no local time.
+std::string ChangeTime(std::int64_t seconds);
+// The text with the left edge of its box at `left`, its box centred between `top` and `bottom`.
+void DrawLeftCentred(Canvas& canvas, std::u16string_view text, float left, float top, float bottom);
+
+// What every record's row has: the fill (selected, hovered or plain), the separator after the
+// id cell and the id in it, in a font of `idFontMm`; the text colour is set for the cells.
+OverlayRowFrame PaintOverlayRowCells(const COverlayList& list, const uiView& cell, Canvas& canvas, bool selected,
+                                     std::int32_t id, float idFontMm);
 
 // A record's row: the fill (selected, hovered or plain), the separators, the id, the title in the
 // upper band and, for a record changed at some time, "修改时间：" and that local time in the lower.
@@ -68,7 +84,7 @@ public:
     std::int32_t RowCount() override { return static_cast<std::int32_t>(records_.records.size()); }
     void RowSize(std::uint32_t, float*, float* height) override
     {
-        *height = MmToPixels(list_, COverlayList::kRowHeightMm);
+        *height = MmToPixels(list_, list_.rowHeightMm);
     }
 
     void PruneSelection() { selection.Prune(records_); }

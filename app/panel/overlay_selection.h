@@ -50,6 +50,13 @@ public:
         Publish();
     }
 
+    // The ids picked on the chart become the selection; the anchor stays.
+    void Replace(std::set<std::int32_t> ids)
+    {
+        ids_ = std::move(ids);
+        Publish();
+    }
+
     // The list's module became active or inactive.
     void SetModuleActive(bool active)
     {

@@ -2,12 +2,6 @@
 
 namespace Tavrik {
 
-FrameSnapshot<PublishedSelection>& RouteSelectionSnapshot()
-{
-    static FrameSnapshot<PublishedSelection> snapshot;
-    return snapshot;
-}
-
 void CRouteModel::PaintRow(std::uint32_t index, uiView& cell, Canvas& canvas)
 {
     const RouteRecord* record = records_.At(static_cast<int>(index));

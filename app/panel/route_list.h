@@ -3,13 +3,10 @@
 #pragma once
 
 #include "app/panel/overlay_list.h"
+#include "app/panel/overlay_snapshots.h"
 #include "overlays/route_store.h"
 
 namespace Tavrik {
-
-// The selection of the route list, and whether the routes module is active, as the route layer
-// takes them each frame.
-FrameSnapshot<PublishedSelection>& RouteSelectionSnapshot();
 
 class CRouteModel : public OverlayListModel<RouteRecord> {
 public:

@@ -8,7 +8,7 @@
 #include "app/layers/location_lyr.h"
 #include "app/layers/sel_identify_lyr.h"
 #include "app/layers/selection_layers.h"
-#include "app/panel/record_selection.h"
+#include "app/panel/correction_list.h"
 #include "overlays/correction_store.h"
 #include "tests/app/layer_image_fixture.h"
 #include "tests/app/panel_fixture.h"
@@ -101,20 +101,9 @@ TEST_F(SelectionLayers, ThePinStandsFiveMillimetresHighOnItsPosition)
     EXPECT_GT(inked, 40);
 }
 
-// A list of an overlay module with checked record ids.
-class CheckedRecords : public uiView, public RecordSelection {
-public:
-    const std::set<std::int32_t>& SelectedRecordIds() const override { return ids; }
-    std::set<std::int32_t> ids;
-};
-
 TEST_F(SelectionLayers, CheckedCorrectionsInTheViewAreFramedThreeMillimetresWide)
 {
-    uiHost host;
-    auto list = std::make_unique<CheckedRecords>();
-    list->id = kCorrectionListId;
-    CheckedRecords& checked = *list;
-    ASSERT_TRUE(host.root.Adopt(std::move(list)));
+    CCorrectionList list;
     const auto record = [](std::int32_t id, IntRect box, bool vertices) {
         auto made = std::make_unique<CorrectionRecord>();
         made->id = id;
@@ -129,8 +118,15 @@ TEST_F(SelectionLayers, CheckedCorrectionsInTheViewAreFramedThreeMillimetresWide
     g_correctionRecords.Append(record(3, {10100, 5000, 12000, 6000}, true));      // beyond it
     g_correctionRecords.Append(record(4, {3000, -7000, 5000, -5000}, true));      // not checked
     g_correctionRecords.Append(record(5, {-5000, 5000, -3000, 7000}, false));     // no vertices
-    checked.ids = {1, 2, 3, 5};
-    auto layer = MakeCorrectionSelectionLayer(host);
+    auto layer = MakeCorrectionSelectionLayer();
+    // Checked in the list as the user checks them: rows 1, 2, 3 and 5.
+    for (const std::int32_t row : {0, 1, 2, 4}) list.Model().ClickRow(row, true, false);
+    Draw(*layer);
+    int inked = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) inked += IsColour(Pixel(x, y), 255, 255, 255) ? 0 : 1;
+    EXPECT_EQ(inked, 0) << "nothing while the module is not active";
+    list.Model().selection.SetModuleActive(true);
     Draw(*layer);
     Save("correction_frames");
     const IntPoint low = Screen(-50, -50);
