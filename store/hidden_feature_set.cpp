@@ -6,13 +6,9 @@
 
 #include "store/hidden_object_table.h"
 #include "store/oec_file.h"
+#include "store/oec_key_block.h"
 
 namespace Tavrik {
-namespace {
-
-enum KeyGroup { kPointKeys, kSoundingKeys, kLineKeys, kAreaKeys };
-
-}  // namespace
 
 bool HiddenFeatureSet::Contains(std::uint8_t primitive, std::int32_t reference) const
 {
@@ -46,18 +42,27 @@ bool OECFile::ResolveHiddenFeatures(OECFile& cell, const HiddenObjectIndex& inde
     // anything for them.
     if (!cell.ReadKeyBlock(counts, entries)) return false;
     auto set = std::make_unique<HiddenFeatureSet>();
+    // An entry names its record by position; the record there must carry the entry's key, or
+    // hiding it would hide some other object. Only the entries of hidden keys are read.
+    const auto namesItsRecord = [&](std::size_t group, const OecKeyEntry& entry) {
+        if (OecKeyEntryNamesItsRecord(cell.Stream(), group, entry)) return true;
+        cell.MarkDamaged();
+        return false;
+    };
     std::size_t at = 0;
-    for (int group = kPointKeys; group <= kAreaKeys; ++group) {
+    for (std::size_t group = kOecPointKeyGroup; group <= kOecAreaKeyGroup; ++group) {
         for (std::int32_t i = 0; i < counts[group]; ++i, ++at) {
             const FeatureKey key = FeatureKey::FromPacked(entries[at].key);
             const std::int32_t reference = entries[at].offset;
-            if (group == kPointKeys && index.points.count(key)) set->points.insert(reference);
-            if (group == kLineKeys && index.lines.count(key)) set->lines.insert(reference);
-            if (group == kAreaKeys && index.areas.count(key)) set->areas.insert(reference);
-            if (group == kSoundingKeys) {
-                const auto found = index.soundings.find(key);
-                if (found != index.soundings.end()) set->soundings[reference] = &found->second;
-            }
+            const auto sounding = group == kOecSoundingKeyGroup ? index.soundings.find(key) : index.soundings.end();
+            const bool hidden = (group == kOecPointKeyGroup && index.points.count(key)) ||
+                                (group == kOecLineKeyGroup && index.lines.count(key)) ||
+                                (group == kOecAreaKeyGroup && index.areas.count(key)) || sounding != index.soundings.end();
+            if (!hidden || !namesItsRecord(group, entries[at])) continue;
+            if (group == kOecPointKeyGroup) set->points.insert(reference);
+            if (group == kOecLineKeyGroup) set->lines.insert(reference);
+            if (group == kOecAreaKeyGroup) set->areas.insert(reference);
+            if (group == kOecSoundingKeyGroup) set->soundings[reference] = &sounding->second;
         }
     }
     if (!set->Empty()) cell.hiddenFeatures_ = std::move(set);

@@ -8,6 +8,7 @@
 
 #include "core/rounding.h"
 #include "core/shape_ref.h"
+#include "store/oec_key_block.h"
 
 namespace Tavrik {
 namespace {
@@ -40,14 +41,22 @@ bool OECFile::FeatureHandle::ReadFeature(OECFile& cell, Feature& feature) const
 {
     feature.Clear();
     std::int32_t offset = 0;
+    std::size_t group = kOecPointKeyGroup;
     if (prim == kOecPrimPoint) {
-        offset = classCode == kOecSoundingClass ? sounding.offset : point.offset;
+        const bool soundings = classCode == kOecSoundingClass;
+        offset = soundings ? sounding.offset : point.offset;
+        group = soundings ? kOecSoundingKeyGroup : kOecPointKeyGroup;
     } else if (prim == kOecPrimLine || prim == kOecPrimArea) {
         if (!RecordAfterBlock(extent, offset)) return false;
+        group = prim == kOecPrimLine ? kOecLineKeyGroup : kOecAreaKeyGroup;
     } else {
         return false;
     }
-    if (feature.Read(cell.Stream(), offset)) return true;
+    // The key block lists every located record under the offset its entries carry: a record it
+    // does not list under that offset and key is not the one the entry was written for.
+    const std::int32_t named = group >= kOecLineKeyGroup ? extent.offset : offset;
+    if (feature.Read(cell.Stream(), offset) && OecKeyBlockLists(cell, group, named, feature.Key())) return true;
+    feature.Clear();
     cell.MarkDamaged();
     return false;
 }

@@ -46,25 +46,45 @@ Node::Node(Node* parent, std::string name, std::int32_t kind, bool mandatory)
 {
 }
 
-void Node::Declare(std::initializer_list<Node*> children) { known_.assign(children); }
+const std::vector<Node*>& Node::NoNodes() noexcept
+{
+    static const std::vector<Node*> none;
+    return none;
+}
+
+Node::Links& Node::MadeLinks()
+{
+    if (links_ == nullptr) links_ = std::make_unique<Links>();
+    return *links_;
+}
+
+std::vector<Node*>& Node::ListOfKind(std::int32_t kind)
+{
+    Links& links = MadeLinks();
+    return kind == kAttribute ? links.attributes : links.elements;
+}
+
+void Node::Declare(std::initializer_list<Node*> children) { MadeLinks().known.assign(children); }
 
 bool Node::IsPresent(std::string_view name, std::int32_t kind) const
 {
-    if (kind == kAttribute && attributes_.size() > kScannedAttributeCount) {
-        if (attributeNames_ == nullptr) {
-            attributeNames_ = std::make_unique<std::unordered_set<std::string>>();
-            for (const Node* attribute : attributes_) attributeNames_->insert(Folded(attribute->Name()));
+    if (links_ == nullptr) return false;
+    if (kind == kAttribute && links_->attributes.size() > kScannedAttributeCount) {
+        auto& names = links_->attributeNames;
+        if (names == nullptr) {
+            names = std::make_unique<std::unordered_set<std::string>>();
+            for (const Node* attribute : links_->attributes) names->insert(Folded(attribute->Name()));
         }
-        return attributeNames_->contains(Folded(name));
+        return names->contains(Folded(name));
     }
-    const auto& list = kind == kAttribute ? attributes_ : elements_;
+    const auto& list = kind == kAttribute ? links_->attributes : links_->elements;
     return std::any_of(list.begin(), list.end(), [&](const Node* n) { return EqualsNoCase(n->Name(), name); });
 }
 
 void Node::InsertChild(Node* node, Node* position, Report* report)
 {
-    if (node->Kind() == kAttribute && attributeNames_ != nullptr) attributeNames_->insert(Folded(node->Name()));
     auto& list = ListOfKind(node->Kind());
+    if (node->Kind() == kAttribute && links_->attributeNames != nullptr) links_->attributeNames->insert(Folded(node->Name()));
     if (position != nullptr) {
         const auto at = std::find(list.begin(), list.end(), position);
         if (at != list.end()) {
@@ -87,7 +107,7 @@ Node* Node::AddChildAt(Node* position, const std::string& name, std::int32_t kin
 {
     // A known child answers only to its own kind: a "lat" element must not overwrite the "lat"
     // attribute of a way point; it is kept as an unknown element instead.
-    for (Node* known : known_)
+    for (Node* known : KnownChildren())
         if (known->Kind() == kind && EqualsNoCase(known->Name(), name)) return known->AttachAt(position, report);
 
     if (report != nullptr && !HasExtensionsAncestor(this)) report->Message(this, kReportUnknownChild, name);
@@ -115,47 +135,46 @@ Node* Node::AttachAt(Node* position, Report* report)
 void Node::CopyFrom(const Node& source, Report* report)
 {
     SetValue(source.Value());
-    for (const Node* attribute : source.attributes_) AddChild(attribute->Name(), kAttribute, report)->CopyFrom(*attribute, report);
-    for (const Node* element : source.elements_) AddChild(element->Name(), kElement, report)->CopyFrom(*element, report);
+    for (const Node* attribute : source.Attributes()) AddChild(attribute->Name(), kAttribute, report)->CopyFrom(*attribute, report);
+    for (const Node* element : source.Elements()) AddChild(element->Name(), kElement, report)->CopyFrom(*element, report);
 }
 
 bool Node::Validate(Report* report)
 {
     bool valid = true;
-    for (const Node* known : known_) {
+    if (links_ == nullptr) return valid;
+    for (const Node* known : links_->known) {
         if (!known->IsMandatory() || IsPresent(known->Name(), known->Kind())) continue;
         if (report != nullptr) report->Message(this, kReportMandatoryMissing, {});
         valid = false;
     }
-    for (Node* attribute : attributes_) valid = attribute->Validate(report) && valid;
-    for (Node* element : elements_) valid = element->Validate(report) && valid;
+    for (Node* attribute : links_->attributes) valid = attribute->Validate(report) && valid;
+    for (Node* element : links_->elements) valid = element->Validate(report) && valid;
     return valid;
 }
 
 bool Node::RemoveChild(Node* child, Report* report)
 {
     bool removed = false;
-    for (auto it = attributes_.begin(); it != attributes_.end();) {
-        if (child != nullptr && *it != child) {
-            ++it;
-            continue;
+    const auto unlink = [&](std::vector<Node*>& list, bool element) {
+        for (auto it = list.begin(); it != list.end();) {
+            if (child != nullptr && *it != child) {
+                ++it;
+                continue;
+            }
+            (*it)->SetValue({});
+            if (element) (*it)->RemoveChild(nullptr, nullptr);
+            it = list.erase(it);
+            removed = true;
         }
-        (*it)->SetValue({});
-        it = attributes_.erase(it);
-        attributeNames_.reset();
-        removed = true;
+    };
+    if (links_ != nullptr) {
+        const std::size_t attributes = links_->attributes.size();
+        unlink(links_->attributes, false);
+        if (links_->attributes.size() != attributes) links_->attributeNames.reset();
+        unlink(links_->elements, true);
+        for (Node* known : links_->known) known->RemoveItem(child);
     }
-    for (auto it = elements_.begin(); it != elements_.end();) {
-        if (child != nullptr && *it != child) {
-            ++it;
-            continue;
-        }
-        (*it)->SetValue({});
-        (*it)->RemoveChild(nullptr, nullptr);
-        it = elements_.erase(it);
-        removed = true;
-    }
-    for (Node* known : known_) known->RemoveItem(child);
     if (!removed && child != nullptr && report != nullptr) report->Message(this, kReportRemoveUnknown, child->Name());
     return removed;
 }

@@ -56,9 +56,9 @@ public:
     const std::string& Name() const noexcept { return name_; }
     std::int32_t Kind() const noexcept { return kind_; }
     bool IsMandatory() const noexcept { return mandatory_; }
-    const std::vector<Node*>& Attributes() const noexcept { return attributes_; }
-    const std::vector<Node*>& Elements() const noexcept { return elements_; }
-    const std::vector<Node*>& KnownChildren() const noexcept { return known_; }
+    const std::vector<Node*>& Attributes() const noexcept { return links_ ? links_->attributes : NoNodes(); }
+    const std::vector<Node*>& Elements() const noexcept { return links_ ? links_->elements : NoNodes(); }
+    const std::vector<Node*>& KnownChildren() const noexcept { return links_ ? links_->known : NoNodes(); }
 
     // Whether the list of the given kind holds a node of that name.
     bool IsPresent(std::string_view name, std::int32_t kind) const;
@@ -69,22 +69,34 @@ public:
 protected:
     // Called by the element classes' constructors with their member children in schema order.
     void Declare(std::initializer_list<Node*> children);
-    std::vector<Node*>& ListOfKind(std::int32_t kind) noexcept { return kind == kAttribute ? attributes_ : elements_; }
+    // The list of that kind, made with the other lists on first use.
+    std::vector<Node*>& ListOfKind(std::int32_t kind);
 
     std::string name_;
     std::int32_t kind_;
     bool mandatory_;
     std::string value_;
-    std::vector<Node*> known_;
-    std::vector<Node*> attributes_;
-    std::vector<Node*> elements_;
     Node* parent_;
 
 private:
-    // The case-folded names of the attributes, made once the list is long enough for a scan to
-    // cost more than the set: a start tag may carry any number of attributes, and checking each
-    // against all before it made reading one element quadratic. Dropped when an attribute goes.
-    mutable std::unique_ptr<std::unordered_set<std::string>> attributeNames_;
+    // The lists of a node with children. Most nodes of a document are values that never have
+    // any, and a track holds a way point per position with twenty known children: the lists are
+    // made only for a node that gets one, which keeps a large track's nodes small.
+    struct Links {
+        std::vector<Node*> known;
+        std::vector<Node*> attributes;
+        std::vector<Node*> elements;
+        // The case-folded names of the attributes, made once the list is long enough for a scan
+        // to cost more than the set: a start tag may carry any number of attributes, and checking
+        // each against all before it made reading one element quadratic. Dropped when an
+        // attribute goes.
+        std::unique_ptr<std::unordered_set<std::string>> attributeNames;
+    };
+
+    static const std::vector<Node*>& NoNodes() noexcept;
+    Links& MadeLinks();
+
+    mutable std::unique_ptr<Links> links_;
 };
 
 // Every node made on the heap by the model or the parser, ordered by address.

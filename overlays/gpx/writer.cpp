@@ -1,4 +1,4 @@
-// The GPX writer. The document is built in memory first and goes to the stream in one write.
+// The GPX writer. The text is made in a buffer that goes to the stream a block at a time.
 #include "overlays/gpx/writer.h"
 
 #include "overlays/gpx/elements.h"
@@ -10,6 +10,9 @@ namespace gpx {
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
+// The text is handed to the stream once this much has been made: large enough that a stream's
+// write costs nothing per line, small beside any document worth measuring.
+constexpr std::size_t kWriteBlock = 64 * 1024;
 constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
 
 bool IsXmlSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -109,15 +112,20 @@ bool Writer::Write(std::ostream& out, const Node* node)
             text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
             text += kLineEnd;
         }
-        WriteNode(*node, 0, text);
+        text.reserve(2 * kWriteBlock);
+        WriteNode(*node, 0, text, out);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.flush();
     }
     return out.good();
 }
 
-void Writer::WriteNode(const Node& node, int level, std::string& out)
+void Writer::WriteNode(const Node& node, int level, std::string& out, std::ostream& stream)
 {
+    if (out.size() >= kWriteBlock) {
+        stream.write(out.data(), static_cast<std::streamsize>(out.size()));
+        out.clear();
+    }
     out.append(static_cast<std::size_t>(level), ' ');
     out += '<';
     out += node.Name();
@@ -132,7 +140,7 @@ void Writer::WriteNode(const Node& node, int level, std::string& out)
     const bool hasElements = !node.Elements().empty();
     if (hasElements) {
         out += kLineEnd;
-        for (const Node* element : node.Elements()) WriteNode(*element, level + 1, out);
+        for (const Node* element : node.Elements()) WriteNode(*element, level + 1, out, stream);
         if (!IsOnlyLayout(node.Value())) Escape(TrimLayout(node.Value()), false, out);
         out.append(static_cast<std::size_t>(level), ' ');
     } else {

@@ -24,7 +24,9 @@ public:
     static void Escape(const std::string& value, bool attribute, std::string& out);
 
 private:
-    void WriteNode(const Node& node, int level, std::string& out);
+    // Appends the node's text to `out` and hands what `out` holds to `stream` whenever it has
+    // grown past a block, so that a written document is never held whole in memory.
+    void WriteNode(const Node& node, int level, std::string& out, std::ostream& stream);
 };
 
 }  // namespace gpx

@@ -111,7 +111,20 @@ bool WriteGpxSeeds(const fs::path& output)
                                  "<LON>3</LON><name>n</name></wpt><rte><rtept lat=\"4\" lon=\"5\"><lon>6</lon>"
                                  "</rtept></rte><metadata><bounds minlat=\"1\" minlon=\"2\" maxlat=\"3\" maxlon=\"4\">"
                                  "<minlat>0</minlat></bounds></metadata></gpx>";
-    return WriteText(folder / "many_attributes.gpx", many) && WriteText(folder / "coordinate_children.gpx", children);
+    // Hostile documents the reader must refuse cleanly: an entity blow-up, nesting past the
+    // depth limit, an external entity, and a name and a value that are no UTF-8.
+    const std::string blowUp = "<?xml version=\"1.0\"?><!DOCTYPE gpx [<!ENTITY a \"aaaaaaaaaa\">"
+                               "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                               "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]><gpx><wpt lat=\"1\" lon=\"2\">"
+                               "<name>&d;&d;&d;&d;</name></wpt></gpx>";
+    std::string deep = "<gpx><extensions>";
+    for (int i = 0; i < 300; ++i) deep += "<x>";
+    const std::string external = "<?xml version=\"1.0\"?><!DOCTYPE gpx [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                                 "<gpx><wpt lat=\"1\" lon=\"2\"><desc>&e;</desc></wpt></gpx>";
+    const std::string badUtf8 = "<gpx><wpt lat=\"1\" lon=\"2\"><name>\xC3\x28\xED\xA0\x80</name><n\xFF/></wpt></gpx>";
+    return WriteText(folder / "many_attributes.gpx", many) && WriteText(folder / "coordinate_children.gpx", children) &&
+           WriteText(folder / "entity_blow_up.gpx", blowUp) && WriteText(folder / "deep_nesting.gpx", deep) &&
+           WriteText(folder / "external_entity.gpx", external) && WriteText(folder / "bad_utf8.gpx", badUtf8);
 }
 
 // A real shapefile's files damaged the ways that once imported as success: the ".shp" cut inside

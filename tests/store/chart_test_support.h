@@ -41,7 +41,8 @@ inline std::vector<std::uint8_t> CatalogImage(const std::vector<CellEntry>& entr
 
 // A cell with one empty area layer of `classCode` and, when `keys` is not empty, a key block
 // whose groups (points, soundings, lines, areas) list the given feature keys, each naming a
-// feature record of that key written into the cell.
+// feature record of that key written into the cell (behind an empty geometry block for lines and
+// areas, as the writer lays them out).
 struct TestCellSpec {
     std::uint8_t band = 4;
     std::int32_t scale = 50000;
@@ -70,7 +71,18 @@ inline std::vector<std::uint8_t> TestCellBytes(const TestCellSpec& spec, TestCel
     for (std::size_t group = 0; group < kOecKeyGroups; ++group) {
         counts[group] = static_cast<std::int32_t>(spec.keys[group].size());
         for (const std::uint64_t key : spec.keys[group]) {
-            entries.push_back({key, cell.AppendFeature(key, {})});
+            // A line's or an area's entry names its geometry block, which its record follows.
+            constexpr std::size_t kLineKeys = 2;
+            constexpr std::size_t kAreaKeys = 3;
+            std::int32_t named = -1;
+            if (group == kLineKeys || group == kAreaKeys) {
+                const std::vector<std::int32_t> noRings;
+                std::vector<std::uint8_t> block;
+                AppendOecGeometryBlock(0, {}, {}, group == kAreaKeys ? &noRings : nullptr, block);
+                named = cell.Append(block);
+            }
+            const std::int32_t record = cell.AppendFeature(key, {});
+            entries.push_back({key, named >= 0 ? named : record});
             if (records != nullptr) (*records)[group].push_back(entries.back().offset);
         }
     }
