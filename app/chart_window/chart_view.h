@@ -87,6 +87,9 @@ public:
     // Vertex editing (corrections, routes, notices): a tap adds a vertex to the edited object and
     // saves it at once; false when the object takes no vertex there.
     bool AddVertexAtTap(float x, float y);
+    // Corrections or routes (the active module's), or the vertices of the object being edited,
+    // under a tap (both corners the same pixel) or inside a box of client pixels.
+    void SelectOverlays(int x0, int y0, int x1, int y1);
     // A notice's rectangle or circle being drawn: the first tap places the first corner (or the
     // centre), the second makes and saves the shape.
     void PlaceShapeCorner(float x, float y);

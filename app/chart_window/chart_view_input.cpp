@@ -153,6 +153,7 @@ void CChartView::OnRButtonUp(int x, int y)
         if (g_geometryEditState.active) {
             g_geometryEditState.mode = kEditModeIdle;
         }
+        SelectOverlays(anchorX, anchorY, x, y);
     }
     update();
 }
@@ -186,8 +187,10 @@ void CChartView::OnChartTap(float x, float y)
         const std::uint8_t kind = g_geometryEditState.kind;
         if (activeModule == 3 && (kind == kEditKindRectangle || kind == kEditKindCircle)) {
             PlaceShapeCorner(x, y);
-        } else {
-            AddVertexAtTap(x, y);
+        } else if (!AddVertexAtTap(x, y)) {
+            const int px = static_cast<int>(std::lround(x));
+            const int py = static_cast<int>(std::lround(y));
+            SelectOverlays(px, py, px, py);
         }
         return;
     }

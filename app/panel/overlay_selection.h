@@ -50,6 +50,13 @@ public:
         Publish();
     }
 
+    // The chart's tap and box selection: `ids` becomes the selection.
+    void Replace(std::set<std::int32_t> ids)
+    {
+        ids_ = std::move(ids);
+        Publish();
+    }
+
     // The list's module became active or inactive.
     void SetModuleActive(bool active)
     {
