@@ -11,11 +11,11 @@
 #include "app/dialogs/style_lists.h"
 #include "editing/composite_style_list.h"
 #include "overlays/correction_store.h"
-#include "platform/widgets/message_box.h"
 #include "portrayal/symbols/symbol_renderer.h"
 #include "portrayal/view/pixel_size.h"
 #include "portrayal/view/render_thread.h"
 #include "portrayal/view/world_coordinates.h"
+#include "tests/app/message_recorder.h"
 #include "tests/app/noaa_harbour.h"
 
 namespace Tavrik::test {
@@ -75,15 +75,10 @@ protected:
         NoaaHarbourWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         EnterEditMode();
-        previousAnswerer_ = SetMessageAnswerer([this](MessageKind, const std::string& text) {
-            messages.push_back(text);
-            return true;
-        });
     }
 
     void TearDown() override
     {
-        SetMessageAnswerer(previousAnswerer_);
         ClearCorrectionList();
         LeaveEditMode();
         NoaaHarbourWindowTest::TearDown();
@@ -111,10 +106,8 @@ protected:
         QTest::qWait(700);
     }
 
-    std::vector<std::string> messages;
-
-private:
-    MessageAnswerer previousAnswerer_;
+    MessageRecorder recorder;
+    std::vector<std::string>& messages = recorder.messages;
 };
 
 TEST_F(StylePickersWindowTest, ThePointPickerShowsFiveSymbolsARowAndHandsBackTheTappedOne)
