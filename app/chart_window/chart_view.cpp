@@ -21,6 +21,7 @@
 #include "app/shell/file_callbacks.h"
 #include "app/update/self_update.h"
 #include "cloud/workspace_session.h"
+#include "editing/composite_style_list.h"
 #include "platform/widgets/keyboard_modifiers.h"
 #include "portrayal/frames/frame_renderer.h"
 #include "portrayal/view/chart_projection.h"
@@ -107,6 +108,7 @@ CChartView::~CChartView()
 {
     timer.stop();
     topModule.Deactivate();
+    for (CompositeStyleList* styles : {&g_pointStyles, &g_lineStyles, &g_areaStyles}) styles->Clear();
     if (fileCallbackId_ != 0) {
         WorkspaceSession::Instance().filesChangedCallbacks.Remove(fileCallbackId_);
     }
@@ -170,6 +172,8 @@ void CChartView::CreateListViews()
 {
     importChoice = 0;
     fileCallbackId_ = WorkspaceSession::Instance().filesChangedCallbacks.Add(&DispatchFileCallbacks);
+    // The style pickers and the correction layer read the styles from here on.
+    for (CompositeStyleList* styles : {&g_pointStyles, &g_lineStyles, &g_areaStyles}) styles->Load();
     InstallChartGestures();
     if (!host.keyboardModifiers) {
         host.keyboardModifiers = [] {

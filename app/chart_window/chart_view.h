@@ -85,7 +85,7 @@ public:
     void FinishVertexDrag();
     // A tap (the same corner twice) or a right-button box of client pixels in an overlay module
     // while nothing is edited: selects the overlays under it in the module's list.
-    void SelectOverlays(int x0, int y0, int x1, int y1);
+    void SelectOverlayRecords(int x0, int y0, int x1, int y1);
 
     // The world point under a client pixel, by the map view's current transform.
     void ScreenToWorld(double sx, double sy, double& x, double& y) const;
@@ -97,6 +97,9 @@ public:
     // Vertex editing (corrections, routes, notices): a tap adds a vertex to the edited object and
     // saves it at once; false when the object takes no vertex there.
     bool AddVertexAtTap(float x, float y);
+    // The vertices of the object being edited, or else the active module's overlays, under a tap
+    // (both corners the same pixel) or inside a box of client pixels.
+    void SelectOverlays(int x0, int y0, int x1, int y1);
     // A notice's rectangle or circle being drawn: the first tap places the first corner (or the
     // centre), the second makes and saves the shape.
     void PlaceShapeCorner(float x, float y);

@@ -145,9 +145,6 @@ void CChartView::OnRButtonUp(int x, int y)
         topModule.chartModule.SelectCellsInBox(static_cast<float>(anchorX), static_cast<float>(anchorY),
                                                static_cast<float>(x), static_cast<float>(y), ctrl);
     }
-    if (rubberBand && activeModule >= 1 && activeModule <= 3 && !g_geometryEditState.active) {
-        SelectOverlays(anchorX, anchorY, x, y);
-    }
     rubberBand = false;
     if (activeModule == 0 && identifyMode) IdentifyInBox(anchorX, anchorY, x, y);
     if (activeModule >= 1 && activeModule <= 3) {
@@ -156,6 +153,7 @@ void CChartView::OnRButtonUp(int x, int y)
         if (g_geometryEditState.active) {
             g_geometryEditState.mode = kEditModeIdle;
         }
+        SelectOverlays(anchorX, anchorY, x, y);
     }
     update();
 }
@@ -193,8 +191,10 @@ void CChartView::OnChartTap(float x, float y)
         const std::uint8_t kind = g_geometryEditState.kind;
         if (activeModule == 3 && (kind == kEditKindRectangle || kind == kEditKindCircle)) {
             PlaceShapeCorner(x, y);
-        } else {
-            AddVertexAtTap(x, y);
+        } else if (!AddVertexAtTap(x, y)) {
+            const int px = static_cast<int>(std::lround(x));
+            const int py = static_cast<int>(std::lround(y));
+            SelectOverlays(px, py, px, py);
         }
         return;
     }

@@ -90,7 +90,7 @@ void CChartView::OnNoticeRowTap(std::int32_t index)
     host.redraw = 1;
 }
 
-void CChartView::SelectOverlays(int x0, int y0, int x1, int y1)
+void CChartView::SelectOverlayRecords(int x0, int y0, int x1, int y1)
 {
     RenderBarrier(&chart);
     const OverlayFrame frame(chart.transform);

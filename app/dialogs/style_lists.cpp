@@ -227,6 +227,12 @@ void CStyleModel::PaintCell(std::int32_t index, uiView& view, Canvas& canvas)
     }
 }
 
+void CPointStyleView::resizeEvent(QResizeEvent* event)
+{
+    HostWindow::resizeEvent(event);
+    if (list_ != nullptr) list_->Reload();
+}
+
 CStyleList::CStyleList() : model_(*this)
 {
     id = kViewId;

@@ -115,6 +115,10 @@ public:
     void CreateList();
     CStyleList* List() noexcept { return list_; }
 
+protected:
+    // The grid's cells follow the list's width: the grid is laid out again at every resize.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     CStyleList* list_ = nullptr;
 };

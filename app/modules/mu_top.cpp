@@ -3,6 +3,7 @@
 #include "app/chart_window/chart_view.h"
 #include "app/dialogs/dlg_begin_edit.h"
 #include "app/dialogs/dlg_obj_editor.h"
+#include "app/dialogs/dlg_route_edit.h"
 #include "app/dialogs/dlg_settings.h"
 #include "app/panel/text_list.h"
 #include "cloud/unlisted_charts.h"
@@ -114,8 +115,9 @@ void CMuTop::SwitchTo(std::int32_t index)
 
 void CMuTop::OnTab(std::int32_t index)
 {
-    // The coordinate editor edits an object of the module being left.
+    // The coordinate and route editors edit an object of the module being left.
     if (g_objEditor != nullptr && g_objEditor->isVisible()) g_objEditor->hide();
+    if (g_routeEditor != nullptr && g_routeEditor->isVisible()) g_routeEditor->hide();
     // The chart tools act on the chart list: they go when another module takes the panel.
     if (index > kCharts && index <= kNotices) chartModule.CloseTools();
     if (index >= kCharts && index <= kNotices) SwitchTo(index);

@@ -50,7 +50,7 @@ public:
         Publish();
     }
 
-    // The ids picked on the chart become the selection; the anchor stays.
+    // The chart's tap and box selection: `ids` becomes the selection; the anchor stays.
     void Replace(std::set<std::int32_t> ids)
     {
         ids_ = std::move(ids);

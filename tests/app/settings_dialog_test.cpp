@@ -126,6 +126,8 @@ TEST_F(SettingsDialogTest, EachDisplaySettingChangesTheNextFrame)
         {"text three times as large", type(CDlgSettings::kFontRatioEdit, "3")},
         // A screen as large again for its pixels: each pixel a third larger.
         {"a larger screen", type(CDlgSettings::kScreenSizeEdit, largerScreen.c_str())},
+        // The read-out in the lower right corner shows the cursor in degrees, minutes and seconds.
+        {"degrees minutes seconds", choose(CDlgSettings::kLocationFormatBox, 1)},
     };
     QImage previous = Grab("settings_before");
     for (const Case& c : cases) {
@@ -138,8 +140,8 @@ TEST_F(SettingsDialogTest, EachDisplaySettingChangesTheNextFrame)
         Settle();
         const QImage next = Grab(std::string("settings_") + c.name);
         int changed = 0;
-        for (int y = 0; y < next.height(); y += 3)
-            for (int x = 0; x < next.width(); x += 3) changed += next.pixel(x, y) != previous.pixel(x, y) ? 1 : 0;
+        for (int y = 0; y < next.height(); ++y)
+            for (int x = 0; x < next.width(); ++x) changed += next.pixel(x, y) != previous.pixel(x, y) ? 1 : 0;
         EXPECT_GT(changed, 20) << c.name;
         previous = next;
     }
@@ -151,8 +153,10 @@ TEST_F(SettingsDialogTest, EachDisplaySettingChangesTheNextFrame)
         dialog.Item<QComboBox>(CDlgSettings::kBoundaryBox)->setCurrentIndex(0);
         dialog.Item<QLineEdit>(CDlgSettings::kSymbolRatioEdit)->setText("0.85");
         dialog.Item<QLineEdit>(CDlgSettings::kFontRatioEdit)->setText("1");
+        dialog.Item<QComboBox>(CDlgSettings::kLocationFormatBox)->setCurrentIndex(0);
         Click(dialog, IDOK);
     });
+    EXPECT_EQ(View().locationFormat, 0);
     g_configDb.Exec("DELETE FROM config WHERE key = 'ScreenSize'");
     View().LoadDisplaySettings(true);
 }

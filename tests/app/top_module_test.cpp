@@ -6,6 +6,7 @@
 
 #include "app/dialogs/dlg_begin_edit.h"
 #include "app/dialogs/dlg_obj_editor.h"
+#include "app/dialogs/dlg_route_edit.h"
 #include "cloud/storage_client.h"
 #include "cloud/unlisted_charts.h"
 #include "overlays/correction_store.h"
@@ -161,17 +162,23 @@ TEST_F(TopModuleJourney, EveryFailureOfTheServiceIsShownAndTheEditSurvivesIt)
     EXPECT_EQ(other.State("route.lst"), NotDownloaded);
 }
 
-TEST_F(TopModuleJourney, ATabTapHidesTheCoordinateEditor)
+TEST_F(TopModuleJourney, ATabTapHidesTheCoordinateAndRouteEditors)
 {
     OpenWorkspace();
     CDlgObjEditor editor;
     g_objEditor = &editor;
-    for (const std::int32_t tab : {CMuTop::kCorrections, CMuTop::kCharts}) {
+    CDlgRouteEdit* const previousRouteEditor = g_routeEditor;
+    CDlgRouteEdit routeEditor;
+    g_routeEditor = &routeEditor;
+    for (const std::int32_t tab : {CMuTop::kCorrections, CMuTop::kRoutes, CMuTop::kCharts}) {
         editor.show();
+        routeEditor.show();
         TapBar(Tabs(), tab);
         EXPECT_FALSE(editor.isVisible()) << tab;
+        EXPECT_FALSE(routeEditor.isVisible()) << tab;
     }
     g_objEditor = nullptr;
+    g_routeEditor = previousRouteEditor;
 }
 
 // Two users on two devices: the other user holds the lock, this one forces it through the dialog,
