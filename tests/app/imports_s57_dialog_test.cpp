@@ -183,7 +183,7 @@ TEST_F(S57ImportDialog, ADuplicateAsksSkipOrReplaceAndStopClosesTheDialog)
     boxes.clear();
     AnswerSkipOrReplace("3", false);
     Convert(dialog, NoaaFolder());
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.result(), Tavrik::IDCANCEL);
     EXPECT_FALSE(dialog.isVisible());
     for (const SeenBox& box : boxes) EXPECT_NE(box.text, "转换完成！");
 }
