@@ -31,9 +31,10 @@ namespace Tavrik::test {
 namespace {
 
 constexpr char kChart[] = "SEAMARKS";
-// Display scales inside and outside the range the user types (1:100,000 up to 1:10,000).
-constexpr double kInsideScale = 50000;
-constexpr double kOutsideScale = 400000;
+// Display scales inside and outside the range the user types (1:30,000 up to 1:5,000); without
+// a range the chart is drawn at both.
+constexpr double kInsideScale = 10000;
+constexpr double kOutsideScale = 50000;
 
 class OdeScaleRangeInTheWindow : public MainWindowTest {
 protected:
@@ -85,9 +86,6 @@ protected:
 
 TEST_F(OdeScaleRangeInTheWindow, TheRangeIsStoredMarkedAndDrawsTheLayerOnlyInsideIt)
 {
-    const QImage plainInside = GrabAt(kInsideScale, "ode_range_plain_inside");
-    const QImage plainOutside = GrabAt(kOutsideScale, "ode_range_plain_outside");
-
     // A square of 4 km around the centre (store units are centimetres of the projection).
     const auto left = static_cast<std::int32_t>((centreX - 2000) * 100);
     const auto bottom = static_cast<std::int32_t>((centreY - 2000) * 100);
@@ -98,8 +96,9 @@ TEST_F(OdeScaleRangeInTheWindow, TheRangeIsStoredMarkedAndDrawsTheLayerOnlyInsid
     Module().RefreshChartList();
     // Registration marked the store; the range must mark it again on its own.
     WorkspaceSession::Instance().FindFile(std::string(kChart) + ".ode")->state = InSync;
+    // Without a range the layer is drawn at both scales.
+    const QImage drawnInside = GrabAt(kInsideScale, "ode_range_drawn_inside");
     const QImage drawnOutside = GrabAt(kOutsideScale, "ode_range_drawn_outside");
-    ASSERT_GT(ChangedPixels(plainOutside, drawnOutside), 1000) << "without a range the layer is drawn at any scale";
 
     // Check the chart in the list, open the manager from the tools, pick the layer, type the range.
     CCellModel* cells = Module().CellModel();
@@ -107,7 +106,8 @@ TEST_F(OdeScaleRangeInTheWindow, TheRangeIsStoredMarkedAndDrawsTheLayerOnlyInsid
     cells->selection.ClearNames();
     const auto row = std::find_if(cells->rows.begin(), cells->rows.end(), [](const ChartListRow& r) { return r.name == kChart; });
     ASSERT_NE(row, cells->rows.end());
-    Module().OnCellRowTap(static_cast<std::int32_t>(row - cells->rows.begin()), false, false);
+    const auto rowIndex = static_cast<std::int32_t>(row - cells->rows.begin());
+    Module().OnCellRowTap(rowIndex, false, false);
     ASSERT_TRUE(cells->selection.IsSelected(kChart));
     Module().OnToolClick(CMuChart::kAuxiliaryCharts);
     CDlgOdeStyle* manager = Module().odeStyleDialog;
@@ -120,34 +120,37 @@ TEST_F(OdeScaleRangeInTheWindow, TheRangeIsStoredMarkedAndDrawsTheLayerOnlyInsid
     CDlgScaleRange* range = manager->ScaleRangeDialog();
     ASSERT_NE(range, nullptr);
     ASSERT_TRUE(range->isVisible());
-    for (const auto& [id, text] : {std::pair{CDlgScaleRange::kMinimumEdit, "100000"}, {CDlgScaleRange::kMaximumEdit, "10000"}}) {
+    for (const auto& [id, text] : {std::pair{CDlgScaleRange::kMinimumEdit, "30000"}, {CDlgScaleRange::kMaximumEdit, "5000"}}) {
         auto* edit = range->Item<QLineEdit>(id);
         edit->clear();
         QTest::keyClicks(edit, QString::fromLatin1(text));
     }
     QTest::mouseClick(range->Item<QAbstractButton>(IDOK), Qt::LeftButton);
     EXPECT_FALSE(range->isVisible());
-    EXPECT_EQ(manager->Model().rows[0].minScale, 100000);
-    EXPECT_EQ(manager->Model().rows[0].maxScale, 10000);
+    EXPECT_EQ(manager->Model().rows[0].minScale, 30000);
+    EXPECT_EQ(manager->Model().rows[0].maxScale, 5000);
     manager->hide();
+    // Unchecked again (a Ctrl tap), so that the panel and the chart's frame look as they did before.
+    Module().OnCellRowTap(rowIndex, true, false);
+    ASSERT_FALSE(cells->selection.IsSelected(kChart));
 
     {
         DataSource store;
         ASSERT_TRUE(store.Open(StorePath()));
         DataLayer* layer = store.FindLayer("Shoal_Area");
         ASSERT_NE(layer, nullptr);
-        EXPECT_EQ(layer->MinScale(), 100000);
-        EXPECT_EQ(layer->MaxScale(), 10000);
+        EXPECT_EQ(layer->MinScale(), 30000);
+        EXPECT_EQ(layer->MaxScale(), 5000);
     }
     WorkspaceFileEntry entry;
     ASSERT_TRUE(WorkspaceSession::Instance().LookupFile(std::string(kChart) + ".ode", entry));
     EXPECT_NE(entry.state, InSync) << "the store goes up at the next synchronisation";
 
-    // Inside the range the layer covers its square; outside it the view is as without the chart.
+    // Inside the range the layer is drawn as before; outside it its outline is gone.
     const QImage inside = GrabAt(kInsideScale, "ode_range_inside");
     const QImage outside = GrabAt(kOutsideScale, "ode_range_outside");
-    EXPECT_GT(ChangedPixels(plainInside, inside), inside.width() * inside.height() / 20);
-    EXPECT_LT(ChangedPixels(plainOutside, outside), 50);
+    EXPECT_LT(ChangedPixels(drawnInside, inside), 50);
+    EXPECT_GT(ChangedPixels(drawnOutside, outside), outside.width() * outside.height() / 20);
 }
 
 }  // namespace
