@@ -104,13 +104,6 @@ void CDatasetModel::RowTapped(std::int32_t index)
     if (list.onRowTap) list.onRowTap(index);
 }
 
-void CDatasetView::CreateList()
-{
-    auto list = std::make_unique<CDatasetList>();
-    list_ = list.get();
-    Install(std::move(list), list_->Model(), CDatasetList::kScrollBarId);
-}
-
 void CDatasetView::Reload()
 {
     if (list_ == nullptr) return;

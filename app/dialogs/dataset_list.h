@@ -49,20 +49,15 @@ public:
     std::function<void(std::int32_t row)> onRowTap;
 };
 
-class CDatasetView : public SelectableListView {
+class CDatasetView : public SelectableListViewOf<CDatasetList> {
 public:
-    explicit CDatasetView(QWidget* parent = nullptr) : SelectableListView(parent, kScrollBarMm) {}
+    explicit CDatasetView(QWidget* parent = nullptr) : SelectableListViewOf(parent, kScrollBarMm) {}
 
-    // Builds the list filling the host, with a scroll bar, and starts the timer.
-    void CreateList();
-    CDatasetList* List() noexcept { return list_; }
     // Reloads the rows after they changed and repaints.
     void Reload();
 
 private:
     static constexpr float kScrollBarMm = 2.0f;
-
-    CDatasetList* list_ = nullptr;
 };
 
 }  // namespace Tavrik

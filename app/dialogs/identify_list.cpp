@@ -90,11 +90,4 @@ void CIdentifyModel::RowTapped(std::int32_t index)
     if (list.onRowSelected) list.onRowSelected(index);
 }
 
-void CIdentifyView::CreateList()
-{
-    auto list = std::make_unique<CIdentifyList>();
-    list_ = list.get();
-    Install(std::move(list), list_->Model(), CIdentifyList::kScrollBarId);
-}
-
 }  // namespace Tavrik

@@ -40,18 +40,12 @@ public:
 };
 
 // The host window of the list.
-class CIdentifyView : public SelectableListView {
+class CIdentifyView : public SelectableListViewOf<CIdentifyList> {
 public:
-    explicit CIdentifyView(QWidget* parent = nullptr) : SelectableListView(parent, kScrollBarMm) {}
-
-    // Builds the list filling the host, with a scroll bar, and starts the timer.
-    void CreateList();
-    CIdentifyList* List() noexcept { return list_; }
+    explicit CIdentifyView(QWidget* parent = nullptr) : SelectableListViewOf(parent, kScrollBarMm) {}
 
 private:
     static constexpr float kScrollBarMm = 1.5f;
-
-    CIdentifyList* list_ = nullptr;
 };
 
 }  // namespace Tavrik

@@ -74,4 +74,23 @@ private:
     float scrollBarMm_;
 };
 
+// The host window of a list of kind `ListType`.
+template <class ListType>
+class SelectableListViewOf : public SelectableListView {
+public:
+    // Builds the list filling the host, with a scroll bar, and starts the timer.
+    void CreateList()
+    {
+        auto list = std::make_unique<ListType>();
+        list_ = list.get();
+        Install(std::move(list), list_->Model(), ListType::kScrollBarId);
+    }
+    ListType* List() noexcept { return list_; }
+
+protected:
+    SelectableListViewOf(QWidget* parent, float scrollBarMm) : SelectableListView(parent, scrollBarMm) {}
+
+    ListType* list_ = nullptr;
+};
+
 }  // namespace Tavrik
