@@ -1,7 +1,9 @@
 // The side panel over a workspace of 5,000 charts: one refresh of the chart module's list (the
 // rows rebuilt from the catalogue and the file list, the list reloaded and laid out) and one paint
-// of the whole panel on a 1920 x 1080 window.
+// of the whole panel on a 1920 x 1080 window: as the panel is repainted over a moving chart (its
+// rows unchanged), and after every visible chart row changed (all checked, then all cleared).
 #include "app/modules/mu_top.h"
+#include "app/panel/cell_list.h"
 #include "app/panel/side_panel.h"
 #include "cloud/workspace_session.h"
 #include "store/cell_entry.h"
@@ -104,5 +106,32 @@ void BM_PanelPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PanelPaint)->Unit(benchmark::kMillisecond);
+
+void BM_PanelPaintEveryRowChanged(benchmark::State& state)
+{
+    Panel& panel = Shared();
+    Tavrik::CCellModel* cells = panel.top->chartModule.CellModel();
+    if (cells == nullptr) {
+        state.SkipWithError("the chart list is missing");
+        return;
+    }
+    Tavrik::Image image;
+    image.Create(kWidth, kHeight);
+    Tavrik::Canvas canvas;
+    canvas.BeginImage(image);
+    bool checked = false;
+    for (auto _ : state) {
+        if (checked)
+            cells->selection.ClearNames();
+        else
+            cells->selection.CheckAll(cells->rows);
+        checked = !checked;
+        canvas.BeginDraw();
+        panel.host.Paint(&canvas);
+        canvas.EndDraw();
+    }
+    cells->selection.ClearNames();
+}
+BENCHMARK(BM_PanelPaintEveryRowChanged)->Unit(benchmark::kMillisecond);
 
 }  // namespace

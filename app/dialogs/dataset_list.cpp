@@ -5,7 +5,6 @@
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/image.h"
 #include "ui/toolkit/pixel_size.h"
-#include "ui/toolkit/ui_scroll_bar.h"
 
 namespace Tavrik {
 
@@ -20,22 +19,6 @@ std::u16string Text(const std::string& utf8) { return FromUtf8(utf8); }
 std::u16string ScaleText(std::int32_t scale) { return scale == 0 ? u"-" : Text("1:" + std::to_string(scale)); }
 
 }  // namespace
-
-CDatasetModel::CDatasetModel(CDatasetList& list)
-    : list_(list),
-      packs_([this](std::uint32_t row, uiView& view, Canvas& canvas) { PaintRow(row, view, canvas); },
-             [this](std::uint32_t row) { OnRowTap(row); })
-{
-}
-
-CDatasetModel::~CDatasetModel() = default;
-
-uiPack* CDatasetModel::AcquireRow(std::uint32_t index)
-{
-    return index < rows.size() ? packs_.Acquire(index) : nullptr;
-}
-
-void CDatasetModel::ReleaseRow(std::uint32_t, uiPack* pack) { packs_.Release(pack); }
 
 void CDatasetModel::RowSize(std::uint32_t, float*, float* height) { *height = Mm(kRowMm); }
 
@@ -115,42 +98,10 @@ void CDatasetModel::PaintRow(std::uint32_t index, uiView& view, Canvas& canvas)
                      {0, 0, static_cast<float>(eye->Width()), static_cast<float>(eye->Height())}, 1.0f);
 }
 
-void CDatasetModel::OnRowTap(std::uint32_t index)
+void CDatasetModel::RowTapped(std::int32_t index)
 {
-    const uiHost* host = list_.Host();
-    const std::uint32_t keys = host != nullptr ? host->KeyboardModifiers() : 0;
-    selection.Tap(static_cast<std::int32_t>(index), (keys & uiHost::kControl) != 0, (keys & uiHost::kShift) != 0,
-                  RowCount());
-    if (list_.onRowTap) list_.onRowTap(static_cast<std::int32_t>(index));
-    if (uiHost* redraw = list_.Host()) redraw->redraw = 1;
-}
-
-CDatasetList::CDatasetList() : model_(*this)
-{
-    id = kViewId;
-    SetFramedWhiteLook(*this);
-}
-
-CDatasetList::~CDatasetList() { DetachModel(*this); }
-
-void CDatasetView::CreateList()
-{
-    uiHost& host = Host();
-    auto list = std::make_unique<CDatasetList>();
-    list->SetX(uiRule::Relative(0, 0, 0)).SetWidth(uiRule::Relative(1, 1, 0));
-    list->SetY(uiRule::Relative(0, 0, 0)).SetHeight(uiRule::Relative(1, 1, 0));
-    list_ = list.get();
-    host.root.Adopt(std::move(list));
-    if (host.FindView(CDatasetList::kScrollBarId) == nullptr) {
-        auto bar = std::make_unique<uiScrollBar>(list_);
-        bar->id = CDatasetList::kScrollBarId;
-        bar->SetX(uiRule::Relative(1, 1, 0)).SetWidth(uiRule::Fixed(kUnitMm, 2.0f));
-        bar->SetY(uiRule::Relative(0, 0, 0)).SetHeight(uiRule::Relative(1, 1, 0));
-        host.root.Adopt(std::move(bar));
-    }
-    list_->SetModel(&list_->Model());
-    host.Layout();
-    StartTimer();
+    auto& list = static_cast<CDatasetList&>(List());
+    if (list.onRowTap) list.onRowTap(index);
 }
 
 void CDatasetView::Reload()

@@ -13,9 +13,9 @@
 
 #include "app/dialogs/dlg_skip_or_replace.h"
 #include "cloud/workspace_session.h"
+#include "platform/widgets/data_exchange.h"
 #include "platform/widgets/file_choosers.h"
 #include "platform/widgets/message_box.h"
-#include "platform/widgets/modal_state.h"
 #include "s57/s57_import_job.h"
 #include "store/chart_library.h"
 
@@ -31,48 +31,36 @@ QString FromUtf8(const std::string& text) { return QString::fromStdString(text);
 }  // namespace
 
 CDlgImport::CDlgImport(QWidget* parent)
-    : QDialog(parent),
-      folderEdit_(new QLineEdit(this)),
-      applyUpdatesBox_(new QCheckBox(QStringLiteral("自动更新"), this)),
-      recursiveBox_(new QCheckBox(QStringLiteral("递归目录"), this)),
-      productList_(new QComboBox(this)),
-      projectionList_(new QComboBox(this)),
-      codePageEdit_(new QLineEdit(this)),
-      status_(new QLabel(this))
+    : DialogBase(parent), projectionList_(new QComboBox(this)), status_(new QLabel(this))
 {
     setObjectName(QStringLiteral("131"));
     setWindowTitle(QStringLiteral("导入海图"));
-    folderEdit_->setObjectName(QStringLiteral("1003"));
-    applyUpdatesBox_->setObjectName(QStringLiteral("1005"));
-    recursiveBox_->setObjectName(QStringLiteral("1006"));
-    productList_->setObjectName(QStringLiteral("1007"));
-    productList_->addItems({QStringLiteral("标准电子海图(ENC)"), QStringLiteral("长江电子航道图(CJ-57)")});
-    projectionList_->setObjectName(QStringLiteral("1008"));
+    auto* folderEdit = new QLineEdit(this);
+    auto* applyUpdatesBox = new QCheckBox(QStringLiteral("自动更新"), this);
+    auto* recursiveBox = new QCheckBox(QStringLiteral("递归目录"), this);
+    auto* productList = new QComboBox(this);
+    productList->addItems({QStringLiteral("标准电子海图(ENC)"), QStringLiteral("长江电子航道图(CJ-57)")});
     projectionList_->addItems({QStringLiteral("常规墨卡托投影"), QStringLiteral("Web墨卡托投影")});
-    codePageEdit_->setObjectName(QStringLiteral("1012"));
-    status_->setObjectName(QStringLiteral("1013"));
+    auto* codePageEdit = new QLineEdit(this);
     auto* browse = new QPushButton(QStringLiteral("..."), this);
-    browse->setObjectName(QStringLiteral("1004"));
     auto* convert = new QPushButton(QStringLiteral("转换"), this);
-    convert->setObjectName(QStringLiteral("1"));
     convert->setDefault(true);
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("2"));
 
     auto* folderRow = new QHBoxLayout;
-    folderRow->addWidget(folderEdit_);
+    folderRow->addWidget(folderEdit);
     folderRow->addWidget(browse);
     auto* checks = new QHBoxLayout;
-    checks->addWidget(applyUpdatesBox_);
-    checks->addWidget(recursiveBox_);
+    checks->addWidget(applyUpdatesBox);
+    checks->addWidget(recursiveBox);
     auto* codePageRow = new QHBoxLayout;
-    codePageRow->addWidget(codePageEdit_);
+    codePageRow->addWidget(codePageEdit);
     codePageRow->addWidget(new QLabel(QStringLiteral("0:默认,936:简体中文,1252:ISO-8859-1"), this));
     auto* form = new QFormLayout;
     form->addRow(new QLabel(QStringLiteral("请选择要转换的文件所在目录"), this));
     form->addRow(folderRow);
     form->addRow(checks);
-    form->addRow(QStringLiteral("产品规范"), productList_);
+    form->addRow(QStringLiteral("产品规范"), productList);
     form->addRow(QStringLiteral("投影方式"), projectionList_);
     form->addRow(QStringLiteral("字符内码"), codePageRow);
     auto* group = new QGroupBox(QStringLiteral("S57"), this);
@@ -85,48 +73,40 @@ CDlgImport::CDlgImport(QWidget* parent)
     layout->addWidget(group);
     layout->addLayout(buttons);
 
-    connect(browse, &QPushButton::clicked, this, &CDlgImport::OnBrowse);
-    connect(convert, &QPushButton::clicked, this, &CDlgImport::OnConvert);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    AddControl(kFolderEdit, folderEdit);
+    AddControl(kBrowse, browse);
+    AddControl(kApplyUpdates, applyUpdatesBox);
+    AddControl(kRecursive, recursiveBox);
+    AddControl(kProductList, productList);
+    AddControl(kProjectionList, projectionList_);
+    AddControl(kCodePageEdit, codePageEdit);
+    AddControl(kStatusText, status_);
+    AddControl(Tavrik::IDOK, convert);
+    AddControl(Tavrik::IDCANCEL, close);
+    MapCommand(kBrowse, [this] { OnBrowse(); });
 
     // The projection of a collection is fixed by its first cell: only an empty one may choose.
     const Tavrik::ChartLibrary& library = Tavrik::GetChartLibrary();
-    productList_->setCurrentIndex(0);
-    projectionList_->setCurrentIndex(library.ProjectionFlag() != Tavrik::kProjectionEllipsoid ? kSphereEntry : 0);
+    projection = library.ProjectionFlag() != Tavrik::kProjectionEllipsoid ? kSphereEntry : 0;
     projectionList_->setEnabled(library.Entries().empty());
     UpdateData(false);
 }
 
-bool CDlgImport::UpdateData(bool save)
+void CDlgImport::DoDataExchange(Tavrik::DataExchange& exchange)
 {
-    if (!save) {
-        folderEdit_->setText(FromUtf8(folder));
-        applyUpdatesBox_->setChecked(applyUpdates == 1);
-        recursiveBox_->setChecked(recursive == 1);
-        codePageEdit_->setText(QString::number(codePage));
-        status_->setText(FromUtf8(statusText));
-        return true;
-    }
-    bool isInteger = false;
-    const int typed = codePageEdit_->text().trimmed().toInt(&isInteger);
-    if (!isInteger) {
-        Tavrik::ShowError(this, "请输入一个整数。");
-        codePageEdit_->setFocus();
-        return false;
-    }
-    folder = folderEdit_->text().toStdString();
-    applyUpdates = applyUpdatesBox_->isChecked() ? 1 : 0;
-    recursive = recursiveBox_->isChecked() ? 1 : 0;
-    codePage = typed;
-    statusText = status_->text().toStdString();
-    return true;
+    exchange.Text(kFolderEdit, folder);
+    exchange.Check(kApplyUpdates, applyUpdates);
+    exchange.Check(kRecursive, recursive);
+    exchange.Index(kProductList, product);
+    exchange.Index(kProjectionList, projection);
+    exchange.Integer(kCodePageEdit, codePage);
+    exchange.Text(kStatusText, statusText);
 }
 
 void CDlgImport::OnBrowse()
 {
     const std::optional<std::string> chosen = Tavrik::ChooseFolder(this, "请选择S57文件所在目录：");
-    if (!chosen) return;
-    UpdateData(true);
+    if (!chosen || !UpdateData(true)) return;
     folder = *chosen;
     UpdateData(false);
 }
@@ -148,18 +128,18 @@ void CDlgImport::OnConvert()
     Tavrik::S57ImportOptions options;
     options.applyUpdates = applyUpdates == 1;
     options.recursive = recursive == 1;
-    options.productSpec = productList_->currentIndex() == kInlandEncEntry ? Tavrik::kProductInlandEnc : Tavrik::kProductEnc;
-    options.sphere = projectionList_->currentIndex() == kSphereEntry;
+    options.productSpec = product == kInlandEncEntry ? Tavrik::kProductInlandEnc : Tavrik::kProductEnc;
+    options.sphere = projection == kSphereEntry;
     options.codePage = codePage;
     const Tavrik::S57ImportOutcome outcome =
         Tavrik::ImportS57Cells(cells, options, WorkspaceSession::Instance(), *this);
     switch (outcome.end) {
     case Tavrik::S57ImportEnd::Stopped:
-        reject();
+        OnCancel();
         return;
     case Tavrik::S57ImportEnd::Failed:
         Tavrik::ShowError(this, outcome.message);
-        reject();
+        OnCancel();
         return;
     case Tavrik::S57ImportEnd::Completed:
         break;
@@ -189,10 +169,7 @@ bool CDlgImport::ContinueAfterReadFailure(const std::string& path, const std::st
 Tavrik::SkipOrReplace CDlgImport::AskSkipOrReplace(const std::string& cellName, bool& applyToAll)
 {
     CDlgSkipOrReplace question("工作空间中已包含名为\"" + cellName + "\"的海图", this);
-    {
-        Tavrik::ModalScope modal;
-        question.exec();
-    }
+    question.DoModal();
     applyToAll = question.applyToAll == 1;
     return question.choice;
 }

@@ -4,47 +4,54 @@
 // engine's (s57/s57_folder_import.h); the dialog asks the user and shows the progress.
 #pragma once
 
-#include <QDialog>
-
 #include <cstdint>
 #include <string>
 
+#include "platform/widgets/dialog_base.h"
 #include "s57/s57_folder_import.h"
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 
-class CDlgImport : public QDialog, private Tavrik::S57ImportPrompts {
+class CDlgImport : public Tavrik::DialogBase, private Tavrik::S57ImportPrompts {
 public:
-    // Folder empty, updates applied, sub-folders searched, the ANSI code page.
+    enum ControlId : int {
+        kFolderEdit = 1003,
+        kBrowse = 1004,
+        kApplyUpdates = 1005,
+        kRecursive = 1006,
+        kProductList = 1007,
+        kProjectionList = 1008,
+        kCodePageEdit = 1012,
+        kStatusText = 1013,
+    };
+
+    // Folder empty, updates applied, sub-folders searched, the ANSI code page. "转换" (1, the
+    // default button) converts; "关闭" (2) and Esc close.
     explicit CDlgImport(QWidget* parent = nullptr);
 
     void OnBrowse();
     void OnConvert();
 
-    // Bound to the controls by UpdateData.
-    std::string folder;      // 1003, UTF-8
-    int applyUpdates = 1;    // 1005 "自动更新"
-    int recursive = 1;       // 1006 "递归目录"
-    int codePage = 0;        // 1012
-    std::string statusText;  // 1013
+    // Bound to the controls by UpdateData; a code page that is not an integer is refused there.
+    std::string folder;      // UTF-8
+    int applyUpdates = 1;    // "自动更新"
+    int recursive = 1;       // "递归目录"
+    int product = 0;         // the entry of the product list
+    int projection = 0;      // the entry of the projection list
+    int codePage = 0;
+    std::string statusText;
+
+protected:
+    void DoDataExchange(Tavrik::DataExchange& exchange) override;
+    // Converts: the dialog stays open after an import.
+    void OnOK() override { OnConvert(); }
 
 private:
-    // Controls to members (`save`) or members to controls; false when the code page is not an
-    // integer (the user is told).
-    bool UpdateData(bool save);
-
     void CellStarting(int index, int count, const std::string& cellName) override;
     bool ContinueAfterReadFailure(const std::string& path, const std::string& reason) override;
     Tavrik::SkipOrReplace AskSkipOrReplace(const std::string& cellName, bool& applyToAll) override;
 
-    QLineEdit* folderEdit_;
-    QCheckBox* applyUpdatesBox_;
-    QCheckBox* recursiveBox_;
-    QComboBox* productList_;
     QComboBox* projectionList_;
-    QLineEdit* codePageEdit_;
     QLabel* status_;
 };

@@ -1,6 +1,5 @@
 #include "app/dialogs/dlg_import_dwg.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -15,8 +14,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+#include <vector>
+
 #include "app/chart_window/chart_view.h"
 #include "app/dialogs/auxiliary_chart_registration.h"
+#include "app/layers/tool_layers.h"
 #include "app/layers/zone_layer.h"
 #include "auxdata/conversion_exchange.h"
 #include "auxdata/conversion_store.h"
@@ -25,6 +28,7 @@
 #include "core/file_system.h"
 #include "core/path.h"
 #include "core/task_manager.h"
+#include "platform/widgets/data_exchange.h"
 #include "platform/widgets/file_choosers.h"
 #include "platform/widgets/message_box.h"
 #include "store/chart_library.h"
@@ -61,36 +65,25 @@ struct CDlgImportDWG::Conversion {
 };
 
 CDlgImportDWG::CDlgImportDWG(QWidget* parent)
-    : QDialog(parent),
+    : DialogBase(parent),
       systems(std::make_shared<Tavrik::CoordinateSystemList>()),
-      pathEdit_(new QLineEdit(this)),
-      nameEdit_(new QLineEdit(this)),
       sourceList_(new QComboBox(this)),
       customBox_(new QCheckBox(QStringLiteral("自定义坐标系"), this)),
       definitionEdit_(new QPlainTextEdit(this)),
       targetList_(new QComboBox(this)),
-      zoneGroup_(new QButtonGroup(this)),
       geometryButton_(new QPushButton(QStringLiteral("只导入图形"), this)),
       importButton_(new QPushButton(QStringLiteral("导入"), this))
 {
     setObjectName(QStringLiteral("121"));
-    pathEdit_->setObjectName(QStringLiteral("1068"));
-    nameEdit_->setObjectName(QStringLiteral("1106"));
-    sourceList_->setObjectName(QStringLiteral("1101"));
-    customBox_->setObjectName(QStringLiteral("1084"));
-    definitionEdit_->setObjectName(QStringLiteral("1071"));
-    targetList_->setObjectName(QStringLiteral("1008"));
+    auto* pathEdit = new QLineEdit(this);
+    auto* nameEdit = new QLineEdit(this);
     targetList_->addItems({QStringLiteral("常规墨卡托投影"), QStringLiteral("Web墨卡托投影")});
-    geometryButton_->setObjectName(QStringLiteral("1102"));
-    importButton_->setObjectName(QStringLiteral("1066"));
     importButton_->setDefault(true);
     auto* browse = new QPushButton(QStringLiteral("浏览"), this);
-    browse->setObjectName(QStringLiteral("1065"));
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("2"));
 
     auto* pathRow = new QHBoxLayout;
-    pathRow->addWidget(pathEdit_);
+    pathRow->addWidget(pathEdit);
     pathRow->addWidget(browse);
     auto* sourceForm = new QFormLayout;
     sourceForm->addRow(QStringLiteral("请选择坐标投影"), sourceList_);
@@ -103,13 +96,13 @@ CDlgImportDWG::CDlgImportDWG(QWidget* parent)
     auto* target = new QGroupBox(QStringLiteral("目标数据"), this);
     target->setLayout(targetForm);
     auto* zoneRow = new QHBoxLayout;
-    const char* zoneIds[] = {"1089", "1090", "1107"};
-    const QString zoneCaptions[] = {QStringLiteral("3度分带"), QStringLiteral("6度分带"), QStringLiteral("关闭")};
-    for (int option = 0; option < 3; ++option) {
-        auto* radio = new QRadioButton(zoneCaptions[option], this);
-        radio->setObjectName(QString::fromLatin1(zoneIds[option]));
-        zoneGroup_->addButton(radio, option);
-        zoneRow->addWidget(radio);
+    const std::pair<int, QString> zoneOptions[] = {{kThreeDegreeZones, QStringLiteral("3度分带")},
+                                                   {kSixDegreeZones, QStringLiteral("6度分带")},
+                                                   {kZonesOff, QStringLiteral("关闭")}};
+    std::vector<QRadioButton*> zoneButtons;
+    for (const auto& [id, caption] : zoneOptions) {
+        zoneButtons.push_back(new QRadioButton(caption, this));
+        zoneRow->addWidget(zoneButtons.back());
     }
     auto* zones = new QGroupBox(QStringLiteral("坐标投影示意"), this);
     zones->setLayout(zoneRow);
@@ -120,7 +113,7 @@ CDlgImportDWG::CDlgImportDWG(QWidget* parent)
     buttons->addWidget(cancel);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("文件"), pathRow);
-    form->addRow(QStringLiteral("辅助图名称"), nameEdit_);
+    form->addRow(QStringLiteral("辅助图名称"), nameEdit);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(source);
@@ -128,15 +121,27 @@ CDlgImportDWG::CDlgImportDWG(QWidget* parent)
     layout->addWidget(zones);
     layout->addLayout(buttons);
 
-    connect(browse, &QPushButton::clicked, this, &CDlgImportDWG::OnBrowse);
+    AddControl(kPathEdit, pathEdit);
+    AddControl(kBrowse, browse);
+    AddControl(kNameEdit, nameEdit);
+    AddControl(kSourceList, sourceList_);
+    AddControl(kCustomCheck, customBox_);
+    AddControl(kDefinitionEdit, definitionEdit_);
+    AddControl(kTargetList, targetList_);
+    for (std::size_t i = 0; i < zoneButtons.size(); ++i) {
+        AddControl(zoneOptions[i].first, zoneButtons[i], i == 0);
+        MapCommand(zoneOptions[i].first, [this] { OnZoneOption(); });
+    }
+    AddControl(kGeometryOnly, geometryButton_);
+    AddControl(kImport, importButton_);
+    AddControl(Tavrik::IDCANCEL, cancel);
+    MapCommand(kBrowse, [this] { OnBrowse(); });
+    MapCommand(kImport, [this] { OnImportAll(); });
+    MapCommand(kGeometryOnly, [this] { OnImportGeometry(); });
     // Only the user's edits are checked: the dialog's own writes are not.
-    connect(pathEdit_, &QLineEdit::textEdited, this, &CDlgImportDWG::OnPathEdited);
+    connect(pathEdit, &QLineEdit::textEdited, this, &CDlgImportDWG::OnPathEdited);
     connect(customBox_, &QCheckBox::toggled, this, &CDlgImportDWG::OnCustomProjection);
     connect(targetList_, &QComboBox::activated, this, &CDlgImportDWG::OnTargetProjection);
-    connect(zoneGroup_, &QButtonGroup::idClicked, this, &CDlgImportDWG::OnZoneOption);
-    connect(importButton_, &QPushButton::clicked, this, &CDlgImportDWG::OnImportAll);
-    connect(geometryButton_, &QPushButton::clicked, this, &CDlgImportDWG::OnImportGeometry);
-    connect(cancel, &QPushButton::clicked, this, &CDlgImportDWG::reject);
 
     // The list cached from the last download, until this show's download refills it.
     Tavrik::ReadCoordinateSystemList(Tavrik::g_configDb.GetConfigText(std::string(Tavrik::kListConfigKey)), *systems);
@@ -160,24 +165,22 @@ void CDlgImportDWG::RefillSystems()
     OnCustomProjection();
 }
 
-void CDlgImportDWG::UpdateData(bool save)
+void CDlgImportDWG::DoDataExchange(Tavrik::DataExchange& exchange)
 {
-    if (save) {
-        path = pathEdit_->text().toStdString();
-        chartName = nameEdit_->text().toStdString();
-        systems->selected = sourceList_->currentIndex();
-        systems->custom = customBox_->isChecked();
-        systems->customDefinition = definitionEdit_->toPlainText().toStdString();
-        zoneOption = zoneGroup_->checkedId() < 0 ? 0 : zoneGroup_->checkedId();
-        return;
-    }
-    pathEdit_->setText(FromUtf8(path));
-    nameEdit_->setText(FromUtf8(chartName));
-    if (QAbstractButton* zone = zoneGroup_->button(zoneOption)) zone->setChecked(true);
+    exchange.Text(kPathEdit, path);
+    exchange.Text(kNameEdit, chartName);
+    exchange.RadioGroup(kThreeDegreeZones, zoneOption);
+    if (zoneOption < 0) zoneOption = 0;
+    // The source system's controls are written by RefillSystems, which the list download calls.
+    if (!exchange.SaveAndValidate()) return;
+    exchange.Index(kSourceList, systems->selected);
+    exchange.Check(kCustomCheck, systems->custom);
+    exchange.Text(kDefinitionEdit, systems->customDefinition);
 }
 
-void CDlgImportDWG::showEvent(QShowEvent* event)
+void CDlgImportDWG::OnShowWindow(bool show)
 {
+    if (!show) return;
     const bool shapefile = mode != kImportAutoCad;
     setWindowTitle(shapefile ? QStringLiteral("导入Shape") : QStringLiteral("导入AutoCAD"));
     geometryButton_->setVisible(shapefile);
@@ -191,36 +194,26 @@ void CDlgImportDWG::showEvent(QShowEvent* event)
         move(main->mapToGlobal(QPoint((main->width() - frameGeometry().width()) / 2,
                                       (main->height() - frameGeometry().height()) / 2)));
     }
-    QDialog::showEvent(event);
 }
 
 void CDlgImportDWG::ShowZonePreview()
 {
     if (!zoneLayer) zoneLayer = std::make_shared<ZoneLyr>(static_cast<std::uint8_t>(zoneOption));
-    if (zoneLayerIndex != -1 || Tavrik::g_chartView == nullptr) return;
+    if (Tavrik::g_chartView == nullptr) return;
     Tavrik::Chart& chart = Tavrik::g_chartView->chart;
-    const bool attached = chart.IsAttached();
-    zoneLayerIndex = chart.paintOverlays.Count();
-    if (attached) chart.AttachToRenderer(false);
-    chart.paintOverlays.Insert(zoneLayerIndex, zoneLayer);
-    if (attached) chart.AttachToRenderer(true);
+    Tavrik::AddToolLayer(chart, chart.paintOverlays, zoneLayer);
 }
 
 void CDlgImportDWG::OnCancel()
 {
-    if (zoneLayer && zoneLayerIndex != -1 && Tavrik::g_chartView != nullptr) {
+    // Other tools add and remove their layers meanwhile: the strips leave by identity.
+    if (zoneLayer && Tavrik::g_chartView != nullptr) {
         Tavrik::Chart& chart = Tavrik::g_chartView->chart;
-        const bool attached = chart.IsAttached();
-        if (attached) chart.AttachToRenderer(false);
-        chart.paintOverlays.Remove(zoneLayerIndex);
-        if (attached) chart.AttachToRenderer(true);
+        Tavrik::RemoveToolLayer(chart, chart.paintOverlays, zoneLayer.get());
     }
-    zoneLayerIndex = -1;
     zoneLayer.reset();
-    QDialog::reject();
+    DialogBase::OnCancel();
 }
-
-void CDlgImportDWG::reject() { OnCancel(); }
 
 void CDlgImportDWG::OnBrowse()
 {

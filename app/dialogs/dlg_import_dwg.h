@@ -5,8 +5,6 @@
 // user's choices, shows the outcome and registers the new chart.
 #pragma once
 
-#include <QDialog>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,11 +12,10 @@
 
 #include "auxdata/coordinate_system_list.h"
 #include "auxdata/shape_import.h"
+#include "platform/widgets/dialog_base.h"
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class ZoneLyr;
@@ -27,8 +24,25 @@ class ZoneLyr;
 inline constexpr std::int32_t kImportAutoCad = 0;
 inline constexpr std::int32_t kImportShapefile = 1;
 
-class CDlgImportDWG : public QDialog {
+class CDlgImportDWG : public Tavrik::DialogBase {
 public:
+    enum ControlId : int {
+        kTargetList = 1008,
+        kBrowse = 1065,
+        kImport = 1066,
+        kPathEdit = 1068,
+        kDefinitionEdit = 1071,
+        kCustomCheck = 1084,
+        kThreeDegreeZones = 1089,
+        kSixDegreeZones = 1090,
+        kSourceList = 1101,
+        kGeometryOnly = 1102,
+        kNameEdit = 1106,
+        kZonesOff = 1107,
+    };
+
+    // "导入" (the default button) imports everything, "只导入图形" the shapes alone; "取消" (2),
+    // Esc and the close box close through OnCancel.
     explicit CDlgImportDWG(QWidget* parent = nullptr);
     ~CDlgImportDWG() override;
 
@@ -46,44 +60,40 @@ public:
                      bool geometryOnly);
     bool ImportAutoCAD(const std::string& sourcePath, const std::string& sourceDefinition, bool regularMercator);
     // Takes the zone strips off the chart and hides the dialog; the choices stay for the next show.
-    void OnCancel();
+    void OnCancel() override;
 
     std::int32_t mode = kImportShapefile;
     std::int32_t ellipsoid = 0;      // the target was the ellipsoid at the last "导入"
-    std::string path;                // 1068, UTF-8
+    std::string path;                // UTF-8
     Tavrik::CExchanger exchanger;
-    std::string chartName;           // 1106, UTF-8
+    std::string chartName;           // UTF-8
     std::function<void()> onImported;  // set by the chart module; may be empty
-    std::shared_ptr<ZoneLyr> zoneLayer;
-    std::int32_t zoneLayerIndex = -1;  // in the chart window's paint overlays; -1 when not there
+    std::shared_ptr<ZoneLyr> zoneLayer;  // in the chart window's paint overlays while shown
     std::int32_t zoneOption = 0;       // 0 3-degree zones, 1 6-degree zones, 2 off
-    // The source systems and the choice among them (1101, 1084, 1071); shared with the list
+    // The source systems and the choice among them (the source list, the custom check and the
+    // definition); shared with the list
     // download, which refills it when it completes and finds it gone when the dialog went.
     std::shared_ptr<Tavrik::CoordinateSystemList> systems;
-    std::string definition;          // 1071: the definition an import uses
-
-    // Esc, the close box and "取消" close through OnCancel.
-    void reject() override;
+    std::string definition;          // the definition an import uses
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void DoDataExchange(Tavrik::DataExchange& exchange) override;
+    void OnOK() override { OnImportAll(); }
+    // Shown: the title of the mode, the zone strips, a fresh list download and empty fields.
+    void OnShowWindow(bool show) override;
 
 private:
     struct Conversion;
 
-    void UpdateData(bool save);
     void ShowZonePreview();
     void RefillSystems();
     void OnConverted(bool success, const std::string& text, const std::string& name);
     void CloseOnSuccess();
 
-    QLineEdit* pathEdit_;
-    QLineEdit* nameEdit_;
     QComboBox* sourceList_;
     QCheckBox* customBox_;
     QPlainTextEdit* definitionEdit_;
     QComboBox* targetList_;
-    QButtonGroup* zoneGroup_;
     QPushButton* geometryButton_;
     QPushButton* importButton_;
     // The conversion in progress, if any: a second one is refused until it has ended.

@@ -6,39 +6,39 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CDlgSkipOrReplace::CDlgSkipOrReplace(const std::string& message, QWidget* parent)
-    : QDialog(parent), applyToAllBox_(new QCheckBox(QStringLiteral("全部应用"), this))
+#include "platform/widgets/data_exchange.h"
+
+CDlgSkipOrReplace::CDlgSkipOrReplace(const std::string& message, QWidget* parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("134"));
     setWindowTitle(QStringLiteral("跳过或替换海图"));
     auto* text = new QLabel(QString::fromStdString(message), this);
-    text->setObjectName(QStringLiteral("1011"));
-    applyToAllBox_->setObjectName(QStringLiteral("1008"));
-    auto* skip = new QPushButton(QStringLiteral("跳过"), this);
-    skip->setObjectName(QStringLiteral("1009"));
-    auto* stop = new QPushButton(QStringLiteral("停止"), this);
-    stop->setObjectName(QStringLiteral("3"));
-    auto* replace = new QPushButton(QStringLiteral("替换"), this);
-    replace->setObjectName(QStringLiteral("1010"));
-
+    auto* applyToAllBox = new QCheckBox(QStringLiteral("全部应用"), this);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(applyToAllBox_);
+    buttons->addWidget(applyToAllBox);
     buttons->addStretch();
-    buttons->addWidget(skip);
-    buttons->addWidget(stop);
-    buttons->addWidget(replace);
+    AddControl(kMessage, text);
+    AddControl(kApplyToAll, applyToAllBox);
+    const std::pair<int, QString> answers[] = {
+        {kSkip, QStringLiteral("跳过")}, {kStop, QStringLiteral("停止")}, {kReplace, QStringLiteral("替换")}};
+    for (const auto& [id, caption] : answers) {
+        auto* button = new QPushButton(caption, this);
+        buttons->addWidget(button);
+        AddControl(id, button);
+    }
+    MapCommand(kSkip, [this] { Choose(Tavrik::SkipOrReplace::Skip); });
+    MapCommand(kStop, [this] { Choose(Tavrik::SkipOrReplace::Stop); });
+    MapCommand(kReplace, [this] { Choose(Tavrik::SkipOrReplace::Replace); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addLayout(buttons);
-
-    connect(skip, &QPushButton::clicked, this, [this] { Choose(Tavrik::SkipOrReplace::Skip); });
-    connect(stop, &QPushButton::clicked, this, [this] { Choose(Tavrik::SkipOrReplace::Stop); });
-    connect(replace, &QPushButton::clicked, this, [this] { Choose(Tavrik::SkipOrReplace::Replace); });
 }
+
+void CDlgSkipOrReplace::DoDataExchange(Tavrik::DataExchange& exchange) { exchange.Check(kApplyToAll, applyToAll); }
 
 void CDlgSkipOrReplace::Choose(Tavrik::SkipOrReplace answer)
 {
-    applyToAll = applyToAllBox_->isChecked() ? 1 : 0;
+    UpdateData(true);
     choice = answer;
-    accept();
+    EndDialog(Tavrik::IDOK);
 }

@@ -5,7 +5,6 @@
 
 #include "ui/canvas/canvas.h"
 #include "ui/toolkit/pixel_size.h"
-#include "ui/toolkit/ui_scroll_bar.h"
 
 namespace Tavrik {
 
@@ -44,22 +43,6 @@ float DrawIcon(Canvas& canvas, const Image& image, float x, bool alignRight, flo
 }
 
 }  // namespace
-
-CIdentifyModel::CIdentifyModel(CIdentifyList& list)
-    : list_(list),
-      packs_([this](std::uint32_t row, uiView& view, Canvas& canvas) { PaintRow(row, view, canvas); },
-             [this](std::uint32_t row) { OnRowTap(row); })
-{
-}
-
-CIdentifyModel::~CIdentifyModel() = default;
-
-uiPack* CIdentifyModel::AcquireRow(std::uint32_t index)
-{
-    return index < rows.size() ? packs_.Acquire(index) : nullptr;
-}
-
-void CIdentifyModel::ReleaseRow(std::uint32_t, uiPack* pack) { packs_.Release(pack); }
 
 void CIdentifyModel::RowSize(std::uint32_t index, float*, float* height)
 {
@@ -101,42 +84,10 @@ void CIdentifyModel::PaintRow(std::uint32_t index, uiView& view, Canvas& canvas)
     canvas.DrawTextAligned(data.value, {divider + Mm(1), row.top, row.right, row.bottom}, 0, 2);
 }
 
-void CIdentifyModel::OnRowTap(std::uint32_t index)
+void CIdentifyModel::RowTapped(std::int32_t index)
 {
-    const uiHost* host = list_.Host();
-    const std::uint32_t keys = host != nullptr ? host->KeyboardModifiers() : 0;
-    selection.Tap(static_cast<std::int32_t>(index), (keys & uiHost::kControl) != 0, (keys & uiHost::kShift) != 0,
-                  RowCount());
-    if (list_.onRowSelected) list_.onRowSelected(static_cast<std::int32_t>(index));
-    if (uiHost* redraw = list_.Host()) redraw->redraw = 1;
-}
-
-CIdentifyList::CIdentifyList() : model_(*this)
-{
-    id = kViewId;
-    SetFramedWhiteLook(*this);
-}
-
-CIdentifyList::~CIdentifyList() { DetachModel(*this); }
-
-void CIdentifyView::CreateList()
-{
-    uiHost& host = Host();
-    auto list = std::make_unique<CIdentifyList>();
-    list->SetX(uiRule::Relative(0, 0, 0)).SetWidth(uiRule::Relative(1, 1, 0));
-    list->SetY(uiRule::Relative(0, 0, 0)).SetHeight(uiRule::Relative(1, 1, 0));
-    list_ = list.get();
-    host.root.Adopt(std::move(list));
-    if (host.FindView(CIdentifyList::kScrollBarId) == nullptr) {
-        auto bar = std::make_unique<uiScrollBar>(list_);
-        bar->id = CIdentifyList::kScrollBarId;
-        bar->SetX(uiRule::Relative(1, 1, 0)).SetWidth(uiRule::Fixed(kUnitMm, 1.5f));
-        bar->SetY(uiRule::Relative(0, 0, 0)).SetHeight(uiRule::Relative(1, 1, 0));
-        host.root.Adopt(std::move(bar));
-    }
-    list_->SetModel(&list_->Model());
-    host.Layout();
-    StartTimer();
+    auto& list = static_cast<CIdentifyList&>(List());
+    if (list.onRowSelected) list.onRowSelected(index);
 }
 
 }  // namespace Tavrik

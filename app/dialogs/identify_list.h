@@ -9,31 +9,20 @@
 #include <memory>
 #include <vector>
 
+#include "app/dialogs/selectable_list.h"
 #include "editing/identify_hit.h"
-#include "editing/identify_selection.h"
-#include "ui/toolkit/host_window/host_window.h"
-#include "ui/toolkit/image_cache.h"
-#include "ui/toolkit/ui_list.h"
-#include "app/dialogs/row_pack_pool.h"
 
 namespace Tavrik {
 
-class CIdentifyList;
-
-class CIdentifyModel : public uiListModel {
+class CIdentifyModel : public SelectableRowModel {
 public:
-    explicit CIdentifyModel(CIdentifyList& list);
-    ~CIdentifyModel() override;
+    explicit CIdentifyModel(uiList& list) : SelectableRowModel(list) {}
 
     std::int32_t RowCount() override { return static_cast<std::int32_t>(rows.size()); }
-    uiPack* AcquireRow(std::uint32_t index) override;
-    void ReleaseRow(std::uint32_t index, uiPack* pack) override;
     void RowSize(std::uint32_t index, float* width, float* height) override;
 
-    void PaintRow(std::uint32_t index, uiView& view, Canvas& canvas);
-    void OnRowTap(std::uint32_t index);
+    void PaintRow(std::uint32_t index, uiView& view, Canvas& canvas) override;
 
-    IdentifyRowSelection selection;
     std::vector<IdentifyRow> rows;
 
     // Row heights in millimetres.
@@ -41,39 +30,22 @@ public:
     static constexpr float kAttributeRowMm = 5.0f;
 
 private:
-    CIdentifyList& list_;
-    RowPackPool packs_;
-    ImageCache icons_;
+    void RowTapped(std::int32_t index) override;
 };
 
-class CIdentifyList : public uiList {
+class CIdentifyList : public OwnedModelList<CIdentifyModel> {
 public:
-    CIdentifyList();
-    // The rows go back to the model before the model, a member, is destroyed.
-    ~CIdentifyList() override;
-
-    CIdentifyModel& Model() noexcept { return model_; }
     // Called with the tapped row after the selection changed.
     std::function<void(std::int32_t row)> onRowSelected;
-
-    static constexpr std::uint32_t kViewId = 14;
-    static constexpr std::uint32_t kScrollBarId = 15;
-
-private:
-    CIdentifyModel model_;
 };
 
 // The host window of the list.
-class CIdentifyView : public HostWindow {
+class CIdentifyView : public SelectableListViewOf<CIdentifyList> {
 public:
-    explicit CIdentifyView(QWidget* parent = nullptr) : HostWindow(parent) {}
-
-    // Builds the list filling the host, with a scroll bar, and starts the timer.
-    void CreateList();
-    CIdentifyList* List() noexcept { return list_; }
+    explicit CIdentifyView(QWidget* parent = nullptr) : SelectableListViewOf(parent, kScrollBarMm) {}
 
 private:
-    CIdentifyList* list_ = nullptr;
+    static constexpr float kScrollBarMm = 1.5f;
 };
 
 }  // namespace Tavrik

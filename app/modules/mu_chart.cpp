@@ -203,24 +203,22 @@ void CMuChart::OnToolClick(std::int32_t index)
 void CMuChart::ImportData()
 {
     if (!InEditMode() || !ListIsCurrent()) return;
-    {
-        ModalScope modal;
-        CDlgExchange chooser(MessageParent());
-        if (chooser.exec() == QDialog::Accepted) {
-            if (chooser.choice == kExchangeS57) {
-                CDlgImport s57Import(MessageParent());
-                s57Import.exec();
-            } else if (chooser.choice == kExchangeShapefile || chooser.choice == kExchangeAutoCad) {
-                if (importDialog == nullptr) {
-                    importDialog = new CDlgImportDWG(MessageParent());
-                    importDialog->onImported = [this] {
-                        RefreshChartList();
-                        Tell("数据导入完毕！");
-                    };
-                }
-                importDialog->mode = chooser.choice == kExchangeShapefile ? kImportShapefile : kImportAutoCad;
-                importDialog->show();
+    CDlgExchange chooser(MessageParent());
+    if (chooser.DoModal() == IDOK) {
+        if (chooser.choice == kExchangeS57) {
+            CDlgImport s57Import(MessageParent());
+            s57Import.DoModal();
+        } else if (chooser.choice == kExchangeShapefile || chooser.choice == kExchangeAutoCad) {
+            if (importDialog == nullptr) {
+                importDialog = new CDlgImportDWG(MessageParent());
+                importDialog->Create(MessageParent());
+                importDialog->onImported = [this] {
+                    RefreshChartList();
+                    Tell("数据导入完毕！");
+                };
             }
+            importDialog->mode = chooser.choice == kExchangeShapefile ? kImportShapefile : kImportAutoCad;
+            importDialog->show();
         }
     }
     RefreshChartList();

@@ -53,6 +53,24 @@ bool CCellModel::IsSelected(std::int32_t index) const
 
 void CCellModel::RowSize(std::uint32_t, float*, float* height) { *height = MmToPixels(list_, CCellList::kRowHeightMm); }
 
+std::string CCellModel::RowKey(std::uint32_t index, const uiView& cell)
+{
+    if (index >= rows.size()) return {};
+    const ChartListRow& row = rows[index];
+    const CCellList& list = list_;
+    std::string key = row.name;
+    AppendToKey(key, index);
+    for (const std::int32_t scale : {row.scale, row.scaleMin, row.scaleMax}) AppendToKey(key, scale);
+    for (const Rgba& colour : {list.textColor, list.backgroundColor, list.hoverColor, list.selectedColor, list.lineColor})
+        AppendToKey(key, colour);
+    AppendToKey(key, MmToPixels(list, 1.0f));
+    const bool selected = IsSelected(static_cast<std::int32_t>(index));
+    const bool hovered = IsHoveredOrPressed(cell);
+    AppendToKey(key, selected);
+    AppendToKey(key, hovered);
+    return key;
+}
+
 void CCellModel::PaintRow(std::uint32_t index, uiView& cell, Canvas& canvas)
 {
     if (index >= rows.size()) return;

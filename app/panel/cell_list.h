@@ -43,6 +43,7 @@ public:
 private:
     void PaintRow(std::uint32_t index, uiView& cell, Canvas& canvas) override;
     void TapRow(std::uint32_t index) override;
+    std::string RowKey(std::uint32_t index, const uiView& cell) override;
 
     CCellList& list_;
 };

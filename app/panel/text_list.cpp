@@ -26,6 +26,27 @@ void CTextModel::RowSize(std::uint32_t index, float* width, float* height)
     *width = size.width + MmToPixels(list_, list_.hAlign == 1 ? kCentredPaddingMm : kFlushPaddingMm);
 }
 
+std::string CTextModel::RowKey(std::uint32_t index, const uiView& cell)
+{
+    const CTextList& list = list_;
+    if (index >= list.texts.size() || index >= list.flags.size()) return {};
+    const std::u16string& text = list.texts[index];
+    std::string key(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    AppendToKey(key, text.size());
+    key.append(reinterpret_cast<const char*>(list.fontFamily.data()), list.fontFamily.size() * sizeof(char16_t));
+    AppendToKey(key, list.fontFamily.size());
+    AppendToKey(key, PointsToPixels(list, list.fontSize));
+    AppendToKey(key, MmToPixels(list, 1.0f));
+    AppendToKey(key, list.flags[index]);
+    for (const bool flag : {list.italic, list.bold, IsHoveredOrPressed(cell)}) AppendToKey(key, flag);
+    for (const Rgba& colour :
+         {list.textColor, list.disabledTextColor, list.backgroundColor, list.hoverColor, list.selectedColor})
+        AppendToKey(key, colour);
+    AppendToKey(key, list.hAlign);
+    AppendToKey(key, list.vAlign);
+    return key;
+}
+
 void CTextModel::PaintRow(std::uint32_t index, uiView& cell, Canvas& canvas)
 {
     const CTextList& list = list_;

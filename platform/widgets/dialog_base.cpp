@@ -61,6 +61,8 @@ QWidget* DialogBase::GetDlgItem(int id) const
 void DialogBase::AddControl(int id, QWidget* control, bool startsGroup)
 {
     if (control == nullptr) return;
+    // Named by its id unless it has a name, so that lookups by name find it too.
+    if (control->objectName().isEmpty()) control->setObjectName(QString::number(id));
     if (controls_.emplace(id, control).second) order_.push_back(id);
     if (startsGroup) groupStarts_.push_back(id);
     control->installEventFilter(this);

@@ -63,7 +63,8 @@ public:
     bool StartsGroup(int id) const;
 
 protected:
-    // Registers `control` (a child of the dialog) under `id`. A radio button that starts a new
+    // Registers `control` (a child of the dialog) under `id`, which also names a control that has
+    // no object name yet. A radio button that starts a new
     // group says so; a group otherwise runs on over the radio buttons registered after it.
     void AddControl(int id, QWidget* control, bool startsGroup = false);
     // Runs `handler` when the button registered under `id` is clicked (in place of OnOK and

@@ -8,13 +8,15 @@
 #include <QLineEdit>
 
 #include <algorithm>
-#include <array>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 
 #include "app/chart_window/measured_length.h"
 #include "app/chart_window/online_base_map.h"
 #include "app/dialogs/dlg_identify.h"
+#include "app/dialogs/dlg_import_dwg.h"
 #include "app/dialogs/dlg_measure.h"
 #include "app/dialogs/dlg_online_map.h"
 #include "app/dialogs/dlg_scale_and_pos.h"
@@ -22,6 +24,7 @@
 #include "app/layers/hidden_obj_lyr.h"
 #include "app/layers/location_lyr.h"
 #include "app/layers/measure_lyr.h"
+#include "app/layers/zone_layer.h"
 #include "app/panel/scale_and_pos.h"
 #include "app/panel/tool_list.h"
 #include "cloud/workspace_session.h"
@@ -354,61 +357,124 @@ TEST_F(ChartModuleTools, HiddenObjectsAreMarkedWhileTheSwitchIsOn)
     std::filesystem::remove(path);
 }
 
-TEST_F(ChartModuleTools, ToolLayersOpenedAndClosedInEveryOrderLeaveTheOthersInPlace)
-{
-    Module().ShowMeasure();
-    CDlgMeasure& measure = *Module().measureDialog;
-    static_cast<QDialog&>(measure).reject();
-    CScaleAndPos readout(View());
-    readout.ShowLocateDialog();
-    CDlgScaleAndPos& locate = *readout.locateDialog;
-    static_cast<QDialog&>(locate).reject();
-    const auto contents = [&] {
+// The tools that put a layer of their own over the chart: each opens, names its layer while open,
+// and closes.
+struct LayerTool {
+    std::function<void()> open;
+    std::function<const TrackingLayer*()> layer;
+    std::function<void()> close;
+};
+
+class ToolLayerOrders : public ChartModuleTools {
+protected:
+    void SetUp() override
+    {
+        ChartModuleTools::SetUp();
+        Module().ShowMeasure();
+        measure = Module().measureDialog;
+        static_cast<QDialog&>(*measure).reject();
+        readout = std::make_unique<CScaleAndPos>(View());
+        readout->ShowLocateDialog();
+        locate = readout->locateDialog;
+        static_cast<QDialog&>(*locate).reject();
+        permanent = Contents();
+    }
+    void TearDown() override
+    {
+        delete readout->locateDialog;
+        readout.reset();
+        ChartModuleTools::TearDown();
+    }
+
+    std::vector<const TrackingLayer*> Contents()
+    {
         std::vector<const TrackingLayer*> layers;
         for (LayerList* list : {&View().chart.renderLayers, &View().chart.paintOverlays})
             for (std::int32_t i = 0; i < list->Count(); ++i) layers.push_back(list->At(i).get());
         return layers;
-    };
-    const std::vector<const TrackingLayer*> permanent = contents();
-    // 0 measure, 1 pin, 2 hidden objects.
-    const auto open = [&](int tool) {
-        if (tool == 0) Module().ShowMeasure();
-        if (tool == 1) readout.ShowLocateDialog();
-        if (tool == 2) ASSERT_TRUE(Module().ShowHiddenObjects(true));
-    };
-    const auto layerOf = [&](int tool) -> const TrackingLayer* {
-        if (tool == 0) return measure.layer.get();
-        if (tool == 1) return locate.layer.get();
-        return Module().hiddenObjectLayer.get();
-    };
-    const auto close = [&](int tool) {
-        if (tool == 0) static_cast<QDialog&>(measure).reject();
-        if (tool == 1) static_cast<QDialog&>(locate).reject();
-        if (tool == 2) ASSERT_TRUE(Module().ShowHiddenObjects(false));
-    };
-    std::array<int, 3> opening{0, 1, 2};
-    do {
-        std::array<int, 3> closing{0, 1, 2};
-        do {
-            for (const int tool : opening) open(tool);
-            std::vector<const TrackingLayer*> expected = permanent;
-            for (const int tool : opening) expected.push_back(layerOf(tool));
-            std::vector<const TrackingLayer*> shown = contents();
-            std::sort(expected.begin(), expected.end());
+    }
+    LayerTool Measure()
+    {
+        return {[this] { Module().ShowMeasure(); }, [this] { return measure->layer.get(); },
+                [this] { static_cast<QDialog&>(*measure).reject(); }};
+    }
+    LayerTool Pin()
+    {
+        return {[this] { readout->ShowLocateDialog(); }, [this] { return locate->layer.get(); },
+                [this] { static_cast<QDialog&>(*locate).reject(); }};
+    }
+    LayerTool HiddenObjects()
+    {
+        return {[this] { ASSERT_TRUE(Module().ShowHiddenObjects(true)); },
+                [this] { return Module().hiddenObjectLayer.get(); },
+                [this] { ASSERT_TRUE(Module().ShowHiddenObjects(false)); }};
+    }
+    // Opens the tools in `opening` order and closes them in `closing` order (indexes into
+    // `tools`), checking after each step that exactly the open tools' layers and the permanent
+    // ones are in the chart window.
+    void OpenAndClose(const std::vector<LayerTool>& tools, const std::vector<int>& opening,
+                      const std::vector<int>& closing)
+    {
+        std::vector<const TrackingLayer*> expected = permanent;
+        std::vector<const TrackingLayer*> opened(tools.size());
+        for (const int tool : opening) {
+            tools[static_cast<std::size_t>(tool)].open();
+            opened[static_cast<std::size_t>(tool)] = tools[static_cast<std::size_t>(tool)].layer();
+            ASSERT_NE(opened[static_cast<std::size_t>(tool)], nullptr);
+            expected.push_back(opened[static_cast<std::size_t>(tool)]);
+        }
+        std::vector<const TrackingLayer*> shown = Contents();
+        std::sort(expected.begin(), expected.end());
+        std::sort(shown.begin(), shown.end());
+        ASSERT_EQ(shown, expected);
+        for (const int tool : closing) {
+            tools[static_cast<std::size_t>(tool)].close();
+            expected.erase(std::find(expected.begin(), expected.end(), opened[static_cast<std::size_t>(tool)]));
+            shown = Contents();
             std::sort(shown.begin(), shown.end());
-            ASSERT_EQ(shown, expected);
-            for (const int tool : closing) {
-                const TrackingLayer* leaving = layerOf(tool);
-                close(tool);
-                expected.erase(std::find(expected.begin(), expected.end(), leaving));
-                shown = contents();
-                std::sort(shown.begin(), shown.end());
-                ASSERT_EQ(shown, expected);
-            }
-            ASSERT_EQ(contents(), permanent) << "the permanent layers keep their order";
+            ASSERT_EQ(shown, expected) << "closing tool " << tool;
+        }
+        ASSERT_EQ(Contents(), permanent) << "the permanent layers keep their order";
+    }
+
+    CDlgMeasure* measure = nullptr;
+    std::unique_ptr<CScaleAndPos> readout;
+    CDlgScaleAndPos* locate = nullptr;
+    std::vector<const TrackingLayer*> permanent;
+};
+
+TEST_F(ToolLayerOrders, OpenedAndClosedInEveryOrderTheyLeaveTheOthersInPlace)
+{
+    const std::vector<LayerTool> tools{Measure(), Pin(), HiddenObjects()};
+    std::vector<int> opening{0, 1, 2};
+    do {
+        std::vector<int> closing{0, 1, 2};
+        do {
+            OpenAndClose(tools, opening, closing);
+            if (HasFatalFailure()) return;
         } while (std::next_permutation(closing.begin(), closing.end()));
     } while (std::next_permutation(opening.begin(), opening.end()));
-    delete readout.locateDialog;
+}
+
+TEST_F(ToolLayerOrders, TheForeignImportZoneStripsLeaveByThemselvesWhereverTheyStand)
+{
+    auto* importDialog = new CDlgImportDWG(&View());
+    const std::vector<LayerTool> tools{
+        Measure(), Pin(), HiddenObjects(),
+        {[&] { importDialog->show(); }, [&] { return static_cast<const TrackingLayer*>(importDialog->zoneLayer.get()); },
+         [&] { static_cast<QDialog&>(*importDialog).reject(); }}};
+    // The strips open and close at every place among the other tools, which keep their order.
+    for (std::size_t openAt = 0; openAt < tools.size(); ++openAt) {
+        for (std::size_t closeAt = 0; closeAt < tools.size(); ++closeAt) {
+            std::vector<int> opening{0, 1, 2};
+            std::vector<int> closing{2, 0, 1};
+            opening.insert(opening.begin() + static_cast<std::ptrdiff_t>(openAt), 3);
+            closing.insert(closing.begin() + static_cast<std::ptrdiff_t>(closeAt), 3);
+            OpenAndClose(tools, opening, closing);
+            if (HasFatalFailure()) break;
+        }
+    }
+    delete importDialog;
 }
 
 TEST_F(ChartModuleTools, AnotherModuleClosesEveryOpenToolWindow)

@@ -212,7 +212,7 @@ TEST_F(ForeignImportDialog, ShapefilesWithAListedAndATypedSystemLandWhereCs2csPu
     EXPECT_EQ(boxes[0].text, "已存在数据集渤海岸线!");
     EXPECT_EQ(imported, 2);
     EXPECT_TRUE(dialog.isVisible());
-    dialog.reject();
+    static_cast<QDialog&>(dialog).reject();
 }
 
 TEST_F(ForeignImportDialog, ADrawingComesBackFromTheServiceAndADwgIsRefused)

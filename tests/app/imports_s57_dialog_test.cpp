@@ -183,7 +183,7 @@ TEST_F(S57ImportDialog, ADuplicateAsksSkipOrReplaceAndStopClosesTheDialog)
     boxes.clear();
     AnswerSkipOrReplace("3", false);
     Convert(dialog, NoaaFolder());
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.result(), Tavrik::IDCANCEL);
     EXPECT_FALSE(dialog.isVisible());
     for (const SeenBox& box : boxes) EXPECT_NE(box.text, "转换完成！");
 }
@@ -197,6 +197,8 @@ TEST_F(S57ImportDialog, RefusesBadInputAndADamagedCellWhileTheOthersImport)
         std::string folder;
         const char* codePage;
         std::string message;
+        // The data exchange's own check tells in a plain box.
+        Tavrik::MessageKind kind = Tavrik::MessageKind::Error;
     };
     TempFolder source;
     const Refusal refusals[] = {
@@ -204,13 +206,13 @@ TEST_F(S57ImportDialog, RefusesBadInputAndADamagedCellWhileTheOthersImport)
         {source.File("missing"), "0", "输入目录非法！"},
         {source.Path().string(), "0", "输入目录中没有S57文件！"},
         {source.Path().string(), "437", "字符内码只能是0、936、1252或65001！"},
-        {source.Path().string(), "x", "请输入一个整数。"},
+        {source.Path().string(), "x", "请输入一个整数。", Tavrik::MessageKind::Plain},
     };
     for (const Refusal& refusal : refusals) {
         boxes.clear();
         Convert(dialog, refusal.folder, refusal.codePage);
         ASSERT_EQ(boxes.size(), 1u) << refusal.message;
-        EXPECT_EQ(boxes[0].kind, Tavrik::MessageKind::Error);
+        EXPECT_EQ(boxes[0].kind, refusal.kind) << refusal.message;
         EXPECT_EQ(boxes[0].text, refusal.message);
     }
 

@@ -17,27 +17,13 @@
 #include "portrayal/view/update_and_redraw.h"
 #include "s57/chart_rule_request.h"
 #include "store/chart_library.h"
+#include "tests/app/changed_pixels.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace Tavrik::test {
 namespace {
 
 const std::string kNoaaFolder = std::string(TAVRIK_SHARED_DATA) + "/s57/noaa_US4MD81M";
-
-// Pixels that differ between two grabs of the same size, in any channel by more than a little.
-int ChangedPixels(const QImage& before, const QImage& after)
-{
-    int changed = 0;
-    for (int y = 0; y < before.height(); ++y) {
-        for (int x = 0; x < before.width(); ++x) {
-            const QRgb a = before.pixel(x, y);
-            const QRgb b = after.pixel(x, y);
-            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 30)
-                ++changed;
-        }
-    }
-    return changed;
-}
 
 // A suite of its own, so the engine it starts and stops comes after the other import tests.
 class ImportsInTheWindow : public MainWindowTest {};
