@@ -212,6 +212,7 @@ TEST_F(SettingsDialogTest, TheExportIsTheShownValues)
         dialog.Item<QLineEdit>(CDlgSettings::kFontRatioEdit)->setText("1");
         dialog.Item<QComboBox>(CDlgSettings::kCategoryBox)->setCurrentIndex(1);
         dialog.Item<QComboBox>(CDlgSettings::kColourBox)->setCurrentIndex(2);
+        dialog.Item<QComboBox>(CDlgSettings::kSymbolTypeBox)->setCurrentIndex(0);
         dialog.Item<QComboBox>(CDlgSettings::kBoundaryBox)->setCurrentIndex(1);
         QTest::mouseClick(dialog.Item<QWidget>(CDlgSettings::kMapFrameCheck), Qt::LeftButton);
         Click(dialog, CDlgSettings::kExport);
