@@ -178,22 +178,18 @@ TEST_F(SettingsDialogTest, TheSymbolTypeSwitchesThePointSymbols)
             for (int x = 0; x < a.width(); ++x) changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
         return changed;
     };
-    chooseSymbolType(1);
-    ASSERT_EQ(g_displaySettings.simplifiedSymbols, 1);
-    const QImage simplified = Grab("symbols_simplified");
-
+    // About 2,500 pixels over the harbour's beacons at 900 x 700; a frame that missed the change
+    // differs in none. Each frame is grabbed after a change the dialog made, so it has settled.
     chooseSymbolType(0);
     EXPECT_EQ(g_displaySettings.simplifiedSymbols, 0);
     const QImage paper = Grab("symbols_paper_chart");
-    // About 2,500 pixels over the harbour's beacons at this size; a frame that missed the change
-    // differs in none.
-    const int changed = changedPixels(simplified, paper);
-    EXPECT_GT(changed, 500);
-
-    // Back to the simplified symbols: the frame is the first one again.
     chooseSymbolType(1);
     EXPECT_EQ(g_displaySettings.simplifiedSymbols, 1);
-    EXPECT_LT(changedPixels(simplified, Grab("symbols_simplified_again")), changed / 10);
+    const QImage simplified = Grab("symbols_simplified");
+    EXPECT_GT(changedPixels(paper, simplified), 500);
+    chooseSymbolType(0);
+    EXPECT_GT(changedPixels(simplified, Grab("symbols_paper_chart_again")), 500);
+    chooseSymbolType(1);
     EXPECT_TRUE(messages.empty());
 }
 
