@@ -149,7 +149,7 @@ TEST_F(SettingsDialogTest, EachDisplaySettingChangesTheNextFrame)
     // Back to the start-up values.
     RunDialog([&](CDlgSettings& dialog) {
         dialog.Item<QComboBox>(CDlgSettings::kColourBox)->setCurrentIndex(0);
-        dialog.Item<QComboBox>(CDlgSettings::kSymbolTypeBox)->setCurrentIndex(0);
+        dialog.Item<QComboBox>(CDlgSettings::kSymbolTypeBox)->setCurrentIndex(1);
         dialog.Item<QComboBox>(CDlgSettings::kBoundaryBox)->setCurrentIndex(0);
         dialog.Item<QLineEdit>(CDlgSettings::kSymbolRatioEdit)->setText("0.85");
         dialog.Item<QLineEdit>(CDlgSettings::kFontRatioEdit)->setText("1");
@@ -159,6 +159,42 @@ TEST_F(SettingsDialogTest, EachDisplaySettingChangesTheNextFrame)
     EXPECT_EQ(View().locationFormat, 0);
     g_configDb.Exec("DELETE FROM config WHERE key = 'ScreenSize'");
     View().LoadDisplaySettings(true);
+}
+
+// The harbour view holds lateral beacons whose paper-chart symbols (a beacon outline) differ from
+// the simplified ones (a filled coloured mark): the symbol type must reach the next frame both
+// ways. "简单符号" is the start-up choice, so choosing it again alone changes nothing.
+TEST_F(SettingsDialogTest, TheSymbolTypeSwitchesThePointSymbols)
+{
+    auto chooseSymbolType = [&](int index) {
+        EXPECT_EQ(RunDialog([&](CDlgSettings& dialog) {
+                      QComboBox* box = dialog.Item<QComboBox>(CDlgSettings::kSymbolTypeBox);
+                      EXPECT_EQ(box->itemText(1).toStdString(), "简单符号");
+                      box->setCurrentIndex(index);
+                      Click(dialog, IDOK);
+                  }),
+                  IDOK);
+        Settle();
+    };
+    auto changedPixels = [](const QImage& a, const QImage& b) {
+        int changed = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        return changed;
+    };
+    // About 2,500 pixels over the harbour's beacons at 900 x 700; a frame that missed the change
+    // differs in none. Each frame is grabbed after a change the dialog made, so it has settled.
+    chooseSymbolType(0);
+    EXPECT_EQ(g_displaySettings.simplifiedSymbols, 0);
+    const QImage paper = Grab("symbols_paper_chart");
+    chooseSymbolType(1);
+    EXPECT_EQ(g_displaySettings.simplifiedSymbols, 1);
+    const QImage simplified = Grab("symbols_simplified");
+    EXPECT_GT(changedPixels(paper, simplified), 500);
+    chooseSymbolType(0);
+    EXPECT_GT(changedPixels(simplified, Grab("symbols_paper_chart_again")), 500);
+    chooseSymbolType(1);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(SettingsDialogTest, TheExportIsTheShownValues)
@@ -176,6 +212,7 @@ TEST_F(SettingsDialogTest, TheExportIsTheShownValues)
         dialog.Item<QLineEdit>(CDlgSettings::kFontRatioEdit)->setText("1");
         dialog.Item<QComboBox>(CDlgSettings::kCategoryBox)->setCurrentIndex(1);
         dialog.Item<QComboBox>(CDlgSettings::kColourBox)->setCurrentIndex(2);
+        dialog.Item<QComboBox>(CDlgSettings::kSymbolTypeBox)->setCurrentIndex(0);
         dialog.Item<QComboBox>(CDlgSettings::kBoundaryBox)->setCurrentIndex(1);
         QTest::mouseClick(dialog.Item<QWidget>(CDlgSettings::kMapFrameCheck), Qt::LeftButton);
         Click(dialog, CDlgSettings::kExport);

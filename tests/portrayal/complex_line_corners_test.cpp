@@ -4,17 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/portrayal/converted_cells.h"
 #include "tests/portrayal/render_view_runner.h"
+#include "tests/portrayal/rendered_png.h"
 #include "tests/support/gui_application.h"
-#include "ui/canvas/image.h"
 
 namespace Tavrik {
 namespace {
@@ -35,28 +32,7 @@ const BoxedArea kAreas[] = {
 constexpr int kOnLine = 3;
 constexpr int kSearched = 20;
 
-struct Pixel {
-    int x = 0;
-    int y = 0;
-};
-
-// The pixel of each probe the render tool printed ("probe LON,LAT X Y #RRGGBB"), in order.
-std::vector<Pixel> ProbedPixels(const std::string& output) {
-    std::vector<Pixel> pixels;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        char where[64];
-        Pixel pixel;
-        if (std::sscanf(line.c_str(), "probe %63s %d %d", where, &pixel.x, &pixel.y) == 3) pixels.push_back(pixel);
-    }
-    return pixels;
-}
-
-std::uint32_t ColourAt(ImageLock& pixels, int x, int y) {
-    const std::uint8_t* p = pixels.Data() + static_cast<std::size_t>(y) * pixels.Stride() + static_cast<std::size_t>(x) * 4;
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16;
-}
+using Pixel = TavrikTest::ProbedPixel;
 
 int Channel(std::uint32_t colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); }
 
@@ -101,28 +77,25 @@ TEST(ComplexLineCorners, SymbolsStayOnTheBoundary) {
                       area.north, area.east, area.south, out.string().c_str());
         const auto runs = TavrikTest::RunRenderViews({arguments});
         ASSERT_TRUE(runs[0].ok) << runs[0].output;
-        const std::vector<Pixel> corners = ProbedPixels(runs[0].output);
+        const std::vector<Pixel> corners = TavrikTest::ProbedPixels(runs[0].output);
         ASSERT_EQ(corners.size(), 2u) << runs[0].output;
         const Pixel topLeft = corners[0];
         const Pixel bottomRight = corners[1];
 
-        std::ifstream file(out, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
         Image image;
-        ASSERT_TRUE(image.LoadFromMemory(bytes.data(), bytes.size()));
         ImageLock pixels;
-        ASSERT_TRUE(pixels.Lock(&image));
+        ASSERT_TRUE(TavrikTest::LoadRenderedPng(out, image, pixels)) << out;
         const auto inside = [&](int x, int y, int margin) {
             return x >= topLeft.x - margin && x <= bottomRight.x + margin && y >= topLeft.y - margin &&
                    y <= bottomRight.y + margin;
         };
         // The style's colour: the commonest one on the boundary that is not the background.
-        const std::uint32_t background = ColourAt(pixels, 0, 0);
+        const std::uint32_t background = TavrikTest::RgbAt(pixels, 0, 0);
         std::map<std::uint32_t, int> onBoundary;
         for (int y = topLeft.y - 1; y <= bottomRight.y + 1; ++y) {
             for (int x = topLeft.x - 1; x <= bottomRight.x + 1; ++x) {
                 if (!inside(x, y, 1) || inside(x, y, -2)) continue;
-                const std::uint32_t colour = ColourAt(pixels, x, y);
+                const std::uint32_t colour = TavrikTest::RgbAt(pixels, x, y);
                 if (!Near(colour, background)) ++onBoundary[colour];
             }
         }
@@ -134,7 +107,7 @@ TEST(ComplexLineCorners, SymbolsStayOnTheBoundary) {
         int offLine = 0;
         for (int y = topLeft.y - kSearched; y <= bottomRight.y + kSearched; ++y) {
             for (int x = topLeft.x - kSearched; x <= bottomRight.x + kSearched; ++x) {
-                if (!inside(x, y, kOnLine) && StyleTint(ColourAt(pixels, x, y), style, background)) ++offLine;
+                if (!inside(x, y, kOnLine) && StyleTint(TavrikTest::RgbAt(pixels, x, y), style, background)) ++offLine;
             }
         }
         EXPECT_EQ(offLine, 0) << "pixels of the line style off the boundary, see " << out;

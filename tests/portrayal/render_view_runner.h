@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,24 @@ inline std::vector<RenderRun> RunRenderViews(const std::vector<std::string>& arg
         }
     }
     return runs;
+}
+
+struct ProbedPixel {
+    int x = 0;
+    int y = 0;
+};
+
+// The pixel of each probe the render tool printed ("probe LON,LAT X Y #RRGGBB"), in order.
+inline std::vector<ProbedPixel> ProbedPixels(const std::string& output) {
+    std::vector<ProbedPixel> pixels;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        char where[64];
+        ProbedPixel pixel;
+        if (std::sscanf(line.c_str(), "probe %63s %d %d", where, &pixel.x, &pixel.y) == 3) pixels.push_back(pixel);
+    }
+    return pixels;
 }
 
 }  // namespace TavrikTest

@@ -61,7 +61,9 @@ TEST(RenderViews, Chart1ReferenceViews) {
       std::to_string(mariner.at("safety_contour_m").get<double>()) + " --deep " +
       std::to_string(mariner.at("deep_contour_m").get<double>()) + " --safety-depth " +
       std::to_string(mariner.at("safety_depth_m").get<double>()) +
-      " --category all --boundaries symbolized --points paper --pixel-size 0.264583";
+      " --category all --boundaries symbolized --points paper --pixel-size 0.264583" +
+      (mariner.at("data_quality_overlay").get<bool>() ? " --data-quality" : "") +
+      (mariner.at("date_dependent_filter").get<std::string>() == "off" ? " --no-date-filter" : "");
   std::vector<std::string> runs;
   for (const auto& view : views.at("views")) {
     const auto centre = view.at("center_lon_lat");

@@ -39,6 +39,7 @@ namespace {
 
 constexpr int kFrameTimeoutSeconds = 600;
 constexpr std::uint8_t kSourceBand = 0;
+constexpr std::int32_t kDataQualityViewingGroup = 31010;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "render_view: %s\n", message.c_str());
@@ -107,6 +108,10 @@ void ApplySettings(const Options& options) {
     if (options.category) settings.SetDisplayCategory(*options.category);
     if (options.symbolizedBoundaries) settings.SetBoundaryType(*options.symbolizedBoundaries);
     if (options.simplifiedPoints) settings.SetSymbolType(*options.simplifiedPoints);
+    // The viewing group of the quality-of-data zones, which the program hides after start-up; the
+    // reference plots of the presentation library show it. Set before the render thread starts.
+    if (options.dataQuality) settings.viewingGroups[kDataQualityViewingGroup] = true;
+    settings.ignoreDates = options.noDateFilter ? 1 : 0;
     settings.SetColorScheme(options.scheme);
 }
 

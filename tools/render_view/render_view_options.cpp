@@ -11,7 +11,8 @@ const char* const kUsage =
     "usage: render_view --data DIR --center LON,LAT --scale N --size WxH --out FILE.png\n"
     "                   [--scheme day|dusk|night] [--shallow M --safety-contour M --deep M --safety-depth M]\n"
     "                   [--two-shades] [--category base|standard|all] [--boundaries plain|symbolized]\n"
-    "                   [--points simplified|paper] [--pixel-size MM] [--probe LON,LAT]... [--timings]";
+    "                   [--points simplified|paper] [--data-quality] [--no-date-filter]\n"
+    "                   [--pixel-size MM] [--probe LON,LAT]... [--timings]";
 
 namespace {
 
@@ -46,6 +47,14 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
         const std::string& name = arguments[i];
         if (name == "--two-shades") {
             options.twoShades = true;
+            continue;
+        }
+        if (name == "--data-quality") {
+            options.dataQuality = true;
+            continue;
+        }
+        if (name == "--no-date-filter") {
+            options.noDateFilter = true;
             continue;
         }
         if (name == "--timings") {

@@ -26,6 +26,8 @@ struct Options {
     std::optional<std::uint8_t> category;      // 1 base, 2 standard, 3 all
     std::optional<bool> symbolizedBoundaries;
     std::optional<bool> simplifiedPoints;
+    bool dataQuality = false;   // show the data-quality zones, hidden after start-up
+    bool noDateFilter = false;  // show features whatever their dates and periods
     std::optional<float> pixelSizeMm;
     std::vector<std::pair<double, double>> probes;  // longitude, latitude
     bool timings = false;
