@@ -25,6 +25,8 @@ packages=(
   # the end-to-end tests click and read the real window on Xvfb and check the menu entry;
   # their journeys are driven from Python (standard library only)
   xdotool x11-apps desktop-file-utils python3
+  # the stacks of a program that does not end, in the end-to-end tests' failure report
+  gdb
   gdal-bin gpsbabel libxml2-utils shapelib proj-bin sqlite3 gzip curl hyperfine
   # fuzzing
   clang libclang-rt-14-dev

@@ -8,8 +8,10 @@ windows of their own and are found by title.
 
 import glob
 import os
+import re
 import signal
 import sqlite3
+import subprocess
 import time
 
 from desktop import START_TIMEOUT, STEP_TIMEOUT, StepFailed, send_close_request, wait_for
@@ -119,8 +121,26 @@ class Editor:
         try:
             return self.process.wait(STEP_TIMEOUT)
         except Exception:
+            what = self.describe_stuck()
             self.desktop.end(self.process)
-            raise StepFailed("the program did not end after the close request")
+            raise StepFailed("the program did not end after the close request\n" + what)
+
+    def describe_stuck(self):
+        """What a program that does not end is doing: a screenshot, its shown windows and the
+        stacks of all its threads (when gdb is there), also kept beside the screenshots."""
+        self.shot("stuck")
+        lines = ["windows shown: %r" % [(w, self.desktop.x(["xdotool", "getwindowname", str(w)], check=False).strip())
+                                        for w in self.desktop.windows(".")]]
+        try:
+            done = subprocess.run(["gdb", "-batch", "-nx", "-p", str(self.process.pid), "-ex", "thread apply all bt 30"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+            lines.append(done.stdout.decode(errors="replace"))
+        except (OSError, subprocess.TimeoutExpired) as error:
+            lines.append("no stacks: %s" % error)
+        text = "\n".join(lines)
+        with open(os.path.join(self.desktop.shots, "%s-stuck.txt" % self.name), "w") as f:
+            f.write(text)
+        return lines[0] + "\n" + own_frames(text)
 
     def kill(self):
         return self.desktop.end(self.process, signal.SIGKILL)
@@ -266,3 +286,23 @@ class Editor:
         self.desktop.click(*SYNCHRONISE)
         self.answer(shot="sync-question")  # the upload may take long: go on?
         return self.answer(timeout=START_TIMEOUT, shot="sync-done")
+
+
+SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))) + os.sep
+
+
+def own_frames(stacks, per_thread=4):
+    """gdb's stacks cut to this program's own frames, threads with the same frames counted once:
+    a summary short enough for a test log."""
+    counts = {}
+    for thread in stacks.split("\nThread ")[1:]:
+        frames = []
+        for line in thread.splitlines()[1:]:
+            if SOURCE_ROOT in line and line.startswith("#"):
+                function = re.sub(r"^#\d+\s+(0x[0-9a-f]+ in )?", "", line).split(" (", 1)[0]
+                where = line.rsplit(" at ", 1)[-1].replace(SOURCE_ROOT, "")
+                frames.append("%s %s" % (function.strip(), where))
+        if frames:
+            key = " <- ".join(frames[:per_thread])
+            counts[key] = counts.get(key, 0) + 1
+    return "\n".join("%d thread(s): %s" % (n, key) for key, n in sorted(counts.items(), key=lambda e: -e[1]))
