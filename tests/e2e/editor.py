@@ -158,6 +158,10 @@ class Editor:
         left, top, width, height = self.desktop.geometry(window)
         return window, left, top, width, height
 
+    def open_messages(self):
+        """The program's messages and questions shown now."""
+        return [w for w in self.desktop.windows(MESSAGE_TITLE) if w != self.window]
+
     def gone(self, window, timeout=STEP_TIMEOUT):
         wait_for(lambda: window not in self.desktop.windows("."), timeout, "window %d to close" % window)
 

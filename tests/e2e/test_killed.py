@@ -96,12 +96,20 @@ class KilledAtAnyMoment(unittest.TestCase):
                 editor.show_chart_of_row(1)
                 editor.wait_chart()
                 editor.shot("noaa-after-kills")
+            # A message that came later than its step waited for (a restart's, on a slow machine)
+            # is still open and would keep the close box from reaching the window: answered, and
+            # counted in the report.
+            late = 0
+            while editor.open_messages() and late < 5:
+                late += 1
+                editor.answer(timeout=2, shot="late-message-%d" % late)
             self.assertEqual(editor.close(), 0)
 
         lines = ["| # | killed during | after (s) | stores | hot journals | integrity | cells | lost | messages at restart |",
                  "|---|---|---|---|---|---|---|---|---|"]
         lines += ["| %d | %s | %.2f | %d | %d | %s | %d | %s | %d |" % (n, a, d, s, j, i, c, ", ".join(l) or "none", m)
                   for n, a, d, s, j, i, c, l, m in table]
+        lines.append("\nmessages still open before the last close: %d" % late)
         report = "\n".join(lines)
         print("\n" + report)
         with open(os.path.join(SHOTS, "killed", "kill-points.md"), "w") as f:
