@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWheelEvent>
@@ -128,6 +129,28 @@ TEST_F(HostWindowTest, ResizeFitsTheRootAndLaysOutOnlyWhenAsked)
     QCoreApplication::processEvents();
     EXPECT_EQ(plain.Host().root.frame, (RectF{0, 0, 300, 150}));
     EXPECT_EQ(raw->frame, (RectF{0, 0, 200, 100}));  // kept until the owner runs Layout
+}
+
+// The timer ticks (and so repaints what the host asks for) only while the window is shown.
+TEST(HostWindowTimer, TicksOnlyWhileShown)
+{
+    HostWindow pane;
+    pane.resize(100, 50);
+    const auto redrawnWithin = [&pane](int ms) {
+        pane.Host().redraw = 1;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms && pane.Host().redraw != 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return pane.Host().redraw == 0;
+    };
+    pane.StartTimer();
+    EXPECT_FALSE(redrawnWithin(60)) << "a hidden pane's timer ticked";
+    pane.show();
+    EXPECT_TRUE(redrawnWithin(2000));
+    pane.hide();
+    EXPECT_FALSE(redrawnWithin(60)) << "the timer went on after the pane was hidden";
+    pane.show();
+    EXPECT_TRUE(redrawnWithin(2000));
 }
 
 TEST_F(HostWindowTest, ScreenshotsOfListAndConfirmForm)

@@ -52,7 +52,20 @@ HostWindow::~HostWindow()
 
 void HostWindow::StartTimer()
 {
-    timer_.start(kTimerMs);
+    timerWanted_ = true;
+    if (isVisible()) timer_.start(kTimerMs);
+}
+
+void HostWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (timerWanted_) timer_.start(kTimerMs);
+}
+
+void HostWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    timer_.stop();
 }
 
 void HostWindow::Tick()

@@ -3,7 +3,7 @@
 //
 // It holds a canvas that paints into the window and a host that it feeds with the window's
 // mouse input (press, release, move, wheel at 120 per notch, leave; Qt grabs the mouse between
-// press and release) and with a 10 ms timer. A timer tick that finds the cursor outside while
+// press and release) and with a 10 ms timer while it is shown. A timer tick that finds the cursor outside while
 // the window believes it inside sends the host a move there, so the hover look ends within one
 // tick. The dialog panes of the other subsystems are such windows, each building its own views.
 #pragma once
@@ -33,7 +33,9 @@ public:
     uiHost& Host() noexcept { return *host_; }
     Canvas& GetCanvas() noexcept { return *canvas_; }
 
-    // Starts the 10 ms timer; the owner calls it once the window exists.
+    // Starts the 10 ms timer; the owner calls it once the window exists. The timer runs only
+    // while the window is shown: a hidden pane (the coordinate editor's list until an object is
+    // edited) would otherwise wake the program a hundred times a second for nothing.
     void StartTimer();
     // The timer's work: end a hover the cursor has left, repaint, tick the host.
     void Tick();
@@ -48,6 +50,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void FitRoot();
@@ -57,6 +61,7 @@ private:
     std::unique_ptr<Canvas> canvas_;
     std::unique_ptr<uiHost> host_;
     QTimer timer_;
+    bool timerWanted_ = false;
     bool mouseInside_ = false;
 };
 
