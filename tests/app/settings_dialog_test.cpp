@@ -2,6 +2,7 @@
 // US4MD81M: out-of-range or unreadable numbers are refused with the framework's messages and the
 // dialog stays open; each display setting changes the next frame; the export writes the shown
 // values as the JSON the program writes.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,6 +17,7 @@
 
 #include "app/dialogs/dlg_settings.h"
 #include "platform/widgets/file_choosers.h"
+#include "tests/app/changed_pixels.h"
 #include "tests/app/message_recorder.h"
 #include "presentation/display_settings.h"
 #include "ui/toolkit/pixel_size.h"
@@ -195,6 +197,79 @@ TEST_F(SettingsDialogTest, TheSymbolTypeSwitchesThePointSymbols)
     EXPECT_GT(changedPixels(simplified, Grab("symbols_paper_chart_again")), 500);
     chooseSymbolType(1);
     EXPECT_TRUE(messages.empty());
+}
+
+// The map frame is the outline of each cell in view, with the cell's name at its leftmost vertex.
+// North of the harbour the NOAA cell's coverage ends at 39 degrees north, so there its outline
+// crosses the window from side to side. Each flag must reach the next frame, and the name goes
+// with the frame.
+TEST_F(SettingsDialogTest, TheMapFrameFlagsDrawTheCellOutlineAndItsName)
+{
+    // Moves the chart so that the world point of `lon`, `lat` shows at client pixel `at`.
+    auto showAt = [&](double lon, double lat, QPoint at) {
+        double x = 0, y = 0;
+        GetProjection().Forward(lon, lat, x, y);
+        View().chart.CenterOn(x, y, false);
+        const IntPoint centre = View().chart.transform.WorldToScreen(x, y);
+        double wx = 0, wy = 0;
+        View().chart.transform.ScreenToWorld(2 * centre.x - at.x(), 2 * centre.y - at.y(), wx, wy);
+        View().chart.CenterOn(wx, wy, false);
+        Settle();
+        return View().chart.transform.WorldToScreen(x, y);
+    };
+    auto showFrames = [&](bool frame, bool name) {
+        EXPECT_EQ(RunDialog([&](CDlgSettings& dialog) {
+                      auto* frameBox = dialog.Item<QCheckBox>(CDlgSettings::kMapFrameCheck);
+                      auto* nameBox = dialog.Item<QCheckBox>(CDlgSettings::kFrameNameCheck);
+                      if (frameBox->isChecked() != frame) QTest::mouseClick(frameBox, Qt::LeftButton);
+                      EXPECT_EQ(nameBox->isEnabled(), frame);
+                      if (frame && nameBox->isChecked() != name) QTest::mouseClick(nameBox, Qt::LeftButton);
+                      Click(dialog, IDOK);
+                  }),
+                  IDOK);
+        Settle();
+        EXPECT_EQ(View().chart.cellFrames, frame);
+        EXPECT_EQ(View().chart.cellNames, frame && name);
+    };
+    const int edge = showAt(-76.46, 39.0, ChartCentre()).y;
+    // Columns of open chart where the rows about the coverage's edge differ between two frames.
+    std::vector<int> chartColumns;
+    for (int column = 0; column < View().width(); ++column)
+        if (OnChart({column, edge})) chartColumns.push_back(column);
+    ASSERT_GT(chartColumns.size(), 300u);
+    auto columnsChangedAtEdge = [&](const QImage& a, const QImage& b) {
+        int changed = 0;
+        for (const int column : chartColumns) {
+            const QRect band(column, edge - 3, 1, 7);
+            changed += ChangedPixels(a.copy(band), b.copy(band)) > 0 ? 1 : 0;
+        }
+        return changed;
+    };
+    const int most = static_cast<int>(chartColumns.size()) * 3 / 4;
+    // At start both are on.
+    const QImage framed = Grab("map_frame_at_the_edge");
+    showFrames(false, false);
+    const QImage bare = Grab("map_frame_off");
+    EXPECT_GT(columnsChangedAtEdge(framed, bare), most);
+    showFrames(true, false);
+    EXPECT_GT(columnsChangedAtEdge(bare, Grab("map_frame_again")), most);
+
+    // The name, "US4MD81M" in 8 points, hangs from the outline's leftmost vertex (the northernmost
+    // of equal ones): the coverage's north-west corner, in view once the whole cell is.
+    View().chart.SetScale(800000);
+    const IntPoint corner = showAt(-76.5827791, 39.0, {View().width() * 2 / 3, View().height() / 4});
+    ASSERT_TRUE(OnChart({corner.x + 40, corner.y + 8}));
+    const QImage unnamed = Grab("map_frame_corner_without_name");
+    showFrames(true, true);
+    const QImage named = Grab("map_frame_corner_with_name");
+    const int namePixels = ChangedPixels(unnamed, named);
+    EXPECT_GT(namePixels, 40);
+    EXPECT_LT(namePixels, 2000);
+    // It stands right of the corner.
+    const QRect west(0, 0, corner.x - 2, named.height());
+    EXPECT_EQ(ChangedPixels(unnamed.copy(west), named.copy(west)), 0);
+    EXPECT_TRUE(messages.empty());
+    g_configDb.Exec("DELETE FROM config WHERE key = 'MapFrame'");
 }
 
 TEST_F(SettingsDialogTest, TheExportIsTheShownValues)

@@ -1,6 +1,7 @@
 // Putting the presentation library together.
 #include "tools/pslb_builder/library_assembly.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -50,6 +51,23 @@ std::unique_ptr<Symbol> MakeElement(ItemKind kind)
     }
 }
 
+// The overscale pattern is one vertical line 4 mm long. The renderer spaces pattern symbols by what
+// they ink, but S-52 measures the spacing between symbol boxes, and OVERSC01's box is 9 mm wide in
+// edition 4.0 (edition 3.2 gave it no width, which packed the lines into a solid grey fill over the
+// chart it marks). Its lines therefore stand 9 mm apart, and run on unbroken from row to row.
+constexpr const char* kOverscalePattern = "OVERSC01";
+constexpr std::int16_t kOverscaleLineDistance = 900;
+
+PatternFill FillOf(const SourceItem& item)
+{
+    PatternFill fill = item.fill;
+    if (item.name == kOverscalePattern) {
+        fill.horzMin = std::max(fill.horzMin, kOverscaleLineDistance);
+        fill.horzMax = std::max(fill.horzMax, fill.horzMin);
+    }
+    return fill;
+}
+
 bool Convert(const SourceItem& item, std::unique_ptr<Symbol>& element, std::string& error)
 {
     StrokeList strokes;
@@ -58,7 +76,7 @@ bool Convert(const SourceItem& item, std::unique_ptr<Symbol>& element, std::stri
     element->SetName(item.name);
     element->SetPivot(static_cast<std::int16_t>(item.pivotX), static_cast<std::int16_t>(item.pivotY));
     for (auto& stroke : strokes) element->AddStroke(std::move(stroke));
-    if (auto* pattern = dynamic_cast<Pattern*>(element.get())) pattern->SetFill(item.fill);
+    if (auto* pattern = dynamic_cast<Pattern*>(element.get())) pattern->SetFill(FillOf(item));
     return true;
 }
 
