@@ -189,6 +189,8 @@ class WorkingDay(unittest.TestCase):
             except StepFailed:
                 print("the second user's 同步 asked nothing (not editing)")
             second.show_chart_of_row(1)
+            # The cell's file comes after the list: the frame before it shows only the cell's frame.
+            wait_for(lambda: "US4MD81M.oec" in second.data_files(), START_TIMEOUT, "the cell to be fetched")
             second.wait_chart()
             seen = second.shot("noaa-cell")
             self.assertGreater(seen.colours((700, 200, 1300, 900)), 20, "the second user sees the cell")
