@@ -12,6 +12,7 @@ import re
 import signal
 import sqlite3
 import subprocess
+import struct
 import time
 
 from desktop import START_TIMEOUT, STEP_TIMEOUT, StepFailed, send_close_request, wait_for
@@ -290,6 +291,120 @@ class Editor:
         self.desktop.click(*SYNCHRONISE)
         self.answer(shot="sync-question")  # the upload may take long: go on?
         return self.answer(timeout=START_TIMEOUT, shot="sync-done")
+
+    # -- the editing modules -------------------------------------------------------------------
+
+    def open_module(self, name):
+        """One of the module tabs: "charts", "corrections", "routes" or "notices"."""
+        self.desktop.click(*MODULE_TABS[name])
+        time.sleep(DOUBLE_TAP_WAIT)
+
+    def editor_aside(self, title):
+        """Moves a coordinate editor (shown over the chart's middle) to the lower left, as a user
+        drags it out of the way; returns its window."""
+        window = wait_for(lambda: (self.desktop.windows(title) or [None])[0], STEP_TIMEOUT, "the editor %r" % title)
+        self.desktop.x(["xdotool", "windowmove", str(window), *map(str, EDITOR_ASIDE)])
+        wait_for(lambda: self.desktop.geometry(window)[:2] == EDITOR_ASIDE, STEP_TIMEOUT, "the editor to move aside")
+        return window
+
+    def tap_vertices(self, points):
+        """Taps each point on the chart, one vertex each, then ends the appending with a right
+        click on the last. Before each tap the pointer rests there, so that the cursor has
+        snapped (snapping waits for a drawn frame)."""
+        for x, y in points:
+            self.desktop.x(["xdotool", "mousemove", "--sync", str(x + 2), str(y + 2)])
+            time.sleep(0.5)
+            self.desktop.x(["xdotool", "mousemove", "--sync", str(x), str(y)])
+            time.sleep(0.5)
+            # The pointer is there already (a synchronised move to where it is waits long).
+            self.desktop.x(["xdotool", "click", "1"])
+            time.sleep(DOUBLE_TAP_WAIT)
+        self.desktop.x(["xdotool", "click", "3"])
+        time.sleep(DOUBLE_TAP_WAIT)
+
+    def name_dialog(self, title, *texts):
+        """A dialog of text fields (the first has the keyboard): each text in its field (Tab to
+        the next), then Return for its default button."""
+        dialog = self.dialog(title)
+        window, left, top, width, _ = dialog
+        self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + 5)])
+        for i, text in enumerate(texts):
+            if i:
+                self.desktop.key("Tab")
+            self.desktop.type(text)
+        self.shot("dialog-" + title.strip("^$"))
+        self.desktop.key("Return")
+        self.gone(window)
+
+    def add_correction_line(self, style_row, points):
+        """修正, 添线, the line style of that row, then the vertices."""
+        self.open_module("corrections")
+        self.desktop.click(*CORRECTION_ADD_LINE)
+        dialog = self.dialog("^线样式$")
+        window, left, top, width, height = dialog
+        time.sleep(1)
+        self.click_in(dialog, (width // 4, LINE_STYLE_FIRST_ROW + style_row * LINE_STYLE_ROW_PITCH))
+        time.sleep(DOUBLE_TAP_WAIT)
+        self.shot("line-style")
+        self.click_in(dialog, (width - STYLE_OK_FROM_CORNER[0], height - STYLE_OK_FROM_CORNER[1]))
+        self.gone(window)
+        self.editor_aside("^坐标编辑器$")
+        self.tap_vertices(points)
+
+    def add_point_notice(self, name, content, at):
+        """通告, 添点, its name and content, then its place."""
+        self.open_module("notices")
+        self.desktop.click(*NOTICE_ADD_POINT)
+        self.name_dialog("^通告$", name, content)
+        self.editor_aside("^坐标编辑器$")
+        self.tap_vertices([at])
+
+    def add_route(self, name, points):
+        """航线, 添加, its name, then its way points (a leg between each two)."""
+        self.open_module("routes")
+        self.desktop.click(*ROUTE_ADD)
+        self.name_dialog("^添加航线$", name)
+        self.editor_aside("^航线编辑器$")
+        self.tap_vertices(points)
+
+    def export_selected_route(self, path):
+        """航线, 导出: the save chooser gets the whole path typed into its name field."""
+        self.desktop.click(*ROUTE_EXPORT)
+        dialog = self.dialog("^Save As$")
+        window, left, top, width, height = dialog
+        self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + height // 2)])
+        self.desktop.key("ctrl+a")
+        self.desktop.type(path)
+        self.shot("export-chooser")
+        self.desktop.key("Return")
+        self.gone(window)
+        self.answer(shot="export-done")  # "导出完成！"
+
+    def overlay_rows(self, store):
+        """The rows of an overlay store ("correct.lst", "announce.lst", "route.lst") as (name,
+        vertices in hundredths of a metre of the world frame, Json) in list order; none when absent."""
+        path = os.path.join(self.app_folder, "data", store)
+        if not os.path.exists(path):
+            return []
+        with sqlite3.connect("file:%s?mode=ro" % path, uri=True) as db:
+            rows = db.execute("SELECT Name, GEOM, Json FROM `Default` ORDER BY OrderNumber").fetchall()
+        db.close()
+        return [(name, [tuple(p) for p in struct.iter_unpack("<2i", geometry or b"")], extra)
+                for name, geometry, extra in rows]
+
+
+# The module tabs of the side panel and the editing modules' tools (their first row), on the
+# 1920x1080 screen.
+MODULE_TABS = {"charts": (62, 42), "corrections": (178, 42), "routes": (283, 42), "notices": (398, 42)}
+CORRECTION_ADD_LINE = (92, 86)
+NOTICE_ADD_POINT = (50, 86)
+ROUTE_ADD, ROUTE_EXPORT = (50, 86), (400, 86)
+# The line style picker (线样式): 10 mm rows of 50 pixels below its frame; its OK button, from the
+# dialog's lower right corner.
+LINE_STYLE_FIRST_ROW, LINE_STYLE_ROW_PITCH = 37, 50
+STYLE_OK_FROM_CORNER = (137, 24)
+# Where the coordinate editors go while vertices are tapped: below the side panel.
+EDITOR_ASIDE = (20, 620)
 
 
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))) + os.sep

@@ -1,9 +1,14 @@
 """A hydrographer's working day with the built program on a real X display: first start, begin
 editing, import the Chart 1 and NOAA folders, look at Annapolis harbour at about 1:20,000,
-identify a buoy, switch to night colours, synchronise; a restart finds the view, the colours and
-the list as they were left; a second user synchronises and sees the charts drawn."""
+identify a buoy, switch to night colours, draw a correction snapped to the buoy, add a notice and
+a route with legs, export the route as GPX, synchronise; a restart finds the view, the list and
+the edits as they were left; a second user synchronises and sees the charts and the edits drawn."""
 
+import json
+import math
 import os
+import shutil
+import subprocess
 import unittest
 
 from desktop import START_TIMEOUT, Desktop, StepFailed, wait_for
@@ -14,10 +19,69 @@ NOAA = os.path.join(DATA, "s57", "noaa_US4MD81M")
 CHART1 = os.path.join(DATA, "s57", "ecdis_chart1")
 CELLS = 15  # US4MD81M and the 14 cells of the Chart 1 views
 # Annapolis harbour entrance, as the locate dialog takes it.
-ANNAPOLIS = ("76°27.890W", "38°57.810N", 20000)
+ANNAPOLIS = ("76 27.890W", "38 57.810N", 20000)
 # There, the NOAA lighted data buoy "AN".
 DATA_BUOY = (1464, 534)
 CHART_AREA = (500, 100, 1900, 1000)
+GPX_SCHEMA = os.path.join(DATA, "gpx", "gpx-1.1.xsd")
+
+# The edits, in open water east of the harbour entrance (clear of the coordinate editors, which
+# are moved below the side panel): a solid line (实线, the third line style) through the buoy,
+# a point notice and a route of three way points.
+CORRECTION_STYLE_ROW = 2
+CORRECTION_LINE = [(1330, 610), DATA_BUOY, (1600, 470)]
+NOTICE_AT = (1380, 300)
+ROUTE = [(1250, 760), (1560, 640), (1780, 330)]
+ROUTE_NAME, NOTICE_NAME, NOTICE_TEXT = "Severn approach", "AN buoy", "Data buoy AN off station"
+# The stored vertices' frame: the Mercator projection of the WGS-84 ellipsoid.
+WGS84_A, WGS84_F = 6378137.0, 1 / 298.257223563
+
+
+def middle(a, b):
+    return ((a[0] + b[0]) // 2, (a[1] + b[1]) // 2)
+
+
+def around(point, half=6):
+    return (point[0] - half, point[1] - half, point[0] + half + 1, point[1] + half + 1)
+
+
+# Where each module's edits show: the middles of the correction's segments and of the route's
+# legs, and the notice's marker above its point.
+PROBES = {
+    "corrections": [around(middle(a, b)) for a, b in zip(CORRECTION_LINE, CORRECTION_LINE[1:])],
+    "routes": [around(middle(a, b)) for a, b in zip(ROUTE, ROUTE[1:])],
+    "notices": [(NOTICE_AT[0] - 12, NOTICE_AT[1] - 40, NOTICE_AT[0] + 13, NOTICE_AT[1] + 1)],
+}
+
+
+def changed(screen, reference, box):
+    """How many pixels of the box differ clearly between two screens."""
+    left, top, right, bottom = box
+    return sum(1 for y in range(top, bottom) for x in range(left, right)
+               if sum(abs(a - b) for a, b in zip(screen.pixel(x, y), reference.pixel(x, y))) > 60)
+
+
+def mercator_hundredths(longitude, latitude):
+    e = math.sqrt(WGS84_F * (2 - WGS84_F))
+    phi = math.radians(latitude)
+    x = WGS84_A * math.radians(longitude)
+    y = WGS84_A * math.log(math.tan(math.pi / 4 + phi / 2) * ((1 - e * math.sin(phi)) / (1 + e * math.sin(phi))) ** (e / 2))
+    return round(x * 100), round(y * 100)
+
+
+def buoy_position():
+    """Where the cell puts the data buoy "AN", as GDAL reads it (with the updates applied); None
+    without ogrinfo."""
+    if shutil.which("ogrinfo") is None:
+        return None
+    out = subprocess.run(["ogrinfo", "-ro", "-q", os.path.join(NOAA, "US4MD81M.000"), "BOYSPP",
+                          "-where", "OBJNAM = 'NOAA Lighted Data Buoy AN'"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=60).stdout
+    for line in out.splitlines():
+        if line.strip().startswith("POINT ("):
+            longitude, latitude = map(float, line.strip()[7:-1].split())
+            return longitude, latitude
+    return None
 
 
 def brightness(screen):
@@ -73,9 +137,10 @@ class WorkingDay(unittest.TestCase):
             first.wait_drawn()
             night = first.shot("night")
 
-            for step in ("a correction snapped to a chart vertex", "a notice", "a route with legs",
-                         "the route exported as GPX"):
-                print("skipped: %s (not driven by this journey yet)" % step)
+            self.draw_the_edits(first)
+            self.export_the_route(first, os.path.join(work, "severn.gpx"))
+            self.assert_edits_drawn(first, night)
+            edits = {store: first.overlay_rows(store) for store in ("correct.lst", "announce.lst", "route.lst")}
 
             first.synchronise()
             manifests = wait_for(lambda: [p for p in os.listdir(os.path.join(work, "standin-data"))
@@ -83,8 +148,8 @@ class WorkingDay(unittest.TestCase):
                                  30, "the workspace on the stand-in")
             with open(os.path.join(work, "standin-data", manifests[0], "manifest.json")) as manifest:
                 stored = manifest.read()
-            for cell in first.data_files():
-                self.assertIn('"%s"' % cell, stored)
+            for name in first.data_files() + sorted(edits):
+                self.assertIn('"%s"' % name, stored)
 
             self.assertEqual(first.close(), 0)
             scale = float(first.setting("ChartScale"))
@@ -101,6 +166,9 @@ class WorkingDay(unittest.TestCase):
             self.assertLess(sum(abs(a - b) for a, b in zip(again.rgb[::997], harbour.rgb[::997])) / (len(harbour.rgb) // 997), 40,
                             "the restarted window shows the harbour it was closed on")
             self.assertLess(brightness(night), brightness(again) / 2)
+            # The edits are as they were left, and drawn where they were drawn.
+            self.assertEqual({store: first.overlay_rows(store) for store in edits}, edits)
+            self.assert_edits_drawn(first, harbour)
             self.assertEqual(first.close(), 0)
             # The view comes back as it was left (the stored scale is a float: a rounding is allowed).
             self.assertAlmostEqual(float(first.setting("ChartScale")) / scale, 1, delta=1e-3)
@@ -121,11 +189,71 @@ class WorkingDay(unittest.TestCase):
             except StepFailed:
                 print("the second user's 同步 asked nothing (not editing)")
             second.show_chart_of_row(1)
+            # The cell's file comes after the list: the frame before it shows only the cell's frame.
+            wait_for(lambda: "US4MD81M.oec" in second.data_files(), START_TIMEOUT, "the cell to be fetched")
             second.wait_chart()
             seen = second.shot("noaa-cell")
             self.assertGreater(seen.colours((700, 200, 1300, 900)), 20, "the second user sees the cell")
             self.assertIn("US4MD81M.oec", second.data_files())
+            # The first user's edits came with the synchronisation, and show where the first
+            # user drew them.
+            self.assertEqual({store: second.overlay_rows(store) for store in edits}, edits)
+            second.locate(*ANNAPOLIS)
+            desktop.x(["xdotool", "mousemove", "--sync", *map(str, CHART_MIDDLE)])
+            second.wait_chart((500, 100, 1900, 1000))
+            self.assert_edits_drawn(second, harbour)
             self.assertEqual(second.close(), 0)
+
+    def draw_the_edits(self, first):
+        """The correction, the notice and the route, each checked in its store."""
+        first.add_correction_line(CORRECTION_STYLE_ROW, CORRECTION_LINE)
+        corrections = first.overlay_rows("correct.lst")
+        self.assertEqual(len(corrections), 1, corrections)
+        name, vertices, _ = corrections[0]
+        self.assertEqual((name, len(vertices)), ("实线", 3))
+        # The tap beside the buoy stored the buoy's own position, not the pointer's (a pixel is
+        # about 4 m here); the taps in open water stored positions apart from it.
+        buoy = buoy_position()
+        if buoy is None:
+            print("ogrinfo is not installed: the snapped vertex is not compared with the cell")
+        else:
+            expected = mercator_hundredths(*buoy)
+            self.assertLessEqual(max(abs(a - b) for a, b in zip(vertices[1], expected)), 2, (vertices[1], expected))
+            self.assertGreater(min(math.dist(v, expected) for v in (vertices[0], vertices[2])), 10000)
+
+        first.add_point_notice(NOTICE_NAME, NOTICE_TEXT, NOTICE_AT)
+        notices = first.overlay_rows("announce.lst")
+        self.assertEqual([(n, len(v)) for n, v, _ in notices], [(NOTICE_NAME, 1)])
+
+        first.add_route(ROUTE_NAME, ROUTE)
+        routes = first.overlay_rows("route.lst")
+        self.assertEqual([(n, len(v)) for n, v, _ in routes], [(ROUTE_NAME, 3)])
+        self.assertEqual(len(json.loads(routes[0][2])), 3, "one leg record per way point")
+
+    def export_the_route(self, first, path):
+        """导出 of the selected route; the file is GPX 1.1 and gpsbabel reads its three points."""
+        first.export_selected_route(path)
+        self.assertTrue(os.path.isfile(path))
+        if shutil.which("xmllint"):
+            schema = ["--schema", GPX_SCHEMA] if os.path.isfile(GPX_SCHEMA) else []
+            checked = subprocess.run(["xmllint", "--noout", *schema, path], stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True, timeout=60)
+            self.assertEqual(checked.returncode, 0, checked.stdout)
+        if shutil.which("gpsbabel"):
+            read = subprocess.run(["gpsbabel", "-r", "-i", "gpx", "-f", path, "-o", "unicsv", "-F", "-"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+            self.assertEqual(read.returncode, 0, read.stdout)
+            self.assertEqual(len(read.stdout.strip().splitlines()), 1 + len(ROUTE), read.stdout)
+
+    def assert_edits_drawn(self, editor, before):
+        """Each editing module, opened, draws its edits where the first user drew them."""
+        for module in ("corrections", "notices", "routes"):
+            editor.open_module(module)
+            editor.wait_drawn()
+            screen = editor.shot("edits-" + module)
+            for box in PROBES[module]:
+                self.assertGreater(changed(screen, before, box), 8, "%s drawn in %r" % (module, box))
+        editor.open_module("charts")
 
 
 if __name__ == "__main__":
