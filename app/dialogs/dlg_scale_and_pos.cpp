@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cmath>
+
+
 #include "app/chart_window/chart_view.h"
 #include "app/dialogs/dlg_measure.h"
 #include "app/dialogs/dlg_scale_range.h"
@@ -109,13 +112,15 @@ void CDlgScaleAndPos::OnCancel()
 
 bool CDlgScaleAndPos::ParsedPosition(double& x, double& y)
 {
+    // A longitude past the date line names no place, and the chart's Mercator has no picture of
+    // a pole: such a text is refused like one that does not parse.
     double longitude = 0, latitude = 0;
-    if (!ParseLatLon(longitudeText, &longitude)) {
+    if (!ParseLatLon(longitudeText, &longitude) || std::fabs(longitude) > 180) {
         ShowMessage(this, "输入的经度格式有误！");
         if (QWidget* edit = GetDlgItem(kLongitudeEdit)) edit->setFocus();
         return false;
     }
-    if (!ParseLatLon(latitudeText, &latitude)) {
+    if (!ParseLatLon(latitudeText, &latitude) || std::fabs(latitude) >= 90) {
         ShowMessage(this, "输入的纬度格式有误！");
         if (QWidget* edit = GetDlgItem(kLatitudeEdit)) edit->setFocus();
         return false;

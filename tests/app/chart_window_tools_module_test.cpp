@@ -242,6 +242,11 @@ TEST_F(ChartModuleTools, LocateReadsEveryPositionFormAndRefusesTheOthers)
         {u"12.5X", u"38.5", "输入的经度格式有误！", CDlgScaleAndPos::kLongitudeEdit},
         {u"118.5", u"38°", "输入的纬度格式有误！", CDlgScaleAndPos::kLatitudeEdit},
         {u"118.5", u"38°33'N", "输入的纬度格式有误！", CDlgScaleAndPos::kLatitudeEdit},
+        // Out of range: a degree sign lost in typing, past the date line, at or past a pole.
+        {u"7627.890W", u"38.5", "输入的经度格式有误！", CDlgScaleAndPos::kLongitudeEdit},
+        {u"180.5", u"38.5", "输入的经度格式有误！", CDlgScaleAndPos::kLongitudeEdit},
+        {u"118.5", u"90", "输入的纬度格式有误！", CDlgScaleAndPos::kLatitudeEdit},
+        {u"118.5", u"91S", "输入的纬度格式有误！", CDlgScaleAndPos::kLatitudeEdit},
         {u"118.5", u"38°33.950'N", "输入的纬度格式有误！", CDlgScaleAndPos::kLatitudeEdit},
     };
     double lonBefore = 0, latBefore = 0;
