@@ -293,6 +293,35 @@ bool ComposeMosaic(WebMap& map, const VisibleTiles& visible, const MosaicArea& a
     return true;
 }
 
+// The mosaic's `used` pixels scaled to `shown`, its size on screen, in `mosaic.scaled`, as one
+// scaled draw of the mosaic would show them there; made once per mosaic and size. False when the
+// mosaic is magnified (beyond the service's top level), where a scaled copy would be larger than
+// the mosaic itself and is drawn scaled each time instead, or when no image can be had.
+bool ScaleMosaic(WebMapMosaic& mosaic, const IntPoint& used, const IntPoint& shown) {
+    if (mosaic.scaledValid && mosaic.scaled.Width() == shown.x && mosaic.scaled.Height() == shown.y) {
+        return true;
+    }
+    mosaic.scaledValid = false;
+    if (shown.x <= 0 || shown.y <= 0 ||
+        static_cast<std::int64_t>(shown.x) * shown.y > static_cast<std::int64_t>(used.x) * used.y ||
+        !mosaic.scaled.Create(shown.x, shown.y)) {
+        return false;
+    }
+    Canvas canvas;
+    if (!canvas.BeginImage(mosaic.scaled)) {
+        return false;
+    }
+    canvas.BeginDraw();
+    canvas.Clear(0, 0, 0, 0);
+    canvas.DrawImage(mosaic.image, RectF{0, 0, static_cast<float>(shown.x), static_cast<float>(shown.y)},
+                     RectF{0, 0, static_cast<float>(used.x), static_cast<float>(used.y)}, 1.0f);
+    canvas.EndDraw();
+    canvas.ReleaseTarget();
+    mosaic.scaled.ScanOpaque();
+    mosaic.scaledValid = true;
+    return true;
+}
+
 // Starts the downloads this chart needs that no chart waits for yet, and cancels those it asked
 // for before and no longer needs, unless another chart still waits for them.
 void UpdateDownloads(const std::shared_ptr<WebMap>& map, Chart& chart, const std::vector<TileKey>& downloads) {
@@ -409,12 +438,18 @@ void DrawWebMapLayer(const std::shared_ptr<WebMap>& map, Canvas& canvas, Chart& 
     }
     const IntPoint& from = grid.At(visible.minColumn, visible.minRow);
     const IntPoint& to = grid.At(visible.maxColumn + 1, visible.maxRow + 1);
-    const IntPoint used = MosaicPixels(def, visible);
-    canvas.DrawImage(map->mosaic.image,
-                     RectF{static_cast<float>(from.x), static_cast<float>(from.y), static_cast<float>(to.x),
-                           static_cast<float>(to.y)},
-                     RectF{0, 0, static_cast<float>(used.x), static_cast<float>(used.y)},
-                     static_cast<float>(def.opacity) / 255.0f);
+    const RectF onScreen{static_cast<float>(from.x), static_cast<float>(from.y), static_cast<float>(to.x),
+                         static_cast<float>(to.y)};
+    const float opacity = static_cast<float>(def.opacity) / 255.0f;
+    const IntPoint shown{to.x - from.x, to.y - from.y};
+    if (ScaleMosaic(map->mosaic, MosaicPixels(def, visible), shown)) {
+        canvas.DrawImage(map->mosaic.scaled, onScreen,
+                         RectF{0, 0, static_cast<float>(shown.x), static_cast<float>(shown.y)}, opacity);
+    } else {
+        const IntPoint used = MosaicPixels(def, visible);
+        canvas.DrawImage(map->mosaic.image, onScreen,
+                         RectF{0, 0, static_cast<float>(used.x), static_cast<float>(used.y)}, opacity);
+    }
     if (fetch && !map->mosaic.downloads.empty() && !Aborted()) {
         UpdateDownloads(map, chart, map->mosaic.downloads);
     }

@@ -2,7 +2,8 @@
 // of the tiles drawn lately, and the mosaic of the last draw with the tiles it covers.
 //
 // A frame draws its web maps twice (the picture under the charts and the rebuilt base), and most
-// frames of a pan show the same tiles as the one before: both reuse the mosaic. A draw over other
+// frames of a pan show the same tiles at the same scale as the one before: both reuse the mosaic,
+// scaled once to its size on screen. A draw over other
 // tiles composes a new mosaic from the decoded pictures and decodes only the tiles it has not
 // seen lately.
 #pragma once
@@ -62,10 +63,17 @@ struct WebMapMosaic {
     // expired at `now` (seconds since 1970).
     bool Shows(const MosaicArea& wanted, std::uint64_t tilesChanged, bool fetch, std::int64_t now) const noexcept;
     // Forgets the mosaic; its image is kept for the next ones, which use its top left part.
-    void Invalidate() noexcept { valid = false; }
+    void Invalidate() noexcept {
+        valid = false;
+        scaledValid = false;
+    }
 
     Image image;
     bool valid = false;
+    // The mosaic scaled once to the size it covers on screen, so that the frames of a pan at one
+    // scale draw it unscaled (copied where every tile is opaque) instead of scaling it again.
+    Image scaled;
+    bool scaledValid = false;
     MosaicArea area;
     std::uint64_t tilesChanged = 0;
     // The earliest expiry of the tiles it shows; -1 when none expires.

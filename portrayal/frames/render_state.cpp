@@ -93,7 +93,12 @@ void ChartRenderState::MoveOntoBack(const Move& move, float ratio, Rgba backgrou
     canvas.Save();
     canvas.PushClip(RectF{static_cast<float>(move.visible.left), static_cast<float>(move.visible.top),
                           static_cast<float>(move.visible.right), static_cast<float>(move.visible.bottom)});
+    // The front is opaque over an opaque background (as the clearing above relies on): moved
+    // unscaled, it is copied rather than blended.
+    Image& front = front_->GetImage();
+    front.SetOpaque(background.a == 255 && ratio == 1.0f);
     DrawMoved(canvas, move, ratio);
+    front.SetOpaque(false);
     canvas.Restore();
     canvas.EndDraw();
     SwapFrontAndBack();

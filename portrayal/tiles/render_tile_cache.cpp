@@ -248,6 +248,8 @@ const Image* RenderTileCache::DecodedImage(const Group& group, std::uint64_t til
         return nullptr;
     }
     lock.UploadToDevice();
+    // Tiles inside a chart's coverage are usually opaque: drawn as copies of their rows.
+    kept.image->ScanOpaque();
     kept.group = &group;
     kept.tile = tile;
     return kept.image.get();

@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "core/mercator_projection.h"
 #include "core/task_manager.h"
 #include "net/web_map.h"
 #include "portrayal/frames/image_canvas.h"
 #include "portrayal/view/chart.h"
+#include "portrayal/view/chart_projection.h"
 #include "portrayal/view/render_thread.h"
 #include "tests/support/gui_application.h"
 #include "ui/canvas/canvas.h"
@@ -123,6 +127,112 @@ TEST_F(WebMapLayerTest, DrawsFreshAndExpiredTilesAndAsksForWhatIsMissingOrStale)
         TaskManager::Instance().Poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// A 256-pixel tile whose every pixel differs from its neighbours, so that scaling shows.
+std::vector<std::uint8_t> PatternPng(int seed, const std::string& path) {
+    Image tile;
+    EXPECT_TRUE(tile.Create(256, 256));
+    ImageLock lock;
+    EXPECT_TRUE(lock.Lock(&tile));
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            std::uint8_t* p = lock.Data() + y * lock.Stride() + x * 4;
+            p[0] = static_cast<std::uint8_t>(x * 3 + seed * 40);
+            p[1] = static_cast<std::uint8_t>((x ^ y) + seed);
+            p[2] = static_cast<std::uint8_t>(y * 5);
+            p[3] = 255;
+        }
+    }
+    EXPECT_TRUE(tile.SavePng(path));
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+std::vector<std::uint8_t> PixelsOf(Image& image) {
+    ImageLock lock;
+    EXPECT_TRUE(lock.Lock(&image));
+    return std::vector<std::uint8_t>(lock.Data(), lock.Data() + lock.Size());
+}
+
+// The mosaic is scaled once per mosaic and size; every frame of a pan at that scale shows what
+// one scaled draw of the mosaic between its outer tile corners shows, opaque or translucent.
+TEST_F(WebMapLayerTest, APanShowsTheMosaicAsOneScaledDrawWould) {
+    testing::EnsureGuiApplication();
+    MercatorProjection sphere;
+    sphere.SetSphere();
+    SetChartProjection(&sphere);
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    for (const std::uint8_t opacity : {std::uint8_t{255}, std::uint8_t{150}}) {
+        const std::string name = "Pattern" + std::to_string(opacity);
+        WebMapDef def = Def(name, 0);
+        def.minZoom = 2;
+        def.maxZoom = 2;
+        def.opacity = opacity;
+        ASSERT_TRUE(WebMapRegistry::Instance().AddOrReplace(0, def, true));
+        const std::shared_ptr<WebMap> map = WebMapRegistry::Instance().Find(name);
+        for (std::uint32_t column = 0; column < 4; ++column) {
+            for (std::uint32_t row = 0; row < 4; ++row) {
+                const std::string file = folder.File("tile" + std::to_string(column * 4 + row) + ".png");
+                map->StoreTile(TileKey{2, column, row},
+                               TileRecord{now + 600, -1, "\"t\"", PatternPng(static_cast<int>(column * 4 + row), file)},
+                               false);
+            }
+        }
+        // The world about 700 pixels wide: the 1024-pixel mosaic of zoom 2 shrunk to it.
+        Chart chart;
+        chart.transform = ViewTransform();
+        chart.transform.Zoom(1.37);
+        chart.webMap = true;
+        ImageCanvas frame;
+        ImageCanvas expected;
+        ASSERT_TRUE(frame.Resize(512, 400));
+        ASSERT_TRUE(expected.Resize(512, 400));
+        for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{37, -11}, std::pair{-120, 64}, std::pair{5, 5}}) {
+            chart.transform.originX += dx;
+            chart.transform.originY += dy;
+            frame.GetCanvas().BeginDraw();
+            frame.GetCanvas().Clear(90, 90, 90, 255);
+            DrawWebMapLayer(map, frame.GetCanvas(), chart, chart.transform, false);
+            frame.GetCanvas().EndDraw();
+
+            const WebMapMosaic& mosaic = map->mosaic;
+            ASSERT_TRUE(mosaic.valid);
+            EXPECT_TRUE(mosaic.scaledValid);
+            EXPECT_TRUE(mosaic.scaled.IsOpaque());
+            const double tileMetres = 2 * 20037508.342789 / 4;
+            const auto corner = [&](std::int64_t column, std::int64_t row) {
+                return chart.transform.WorldToScreen(column * tileMetres - 20037508.342789,
+                                                     20037508.342789 - row * tileMetres);
+            };
+            const IntPoint from = corner(mosaic.area.minColumn, mosaic.area.minRow);
+            const IntPoint to = corner(mosaic.area.maxColumn + 1, mosaic.area.maxRow + 1);
+            Canvas& reference = expected.GetCanvas();
+            reference.BeginDraw();
+            reference.Clear(90, 90, 90, 255);
+            reference.DrawImage(mosaic.image, RectF{float(from.x), float(from.y), float(to.x), float(to.y)},
+                                RectF{0, 0, (mosaic.area.maxColumn - mosaic.area.minColumn + 1) * 256.0f,
+                                      (mosaic.area.maxRow - mosaic.area.minRow + 1) * 256.0f},
+                                opacity / 255.0f);
+            reference.EndDraw();
+            // Sample positions are fixed-point, relative to where the mosaic lands: scaled at
+            // the origin instead of at its screen corner, a few samples round the other way.
+            const std::vector<std::uint8_t> shown = PixelsOf(frame.GetImage());
+            const std::vector<std::uint8_t> wanted = PixelsOf(expected.GetImage());
+            ASSERT_EQ(shown.size(), wanted.size());
+            std::size_t differing = 0;
+            int largest = 0;
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                const int difference = std::abs(int(shown[i]) - int(wanted[i]));
+                differing += difference != 0 ? 1 : 0;
+                largest = std::max(largest, difference);
+            }
+            EXPECT_LE(largest, 1) << "opacity " << int(opacity) << " after a pan by " << dx << ", " << dy;
+            EXPECT_LT(differing, shown.size() / 100) << "opacity " << int(opacity) << " after a pan by " << dx << ", " << dy;
+        }
+        frame.GetImage().SavePng(std::string(TAVRIK_BINARY_DIR) + "/web_map_pan_" + std::to_string(opacity) + ".png");
+    }
+    SetChartProjection(nullptr);
 }
 
 }  // namespace

@@ -624,6 +624,9 @@ void Canvas::DrawImage(const Image& image, const RectF& dest, const RectF& sourc
     if (!(dst.bottom > dst.top)) {
         dst.bottom = dst.top + src.Height();
     }
+    if (CopyOpaqueImage(image, dst, src, opacity)) {
+        return;
+    }
     Device& device = *device_;
     if (device.painterOpacity != opacity) {
         device.painter.setOpacity(opacity);

@@ -164,7 +164,8 @@ public:
     bool HasPath() const noexcept;
 
     // Draws the source rectangle of `image` (clamped to the image) into `dest`; an empty
-    // destination takes the source's size. Linear interpolation when scaled.
+    // destination takes the source's size. Linear interpolation when scaled. An image known to
+    // be opaque (Image::IsOpaque), drawn unscaled at whole pixels into an image, is copied.
     void DrawImage(const Image& image, const RectF& dest, const RectF& source, float opacity);
     // The whole image at its own size with its top-left corner at (x, y).
     void DrawImageAt(const Image& image, float x, float y, float opacity);
@@ -203,6 +204,9 @@ private:
     bool UseFill();
     void UseNoPen();
     void UseNoBrush();
+    // The opaque-image copy of DrawImage (source and destination resolved); false, drawing
+    // nothing, when the image, the target or the state need the painter.
+    bool CopyOpaqueImage(const Image& image, const RectF& dest, const RectF& source, float opacity);
     // Fill, stroke or both by `mode` with what is set; false when nothing would be drawn.
     bool UseMode(std::int32_t mode);
     void DropPen() noexcept;

@@ -60,6 +60,7 @@ Image::~Image() = default;
 void Image::Reset()
 {
     pixels_.reset();
+    opaque_ = false;
     ImageBase::Reset();
 }
 
@@ -69,6 +70,7 @@ bool Image::Create(std::int32_t width, std::int32_t height)
         return false;
     }
     if (HasBitmap() && width_ == width && height_ == height) {
+        opaque_ = false;
         return true;
     }
     QImage image = NewPremultipliedImage(width, height);
@@ -102,6 +104,7 @@ bool Image::LoadFromMemory(const std::uint8_t* bytes, std::size_t count)
     decoded.setDotsPerMeterX(kDotsPerMetreAt96Dpi);
     decoded.setDotsPerMeterY(kDotsPerMetreAt96Dpi);
     pixels_->image = std::move(decoded);
+    opaque_ = false;
     return true;
 }
 
@@ -113,6 +116,7 @@ bool Image::CopyPixelsFrom(const Image& source)
     if (&source == this) {
         return true;
     }
+    opaque_ = source.IsOpaque();
     // Qt's own image drawing would spread a copy this size over its worker threads and wait for
     // the last of them; on a busy machine that wait costs more than the copy.
     const QImage& from = source.pixels_->image;
@@ -125,6 +129,29 @@ bool Image::CopyPixelsFrom(const Image& source)
     for (std::int32_t y = 0; y < height_; ++y) {
         std::memcpy(to.scanLine(y), from.constScanLine(y), rowBytes);
     }
+    return true;
+}
+
+bool Image::ScanOpaque()
+{
+    opaque_ = false;
+    if (!HasBitmap()) {
+        return false;
+    }
+    const QImage& image = pixels_->image;
+    for (std::int32_t y = 0; y < height_; ++y) {
+        // Alpha is the high byte of each premultiplied ARGB32 word; AND-ing the row's words
+        // leaves 0xFF there only when every pixel has it.
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        std::uint32_t all = 0xFF000000u;
+        for (std::int32_t x = 0; x < width_; ++x) {
+            all &= row[x];
+        }
+        if ((all & 0xFF000000u) != 0xFF000000u) {
+            return false;
+        }
+    }
+    opaque_ = true;
     return true;
 }
 

@@ -55,6 +55,15 @@ public:
 
     bool HasBitmap() const noexcept { return kind_ == 1 && pixels_ != nullptr; }
 
+    // Whether every pixel is known to be opaque (alpha 255), as its owner declared or a scan
+    // found; canvases then draw it by copying rows. Create, LoadFromMemory, Reset and
+    // CopyPixelsFrom forget it; an owner that draws on the image or writes its pixels afterwards
+    // declares it again. False for an image without a bitmap.
+    bool IsOpaque() const noexcept { return opaque_ && HasBitmap(); }
+    void SetOpaque(bool opaque) noexcept { opaque_ = opaque; }
+    // Reads every pixel's alpha, records the result as SetOpaque does and returns it.
+    bool ScanOpaque();
+
     // Makes every pixel that of `source`, which has the same size: a plain copy of the rows, on
     // the calling thread, with no blending. False, changing nothing, when the sizes differ or
     // either image is empty. No canvas may be drawing on this image meanwhile.
@@ -69,6 +78,7 @@ public:
 
 private:
     std::unique_ptr<Pixels> pixels_;
+    bool opaque_ = false;
 };
 
 // Direct access to an image's pixels, premultiplied B, G, R, A bytes per pixel.
