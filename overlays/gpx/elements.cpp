@@ -1,5 +1,4 @@
-// The schema children of each element class, declared in schema order: AddChild searches them
-// in this order and Validate checks the mandatory ones.
+// The schema children of each element class, in schema order.
 #include "overlays/gpx/elements.h"
 
 namespace gpx {
@@ -9,144 +8,151 @@ namespace {
 constexpr bool kMandatory = true;
 constexpr bool kOptional = false;
 
+const NodeSpec kRootSpec{"gpx", kElement, kMandatory};
+
 }  // namespace
 
-Link::Link(Node* parent, std::string name, std::int32_t kind, bool mandatory)
-    : Node(parent, std::move(name), kind, mandatory),
-      href(this, "href", kAttribute, kMandatory),
-      text(this, "text", kElement, kOptional),
-      type(this, "type", kElement, kOptional)
+std::span<const ChildSpec> Link::KnownChildren() const noexcept
 {
-    Declare({&href, &text, &type});
+    static const ChildSpec children[] = {
+        Known<&Link::href>("href", kAttribute, kMandatory),
+        Known<&Link::text>("text", kElement, kOptional),
+        Known<&Link::type>("type", kElement, kOptional),
+    };
+    return children;
 }
 
-EMail::EMail(Node* parent, std::string name, std::int32_t kind, bool mandatory)
-    : Node(parent, std::move(name), kind, mandatory),
-      id(this, "id", kAttribute, kMandatory),
-      domain(this, "domain", kAttribute, kMandatory)
+std::span<const ChildSpec> EMail::KnownChildren() const noexcept
 {
-    Declare({&id, &domain});
+    static const ChildSpec children[] = {
+        Known<&EMail::id>("id", kAttribute, kMandatory),
+        Known<&EMail::domain>("domain", kAttribute, kMandatory),
+    };
+    return children;
 }
 
-Person::Person(Node* parent, std::string name, std::int32_t kind, bool mandatory)
-    : Node(parent, std::move(name), kind, mandatory),
-      name(this, "name", kElement, kOptional),
-      email(this, "email", kElement, kOptional),
-      link(this, "link", kElement, kOptional)
+std::span<const ChildSpec> Person::KnownChildren() const noexcept
 {
-    Declare({&this->name, &email, &link});
+    static const ChildSpec children[] = {
+        Known<&Person::name>("name", kElement, kOptional),
+        Known<&Person::email>("email", kElement, kOptional),
+        Known<&Person::link>("link", kElement, kOptional),
+    };
+    return children;
 }
 
-Copyright::Copyright(Node* parent, std::string name, std::int32_t kind, bool mandatory)
-    : Node(parent, std::move(name), kind, mandatory),
-      author(this, "author", kAttribute, kMandatory),
-      year(this, "year", kElement, kOptional),
-      license(this, "license", kElement, kOptional)
+std::span<const ChildSpec> Copyright::KnownChildren() const noexcept
 {
-    Declare({&author, &year, &license});
+    static const ChildSpec children[] = {
+        Known<&Copyright::author>("author", kAttribute, kMandatory),
+        Known<&Copyright::year>("year", kElement, kOptional),
+        Known<&Copyright::license>("license", kElement, kOptional),
+    };
+    return children;
 }
 
-Bounds::Bounds(Node* parent, std::string name, std::int32_t kind, bool mandatory)
-    : Node(parent, std::move(name), kind, mandatory),
-      minlat(this, "minlat", kAttribute, kMandatory),
-      minlon(this, "minlon", kAttribute, kMandatory),
-      maxlat(this, "maxlat", kAttribute, kMandatory),
-      maxlon(this, "maxlon", kAttribute, kMandatory)
+std::span<const ChildSpec> Bounds::KnownChildren() const noexcept
 {
-    Declare({&minlat, &minlon, &maxlat, &maxlon});
+    static const ChildSpec children[] = {
+        Known<&Bounds::minlat>("minlat", kAttribute, kMandatory),
+        Known<&Bounds::minlon>("minlon", kAttribute, kMandatory),
+        Known<&Bounds::maxlat>("maxlat", kAttribute, kMandatory),
+        Known<&Bounds::maxlon>("maxlon", kAttribute, kMandatory),
+    };
+    return children;
 }
 
-WPT::WPT(Node* parent, std::string name, std::int32_t kind, bool mandatory)
-    : Node(parent, std::move(name), kind, mandatory),
-      lat(this, "lat", kAttribute, kMandatory),
-      lon(this, "lon", kAttribute, kMandatory),
-      ele(this, "ele", kElement, kOptional),
-      time(this, "time", kElement, kOptional),
-      magvar(this, "magvar", kElement, kOptional),
-      geoidheight(this, "geoidheight", kElement, kOptional),
-      name(this, "name", kElement, kOptional),
-      cmt(this, "cmt", kElement, kOptional),
-      desc(this, "desc", kElement, kOptional),
-      src(this, "src", kElement, kOptional),
-      sym(this, "sym", kElement, kOptional),
-      type(this, "type", kElement, kOptional),
-      fix(this, "fix", kElement, kOptional),
-      sat(this, "sat", kElement, kOptional),
-      hdop(this, "hdop", kElement, kOptional),
-      vdop(this, "vdop", kElement, kOptional),
-      pdop(this, "pdop", kElement, kOptional),
-      ageofdgpsdata(this, "ageofdgpsdata", kElement, kOptional),
-      dgpsid(this, "dgpsid", kElement, kOptional),
-      link(this, "link", kElement, kOptional)
+std::span<const ChildSpec> WPT::KnownChildren() const noexcept
 {
-    Declare({&lat, &lon, &ele, &time, &magvar, &geoidheight, &this->name, &cmt, &desc, &src, &sym, &type, &fix,
-             &sat, &hdop, &vdop, &pdop, &ageofdgpsdata, &dgpsid, &link});
+    static const ChildSpec children[] = {
+        Known<&WPT::lat>("lat", kAttribute, kMandatory),
+        Known<&WPT::lon>("lon", kAttribute, kMandatory),
+        Known<&WPT::ele>("ele", kElement, kOptional),
+        Known<&WPT::time>("time", kElement, kOptional),
+        Known<&WPT::magvar>("magvar", kElement, kOptional),
+        Known<&WPT::geoidheight>("geoidheight", kElement, kOptional),
+        Known<&WPT::name>("name", kElement, kOptional),
+        Known<&WPT::cmt>("cmt", kElement, kOptional),
+        Known<&WPT::desc>("desc", kElement, kOptional),
+        Known<&WPT::src>("src", kElement, kOptional),
+        Known<&WPT::sym>("sym", kElement, kOptional),
+        Known<&WPT::type>("type", kElement, kOptional),
+        Known<&WPT::fix>("fix", kElement, kOptional),
+        Known<&WPT::sat>("sat", kElement, kOptional),
+        Known<&WPT::hdop>("hdop", kElement, kOptional),
+        Known<&WPT::vdop>("vdop", kElement, kOptional),
+        Known<&WPT::pdop>("pdop", kElement, kOptional),
+        Known<&WPT::ageofdgpsdata>("ageofdgpsdata", kElement, kOptional),
+        Known<&WPT::dgpsid>("dgpsid", kElement, kOptional),
+        Known<&WPT::link>("link", kElement, kOptional),
+    };
+    return children;
 }
 
-TRKSeg::TRKSeg(Node* parent, std::string name, std::int32_t kind, bool mandatory)
-    : Node(parent, std::move(name), kind, mandatory),
-      extensions(this, "extensions", kElement, kOptional),
-      trkpt(this, "trkpt", kElement, kOptional)
+std::span<const ChildSpec> TRKSeg::KnownChildren() const noexcept
 {
-    Declare({&extensions, &trkpt});
+    static const ChildSpec children[] = {
+        Known<&TRKSeg::extensions>("extensions", kElement, kOptional),
+        Known<&TRKSeg::trkpt>("trkpt", kElement, kOptional),
+    };
+    return children;
 }
 
-PathElement::PathElement(Node* parent, std::string name, std::int32_t kind, bool mandatory)
-    : Node(parent, std::move(name), kind, mandatory),
-      name(this, "name", kElement, kOptional),
-      cmt(this, "cmt", kElement, kOptional),
-      desc(this, "desc", kElement, kOptional),
-      src(this, "src", kElement, kOptional),
-      number(this, "number", kElement, kOptional),
-      type(this, "type", kElement, kOptional),
-      extensions(this, "extensions", kElement, kOptional),
-      link(this, "link", kElement, kOptional)
+// Routes and tracks differ only in their list of parts, which stands before the links.
+#define GPX_PATH_CHILDREN(Class, parts)                               \
+    Known<&Class::name>("name", kElement, kOptional),                 \
+        Known<&Class::cmt>("cmt", kElement, kOptional),               \
+        Known<&Class::desc>("desc", kElement, kOptional),             \
+        Known<&Class::src>("src", kElement, kOptional),               \
+        Known<&Class::number>("number", kElement, kOptional),         \
+        Known<&Class::type>("type", kElement, kOptional),             \
+        Known<&Class::extensions>("extensions", kElement, kOptional), \
+        Known<&Class::parts>(#parts, kElement, kOptional), Known<&Class::link>("link", kElement, kOptional)
+
+std::span<const ChildSpec> RTE::KnownChildren() const noexcept
 {
+    static const ChildSpec children[] = {GPX_PATH_CHILDREN(RTE, rtept)};
+    return children;
 }
 
-void PathElement::DeclareWithParts(Node* parts)
+std::span<const ChildSpec> TRK::KnownChildren() const noexcept
 {
-    Declare({&this->name, &cmt, &desc, &src, &number, &type, &extensions, parts, &link});
+    static const ChildSpec children[] = {GPX_PATH_CHILDREN(TRK, trkseg)};
+    return children;
 }
 
-RTE::RTE(Node* parent, std::string name, std::int32_t kind, bool mandatory)
-    : PathElement(parent, std::move(name), kind, mandatory), rtept(this, "rtept", kElement, kOptional)
+#undef GPX_PATH_CHILDREN
+
+std::span<const ChildSpec> Metadata::KnownChildren() const noexcept
 {
-    DeclareWithParts(&rtept);
+    static const ChildSpec children[] = {
+        Known<&Metadata::name>("name", kElement, kOptional),
+        Known<&Metadata::desc>("desc", kElement, kOptional),
+        Known<&Metadata::author>("author", kElement, kOptional),
+        Known<&Metadata::copyright>("copyright", kElement, kOptional),
+        Known<&Metadata::time>("time", kElement, kOptional),
+        Known<&Metadata::keywords>("keywords", kElement, kOptional),
+        Known<&Metadata::bounds>("bounds", kElement, kOptional),
+        Known<&Metadata::extensions>("extensions", kElement, kOptional),
+        Known<&Metadata::link>("link", kElement, kOptional),
+    };
+    return children;
 }
 
-TRK::TRK(Node* parent, std::string name, std::int32_t kind, bool mandatory)
-    : PathElement(parent, std::move(name), kind, mandatory), trkseg(this, "trkseg", kElement, kOptional)
-{
-    DeclareWithParts(&trkseg);
-}
+GPX::GPX() : Node(nullptr, kRootSpec) {}
 
-Metadata::Metadata(Node* parent, std::string name, std::int32_t kind, bool mandatory)
-    : Node(parent, std::move(name), kind, mandatory),
-      name(this, "name", kElement, kOptional),
-      desc(this, "desc", kElement, kOptional),
-      author(this, "author", kElement, kOptional),
-      copyright(this, "copyright", kElement, kOptional),
-      time(this, "time", kElement, kOptional),
-      keywords(this, "keywords", kElement, kOptional),
-      bounds(this, "bounds", kElement, kOptional),
-      extensions(this, "extensions", kElement, kOptional),
-      link(this, "link", kElement, kOptional)
+std::span<const ChildSpec> GPX::KnownChildren() const noexcept
 {
-    Declare({&this->name, &desc, &author, &copyright, &time, &keywords, &bounds, &extensions, &link});
-}
-
-GPX::GPX()
-    : Node(nullptr, "gpx", kElement, kMandatory),
-      version(this, "version", kAttribute, kMandatory),
-      creator(this, "creator", kAttribute, kMandatory),
-      metadata(this, "metadata", kElement, kOptional),
-      extensions(this, "extensions", kElement, kOptional),
-      wpt(this, "wpt", kElement, kOptional),
-      rte(this, "rte", kElement, kOptional),
-      trk(this, "trk", kElement, kOptional)
-{
-    Declare({&version, &creator, &metadata, &extensions, &wpt, &rte, &trk});
+    static const ChildSpec children[] = {
+        Known<&GPX::version>("version", kAttribute, kMandatory),
+        Known<&GPX::creator>("creator", kAttribute, kMandatory),
+        Known<&GPX::metadata>("metadata", kElement, kOptional),
+        Known<&GPX::extensions>("extensions", kElement, kOptional),
+        Known<&GPX::wpt>("wpt", kElement, kOptional),
+        Known<&GPX::rte>("rte", kElement, kOptional),
+        Known<&GPX::trk>("trk", kElement, kOptional),
+    };
+    return children;
 }
 
 }  // namespace gpx

@@ -1,13 +1,15 @@
 // The shared behaviour of every GPX node: attaching, inserting, validating, removing, copying.
 #include "overlays/gpx/node.h"
 
+#include "overlays/gpx/children.h"
 #include "overlays/gpx/report.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace gpx {
 
-std::set<Node*> g_gpxNodes;
+std::vector<Node*> g_gpxNodes;
 
 namespace {
 
@@ -31,6 +33,20 @@ bool HasExtensionsAncestor(const Node* node) noexcept
     return false;
 }
 
+// A node whose name the schema does not know: it keeps its own spec. The spec is a base, so that
+// it is made before the node that points at it.
+struct OwnSpec {
+    NodeSpec own;
+};
+
+class PlainNode final : private OwnSpec, public Node {
+public:
+    PlainNode(Node* parent, std::string name, std::int32_t kind)
+        : OwnSpec{{std::move(name), kind, false}}, Node(parent, own)
+    {
+    }
+};
+
 }  // namespace
 
 bool EqualsNoCase(std::string_view a, std::string_view b) noexcept
@@ -41,14 +57,19 @@ bool EqualsNoCase(std::string_view a, std::string_view b) noexcept
     return true;
 }
 
-Node::Node(Node* parent, std::string name, std::int32_t kind, bool mandatory)
-    : name_(std::move(name)), kind_(kind), mandatory_(mandatory), parent_(parent)
+Node::Node(Node* parent, const NodeSpec& spec) noexcept : spec_(&spec), parent_(parent) {}
+
+const ChildSpec& SpecOfMember(const Node& owner, const void* member)
 {
+    for (const ChildSpec& known : owner.KnownChildren())
+        if (known.member(owner) == member) return known;
+    // Members are declared only by the element classes, each listed in its class's table.
+    std::abort();
 }
 
-const std::vector<Node*>& Node::NoNodes() noexcept
+const std::string& NoText() noexcept
 {
-    static const std::vector<Node*> none;
+    static const std::string none;
     return none;
 }
 
@@ -58,42 +79,50 @@ Node::Links& Node::MadeLinks()
     return *links_;
 }
 
-std::vector<Node*>& Node::ListOfKind(std::int32_t kind)
+std::span<Node* const> Node::Attributes() const noexcept
 {
-    Links& links = MadeLinks();
-    return kind == kAttribute ? links.attributes : links.elements;
+    if (links_ == nullptr) return {};
+    return {links_->children.data(), links_->attributeCount};
 }
 
-void Node::Declare(std::initializer_list<Node*> children) { MadeLinks().known.assign(children); }
+std::span<Node* const> Node::Elements() const noexcept
+{
+    if (links_ == nullptr) return {};
+    return std::span<Node* const>(links_->children).subspan(links_->attributeCount);
+}
 
 bool Node::IsPresent(std::string_view name, std::int32_t kind) const
 {
     if (links_ == nullptr) return false;
-    if (kind == kAttribute && links_->attributes.size() > kScannedAttributeCount) {
+    if (kind == kAttribute && links_->attributeCount > kScannedAttributeCount) {
         auto& names = links_->attributeNames;
         if (names == nullptr) {
             names = std::make_unique<std::unordered_set<std::string>>();
-            for (const Node* attribute : links_->attributes) names->insert(Folded(attribute->Name()));
+            for (const Node* attribute : Attributes()) names->insert(Folded(attribute->Name()));
         }
         return names->contains(Folded(name));
     }
-    const auto& list = kind == kAttribute ? links_->attributes : links_->elements;
+    const auto list = kind == kAttribute ? Attributes() : Elements();
     return std::any_of(list.begin(), list.end(), [&](const Node* n) { return EqualsNoCase(n->Name(), name); });
 }
 
 void Node::InsertChild(Node* node, Node* position, Report* report)
 {
-    auto& list = ListOfKind(node->Kind());
-    if (node->Kind() == kAttribute && links_->attributeNames != nullptr) links_->attributeNames->insert(Folded(node->Name()));
+    Links& links = MadeLinks();
+    const bool attribute = node->Kind() == kAttribute;
+    const auto first = static_cast<std::ptrdiff_t>(attribute ? 0 : links.attributeCount);
+    const auto last = static_cast<std::ptrdiff_t>(attribute ? links.attributeCount : links.children.size());
+    const auto begin = links.children.begin() + first;
+    const auto end = links.children.begin() + last;
+    auto at = end;
     if (position != nullptr) {
-        const auto at = std::find(list.begin(), list.end(), position);
-        if (at != list.end()) {
-            list.insert(at, node);
-            return;
-        }
-        if (report != nullptr) report->Message(node, kReportInsertBeforeNotFound, {});
+        at = std::find(begin, end, position);
+        if (at == end && report != nullptr) report->Message(node, kReportInsertBeforeNotFound, {});
     }
-    list.push_back(node);
+    links.children.insert(at, node);
+    if (!attribute) return;
+    ++links.attributeCount;
+    if (links.attributeNames != nullptr) links.attributeNames->insert(Folded(node->Name()));
 }
 
 Node* Node::AddChild(const std::string& name, std::int32_t kind, Report* report)
@@ -107,11 +136,11 @@ Node* Node::AddChildAt(Node* position, const std::string& name, std::int32_t kin
 {
     // A known child answers only to its own kind: a "lat" element must not overwrite the "lat"
     // attribute of a way point; it is kept as an unknown element instead.
-    for (Node* known : KnownChildren())
-        if (known->Kind() == kind && EqualsNoCase(known->Name(), name)) return known->AttachAt(position, report);
+    for (const ChildSpec& known : KnownChildren())
+        if (known.kind == kind && EqualsNoCase(known.name, name)) return known.attach(*this, known, position, report);
 
     if (report != nullptr && !HasExtensionsAncestor(this)) report->Message(this, kReportUnknownChild, name);
-    Node* plain = Register(new Node(this, name, kind, false));
+    Node* plain = Register<Node>(new PlainNode(this, name, kind));
     // Unknown elements are kept in document order even when a name repeats (a logger's repeated
     // private elements, a route point's list of sub-points): each occurrence is its own node.
     // An attribute name stands once per element; a repeated one (only a second "gpx" start tag
@@ -124,7 +153,7 @@ Node* Node::AddChildAt(Node* position, const std::string& name, std::int32_t kin
 Node* Node::AttachAt(Node* position, Report* report)
 {
     if (parent_ == nullptr) return this;
-    if (parent_->IsPresent(name_, kind_)) {
+    if (parent_->IsPresent(Name(), Kind())) {
         if (report != nullptr) report->Message(this, kReportAlreadyPresent, {});
         return this;
     }
@@ -142,44 +171,43 @@ void Node::CopyFrom(const Node& source, Report* report)
 bool Node::Validate(Report* report)
 {
     bool valid = true;
-    if (links_ == nullptr) return valid;
-    for (const Node* known : links_->known) {
-        if (!known->IsMandatory() || IsPresent(known->Name(), known->Kind())) continue;
+    for (const ChildSpec& known : KnownChildren()) {
+        if (!known.mandatory || IsPresent(known.name, known.kind)) continue;
         if (report != nullptr) report->Message(this, kReportMandatoryMissing, {});
         valid = false;
     }
-    for (Node* attribute : links_->attributes) valid = attribute->Validate(report) && valid;
-    for (Node* element : links_->elements) valid = element->Validate(report) && valid;
+    for (Node* attribute : Attributes()) valid = attribute->Validate(report) && valid;
+    for (Node* element : Elements()) valid = element->Validate(report) && valid;
     return valid;
 }
 
 bool Node::RemoveChild(Node* child, Report* report)
 {
     bool removed = false;
-    const auto unlink = [&](std::vector<Node*>& list, bool element) {
-        for (auto it = list.begin(); it != list.end();) {
-            if (child != nullptr && *it != child) {
-                ++it;
+    if (links_ != nullptr) {
+        auto& list = links_->children;
+        for (std::size_t i = 0; i < list.size();) {
+            Node* node = list[i];
+            if (child != nullptr && node != child) {
+                ++i;
                 continue;
             }
-            (*it)->SetValue({});
-            if (element) (*it)->RemoveChild(nullptr, nullptr);
-            it = list.erase(it);
+            node->SetValue({});
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < links_->attributeCount) {
+                --links_->attributeCount;
+                links_->attributeNames.reset();
+            } else {
+                node->RemoveChild(nullptr, nullptr);
+            }
             removed = true;
         }
-    };
-    if (links_ != nullptr) {
-        const std::size_t attributes = links_->attributes.size();
-        unlink(links_->attributes, false);
-        if (links_->attributes.size() != attributes) links_->attributeNames.reset();
-        unlink(links_->elements, true);
-        for (Node* known : links_->known) known->RemoveItem(child);
+        for (const ChildSpec& known : KnownChildren())
+            if (known.removeItem != nullptr) known.removeItem(*this, child);
     }
     if (!removed && child != nullptr && report != nullptr) report->Message(this, kReportRemoveUnknown, child->Name());
     return removed;
 }
-
-bool Node::RemoveItem(Node*) { return false; }
 
 void DeleteAllNodes()
 {

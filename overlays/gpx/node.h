@@ -1,17 +1,17 @@
 // The base node of the in-memory GPX document. Every element and every attribute of a document
-// is a Node; the element classes (elements.h) declare their schema children as member nodes and
-// the value classes (values.h) check their text. A name the schema does not know becomes a plain
-// Node, so nothing a file holds is lost on the way back out.
+// is a Node; the element classes (elements.h) declare their schema children (children.h) and the
+// value classes (values.h) check their text. A name the schema does not know becomes a plain
+// node, so nothing a file holds is lost on the way back out.
 //
-// Ownership: a node never deletes the nodes in its lists. Known children are members of their
-// parent and die with it; every node made on the heap (list items, plain nodes for unknown names,
-// the parser's root) is entered into g_gpxNodes, which DeleteAllNodes empties. One document is
-// built, used and released at a time, on the UI thread.
+// Ownership: a node never deletes the nodes in its lists. A known child that stands once is made
+// by its parent's slot on first use and dies with the parent; every other node made on the heap
+// (list items, plain nodes for unknown names, the parser's root) is entered into g_gpxNodes, which
+// DeleteAllNodes empties. One document is built, used and released at a time, on the UI thread.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -24,12 +24,34 @@ class Report;
 constexpr std::int32_t kAttribute = 0;
 constexpr std::int32_t kElement = 1;
 
+// What a node is called and how it stands in its parent. The schema's names are static; a plain
+// node keeps its own.
+struct NodeSpec {
+    std::string name;
+    std::int32_t kind;
+    bool mandatory;
+};
+
+class Node;
+
+// One child the schema gives an element: its spec, and how to reach the member of the element
+// that stands for it (children.h makes these).
+struct ChildSpec : NodeSpec {
+    // Makes the child if need be and links it into the owner's list, as Node::AttachAt does.
+    Node* (*attach)(Node& owner, const ChildSpec& spec, Node* position, Report* report);
+    // Drops the item from a repeating child's list of items; null for a child that stands once.
+    bool (*removeItem)(Node& owner, Node* item);
+    // The address of the member, by which a member finds its own spec.
+    const void* (*member)(const Node& owner);
+};
+
 // ASCII case folding: GPX names are compared without regard to case.
 bool EqualsNoCase(std::string_view a, std::string_view b) noexcept;
 
 class Node {
 public:
-    Node(Node* parent, std::string name, std::int32_t kind, bool mandatory);
+    // spec outlives the node: a schema table's entry or the plain node's own.
+    Node(Node* parent, const NodeSpec& spec) noexcept;
     virtual ~Node() = default;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -51,14 +73,16 @@ public:
     virtual bool Validate(Report* report);
     // Unlinks the given child (every child when null); returns whether anything was unlinked.
     virtual bool RemoveChild(Node* child, Report* report);
-    virtual bool RemoveItem(Node* item);
+    // The children the schema gives this node's class, in schema order: AddChild searches them in
+    // this order and Validate checks the mandatory ones.
+    virtual std::span<const ChildSpec> KnownChildren() const noexcept { return {}; }
 
-    const std::string& Name() const noexcept { return name_; }
-    std::int32_t Kind() const noexcept { return kind_; }
-    bool IsMandatory() const noexcept { return mandatory_; }
-    const std::vector<Node*>& Attributes() const noexcept { return links_ ? links_->attributes : NoNodes(); }
-    const std::vector<Node*>& Elements() const noexcept { return links_ ? links_->elements : NoNodes(); }
-    const std::vector<Node*>& KnownChildren() const noexcept { return links_ ? links_->known : NoNodes(); }
+    const std::string& Name() const noexcept { return spec_->name; }
+    std::int32_t Kind() const noexcept { return spec_->kind; }
+    bool IsMandatory() const noexcept { return spec_->mandatory; }
+    // The children of each kind in document order.
+    std::span<Node* const> Attributes() const noexcept;
+    std::span<Node* const> Elements() const noexcept;
 
     // Whether the list of the given kind holds a node of that name.
     bool IsPresent(std::string_view name, std::int32_t kind) const;
@@ -67,25 +91,17 @@ public:
     void InsertChild(Node* node, Node* position, Report* report);
 
 protected:
-    // Called by the element classes' constructors with their member children in schema order.
-    void Declare(std::initializer_list<Node*> children);
-    // The list of that kind, made with the other lists on first use.
-    std::vector<Node*>& ListOfKind(std::int32_t kind);
-
-    std::string name_;
-    std::int32_t kind_;
-    bool mandatory_;
-    std::string value_;
+    const NodeSpec* spec_;
     Node* parent_;
+    std::string value_;
 
 private:
-    // The lists of a node with children. Most nodes of a document are values that never have
-    // any, and a track holds a way point per position with twenty known children: the lists are
-    // made only for a node that gets one, which keeps a large track's nodes small.
+    // The children of a node that has any: its attributes, then its elements. Most nodes of a
+    // document are values that never have any, so this is made only for a node that gets one,
+    // and one list serves both kinds, which keeps a large track's way points small.
     struct Links {
-        std::vector<Node*> known;
-        std::vector<Node*> attributes;
-        std::vector<Node*> elements;
+        std::vector<Node*> children;
+        std::size_t attributeCount = 0;
         // The case-folded names of the attributes, made once the list is long enough for a scan
         // to cost more than the set: a start tag may carry any number of attributes, and checking
         // each against all before it made reading one element quadratic. Dropped when an
@@ -93,14 +109,16 @@ private:
         std::unique_ptr<std::unordered_set<std::string>> attributeNames;
     };
 
-    static const std::vector<Node*>& NoNodes() noexcept;
     Links& MadeLinks();
 
     mutable std::unique_ptr<Links> links_;
 };
 
-// Every node made on the heap by the model or the parser, ordered by address.
-extern std::set<Node*> g_gpxNodes;
+// The spec of the owner's child whose member stands at that address.
+const ChildSpec& SpecOfMember(const Node& owner, const void* member);
+
+// Every node made on the heap by the model or the parser, in the order they were made.
+extern std::vector<Node*> g_gpxNodes;
 
 // Deletes every registered node and empties the registry.
 void DeleteAllNodes();
@@ -109,7 +127,7 @@ void DeleteAllNodes();
 template <class T>
 T* Register(T* node)
 {
-    g_gpxNodes.insert(node);
+    g_gpxNodes.push_back(node);
     return node;
 }
 

@@ -11,9 +11,9 @@ namespace {
 std::string DescribeKnownChildren(const gpx::Node& node)
 {
     std::string text;
-    for (const gpx::Node* child : node.KnownChildren()) {
+    for (const gpx::ChildSpec& child : node.KnownChildren()) {
         if (!text.empty()) text += ' ';
-        text += child->Name() + (child->Kind() == gpx::kAttribute ? ":A" : ":E") + (child->IsMandatory() ? ":M" : "");
+        text += child.name + (child.kind == gpx::kAttribute ? ":A" : ":E") + (child.mandatory ? ":M" : "");
     }
     return text;
 }
@@ -22,13 +22,13 @@ TEST_F(GpxTest, KnownChildrenFollowTheSchemaInDeclarationOrder)
 {
     gpx::GPX root;
     EXPECT_EQ(DescribeKnownChildren(root), "version:A:M creator:A:M metadata:E extensions:E wpt:E rte:E trk:E");
-    EXPECT_EQ(DescribeKnownChildren(root.metadata),
+    EXPECT_EQ(DescribeKnownChildren(*root.metadata),
               "name:E desc:E author:E copyright:E time:E keywords:E bounds:E extensions:E link:E");
-    EXPECT_EQ(DescribeKnownChildren(root.metadata.author), "name:E email:E link:E");
-    EXPECT_EQ(DescribeKnownChildren(root.metadata.author.email), "id:A:M domain:A:M");
-    EXPECT_EQ(DescribeKnownChildren(root.metadata.copyright), "author:A:M year:E license:E");
-    EXPECT_EQ(DescribeKnownChildren(root.metadata.bounds), "minlat:A:M minlon:A:M maxlat:A:M maxlon:A:M");
-    EXPECT_EQ(DescribeKnownChildren(root.metadata.author.link), "href:A:M text:E type:E");
+    EXPECT_EQ(DescribeKnownChildren(*root.metadata->author), "name:E email:E link:E");
+    EXPECT_EQ(DescribeKnownChildren(*root.metadata->author->email), "id:A:M domain:A:M");
+    EXPECT_EQ(DescribeKnownChildren(*root.metadata->copyright), "author:A:M year:E license:E");
+    EXPECT_EQ(DescribeKnownChildren(*root.metadata->bounds), "minlat:A:M minlon:A:M maxlat:A:M maxlon:A:M");
+    EXPECT_EQ(DescribeKnownChildren(*root.metadata->author->link), "href:A:M text:E type:E");
     gpx::WPT* wpt = root.wpt.Attach();
     EXPECT_EQ(DescribeKnownChildren(*wpt),
               "lat:A:M lon:A:M ele:E time:E magvar:E geoidheight:E name:E cmt:E desc:E src:E sym:E type:E fix:E "
@@ -39,7 +39,7 @@ TEST_F(GpxTest, KnownChildrenFollowTheSchemaInDeclarationOrder)
     EXPECT_EQ(DescribeKnownChildren(*trk), "name:E cmt:E desc:E src:E number:E type:E extensions:E trkseg:E link:E");
     EXPECT_EQ(DescribeKnownChildren(*trk->trkseg.Attach()), "extensions:E trkpt:E");
     // The value classes know no children; the route point takes its list's name.
-    EXPECT_EQ(DescribeKnownChildren(wpt->lat), "");
+    EXPECT_EQ(DescribeKnownChildren(*wpt->lat), "");
     EXPECT_EQ(rte->rtept.Attach()->Name(), "rtept");
 }
 
@@ -70,7 +70,7 @@ TEST_F(GpxTest, ReportCerrPrintsOneLinePerMessage)
     std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
     gpx::ReportCerr report;
     rte->AddChild("foo", gpx::kElement, &report);
-    report.Message(&root.version, gpx::kReportIncorrectValue, "");
+    report.Message(&*root.version, gpx::kReportIncorrectValue, "");
     report.Message(nullptr, gpx::kReportNoGpx, "");
     std::cerr.rdbuf(old);
     EXPECT_EQ(captured.str(),
@@ -100,7 +100,7 @@ TEST_F(GpxTest, UnknownChildrenAreReportedOutsideExtensionsAndAllKeptInDocumentO
         "<rte><p:e>1</p:e><p:f>2</p:f><p:e>3</p:e></rte></gpx>",
         &report);
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->extensions.Elements().size(), 2u);
+    EXPECT_EQ(root->extensions->Elements().size(), 2u);
 
     // Repeated unknown elements each keep their own node, in document order.
     const gpx::RTE* rte = root->rte.Items()[0];
@@ -114,6 +114,32 @@ TEST_F(GpxTest, UnknownChildrenAreReportedOutsideExtensionsAndAllKeptInDocumentO
     const std::string written = WriteText(root);
     EXPECT_NE(written.find("  <a:x>1</a:x>\r\n  <a:y>2</a:y>\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("  <p:e>1</p:e>\r\n  <p:f>2</p:f>\r\n  <p:e>3</p:e>\r\n"), std::string::npos) << written;
+}
+
+TEST_F(GpxTest, MembersAndTheParserReachTheSameChildren)
+{
+    gpx::GPX* root = ParseText("<gpx><rte><rtept lat=\"1\" lon=\"2\"><name>a</name></rtept></rte></gpx>");
+    ASSERT_NE(root, nullptr);
+    gpx::RTE* rte = root->rte.Items()[0];
+    gpx::WPT* point = rte->rtept.Items()[0];
+    // A child the file did not give reads empty and is not made by reading it.
+    EXPECT_EQ(point->desc.Value(), "");
+    EXPECT_EQ(point->Elements().size(), 1u);
+
+    RecordingReport report;
+    EXPECT_EQ(point->name.AttachToParent(&report), point->Elements()[0]) << "the parsed name is the member's";
+    EXPECT_EQ(report.Count(gpx::kReportAlreadyPresent), 1);
+    point->desc.AttachToParent(&report)->SetValue("d");
+    EXPECT_EQ(point->AddChild("DESC", gpx::kElement, &report)->Value(), "d");
+    ASSERT_EQ(point->Elements().size(), 2u);
+
+    // A list's items made through the member follow those the parser made, in the owner's list too.
+    gpx::WPT* added = rte->rtept.Attach();
+    ASSERT_EQ(rte->rtept.Items().size(), 2u);
+    EXPECT_EQ(rte->rtept.Items()[1], added);
+    EXPECT_EQ(rte->Elements().back(), added);
+    EXPECT_EQ(added->Name(), "rtept");
+    EXPECT_NE(WriteText(root).find("<desc>d</desc>"), std::string::npos);
 }
 
 TEST_F(GpxTest, AnElementNamedLikeAKnownAttributeIsKeptBesideTheAttribute)
@@ -154,7 +180,7 @@ TEST_F(GpxTest, InsertingBeforeAMissingPositionAppendsAndReports)
     gpx::WPT* before = static_cast<gpx::WPT*>(root.wpt.AttachAt(first, &report));
     EXPECT_EQ(root.wpt.Items().front(), before);
     EXPECT_EQ(root.Elements().front(), before);
-    gpx::Node* stranger = root.metadata.AddChild("name", gpx::kElement, nullptr);
+    gpx::Node* stranger = root.metadata->AddChild("name", gpx::kElement, nullptr);
     root.wpt.AttachAt(stranger, &report);
     EXPECT_EQ(report.Count(gpx::kReportInsertBeforeNotFound), 1);
     EXPECT_EQ(root.wpt.Items().size(), 3u);
