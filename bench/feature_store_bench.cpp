@@ -1,7 +1,9 @@
 // Feature-store costs on 100,000 line features: inserting them through the layer's row buffer
 // against plain prepared SQLite statements doing the same work (the same geometry blob, the same
 // attribute columns and R*Tree rows, one transaction), and box queries through a cursor against
-// one prepared join statement reused with bound bounds.
+// one prepared join statement reused with bound bounds. The same rows inserted together into the
+// new layer (its R*Tree packed in one pass), and box queries on that packed tree, show what the
+// packing saves and that it costs the queries nothing.
 #include "core/shape_ref.h"
 #include "store/data_source.h"
 #include "store/query_cursor.h"
@@ -61,6 +63,23 @@ void BM_InsertThroughLayer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFeatures);
 }
 
+void BM_InsertTogetherThroughLayer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScratchStore scratch;
+        scratch.store.Create(scratch.Path());
+        DataLayer* layer = scratch.store.CreateLayer("Lines", BenchFields(), kLayerLine);
+        state.ResumeTiming();
+        if (!InsertTogetherThroughLayer(scratch.store, layer))
+            state.SkipWithError("insert failed");
+        state.PauseTiming();
+        scratch.store.Close();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kFeatures);
+}
+
 void BM_InsertPlainSqlite(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -78,7 +97,7 @@ void BM_InsertPlainSqlite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFeatures);
 }
 
-// One store of 100,000 features shared by the query benchmarks.
+// One store of 100,000 features shared by the query benchmarks, its index grown row by row.
 DataSource& QueryStore()
 {
     static ScratchStore scratch;
@@ -91,9 +110,22 @@ DataSource& QueryStore()
     return scratch.store;
 }
 
-void BM_BoxQueryThroughCursor(benchmark::State& state)
+// The same features with their index packed.
+DataSource& PackedQueryStore()
 {
-    DataLayer* layer = QueryStore().FindLayer("Lines");
+    static ScratchStore scratch;
+    static const bool filled = [] {
+        scratch.store.Create(scratch.Path());
+        DataLayer* layer = scratch.store.CreateLayer("Lines", BenchFields(), kLayerLine);
+        return InsertTogetherThroughLayer(scratch.store, layer);
+    }();
+    (void)filled;
+    return scratch.store;
+}
+
+void BoxQueriesThroughCursor(benchmark::State& state, DataSource& store)
+{
+    DataLayer* layer = store.FindLayer("Lines");
     const std::vector<IntRect> boxes = QueryBoxes();
     std::size_t next = 0;
     std::int64_t rows = 0;
@@ -101,6 +133,16 @@ void BM_BoxQueryThroughCursor(benchmark::State& state)
     for (auto _ : state)
         rows += QueryThroughCursor(*layer, cursor, boxes[next++ % boxes.size()]);
     state.SetItemsProcessed(rows);
+}
+
+void BM_BoxQueryThroughCursor(benchmark::State& state)
+{
+    BoxQueriesThroughCursor(state, QueryStore());
+}
+
+void BM_BoxQueryPackedTree(benchmark::State& state)
+{
+    BoxQueriesThroughCursor(state, PackedQueryStore());
 }
 
 void BM_BoxQueryPlainSqlite(benchmark::State& state)
@@ -118,8 +160,10 @@ void BM_BoxQueryPlainSqlite(benchmark::State& state)
 }
 
 BENCHMARK(BM_InsertThroughLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertTogetherThroughLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertPlainSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BoxQueryThroughCursor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BoxQueryPlainSqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoxQueryPackedTree)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
