@@ -46,7 +46,9 @@ private:
     std::string path_;
 };
 
-void BM_InsertThroughLayer(benchmark::State& state)
+// Times `insert` filling a new layer of a fresh store; making and closing the store is not timed.
+template <typename Insert>
+void TimeInserts(benchmark::State& state, Insert insert)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -54,7 +56,7 @@ void BM_InsertThroughLayer(benchmark::State& state)
         scratch.store.Create(scratch.Path());
         DataLayer* layer = scratch.store.CreateLayer("Lines", BenchFields(), kLayerLine);
         state.ResumeTiming();
-        if (!InsertThroughLayer(scratch.store, layer))
+        if (!insert(scratch.store, layer))
             state.SkipWithError("insert failed");
         state.PauseTiming();
         scratch.store.Close();
@@ -63,21 +65,14 @@ void BM_InsertThroughLayer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFeatures);
 }
 
+void BM_InsertThroughLayer(benchmark::State& state)
+{
+    TimeInserts(state, InsertThroughLayer);
+}
+
 void BM_InsertTogetherThroughLayer(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        ScratchStore scratch;
-        scratch.store.Create(scratch.Path());
-        DataLayer* layer = scratch.store.CreateLayer("Lines", BenchFields(), kLayerLine);
-        state.ResumeTiming();
-        if (!InsertTogetherThroughLayer(scratch.store, layer))
-            state.SkipWithError("insert failed");
-        state.PauseTiming();
-        scratch.store.Close();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kFeatures);
+    TimeInserts(state, InsertTogetherThroughLayer);
 }
 
 void BM_InsertPlainSqlite(benchmark::State& state)
@@ -97,27 +92,15 @@ void BM_InsertPlainSqlite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFeatures);
 }
 
-// One store of 100,000 features shared by the query benchmarks, its index grown row by row.
+// A store of the 100,000 features written by `insert`, made once and shared by the query
+// benchmarks.
+template <bool (*Insert)(DataSource&, DataLayer*)>
 DataSource& QueryStore()
 {
     static ScratchStore scratch;
     static const bool filled = [] {
         scratch.store.Create(scratch.Path());
-        DataLayer* layer = scratch.store.CreateLayer("Lines", BenchFields(), kLayerLine);
-        return InsertThroughLayer(scratch.store, layer);
-    }();
-    (void)filled;
-    return scratch.store;
-}
-
-// The same features with their index packed.
-DataSource& PackedQueryStore()
-{
-    static ScratchStore scratch;
-    static const bool filled = [] {
-        scratch.store.Create(scratch.Path());
-        DataLayer* layer = scratch.store.CreateLayer("Lines", BenchFields(), kLayerLine);
-        return InsertTogetherThroughLayer(scratch.store, layer);
+        return Insert(scratch.store, scratch.store.CreateLayer("Lines", BenchFields(), kLayerLine));
     }();
     (void)filled;
     return scratch.store;
@@ -137,17 +120,17 @@ void BoxQueriesThroughCursor(benchmark::State& state, DataSource& store)
 
 void BM_BoxQueryThroughCursor(benchmark::State& state)
 {
-    BoxQueriesThroughCursor(state, QueryStore());
+    BoxQueriesThroughCursor(state, QueryStore<InsertThroughLayer>());
 }
 
 void BM_BoxQueryPackedTree(benchmark::State& state)
 {
-    BoxQueriesThroughCursor(state, PackedQueryStore());
+    BoxQueriesThroughCursor(state, QueryStore<InsertTogetherThroughLayer>());
 }
 
 void BM_BoxQueryPlainSqlite(benchmark::State& state)
 {
-    sqlite3* db = QueryStore().Connection();
+    sqlite3* db = QueryStore<InsertThroughLayer>().Connection();
     const std::vector<IntRect> boxes = QueryBoxes();
     std::size_t next = 0;
     std::int64_t rows = 0;
