@@ -41,22 +41,31 @@ std::vector<DepthPoint> ReadSoundings(DataLayer& layer)
     return points;
 }
 
-// Writes the kept soundings into `target` in one transaction.
+// Writes the kept soundings into `target` in one transaction: all of them, or none when a row
+// is refused.
 bool WriteSoundings(DataSource& store, DataLayer& target, const ThinningCells& cells)
 {
     FieldSet* fields = target.GetFields();
     const std::int32_t depth = fields != nullptr ? fields->IndexOf(kDepthField) : -1;
-    if (!store.Begin()) return false;
-    for (const auto& [key, point] : cells) {
-        const IntPoint stored = WorldToFixed(point.x, point.y);
+    if (depth < 0 || !store.Begin()) return false;
+    TransactionGuard guard(&store);
+    // Rows are filled in order, so the cells are walked alongside.
+    auto cell = cells.begin();
+    IntPoint stored;
+    const auto fill = [&](std::size_t) {
+        const DepthPoint& point = (cell++)->second;
+        stored = WorldToFixed(point.x, point.y);
         ShapeRef shape;
         shape.kind = kShapePoints;
         shape.pointCount = 1;
         shape.points = &stored;
-        if (!target.BeginInsert() || !target.SetGeometry(shape)) continue;
-        if (depth >= 0 && target.SetDouble(depth, point.depth)) target.WriteRow();
-    }
-    return store.Commit();
+        return target.SetGeometry(shape) && target.SetDouble(depth, point.depth);
+    };
+    if (!target.InsertRows(cells.size(), fill)) return false;
+    guard.committed = true;
+    if (store.Commit()) return true;
+    store.Rollback();
+    return false;
 }
 
 }  // namespace

@@ -98,6 +98,21 @@ inline bool InsertThroughLayer(DataSource& store, DataLayer* layer)
     return store.Commit();
 }
 
+// The same rows through InsertRows, which packs the R*Tree of the new layer in one pass.
+inline bool InsertTogetherThroughLayer(DataSource& store, DataLayer* layer)
+{
+    if (!store.Begin())
+        return false;
+    TransactionGuard guard(&store);
+    const auto& features = Features();
+    const bool written = layer->InsertRows(features.size(), [&](std::size_t i) {
+        return layer->SetInt(0, static_cast<std::int32_t>(i)) && layer->SetText(1, "feature") &&
+               layer->SetGeometry(LineOf(features[i]));
+    });
+    guard.committed = written;
+    return written && store.Commit();
+}
+
 // The same rows, blobs and R*Tree rows with two prepared statements, in one transaction.
 inline bool InsertPlain(sqlite3* db)
 {

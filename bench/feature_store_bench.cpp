@@ -1,7 +1,9 @@
 // Feature-store costs on 100,000 line features: inserting them through the layer's row buffer
 // against plain prepared SQLite statements doing the same work (the same geometry blob, the same
 // attribute columns and R*Tree rows, one transaction), and box queries through a cursor against
-// one prepared join statement reused with bound bounds.
+// one prepared join statement reused with bound bounds. The same rows inserted together into the
+// new layer (its R*Tree packed in one pass), and box queries on that packed tree, show what the
+// packing saves and that it costs the queries nothing.
 #include "core/shape_ref.h"
 #include "store/data_source.h"
 #include "store/query_cursor.h"
@@ -44,7 +46,9 @@ private:
     std::string path_;
 };
 
-void BM_InsertThroughLayer(benchmark::State& state)
+// Times `insert` filling a new layer of a fresh store; making and closing the store is not timed.
+template <typename Insert>
+void TimeInserts(benchmark::State& state, Insert insert)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -52,13 +56,23 @@ void BM_InsertThroughLayer(benchmark::State& state)
         scratch.store.Create(scratch.Path());
         DataLayer* layer = scratch.store.CreateLayer("Lines", BenchFields(), kLayerLine);
         state.ResumeTiming();
-        if (!InsertThroughLayer(scratch.store, layer))
+        if (!insert(scratch.store, layer))
             state.SkipWithError("insert failed");
         state.PauseTiming();
         scratch.store.Close();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kFeatures);
+}
+
+void BM_InsertThroughLayer(benchmark::State& state)
+{
+    TimeInserts(state, InsertThroughLayer);
+}
+
+void BM_InsertTogetherThroughLayer(benchmark::State& state)
+{
+    TimeInserts(state, InsertTogetherThroughLayer);
 }
 
 void BM_InsertPlainSqlite(benchmark::State& state)
@@ -78,22 +92,23 @@ void BM_InsertPlainSqlite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFeatures);
 }
 
-// One store of 100,000 features shared by the query benchmarks.
+// A store of the 100,000 features written by `insert`, made once and shared by the query
+// benchmarks.
+template <bool (*Insert)(DataSource&, DataLayer*)>
 DataSource& QueryStore()
 {
     static ScratchStore scratch;
     static const bool filled = [] {
         scratch.store.Create(scratch.Path());
-        DataLayer* layer = scratch.store.CreateLayer("Lines", BenchFields(), kLayerLine);
-        return InsertThroughLayer(scratch.store, layer);
+        return Insert(scratch.store, scratch.store.CreateLayer("Lines", BenchFields(), kLayerLine));
     }();
     (void)filled;
     return scratch.store;
 }
 
-void BM_BoxQueryThroughCursor(benchmark::State& state)
+void BoxQueriesThroughCursor(benchmark::State& state, DataSource& store)
 {
-    DataLayer* layer = QueryStore().FindLayer("Lines");
+    DataLayer* layer = store.FindLayer("Lines");
     const std::vector<IntRect> boxes = QueryBoxes();
     std::size_t next = 0;
     std::int64_t rows = 0;
@@ -103,9 +118,19 @@ void BM_BoxQueryThroughCursor(benchmark::State& state)
     state.SetItemsProcessed(rows);
 }
 
+void BM_BoxQueryThroughCursor(benchmark::State& state)
+{
+    BoxQueriesThroughCursor(state, QueryStore<InsertThroughLayer>());
+}
+
+void BM_BoxQueryPackedTree(benchmark::State& state)
+{
+    BoxQueriesThroughCursor(state, QueryStore<InsertTogetherThroughLayer>());
+}
+
 void BM_BoxQueryPlainSqlite(benchmark::State& state)
 {
-    sqlite3* db = QueryStore().Connection();
+    sqlite3* db = QueryStore<InsertThroughLayer>().Connection();
     const std::vector<IntRect> boxes = QueryBoxes();
     std::size_t next = 0;
     std::int64_t rows = 0;
@@ -118,8 +143,10 @@ void BM_BoxQueryPlainSqlite(benchmark::State& state)
 }
 
 BENCHMARK(BM_InsertThroughLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertTogetherThroughLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertPlainSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BoxQueryThroughCursor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BoxQueryPlainSqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoxQueryPackedTree)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "store/sqlite_statement.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,6 +21,7 @@ namespace Tavrik {
 
 class DataSource;
 class QueryCursor;
+struct IndexEntry;
 struct QueryFilter;
 
 // Layer type codes of the registry's TYPE column.
@@ -83,6 +85,12 @@ public:
     // Inserts or rewrites the buffered row with its R*Tree row; the row id, or 0 on failure.
     // Runs inside the writer's transaction and has none of its own.
     std::int32_t WriteRow();
+    // Inserts `count` new rows: for i from 0 up, BeginInsert, then `fill(i)` sets row i through
+    // the setters, then the row is written as by WriteRow. The rows' R*Tree rows follow all
+    // together at the end, packed into one tree when the index was empty (far cheaper than
+    // growing it row by row), one by one otherwise. Runs inside the writer's transaction and
+    // has none of its own; false at the first row that `fill` or the store refuses.
+    bool InsertRows(std::size_t count, const std::function<bool(std::size_t)>& fill);
     // Deletes the row and its R*Tree row; true also when no row had that id.
     bool DeleteRow(std::int32_t rowId);
     // Recomputes COUNT and, for geometry layers, the extent, and writes them to the registry.
@@ -113,7 +121,10 @@ private:
 
     bool SetValue(std::int32_t position, const auto& assign);
     bool SetRegistryInt(const char* column, std::int32_t value);
-    std::int32_t InsertRow(bool writeGeometry);
+    // With `deferredIndex`, the row's R*Tree row is added there instead of being written.
+    std::int32_t WriteRow(std::vector<IndexEntry>* deferredIndex);
+    std::int32_t InsertRow(bool writeGeometry, std::vector<IndexEntry>* deferredIndex);
+    bool WriteIndexRows(const std::vector<IndexEntry>& entries);
     std::int32_t UpdateRow(bool writeGeometry);
     bool AppendValueColumns(std::string& sql, bool forUpdate, bool hasAssignment) const;
     bool BindRow(SqliteStatement& statement, bool writeGeometry);

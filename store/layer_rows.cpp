@@ -5,6 +5,7 @@
 #include "store/data_layer.h"
 
 #include "store/data_source.h"
+#include "store/rtree_pack.h"
 #include "store/sql_names.h"
 
 #include <limits>
@@ -75,6 +76,11 @@ bool DataLayer::SetGeometry(const ShapeRef& shape)
 
 std::int32_t DataLayer::WriteRow()
 {
+    return WriteRow(nullptr);
+}
+
+std::int32_t DataLayer::WriteRow(std::vector<IndexEntry>* deferredIndex)
+{
     if (!row_ || row_->rowId > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
         return 0;
     const bool hasGeometry = IsGeometryLayer() && row_->geometry.kind != 0;
@@ -83,7 +89,32 @@ std::int32_t DataLayer::WriteRow()
     if (hasGeometry && !row_->geometry.IsValid())
         return 0;
     const bool writeGeometry = hasGeometry && type_ != kLayerPoint;
-    return row_->rowId == 0 ? InsertRow(writeGeometry) : UpdateRow(writeGeometry);
+    return row_->rowId == 0 ? InsertRow(writeGeometry, deferredIndex) : UpdateRow(writeGeometry);
+}
+
+bool DataLayer::InsertRows(std::size_t count, const std::function<bool(std::size_t)>& fill)
+{
+    std::vector<IndexEntry> index;
+    std::vector<IndexEntry>* deferred = IsGeometryLayer() ? &index : nullptr;
+    if (deferred != nullptr)
+        index.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!BeginInsert() || !fill(i) || WriteRow(deferred) <= 0)
+            return false;
+    }
+    return deferred == nullptr || WriteIndexRows(index);
+}
+
+bool DataLayer::WriteIndexRows(const std::vector<IndexEntry>& entries)
+{
+    const std::string rtree = name_ + std::string(kRtreeSuffix);
+    if (RtreeIsEmpty(*owner_, rtree) && PackRtree(*owner_, rtree, entries))
+        return true;
+    for (const IndexEntry& entry : entries) {
+        if (!InsertIndexRow(static_cast<std::int32_t>(entry.rowId), entry.box))
+            return false;
+    }
+    return true;
 }
 
 bool DataLayer::AppendValueColumns(std::string& sql, bool forUpdate, bool hasAssignment) const
@@ -134,7 +165,7 @@ bool DataLayer::BindRow(SqliteStatement& statement, bool writeGeometry)
     return true;
 }
 
-std::int32_t DataLayer::InsertRow(bool writeGeometry)
+std::int32_t DataLayer::InsertRow(bool writeGeometry, std::vector<IndexEntry>* deferredIndex)
 {
     const bool hasGeometry = IsGeometryLayer() && row_->geometry.kind != 0;
     if (IsGeometryLayer() && !hasGeometry)
@@ -173,8 +204,12 @@ std::int32_t DataLayer::InsertRow(bool writeGeometry)
     const auto rowId = static_cast<std::int32_t>(lastId);
     if (rowId < 1)
         return 0;
-    if (IsGeometryLayer() && !InsertIndexRow(rowId, row_->geometry.Bounds()))
-        return 0;
+    if (IsGeometryLayer()) {
+        if (deferredIndex != nullptr)
+            deferredIndex->push_back({rowId, row_->geometry.Bounds()});
+        else if (!InsertIndexRow(rowId, row_->geometry.Bounds()))
+            return 0;
+    }
     statsDirty_ = true;
     return rowId;
 }

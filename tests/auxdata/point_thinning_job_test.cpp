@@ -88,6 +88,21 @@ TEST_F(PointThinningJob, KeepsTheShallowestOfEachCellInANewLayerWithItsScaleRang
     EXPECT_EQ(thinned->MinScale(), 20000);
     EXPECT_EQ(thinned->MaxScale(), 5000);
     EXPECT_EQ(store.FindLayer("Soundings_Point")->Count(), 7);  // the source is left alone
+    // The kept soundings, each at its place in the layer's index, and the index sound.
+    SqliteStatement kept = store.PrepareStatement(
+        "SELECT TAVRIK_X1, TAVRIK_Y1, Depth FROM `Soundings.1_Point`, `Soundings.1_Point_RTREE` "
+        "WHERE TAVRIK_ID=TAVRIK_RD ORDER BY Depth");
+    for (const Sounding& expected : {Sounding{1110, 2010, 3.0}, Sounding{1020, 2020, 7.2}}) {
+        ASSERT_TRUE(kept.StepRow());
+        EXPECT_EQ((IntPoint{kept.ColumnInt(0), kept.ColumnInt(1)}), WorldToFixed(expected.x, expected.y));
+        EXPECT_EQ(kept.ColumnDouble(2), expected.depth);
+    }
+    EXPECT_FALSE(kept.StepRow());
+    kept.Finalize();
+    SqliteStatement check = store.PrepareStatement("SELECT rtreecheck('Soundings.1_Point_RTREE')");
+    ASSERT_TRUE(check.StepRow());
+    EXPECT_EQ(check.ColumnText(0), "ok");
+    check.Finalize();
     store.Close();
     EXPECT_TRUE(GetChartLibrary().HasCell("survey"));
     WorkspaceFileEntry entry;
