@@ -4,6 +4,7 @@
 #include "cloud/chart_list_rows.h"
 #include "cloud/storage_client.h"
 #include "cloud/workspace_session.h"
+#include "core/file_system.h"
 #include "core/path.h"
 #include "store/chart_library.h"
 
@@ -20,6 +21,15 @@ constexpr std::int32_t kAuxiliaryScale = 1000;
 std::string ExtensionUpper(const std::string& name) { return UpperName(PathExtension(name)); }
 
 }  // namespace
+
+bool ForgetUnwrittenFiles(WorkspaceSession& session)
+{
+    std::vector<std::string> unwritten;
+    for (const WorkspaceFileEntry& entry : session.files) {
+        if (entry.state == Added && !FileExists(session.LocalPath(entry.name))) unwritten.push_back(entry.name);
+    }
+    return unwritten.empty() || session.RemoveFiles(unwritten);
+}
 
 std::vector<std::string> FindUnlistedCharts(const WorkspaceSession& session, const ChartLibrary& library)
 {

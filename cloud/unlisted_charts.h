@@ -14,6 +14,12 @@ namespace Tavrik {
 
 class ChartLibrary;
 
+// Forgets the files listed as added whose local copy does not exist: a job lists a file before
+// it writes it, so these are writes that were cut off (the program ended during an import, say).
+// Nothing of them is here or on the server; left listed they would be offered as charts to add,
+// which fails, and the synchronisation could never go on. False when the list cannot be stored.
+bool ForgetUnwrittenFiles(WorkspaceSession& session);
+
 // The listed files, in list order and not removed, whose extension is "oec" or "ode" in any
 // letter case and whose stem the catalogue does not hold.
 std::vector<std::string> FindUnlistedCharts(const WorkspaceSession& session, const ChartLibrary& library);

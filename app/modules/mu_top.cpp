@@ -159,7 +159,7 @@ void CMuTop::Synchronise()
     }
     if (!AskYesNo(MessageParent(), "上传本地文件到服务器可能占用很长时间，确实要同步吗？")) return;
     CancelWorkspaceDownloads();
-    if (!OfferUnlistedCharts(session)) return;
+    if (!ForgetUnwrittenFiles(session) || !OfferUnlistedCharts(session)) return;
     int result = 0;
     {
         // No chart file may be held open while it is read for the upload.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace Tavrik::test {
 namespace {
 
@@ -16,6 +18,31 @@ TEST(UnlistedCharts, ChartFilesWithoutEntriesInListOrder)
     ASSERT_TRUE(fixture.session.RemoveFile("dropped.oec"));
     EXPECT_EQ(FindUnlistedCharts(fixture.session, fixture.library),
               (std::vector<std::string>{"new.OEC", "aux.ode", "WORLD.ode"}));
+}
+
+// An import lists its cell before writing it; cut off before the rename, it leaves the entry, a
+// temporary file and no cell. The entry is forgotten, so the chart is not offered (adding it
+// would fail at every synchronisation); written files and other states are kept.
+TEST(UnlistedCharts, AddedFilesNeverWrittenAreForgotten)
+{
+    ChartCatalogFixture fixture;
+    fixture.Build({{"KNOWN", kCellKindOec}}, {"server.oec"});
+    std::filesystem::remove(fixture.DataFile("server.oec"));  // in sync, its copy gone: kept
+    ASSERT_TRUE(fixture.session.MarkFilesChanged({"half.oec", "done.oec"}));
+    fixture.WriteDataFile("half.oec.tmp", "part of a cell");
+    fixture.WriteDataFile("done.oec", "a whole cell");
+    ASSERT_EQ(fixture.StateOf("half.oec"), Added);
+
+    EXPECT_TRUE(ForgetUnwrittenFiles(fixture.session));
+    EXPECT_EQ(fixture.StateOf("half.oec"), -1);
+    EXPECT_EQ(fixture.StateOf("done.oec"), Added);
+    EXPECT_EQ(fixture.StateOf("server.oec"), InSync);
+    EXPECT_EQ(FindUnlistedCharts(fixture.session, fixture.library), (std::vector<std::string>{"server.oec", "done.oec"}));
+    EXPECT_TRUE(fixture.HasDataFile("half.oec.tmp"));
+
+    // The forgetting is stored with the list: a restart does not list the file again.
+    fixture.session.Load();
+    EXPECT_EQ(fixture.StateOf("half.oec"), -1);
 }
 
 TEST(UnlistedCharts, TheQuestionShowsAtMostFiveNames)
