@@ -178,6 +178,18 @@ bool WebMapRegistry::Remove(const std::string& name, bool deleteCacheFile) {
     return true;
 }
 
+void WebMapRegistry::Clear() {
+    std::vector<std::string> names;
+    for (const auto& [name, map] : byName_) {
+        names.push_back(name);
+    }
+    for (const std::string& name : names) {
+        Remove(name, false);
+    }
+    changed = false;
+    lastRefresh = SteadyNowNs();
+}
+
 void WebMapRegistry::Draw(Canvas* canvas, Chart* chart, const ViewTransform* transform, bool fetch, bool baseMaps) {
     if (canvas == nullptr || chart == nullptr || transform == nullptr) {
         return;

@@ -85,6 +85,10 @@ public:
     // Unregisters the source; with `deleteCacheFile` its cache database file is deleted. UI
     // thread, render thread paused.
     bool Remove(const std::string& name, bool deleteCacheFile);
+    // Unregisters every base map and overlay, keeping their cache files. The engine's shut-down
+    // calls it: each source names the hosts and the application folder of the start that added
+    // it, so the next start registers its own. UI thread, render thread stopped or paused.
+    void Clear();
     // Draws the base maps or the overlays for the chart, in list order. Render thread.
     void Draw(Canvas* canvas, Chart* chart, const ViewTransform* transform, bool fetch, bool baseMaps);
     // Asks an attached chart that shows web maps for a full new frame.

@@ -23,7 +23,10 @@
 #include "net/gcj02.h"
 #include "net/request_cipher.h"
 #include "net/web_map.h"
+#include "overlays/announce_store.h"
 #include "overlays/correction_snap_reader.h"
+#include "overlays/correction_store.h"
+#include "overlays/route_store.h"
 #include "platform/resources.h"
 #include "platform/widgets/message_box.h"
 #include "portrayal/frames/frame_renderer.h"
@@ -242,6 +245,12 @@ void ShutdownRuntime()
     RenderThread::Stop();
     TaskManager::Instance().Shutdown();
     GetChartLibrary().onCatalogRecovered = nullptr;
+    // What was read from this start's folder or names its services goes with it: a start after
+    // this one, in another folder or against other hosts, begins from nothing.
+    WebMapRegistry::Instance().Clear();
+    ClearCorrectionList();
+    ClearRouteList();
+    ClearAnnounceList();
     g_appFolder.clear();
     g_deviceId.clear();
     StopPortrayalEngine();

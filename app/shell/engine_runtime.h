@@ -40,9 +40,9 @@ struct RuntimeEnvironment {
 bool InitRuntime(const std::string& folderName, const std::string& rootFolder);
 bool InitRuntime(const std::string& folderName, const std::string& rootFolder, const RuntimeEnvironment& environment);
 
-// Stops the render thread, cancels and waits out every background task, frees the engine and
-// closes the settings database. Safe after a failed start and when called twice; never on the
-// render thread.
+// Stops the render thread, cancels and waits out every background task, forgets the web maps and
+// the overlay lists of this start, frees the engine and closes the settings database. Safe after
+// a failed start and when called twice; never on the render thread.
 void ShutdownRuntime();
 
 // One tick of the engine: completes finished background tasks, and about once a second runs the

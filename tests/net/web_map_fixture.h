@@ -19,9 +19,7 @@ protected:
         g_appFolder = folder.Dir();
     }
     void TearDown() override {
-        WebMapRegistry& registry = WebMapRegistry::Instance();
-        while (!registry.BaseMaps().empty()) registry.Remove(registry.BaseMaps().front()->def.name, false);
-        while (!registry.Overlays().empty()) registry.Remove(registry.Overlays().front()->def.name, false);
+        WebMapRegistry::Instance().Clear();
         g_appFolder = savedFolder_;
     }
 

@@ -82,6 +82,29 @@ TEST_F(WebMapRegistryTest, RemovingCanDeleteTheCacheFile) {
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "tiles" / "Dropped.db"));
 }
 
+TEST_F(WebMapRegistryTest, ClearingForgetsEverySourceAndFlushesTheirCaches) {
+    WebMapRegistry& registry = WebMapRegistry::Instance();
+    ASSERT_TRUE(registry.AddOrReplace(0, Def("Road", 1000), true));
+    ASSERT_TRUE(registry.AddOrReplace(0, Def("Marks", 0), false));
+    const std::int32_t roadId = registry.Find("Road")->id;
+    const TileKey tile{4, 3, 5};
+    TileRecord record;
+    record.image = {1, 2, 3};
+    ASSERT_TRUE(registry.Find("Road")->StoreTile(tile, record, false));
+
+    registry.Clear();
+    EXPECT_TRUE(registry.BaseMaps().empty());
+    EXPECT_TRUE(registry.Overlays().empty());
+    EXPECT_EQ(registry.Find("Road"), nullptr);
+    EXPECT_EQ(registry.Find("Marks"), nullptr);
+    // Registered again, the source is a new one whose cache holds what the old one stored.
+    ASSERT_TRUE(registry.AddOrReplace(0, Def("Road", 1000), true));
+    EXPECT_GT(registry.Find("Road")->id, roadId);
+    TileRecord back;
+    ASSERT_TRUE(registry.Find("Road")->LoadTile(tile, back));
+    EXPECT_EQ(back.image, record.image);
+}
+
 TEST_F(WebMapRegistryTest, AStoredTileAsksOnlyTheChartsWaitingForIt) {
     testing::EnsureGuiApplication();
     WebMapRegistry& registry = WebMapRegistry::Instance();
