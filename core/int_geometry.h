@@ -1,5 +1,5 @@
 // Integer points and rectangles: the coordinates of all stored feature geometry. In the world
-// frame a unit is one centimetre of Web-Mercator (metres times 100); on screen it is one pixel.
+// frame (Mercator on the WGS-84 ellipsoid) a unit is one centimetre; on screen it is one pixel.
 // Both bounds of a rectangle belong to it.
 #pragma once
 

@@ -1,5 +1,5 @@
-// The mapping between the world (Web-Mercator metres, y up) and a view's pixels (y down), and
-// the world rectangles that views and the chart library exchange.
+// The mapping between the world (metres of Mercator on the WGS-84 ellipsoid, y up) and a view's
+// pixels (y down), and the world rectangles that views and the chart library exchange.
 //
 // Plain copyable values: a map view owns one transform, the render state of a view keeps a copy
 // of the transform its last frame was drawn for, and every layer draw receives such a copy. None

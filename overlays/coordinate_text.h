@@ -14,6 +14,6 @@ class WPT;
 // the imports rather than placed at 0.
 std::optional<double> ParseCoordinateText(const std::string& text);
 
-// The point's "lat" and "lon" projected to world coordinates (Web-Mercator metres, x then y) with
-// the charts' projection; nothing when either is no number.
+// The point's "lat" and "lon" projected to world coordinates (metres of Mercator on the WGS-84
+// ellipsoid, x then y) with the charts' projection; nothing when either is no number.
 std::optional<std::pair<double, double>> PointInWorldMetres(const gpx::WPT& point);

@@ -1,5 +1,6 @@
 // The GEOM column of the overlay stores: the vertices as consecutive little-endian int32 x, y
-// pairs in hundredths of Web-Mercator metres, 8 bytes per vertex, no count and no header.
+// pairs in hundredths of a metre of the world frame (Mercator on the WGS-84 ellipsoid), 8 bytes
+// per vertex, no count and no header.
 #pragma once
 
 #include "core/int_geometry.h"
