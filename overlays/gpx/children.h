@@ -2,7 +2,7 @@
 // on first use, so that a way point with twenty possible children costs a pointer for each it
 // does not have. A child that may repeat is a List: attaching it makes a new registered item per
 // occurrence, kept in document order. Each element class lists its members in a table of
-// ChildSpecs (Known makes the entries), which is how the parser finds them by name.
+// ChildEntries (Known makes the entries), which is how the parser finds them by name.
 #pragma once
 
 #include "overlays/gpx/node.h"
@@ -39,10 +39,10 @@ public:
     T& operator*() const { return Made(); }
     T* operator->() const { return &Made(); }
 
-    // The parser's way in: the spec is known already, so the owner's table is not searched.
-    Node* AttachWith(const NodeSpec& spec, Node* position, Report* report)
+    // The parser's way in: the entry is known already, so the owner's table is not searched.
+    Node* AttachWith(const NodeEntry& entry, Node* position, Report* report)
     {
-        return Made(&spec).AttachAt(position, report);
+        return Made(&entry).AttachAt(position, report);
     }
 
 private:
@@ -53,11 +53,11 @@ private:
     bool IsOwner() const noexcept { return (bits_ & kOwnerTag) != 0; }
     T* Child() const noexcept { return reinterpret_cast<T*>(bits_); }
 
-    T& Made(const NodeSpec* spec = nullptr) const
+    T& Made(const NodeEntry* entry = nullptr) const
     {
         if (IsOwner()) {
             Node* owner = reinterpret_cast<Node*>(bits_ & ~kOwnerTag);
-            T* child = new T(owner, spec != nullptr ? *spec : SpecOfMember(*owner, this));
+            T* child = new T(owner, entry != nullptr ? *entry : EntryOfMember(*owner, this));
             bits_ = reinterpret_cast<std::uintptr_t>(child);
         }
         return *Child();
@@ -74,10 +74,10 @@ public:
     List& operator=(const List&) = delete;
 
     // A new item linked into the owner's list before position (at the end when null).
-    Node* AttachAt(Node* position, Report* report) { return AttachWith(SpecOfMember(*owner_, this), position, report); }
-    Node* AttachWith(const NodeSpec& spec, Node* position, Report* report)
+    Node* AttachAt(Node* position, Report* report) { return AttachWith(EntryOfMember(*owner_, this), position, report); }
+    Node* AttachWith(const NodeEntry& entry, Node* position, Report* report)
     {
-        T* item = Register(new T(owner_, spec));
+        T* item = Register(new T(owner_, entry));
         owner_->InsertChild(item, position, report);
         if (items_ == nullptr) items_ = std::make_unique<std::vector<T*>>();
         const auto at = position != nullptr ? std::find(items_->begin(), items_->end(), position) : items_->end();
@@ -134,18 +134,18 @@ struct IsList<List<T>> : std::true_type {};
 
 // The table entry of the member an element class declares for a schema child.
 template <auto Member>
-ChildSpec Known(const char* name, std::int32_t kind, bool mandatory)
+ChildEntry Known(const char* name, std::int32_t kind, bool mandatory)
 {
     using Owner = typename detail::MemberOf<decltype(Member)>::Owner;
     using Type = typename detail::MemberOf<decltype(Member)>::Type;
-    ChildSpec spec{{name, kind, mandatory}, nullptr, nullptr, nullptr};
-    spec.attach = [](Node& owner, const ChildSpec& self, Node* position, Report* report) {
+    ChildEntry entry{{name, kind, mandatory}, nullptr, nullptr, nullptr};
+    entry.attach = [](Node& owner, const ChildEntry& self, Node* position, Report* report) {
         return (static_cast<Owner&>(owner).*Member).AttachWith(self, position, report);
     };
     if constexpr (detail::IsList<Type>::value)
-        spec.removeItem = [](Node& owner, Node* item) { return (static_cast<Owner&>(owner).*Member).RemoveItem(item); };
-    spec.member = [](const Node& owner) -> const void* { return &(static_cast<const Owner&>(owner).*Member); };
-    return spec;
+        entry.removeItem = [](Node& owner, Node* item) { return (static_cast<Owner&>(owner).*Member).RemoveItem(item); };
+    entry.member = [](const Node& owner) -> const void* { return &(static_cast<const Owner&>(owner).*Member); };
+    return entry;
 }
 
 }  // namespace gpx

@@ -8,13 +8,13 @@ namespace {
 constexpr bool kMandatory = true;
 constexpr bool kOptional = false;
 
-const NodeSpec kRootSpec{"gpx", kElement, kMandatory};
+const NodeEntry kRootEntry{"gpx", kElement, kMandatory};
 
 }  // namespace
 
-std::span<const ChildSpec> Link::KnownChildren() const noexcept
+std::span<const ChildEntry> Link::KnownChildren() const noexcept
 {
-    static const ChildSpec children[] = {
+    static const ChildEntry children[] = {
         Known<&Link::href>("href", kAttribute, kMandatory),
         Known<&Link::text>("text", kElement, kOptional),
         Known<&Link::type>("type", kElement, kOptional),
@@ -22,18 +22,18 @@ std::span<const ChildSpec> Link::KnownChildren() const noexcept
     return children;
 }
 
-std::span<const ChildSpec> EMail::KnownChildren() const noexcept
+std::span<const ChildEntry> EMail::KnownChildren() const noexcept
 {
-    static const ChildSpec children[] = {
+    static const ChildEntry children[] = {
         Known<&EMail::id>("id", kAttribute, kMandatory),
         Known<&EMail::domain>("domain", kAttribute, kMandatory),
     };
     return children;
 }
 
-std::span<const ChildSpec> Person::KnownChildren() const noexcept
+std::span<const ChildEntry> Person::KnownChildren() const noexcept
 {
-    static const ChildSpec children[] = {
+    static const ChildEntry children[] = {
         Known<&Person::name>("name", kElement, kOptional),
         Known<&Person::email>("email", kElement, kOptional),
         Known<&Person::link>("link", kElement, kOptional),
@@ -41,9 +41,9 @@ std::span<const ChildSpec> Person::KnownChildren() const noexcept
     return children;
 }
 
-std::span<const ChildSpec> Copyright::KnownChildren() const noexcept
+std::span<const ChildEntry> Copyright::KnownChildren() const noexcept
 {
-    static const ChildSpec children[] = {
+    static const ChildEntry children[] = {
         Known<&Copyright::author>("author", kAttribute, kMandatory),
         Known<&Copyright::year>("year", kElement, kOptional),
         Known<&Copyright::license>("license", kElement, kOptional),
@@ -51,9 +51,9 @@ std::span<const ChildSpec> Copyright::KnownChildren() const noexcept
     return children;
 }
 
-std::span<const ChildSpec> Bounds::KnownChildren() const noexcept
+std::span<const ChildEntry> Bounds::KnownChildren() const noexcept
 {
-    static const ChildSpec children[] = {
+    static const ChildEntry children[] = {
         Known<&Bounds::minlat>("minlat", kAttribute, kMandatory),
         Known<&Bounds::minlon>("minlon", kAttribute, kMandatory),
         Known<&Bounds::maxlat>("maxlat", kAttribute, kMandatory),
@@ -62,9 +62,9 @@ std::span<const ChildSpec> Bounds::KnownChildren() const noexcept
     return children;
 }
 
-std::span<const ChildSpec> WPT::KnownChildren() const noexcept
+std::span<const ChildEntry> WPT::KnownChildren() const noexcept
 {
-    static const ChildSpec children[] = {
+    static const ChildEntry children[] = {
         Known<&WPT::lat>("lat", kAttribute, kMandatory),
         Known<&WPT::lon>("lon", kAttribute, kMandatory),
         Known<&WPT::ele>("ele", kElement, kOptional),
@@ -89,9 +89,9 @@ std::span<const ChildSpec> WPT::KnownChildren() const noexcept
     return children;
 }
 
-std::span<const ChildSpec> TRKSeg::KnownChildren() const noexcept
+std::span<const ChildEntry> TRKSeg::KnownChildren() const noexcept
 {
-    static const ChildSpec children[] = {
+    static const ChildEntry children[] = {
         Known<&TRKSeg::extensions>("extensions", kElement, kOptional),
         Known<&TRKSeg::trkpt>("trkpt", kElement, kOptional),
     };
@@ -109,23 +109,23 @@ std::span<const ChildSpec> TRKSeg::KnownChildren() const noexcept
         Known<&Class::extensions>("extensions", kElement, kOptional), \
         Known<&Class::parts>(#parts, kElement, kOptional), Known<&Class::link>("link", kElement, kOptional)
 
-std::span<const ChildSpec> RTE::KnownChildren() const noexcept
+std::span<const ChildEntry> RTE::KnownChildren() const noexcept
 {
-    static const ChildSpec children[] = {GPX_PATH_CHILDREN(RTE, rtept)};
+    static const ChildEntry children[] = {GPX_PATH_CHILDREN(RTE, rtept)};
     return children;
 }
 
-std::span<const ChildSpec> TRK::KnownChildren() const noexcept
+std::span<const ChildEntry> TRK::KnownChildren() const noexcept
 {
-    static const ChildSpec children[] = {GPX_PATH_CHILDREN(TRK, trkseg)};
+    static const ChildEntry children[] = {GPX_PATH_CHILDREN(TRK, trkseg)};
     return children;
 }
 
 #undef GPX_PATH_CHILDREN
 
-std::span<const ChildSpec> Metadata::KnownChildren() const noexcept
+std::span<const ChildEntry> Metadata::KnownChildren() const noexcept
 {
-    static const ChildSpec children[] = {
+    static const ChildEntry children[] = {
         Known<&Metadata::name>("name", kElement, kOptional),
         Known<&Metadata::desc>("desc", kElement, kOptional),
         Known<&Metadata::author>("author", kElement, kOptional),
@@ -139,11 +139,11 @@ std::span<const ChildSpec> Metadata::KnownChildren() const noexcept
     return children;
 }
 
-GPX::GPX() : Node(nullptr, kRootSpec) {}
+GPX::GPX() : Node(nullptr, kRootEntry) {}
 
-std::span<const ChildSpec> GPX::KnownChildren() const noexcept
+std::span<const ChildEntry> GPX::KnownChildren() const noexcept
 {
-    static const ChildSpec children[] = {
+    static const ChildEntry children[] = {
         Known<&GPX::version>("version", kAttribute, kMandatory),
         Known<&GPX::creator>("creator", kAttribute, kMandatory),
         Known<&GPX::metadata>("metadata", kElement, kOptional),

@@ -11,7 +11,7 @@ namespace gpx {
 // What every element class declares beside its members.
 #define GPX_ELEMENT(Class, Base) \
     using Base::Base;            \
-    std::span<const ChildSpec> KnownChildren() const noexcept override
+    std::span<const ChildEntry> KnownChildren() const noexcept override
 
 class Link : public Node {
 public:
@@ -119,7 +119,7 @@ public:
 class GPX : public Node {
 public:
     GPX();
-    std::span<const ChildSpec> KnownChildren() const noexcept override;
+    std::span<const ChildEntry> KnownChildren() const noexcept override;
     Slot<String> version{this}, creator{this};
     Slot<Metadata> metadata{this};
     Slot<Extensions> extensions{this};

@@ -33,16 +33,16 @@ bool HasExtensionsAncestor(const Node* node) noexcept
     return false;
 }
 
-// A node whose name the schema does not know: it keeps its own spec. The spec is a base, so that
+// A node whose name the schema does not know: it keeps its own entry. The entry is a base, so that
 // it is made before the node that points at it.
-struct OwnSpec {
-    NodeSpec own;
+struct OwnEntry {
+    NodeEntry own;
 };
 
-class PlainNode final : private OwnSpec, public Node {
+class PlainNode final : private OwnEntry, public Node {
 public:
     PlainNode(Node* parent, std::string name, std::int32_t kind)
-        : OwnSpec{{std::move(name), kind, false}}, Node(parent, own)
+        : OwnEntry{{std::move(name), kind, false}}, Node(parent, own)
     {
     }
 };
@@ -57,11 +57,11 @@ bool EqualsNoCase(std::string_view a, std::string_view b) noexcept
     return true;
 }
 
-Node::Node(Node* parent, const NodeSpec& spec) noexcept : spec_(&spec), parent_(parent) {}
+Node::Node(Node* parent, const NodeEntry& entry) noexcept : entry_(&entry), parent_(parent) {}
 
-const ChildSpec& SpecOfMember(const Node& owner, const void* member)
+const ChildEntry& EntryOfMember(const Node& owner, const void* member)
 {
-    for (const ChildSpec& known : owner.KnownChildren())
+    for (const ChildEntry& known : owner.KnownChildren())
         if (known.member(owner) == member) return known;
     // Members are declared only by the element classes, each listed in its class's table.
     std::abort();
@@ -136,7 +136,7 @@ Node* Node::AddChildAt(Node* position, const std::string& name, std::int32_t kin
 {
     // A known child answers only to its own kind: a "lat" element must not overwrite the "lat"
     // attribute of a way point; it is kept as an unknown element instead.
-    for (const ChildSpec& known : KnownChildren())
+    for (const ChildEntry& known : KnownChildren())
         if (known.kind == kind && EqualsNoCase(known.name, name)) return known.attach(*this, known, position, report);
 
     if (report != nullptr && !HasExtensionsAncestor(this)) report->Message(this, kReportUnknownChild, name);
@@ -171,7 +171,7 @@ void Node::CopyFrom(const Node& source, Report* report)
 bool Node::Validate(Report* report)
 {
     bool valid = true;
-    for (const ChildSpec& known : KnownChildren()) {
+    for (const ChildEntry& known : KnownChildren()) {
         if (!known.mandatory || IsPresent(known.name, known.kind)) continue;
         if (report != nullptr) report->Message(this, kReportMandatoryMissing, {});
         valid = false;
@@ -202,7 +202,7 @@ bool Node::RemoveChild(Node* child, Report* report)
             }
             removed = true;
         }
-        for (const ChildSpec& known : KnownChildren())
+        for (const ChildEntry& known : KnownChildren())
             if (known.removeItem != nullptr) known.removeItem(*this, child);
     }
     if (!removed && child != nullptr && report != nullptr) report->Message(this, kReportRemoveUnknown, child->Name());

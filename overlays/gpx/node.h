@@ -26,7 +26,7 @@ constexpr std::int32_t kElement = 1;
 
 // What a node is called and how it stands in its parent. The schema's names are static; a plain
 // node keeps its own.
-struct NodeSpec {
+struct NodeEntry {
     std::string name;
     std::int32_t kind;
     bool mandatory;
@@ -34,14 +34,14 @@ struct NodeSpec {
 
 class Node;
 
-// One child the schema gives an element: its spec, and how to reach the member of the element
-// that stands for it (children.h makes these).
-struct ChildSpec : NodeSpec {
+// One child the schema gives an element: its name and kind, and how to reach the member of the
+// element that stands for it (children.h makes these).
+struct ChildEntry : NodeEntry {
     // Makes the child if need be and links it into the owner's list, as Node::AttachAt does.
-    Node* (*attach)(Node& owner, const ChildSpec& spec, Node* position, Report* report);
+    Node* (*attach)(Node& owner, const ChildEntry& entry, Node* position, Report* report);
     // Drops the item from a repeating child's list of items; null for a child that stands once.
     bool (*removeItem)(Node& owner, Node* item);
-    // The address of the member, by which a member finds its own spec.
+    // The address of the member, by which a member finds its own entry.
     const void* (*member)(const Node& owner);
 };
 
@@ -50,8 +50,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) noexcept;
 
 class Node {
 public:
-    // spec outlives the node: a schema table's entry or the plain node's own.
-    Node(Node* parent, const NodeSpec& spec) noexcept;
+    // entry outlives the node: a schema table's entry or the plain node's own.
+    Node(Node* parent, const NodeEntry& entry) noexcept;
     virtual ~Node() = default;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -75,11 +75,11 @@ public:
     virtual bool RemoveChild(Node* child, Report* report);
     // The children the schema gives this node's class, in schema order: AddChild searches them in
     // this order and Validate checks the mandatory ones.
-    virtual std::span<const ChildSpec> KnownChildren() const noexcept { return {}; }
+    virtual std::span<const ChildEntry> KnownChildren() const noexcept { return {}; }
 
-    const std::string& Name() const noexcept { return spec_->name; }
-    std::int32_t Kind() const noexcept { return spec_->kind; }
-    bool IsMandatory() const noexcept { return spec_->mandatory; }
+    const std::string& Name() const noexcept { return entry_->name; }
+    std::int32_t Kind() const noexcept { return entry_->kind; }
+    bool IsMandatory() const noexcept { return entry_->mandatory; }
     // The children of each kind in document order.
     std::span<Node* const> Attributes() const noexcept;
     std::span<Node* const> Elements() const noexcept;
@@ -91,7 +91,7 @@ public:
     void InsertChild(Node* node, Node* position, Report* report);
 
 protected:
-    const NodeSpec* spec_;
+    const NodeEntry* entry_;
     Node* parent_;
     std::string value_;
 
@@ -114,8 +114,8 @@ private:
     mutable std::unique_ptr<Links> links_;
 };
 
-// The spec of the owner's child whose member stands at that address.
-const ChildSpec& SpecOfMember(const Node& owner, const void* member);
+// The entry of the owner's child whose member stands at that address.
+const ChildEntry& EntryOfMember(const Node& owner, const void* member);
 
 // Every node made on the heap by the model or the parser, in the order they were made.
 extern std::vector<Node*> g_gpxNodes;

@@ -11,7 +11,7 @@ namespace {
 std::string DescribeKnownChildren(const gpx::Node& node)
 {
     std::string text;
-    for (const gpx::ChildSpec& child : node.KnownChildren()) {
+    for (const gpx::ChildEntry& child : node.KnownChildren()) {
         if (!text.empty()) text += ' ';
         text += child.name + (child.kind == gpx::kAttribute ? ":A" : ":E") + (child.mandatory ? ":M" : "");
     }
