@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/embedded_tables.h"
+#include "core/large_page_heap.h"
 #include "net/raw_http.h"
 #include "net/request_cipher.h"
 #include "presentation/presentation_library.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr uint8_t kEncProduct = 1;
 constexpr int32_t kImportCodePage = 0;
 constexpr int32_t kRequestTimeoutSeconds = 120;
+constexpr size_t kHeapReserveBytes = size_t{64} << 20;
 
 int Fail(const char* why) {
   std::fprintf(stderr, "convert_cell_run: %s\n", why);
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: convert_cell_run CELL.000 OUTPUT.oec PORT\n");
     return 2;
   }
+  ReserveLargePageHeap(kHeapReserveBytes);
   PresentationLibrary library;
   if (const std::string why = Bench::LoadEmbeddedTables(library); !why.empty()) return Fail(why.c_str());
 
