@@ -58,7 +58,9 @@ public:
     explicit CellWriter(const OecCellContent& content) : content_(content) {}
 
     bool LayoutCell();
-    bool Write(FileReader& file);
+    // Lays the whole cell out in memory, front to back; the layout's size is checked at the end.
+    bool Write();
+    const std::vector<std::uint8_t>& Image() const noexcept { return image_; }
 
 private:
     // A leaf's feature, checked against the kind the layer's entries need.
@@ -78,8 +80,8 @@ private:
     void WriteGeometry(const S57FeatureL& feature, bool area, std::vector<std::uint8_t>& out) const;
     static std::int64_t GeometryBlockSize(const S57FeatureL& feature, bool area) noexcept;
 
-    bool Put(FileReader& file, const std::vector<std::uint8_t>& bytes);
-    bool PutRecord(FileReader& file, const S57Feature& feature);
+    void Put(const std::vector<std::uint8_t>& bytes);
+    bool PutRecord(const S57Feature& feature);
     void WriteNodeRecord(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const;
     bool WriteEntries(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const;
     OecHeader WriteHeader() const;
@@ -98,6 +100,8 @@ private:
     std::int32_t ruleOffset_ = 0;
     std::int32_t keyOffset_ = 0;
     std::vector<std::uint8_t> scratch_;
+    // The cell's bytes, written to its file in one piece.
+    std::vector<std::uint8_t> image_;
 };
 
 bool CellWriter::Advance(std::int64_t bytes) noexcept
@@ -337,23 +341,20 @@ OecHeader CellWriter::WriteHeader() const
     return header;
 }
 
-bool CellWriter::Put(FileReader& file, const std::vector<std::uint8_t>& bytes)
+void CellWriter::Put(const std::vector<std::uint8_t>& bytes)
 {
-    if (bytes.empty()) return true;
-    return file.Write(bytes.data(), static_cast<std::int32_t>(bytes.size())) == static_cast<std::int32_t>(bytes.size());
+    image_.insert(image_.end(), bytes.begin(), bytes.end());
 }
 
-bool CellWriter::PutRecord(FileReader& file, const S57Feature& feature)
+bool CellWriter::PutRecord(const S57Feature& feature)
 {
     if (!WriteAttributeRecord(feature, scratch_)) return false;
     // The layout sized every record from the same bytes; a difference would misplace every offset
     // after it.
     if (static_cast<std::int64_t>(scratch_.size()) != recordSizes_.at(&feature)) return false;
-    std::vector<std::uint8_t> record;
-    record.reserve(scratch_.size() + kLengthFieldSize);
-    AppendLE(record, static_cast<std::int32_t>(scratch_.size()));
-    record.insert(record.end(), scratch_.begin(), scratch_.end());
-    return Put(file, record);
+    AppendLE(image_, static_cast<std::int32_t>(scratch_.size()));
+    Put(scratch_);
+    return true;
 }
 
 void CellWriter::WriteNodeRecord(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const
@@ -408,25 +409,29 @@ bool CellWriter::WriteEntries(const LayerPlan& plan, const RStar::Node& node, st
     return true;
 }
 
-bool CellWriter::Write(FileReader& file)
+bool CellWriter::Write()
 {
+    image_.clear();
+    image_.reserve(static_cast<std::size_t>(next_));
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> descriptors;
     for (const OecDescriptor& descriptor : descriptors_) AppendOecDescriptor(descriptor, descriptors);
     OecHeader header = WriteHeader();
     header.crc = OecCrc32(0, descriptors.data(), descriptors.size());
     AppendOecHeader(header, bytes);
-    if (!Put(file, bytes) || !Put(file, descriptors)) return false;
+    Put(bytes);
+    Put(descriptors);
 
     for (const LayerPlan& plan : plans_) {
         for (const RStar::Node* node : plan.inner) {
             WriteNodeRecord(plan, *node, bytes);
-            if (!Put(file, bytes)) return false;
+            Put(bytes);
         }
     }
     for (const LayerPlan& plan : plans_) {
         for (const RStar::Node* node : plan.bottom) {
-            if (!WriteEntries(plan, *node, bytes) || !Put(file, bytes)) return false;
+            if (!WriteEntries(plan, *node, bytes)) return false;
+            Put(bytes);
         }
     }
     std::unordered_set<const S57Feature*> written;
@@ -436,29 +441,27 @@ bool CellWriter::Write(FileReader& file)
             const auto& line = static_cast<const S57FeatureL&>(*ref.feature);
             const bool area = plan.entryKind == kOecKindAreas;
             WriteGeometry(line, area, bytes);
-            if (static_cast<std::int64_t>(bytes.size()) != GeometryBlockSize(line, area) || !Put(file, bytes)) return false;
+            if (static_cast<std::int64_t>(bytes.size()) != GeometryBlockSize(line, area)) return false;
+            Put(bytes);
         }
-        return PutRecord(file, *ref.feature);
+        return PutRecord(*ref.feature);
     });
     if (!featuresWritten || !ForEachEdge([&](const EdgeGeom& edge) {
-            bytes.clear();
             for (const IntPoint& point : edge.points) {
-                AppendLE(bytes, point.x);
-                AppendLE(bytes, point.y);
+                AppendLE(image_, point.x);
+                AppendLE(image_, point.y);
             }
-            return Put(file, bytes);
+            return true;
         })) {
         return false;
     }
     if (!content_.plainFeatures.empty()) {
-        bytes.clear();
-        for (const S57Feature* feature : content_.plainFeatures) AppendLE(bytes, feature->objl);
-        if (!Put(file, bytes)) return false;
+        for (const S57Feature* feature : content_.plainFeatures) AppendLE(image_, feature->objl);
         for (const S57Feature* feature : content_.plainFeatures) {
-            if (!PutRecord(file, *feature)) return false;
+            if (!PutRecord(*feature)) return false;
         }
     }
-    if (content_.ruleBlock != nullptr && !Put(file, *content_.ruleBlock)) return false;
+    if (content_.ruleBlock != nullptr) Put(*content_.ruleBlock);
     bytes.clear();
     OecKeyCounts counts{};
     for (std::size_t group = 0; group < kOecKeyGroups; ++group) counts[group] = static_cast<std::int32_t>(keyGroups_[group].size());
@@ -466,7 +469,9 @@ bool CellWriter::Write(FileReader& file)
     for (const auto& group : keyGroups_) {
         for (const OecKeyEntry& entry : group) AppendOecKeyEntry(entry, bytes);
     }
-    return Put(file, bytes);
+    Put(bytes);
+    // Every offset was given by the layout: bytes that do not end where it ended misplace them.
+    return static_cast<std::int64_t>(image_.size()) == next_;
 }
 
 }  // namespace
@@ -474,11 +479,12 @@ bool CellWriter::Write(FileReader& file)
 bool WriteOecCell(const OecCellContent& content, const std::string& path)
 {
     CellWriter writer(content);
-    if (path.empty() || !writer.LayoutCell()) return false;
+    if (path.empty() || !writer.LayoutCell() || !writer.Write()) return false;
     const std::string temporary = path + kTemporarySuffix;
     FileReader file;
     if (!file.OpenWithMode(temporary, "wb")) return false;
-    bool ok = writer.Write(file);
+    const std::vector<std::uint8_t>& image = writer.Image();
+    bool ok = std::fwrite(image.data(), 1, image.size(), file.Stream()) == image.size();
     // The data must be on disk before the rename makes it the cell, or a crash could leave a
     // renamed but empty file in place of the old cell.
     ok = ok && std::fflush(file.Stream()) == 0 && ::fsync(::fileno(file.Stream())) == 0;
