@@ -8,7 +8,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "core/reader.h"
 #include "s57/s57_feature.h"
@@ -44,6 +47,10 @@ std::uint8_t ByteAt(const std::vector<std::uint8_t>& bytes, std::size_t i) noexc
     return i < bytes.size() ? bytes[i] : kAbsent;
 }
 
+// The most bytes the write pass holds before handing them to the file: the buffer is reused, so
+// a cell of any size touches this much fresh memory, and the file is written in few calls.
+constexpr std::size_t kOutputChunkBytes = std::size_t{1} << 18;
+
 // One layer with its nodes in file order.
 struct LayerPlan {
     const OecCellContent::Layer* layer = nullptr;
@@ -53,14 +60,23 @@ struct LayerPlan {
     std::vector<const RStar::Node*> bottom;  // left to right
 };
 
+// Where the layout put a point, sounding, line or area feature, and what its entries and blocks
+// repeat for it.
+struct FeaturePlacement {
+    std::int32_t offset = 0;
+    std::int64_t recordSize = 0;
+    std::uint8_t flags = 0;  // date and information
+    std::uint8_t soundingFlags = 0;  // swept and low accuracy, for sounding features
+};
+
 class CellWriter {
 public:
     explicit CellWriter(const OecCellContent& content) : content_(content) {}
 
     bool LayoutCell();
-    // Lays the whole cell out in memory, front to back; the layout's size is checked at the end.
-    bool Write();
-    const std::vector<std::uint8_t>& Image() const noexcept { return image_; }
+    // Writes the cell front to back to the open file `fd`, in chunks; false when a write fails or
+    // the bytes do not end where the layout ended.
+    bool Write(int fd);
 
 private:
     // A leaf's feature, checked against the kind the layer's entries need.
@@ -77,11 +93,16 @@ private:
     bool WriteAttributeRecord(const S57Feature& feature, std::vector<std::uint8_t>& out) const;
     bool AttributeRecordSize(const S57Feature& feature, std::int64_t& size);
     std::uint8_t FeatureFlags(const S57Feature& feature) const;
-    void WriteGeometry(const S57FeatureL& feature, bool area, std::vector<std::uint8_t>& out) const;
+    std::uint8_t SoundingFlags(const S57FeatureS& feature) const;
+    void WriteGeometry(const S57FeatureL& feature, bool area, std::uint8_t featureFlags,
+                       std::vector<std::uint8_t>& out) const;
     static std::int64_t GeometryBlockSize(const S57FeatureL& feature, bool area) noexcept;
 
     void Put(const std::vector<std::uint8_t>& bytes);
-    bool PutRecord(const S57Feature& feature);
+    bool PutRecord(const S57Feature& feature, std::int64_t laidOutSize);
+    // Hands the buffered bytes to the file and starts their write-back, so that the closing fsync
+    // finds most of the cell on its way to the disk.
+    bool Flush();
     void WriteNodeRecord(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const;
     bool WriteEntries(const LayerPlan& plan, const RStar::Node& node, std::vector<std::uint8_t>& out) const;
     OecHeader WriteHeader() const;
@@ -91,17 +112,24 @@ private:
     std::vector<OecDescriptor> descriptors_;
     std::unordered_map<const RStar::Node*, std::int32_t> nodeOffsets_;
     // Point and sounding feature records; line and area geometry blocks.
-    std::unordered_map<const S57Feature*, std::int32_t> featureOffsets_;
+    std::unordered_map<const S57Feature*, FeaturePlacement> placements_;
     std::unordered_map<const EdgeGeom*, std::int32_t> edgeOffsets_;
-    std::unordered_map<const S57Feature*, std::int64_t> recordSizes_;
+    // The order in which the layout met them, which the write pass repeats: features with the
+    // entry kind of their layer, edges, and the record sizes of the plain features.
+    std::vector<std::pair<const S57Feature*, std::uint8_t>> featureOrder_;
+    std::vector<const EdgeGeom*> edgeOrder_;
+    std::vector<std::int64_t> plainRecordSizes_;
     std::array<std::vector<OecKeyEntry>, kOecKeyGroups> keyGroups_;
     std::int64_t next_ = 0;
     std::int32_t plainOffset_ = 0;
     std::int32_t ruleOffset_ = 0;
     std::int32_t keyOffset_ = 0;
     std::vector<std::uint8_t> scratch_;
-    // The cell's bytes, written to its file in one piece.
-    std::vector<std::uint8_t> image_;
+    // Bytes not yet handed to the file; `flushed_` counts those that were.
+    std::vector<std::uint8_t> output_;
+    int fd_ = -1;
+    std::int64_t flushed_ = 0;
+    bool failed_ = false;
 };
 
 bool CellWriter::Advance(std::int64_t bytes) noexcept
@@ -187,7 +215,6 @@ bool CellWriter::AttributeRecordSize(const S57Feature& feature, std::int64_t& si
 {
     if (!WriteAttributeRecord(feature, scratch_)) return false;
     size = static_cast<std::int64_t>(scratch_.size());
-    recordSizes_[&feature] = size;
     return true;
 }
 
@@ -199,6 +226,17 @@ std::uint8_t CellWriter::FeatureFlags(const S57Feature& feature) const
     return flags;
 }
 
+std::uint8_t CellWriter::SoundingFlags(const S57FeatureS& feature) const
+{
+    std::uint8_t swept = 0;
+    std::uint8_t lowAccuracy = 0;
+    feature.GetSoundingFlags(content_.dictionary, swept, lowAccuracy);
+    std::uint8_t flags = 0;
+    if (swept != 0) flags |= kOecFlagSwept;
+    if (lowAccuracy != 0) flags |= kOecFlagLowAccuracy;
+    return flags;
+}
+
 std::int64_t CellWriter::GeometryBlockSize(const S57FeatureL& feature, bool area) noexcept
 {
     const std::int32_t edges = feature.EdgeCount();
@@ -207,7 +245,8 @@ std::int64_t CellWriter::GeometryBlockSize(const S57FeatureL& feature, bool area
     return OecAreaBlockSize(edges, rings);
 }
 
-void CellWriter::WriteGeometry(const S57FeatureL& feature, bool area, std::vector<std::uint8_t>& out) const
+void CellWriter::WriteGeometry(const S57FeatureL& feature, bool area, std::uint8_t featureFlags,
+                               std::vector<std::uint8_t>& out) const
 {
     std::vector<std::uint8_t> flags;
     std::vector<OecEdgeRef> refs;
@@ -226,7 +265,7 @@ void CellWriter::WriteGeometry(const S57FeatureL& feature, bool area, std::vecto
         refs.push_back({edgeOffsets_.at(&edge), kOecPointSize * edge.PointCount()});
     }
     out.clear();
-    AppendOecGeometryBlock(FeatureFlags(feature), flags, refs, area ? &areaFeature->ringEdgeCounts : nullptr, out);
+    AppendOecGeometryBlock(featureFlags, flags, refs, area ? &areaFeature->ringEdgeCounts : nullptr, out);
 }
 
 bool CellWriter::LayoutCell()
@@ -269,13 +308,23 @@ bool CellWriter::LayoutCell()
         descriptors_.push_back(descriptor);
     }
     // Feature records: a sounding feature once, at its first leaf (and any feature once).
+    std::size_t leaves = 0;
+    for (const LayerPlan& plan : plans_) {
+        for (const RStar::Node* node : plan.bottom) leaves += static_cast<std::size_t>(node->ChildCount());
+    }
+    placements_.reserve(leaves);
+    featureOrder_.reserve(leaves);
     const bool featuresLaidOut = ForEachLeaf(false, [&](const LayerPlan& plan, const OecLeafRef& ref) {
         const S57Feature& feature = *ref.feature;
-        if (featureOffsets_.count(&feature) != 0) return true;
-        std::int64_t recordSize = 0;
-        if (!AttributeRecordSize(feature, recordSize)) return false;
+        const auto [placed, isNew] = placements_.try_emplace(&feature);
+        if (!isNew) return true;
+        FeaturePlacement& placement = placed->second;
+        if (!AttributeRecordSize(feature, placement.recordSize)) return false;
         const auto offset = static_cast<std::int32_t>(next_);
-        featureOffsets_[&feature] = offset;
+        placement.offset = offset;
+        placement.flags = FeatureFlags(feature);
+        if (plan.entryKind == kOecKindSoundings) placement.soundingFlags = SoundingFlags(static_cast<const S57FeatureS&>(feature));
+        featureOrder_.emplace_back(&feature, plan.entryKind);
         std::int64_t blockSize = 0;
         KeyGroup group = kPointGroup;
         if (plan.entryKind == kOecKindSoundings) {
@@ -286,11 +335,12 @@ bool CellWriter::LayoutCell()
             group = area ? kAreaGroup : kLineGroup;
         }
         keyGroups_[group].push_back({feature.lnam, offset});
-        return Advance(blockSize + kLengthFieldSize + recordSize);
+        return Advance(blockSize + kLengthFieldSize + placement.recordSize);
     });
     // Edge point arrays, each edge where it is met first.
     if (!featuresLaidOut || !ForEachEdge([&](const EdgeGeom& edge) {
             edgeOffsets_[&edge] = static_cast<std::int32_t>(next_);
+            edgeOrder_.push_back(&edge);
             return Advance(std::int64_t{kOecPointSize} * edge.PointCount());
         })) {
         return false;
@@ -302,6 +352,7 @@ bool CellWriter::LayoutCell()
             !Advance(kClassCodeSize + kLengthFieldSize + recordSize)) {
             return false;
         }
+        plainRecordSizes_.push_back(recordSize);
     }
     ruleOffset_ = static_cast<std::int32_t>(next_);
     const std::int64_t ruleSize = content_.ruleBlock != nullptr ? static_cast<std::int64_t>(content_.ruleBlock->size()) : 0;
@@ -341,18 +392,36 @@ OecHeader CellWriter::WriteHeader() const
     return header;
 }
 
-void CellWriter::Put(const std::vector<std::uint8_t>& bytes)
+bool CellWriter::Flush()
 {
-    image_.insert(image_.end(), bytes.begin(), bytes.end());
+    std::size_t done = 0;
+    while (!failed_ && done < output_.size()) {
+        const ssize_t written = ::write(fd_, output_.data() + done, output_.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) failed_ = true;
+        else done += static_cast<std::size_t>(written);
+    }
+    if (!failed_) {
+        ::sync_file_range(fd_, flushed_, static_cast<off_t>(done), SYNC_FILE_RANGE_WRITE);
+        flushed_ += static_cast<std::int64_t>(done);
+    }
+    output_.clear();
+    return !failed_;
 }
 
-bool CellWriter::PutRecord(const S57Feature& feature)
+void CellWriter::Put(const std::vector<std::uint8_t>& bytes)
+{
+    output_.insert(output_.end(), bytes.begin(), bytes.end());
+    if (output_.size() >= kOutputChunkBytes) Flush();
+}
+
+bool CellWriter::PutRecord(const S57Feature& feature, std::int64_t laidOutSize)
 {
     if (!WriteAttributeRecord(feature, scratch_)) return false;
     // The layout sized every record from the same bytes; a difference would misplace every offset
     // after it.
-    if (static_cast<std::int64_t>(scratch_.size()) != recordSizes_.at(&feature)) return false;
-    AppendLE(image_, static_cast<std::int32_t>(scratch_.size()));
+    if (static_cast<std::int64_t>(scratch_.size()) != laidOutSize) return false;
+    AppendLE(output_, static_cast<std::int32_t>(scratch_.size()));
     Put(scratch_);
     return true;
 }
@@ -385,19 +454,16 @@ bool CellWriter::WriteEntries(const LayerPlan& plan, const RStar::Node& node, st
     }
     for (const OecLeafRef& ref : leaves) {
         const S57Feature& feature = *ref.feature;
-        const std::int32_t offset = featureOffsets_.at(&feature);
+        const FeaturePlacement& placement = placements_.at(&feature);
+        const std::int32_t offset = placement.offset;
         if (plan.entryKind == kOecKindPoints) {
             const PointGeom& point = *static_cast<const S57FeatureP&>(feature).point;
-            const auto flags = static_cast<std::uint8_t>((point.quapos & kOecQuaposMask) | FeatureFlags(feature));
+            const auto flags = static_cast<std::uint8_t>((point.quapos & kOecQuaposMask) | placement.flags);
             AppendOecPointEntry({point.x, point.y, flags, offset}, out);
         } else if (plan.entryKind == kOecKindSoundings) {
             const auto& soundings = static_cast<const S57FeatureS&>(feature);
-            std::uint8_t swept = 0;
-            std::uint8_t lowAccuracy = 0;
-            soundings.GetSoundingFlags(content_.dictionary, swept, lowAccuracy);
-            std::uint8_t flags = (soundings.soundings->quapos & kOecQuaposMask) | FeatureFlags(feature);
-            if (swept != 0) flags |= kOecFlagSwept;
-            if (lowAccuracy != 0) flags |= kOecFlagLowAccuracy;
+            const auto flags = static_cast<std::uint8_t>((soundings.soundings->quapos & kOecQuaposMask) |
+                                                         placement.flags | placement.soundingFlags);
             const SoundingPoint& point = sounding(ref);
             AppendOecSoundingEntry({point.x, point.y, point.z, flags, offset}, out);
         } else {
@@ -409,10 +475,10 @@ bool CellWriter::WriteEntries(const LayerPlan& plan, const RStar::Node& node, st
     return true;
 }
 
-bool CellWriter::Write()
+bool CellWriter::Write(int fd)
 {
-    image_.clear();
-    image_.reserve(static_cast<std::size_t>(next_));
+    fd_ = fd;
+    output_.reserve(kOutputChunkBytes + kOutputChunkBytes / 4);
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> descriptors;
     for (const OecDescriptor& descriptor : descriptors_) AppendOecDescriptor(descriptor, descriptors);
@@ -434,31 +500,31 @@ bool CellWriter::Write()
             Put(bytes);
         }
     }
-    std::unordered_set<const S57Feature*> written;
-    const bool featuresWritten = ForEachLeaf(false, [&](const LayerPlan& plan, const OecLeafRef& ref) {
-        if (!written.insert(ref.feature).second) return true;
-        if (plan.entryKind == kOecKindLines || plan.entryKind == kOecKindAreas) {
-            const auto& line = static_cast<const S57FeatureL&>(*ref.feature);
-            const bool area = plan.entryKind == kOecKindAreas;
-            WriteGeometry(line, area, bytes);
+    for (const auto& [feature, entryKind] : featureOrder_) {
+        const FeaturePlacement& placement = placements_.at(feature);
+        if (entryKind == kOecKindLines || entryKind == kOecKindAreas) {
+            const auto& line = static_cast<const S57FeatureL&>(*feature);
+            const bool area = entryKind == kOecKindAreas;
+            WriteGeometry(line, area, placement.flags, bytes);
             if (static_cast<std::int64_t>(bytes.size()) != GeometryBlockSize(line, area)) return false;
             Put(bytes);
         }
-        return PutRecord(*ref.feature);
-    });
-    if (!featuresWritten || !ForEachEdge([&](const EdgeGeom& edge) {
-            for (const IntPoint& point : edge.points) {
-                AppendLE(image_, point.x);
-                AppendLE(image_, point.y);
-            }
-            return true;
-        })) {
-        return false;
+        if (!PutRecord(*feature, placement.recordSize)) return false;
+    }
+    for (const EdgeGeom* edge : edgeOrder_) {
+        bytes.clear();
+        for (const IntPoint& point : edge->points) {
+            AppendLE(bytes, point.x);
+            AppendLE(bytes, point.y);
+        }
+        Put(bytes);
     }
     if (!content_.plainFeatures.empty()) {
-        for (const S57Feature* feature : content_.plainFeatures) AppendLE(image_, feature->objl);
-        for (const S57Feature* feature : content_.plainFeatures) {
-            if (!PutRecord(*feature)) return false;
+        bytes.clear();
+        for (const S57Feature* feature : content_.plainFeatures) AppendLE(bytes, feature->objl);
+        Put(bytes);
+        for (std::size_t i = 0; i < content_.plainFeatures.size(); ++i) {
+            if (!PutRecord(*content_.plainFeatures[i], plainRecordSizes_[i])) return false;
         }
     }
     if (content_.ruleBlock != nullptr) Put(*content_.ruleBlock);
@@ -471,7 +537,7 @@ bool CellWriter::Write()
     }
     Put(bytes);
     // Every offset was given by the layout: bytes that do not end where it ended misplace them.
-    return static_cast<std::int64_t>(image_.size()) == next_;
+    return Flush() && flushed_ == next_;
 }
 
 }  // namespace
@@ -479,12 +545,12 @@ bool CellWriter::Write()
 bool WriteOecCell(const OecCellContent& content, const std::string& path)
 {
     CellWriter writer(content);
-    if (path.empty() || !writer.LayoutCell() || !writer.Write()) return false;
+    if (path.empty() || !writer.LayoutCell()) return false;
     const std::string temporary = path + kTemporarySuffix;
     FileReader file;
     if (!file.OpenWithMode(temporary, "wb")) return false;
-    const std::vector<std::uint8_t>& image = writer.Image();
-    bool ok = std::fwrite(image.data(), 1, image.size(), file.Stream()) == image.size();
+    // The writer goes past the stream's buffer to the file itself; nothing is buffered there.
+    bool ok = writer.Write(::fileno(file.Stream()));
     // The data must be on disk before the rename makes it the cell, or a crash could leave a
     // renamed but empty file in place of the old cell.
     ok = ok && std::fflush(file.Stream()) == 0 && ::fsync(::fileno(file.Stream())) == 0;

@@ -3,8 +3,8 @@
 // values) as one .oec cell in the layout of store/oec_layout.h.
 //
 // Two passes over the same data: the layout pass gives every record its offset and builds the
-// layer descriptors and the key block; the write pass lays the bytes out front to back in memory,
-// and they reach the file in one write. The bytes
+// layer descriptors and the key block; the write pass writes the file front to back, through one
+// reused buffer, in the order the layout met every record. The bytes
 // depend only on the content: layers in key order, nodes, leaves and edges in tree order, never
 // in the order of addresses or hash maps. The cell is written to a temporary file beside the
 // target and renamed over it only when complete, so a failed write never replaces a good cell.

@@ -3,6 +3,8 @@
 #include "s57/to_oec.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 #include "presentation/inst_list.h"
 #include "presentation/presentation_library.h"
@@ -107,6 +109,7 @@ void ToOEC::Clear() {
   layers.clear();
   header.Clear();
   geomExt.clear();
+  depthContextsAhead.clear();
   sharedEdges.clear();
   floatingAids.clear();
   beacons.clear();
@@ -133,8 +136,31 @@ bool ToOEC::BuildFeatures(const S57Reader& reader, uint8_t productSpec, HttpCli&
   if (!BuildGeometry(reader)) return false;
   const std::vector<uint8_t> payload = RulePayload(productSpec);
   std::vector<uint8_t> records;
-  if (ChartRuleRequest::RequestRules(client, workspaceName, userName, passwordHash, payload.data(), payload.size(),
-                                     &records) != kRulesSucceeded) {
+  int32_t result = kRulesExchangeFailed;
+  std::exception_ptr failure;
+  // The request (compressing the payload, then waiting for the service) runs beside the
+  // containment tests that need no rules. The thread touches only the client and these locals.
+  std::thread request([&] {
+    try {
+      result = ChartRuleRequest::RequestRules(client, workspaceName, userName, passwordHash, payload.data(),
+                                              payload.size(), &records);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    WorkOutDepthContextsAhead();
+  } catch (...) {
+    request.join();
+    Clear();
+    throw;
+  }
+  request.join();
+  if (failure) {
+    Clear();
+    std::rethrow_exception(failure);
+  }
+  if (result != kRulesSucceeded) {
     Clear();
     return false;
   }
@@ -285,6 +311,7 @@ bool ToOEC::ApplyRules(uint8_t productSpec, const std::vector<uint8_t>& records)
   }
   ruleBlockSize = static_cast<int32_t>(ruleBlock.size());
   layerCount = static_cast<int32_t>(layers.size());
+  depthContextsAhead.clear();
   header.product = productSpec;
   return true;
 }

@@ -110,6 +110,10 @@ class ToOEC {
   void ComputeCellExtent();
   // Fills the class sets that the extension records look neighbours up in.
   void IndexSpecialClasses();
+  // Fills depthContextsAhead: the depth-context record of every obstruction, underwater rock and
+  // wreck, in feature order. Such a record depends on the feature and the depth areas alone, not
+  // on the rules, so it is the same whenever it is worked out.
+  void WorkOutDepthContextsAhead();
   // Builds and keeps the extension record of a feature from its rules, if it needs one.
   void BuildGeomExt(S57Feature& feature, const PresentationRule* ruleA, const PresentationRule* ruleB);
   const GeomExtRecord* FindGeomExt(const S57Feature& feature) const;
@@ -138,6 +142,10 @@ class ToOEC {
   std::vector<S57FeatureA*> depthAreas;
   BoxGrid depthAreaGrid;  // the bounds of depthAreas, by their positions there
   std::map<const S57Feature*, std::unique_ptr<GeomExtRecord>> geomExt;  // looked up only
+  // Depth-context records worked out while the rule request was under way, for the classes whose
+  // rules usually ask for one; a null record where none is due. BuildGeomExt takes a feature's
+  // record from here when its rules ask for one, and the rest is dropped with the reply applied.
+  std::map<const S57Feature*, std::unique_ptr<GeomExtRecord>> depthContextsAhead;
 
   IntRect cellExtent;  // raw coordinates: min x, min y, max x, max y
   MercatorProjection projection;

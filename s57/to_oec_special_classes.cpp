@@ -144,7 +144,8 @@ void ToOEC::BuildGeomExt(S57Feature& feature, const PresentationRule* ruleA, con
       } else if (procedure == kProcedureLights && point) {
         record = LightRecord(static_cast<const S57FeatureP&>(feature));
       } else if (procedure == kProcedureObstrn || (procedure == kProcedureWrecks && (point || area))) {
-        record = DepthContextRecord(feature);
+        const auto ahead = depthContextsAhead.find(&feature);
+        record = ahead != depthContextsAhead.end() ? std::move(ahead->second) : DepthContextRecord(feature);
       } else if (procedure == kProcedureDepare && area) {
         record = EdgeRecord(static_cast<const S57FeatureA&>(feature));
       } else {
@@ -154,6 +155,18 @@ void ToOEC::BuildGeomExt(S57Feature& feature, const PresentationRule* ruleA, con
       return;
     }
   }
+}
+
+void ToOEC::WorkOutDepthContextsAhead() {
+  const auto workOut = [this](const auto& features) {
+    for (const auto& feature : features) {
+      if (IsAnyOf(ClassAcronym(dictionary, *feature), {"OBSTRN", "UWTROC", "WRECKS"}))
+        depthContextsAhead[feature.get()] = DepthContextRecord(*feature);
+    }
+  };
+  workOut(pointFeatures);
+  workOut(lineFeatures);
+  workOut(areaFeatures);
 }
 
 std::unique_ptr<GeomExtRecord> ToOEC::TopmarkRecord(const S57FeatureP& feature) const {

@@ -33,6 +33,10 @@ using namespace TavrikTest;
 // The code page the import dialog offers by default.
 constexpr int32_t kImportCodePage = 0;
 constexpr uint8_t kEncProduct = 1;
+// OBSTRN, whose rules ask for the depth areas around each obstruction.
+constexpr int32_t kObstructionClass = 86;
+// Nothing listens on port 1 of the loopback address: the connection is refused at once.
+constexpr uint16_t kUnreachablePort = 1;
 
 struct SharedCell {
   std::filesystem::path path;
@@ -381,6 +385,57 @@ TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
     EXPECT_EQ(reader.recordUpdatesFailed.size(), expected.recordUpdatesFailed);
     EXPECT_EQ(droppedTotal, expected.leftOut);
   }
+}
+
+// The depth-context records worked out while the rule request is under way are the records the
+// reply's rules ask for: US4MD81M's obstructions and wrecks have them, and the cell converted with
+// them is byte for byte the cell converted when every record is worked out after the reply.
+TEST_F(CellConversion, DepthContextsWorkedOutAheadWriteTheSameCell) {
+  const auto cell = NoaaCell("000");
+  if (!std::filesystem::exists(cell)) GTEST_SKIP() << "the NOAA cell is not in the shared data folder";
+  S57Reader reader(&g_dictionary, kImportCodePage);
+  ASSERT_TRUE(reader.ReadCell(cell.string(), true));
+
+  ToOEC ahead(false);
+  ASSERT_TRUE(ahead.BuildFeatures(reader, kEncProduct, client_, "workspace", "tester", 0x5EEDull));
+  EXPECT_TRUE(ahead.depthContextsAhead.empty()) << "records worked out ahead outlive the reply";
+  int obstructionRecords = 0;
+  for (const auto& point : ahead.pointFeatures)
+    if (point->objl == kObstructionClass && ahead.FindGeomExt(*point) != nullptr) ++obstructionRecords;
+  EXPECT_GT(obstructionRecords, 0);
+
+  ToOEC after(false);
+  ASSERT_TRUE(after.BuildGeometry(reader));
+  const std::vector<uint8_t> payload = after.RulePayload(kEncProduct);
+  std::vector<uint8_t> records;
+  ASSERT_EQ(ChartRuleRequest::RequestRules(client_, "workspace", "tester", 0x5EEDull, payload.data(), payload.size(),
+                                           &records),
+            kRulesSucceeded);
+  ASSERT_TRUE(after.depthContextsAhead.empty());
+  ASSERT_TRUE(after.ApplyRules(kEncProduct, records));
+
+  const auto aheadFile = folder_.Path() / "ahead.oec";
+  const auto afterFile = folder_.Path() / "after.oec";
+  ASSERT_TRUE(ahead.WriteOEC(aheadFile.string()));
+  ASSERT_TRUE(after.WriteOEC(afterFile.string()));
+  EXPECT_TRUE(FileBytes(aheadFile) == FileBytes(afterFile));
+}
+
+// A service that cannot be reached ends the conversion with false and an empty converter, the
+// work done beside the request included.
+TEST_F(CellConversion, AnUnreachableServiceLeavesTheConverterEmpty) {
+  const auto cell = NoaaCell("000");
+  if (!std::filesystem::exists(cell)) GTEST_SKIP() << "the NOAA cell is not in the shared data folder";
+  S57Reader reader(&g_dictionary, kImportCodePage);
+  ASSERT_TRUE(reader.ReadCell(cell.string(), true));
+  g_chartServicePort = kUnreachablePort;
+  ToOEC converter(false);
+  EXPECT_FALSE(converter.BuildFeatures(reader, kEncProduct, client_, "workspace", "tester", 0x5EEDull));
+  EXPECT_TRUE(converter.pointFeatures.empty());
+  EXPECT_TRUE(converter.areaFeatures.empty());
+  EXPECT_TRUE(converter.depthContextsAhead.empty());
+  EXPECT_TRUE(converter.geomExt.empty());
+  EXPECT_TRUE(converter.layers.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedCells, CellConversion, testing::ValuesIn(CellsToConvert()),
