@@ -27,8 +27,11 @@ class RecordIndex {
     entries_.clear();
     entries_.reserve(records.size());
     for (const auto& record : records) entries_.emplace_back(record->RCID, &*record);
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const value_type& a, const value_type& b) { return a.first < b.first; });
+    // Cells usually list their records by ascending identifier; the stable sort would still take
+    // a buffer of fresh memory the size of the list.
+    const auto byIdentifier = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+    if (!std::is_sorted(entries_.begin(), entries_.end(), byIdentifier))
+      std::stable_sort(entries_.begin(), entries_.end(), byIdentifier);
     // Keeps the last of each run of equal identifiers.
     auto kept = entries_.begin();
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
