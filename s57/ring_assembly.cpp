@@ -34,6 +34,9 @@ void ChainPhase(const std::vector<int32_t>& list, const std::vector<OrientedEdge
                 std::vector<EdgeRing>& rings) {
   std::vector<bool> taken(list.size(), false);
   std::size_t untaken = list.size();
+  // Every position before this one is taken. Rings usually list their edges in order, so the
+  // search for the next edge starts here rather than walking past the whole chain again.
+  std::size_t firstUntaken = 0;
   for (std::size_t k = 0; k < list.size(); ++k) {
     if (taken[k]) continue;
     taken[k] = true;
@@ -44,7 +47,8 @@ void ChainPhase(const std::vector<int32_t>& list, const std::vector<OrientedEdge
     int64_t pointCount = oriented[static_cast<std::size_t>(list[k])].pointCount;
     while (!(chainStart == chainEnd) && untaken > 0) {
       bool matched = false;
-      for (std::size_t j = 0; j < list.size() && !matched; ++j) {
+      while (firstUntaken < list.size() && taken[firstUntaken]) ++firstUntaken;
+      for (std::size_t j = firstUntaken; j < list.size() && !matched; ++j) {
         if (taken[j]) continue;
         const OrientedEdge& edge = oriented[static_cast<std::size_t>(list[j])];
         if (edge.start == chainEnd) {
