@@ -7,6 +7,7 @@
 
 #include "app/shell/application.h"
 #include "auxdata/service_hosts.h"
+#include "core/large_page_heap.h"
 #include "net/online_map_sources.h"
 #include "net/service_call.h"
 #include "s57/chart_rule_request.h"
@@ -44,6 +45,9 @@ Tavrik::CVostrafelApp::Options OptionsFromEnvironment()
 
 int main(int argc, char** argv)
 {
+    // Before anything is allocated in earnest: imports and the first frames then build on a heap
+    // that faults in 2 MiB at a time.
+    Tavrik::ReserveLargePageHeap(Tavrik::kProgramHeapReserveBytes);
     TakeServicePortFromEnvironment();
     QApplication application(argc, argv);
     Tavrik::CVostrafelApp theApp(OptionsFromEnvironment());

@@ -1,7 +1,8 @@
 // One whole-process conversion of an S-57 cell with its updates into a chart cell, as an import
 // does it: the dictionary and presentation library loaded, the cell read, its rules asked of the
-// chart service at 127.0.0.1:PORT (the stand-in), the features built and the cell written. The
-// peer is `ogr2ogr -f GPKG` on the same cell (compare_peers.sh).
+// chart service at 127.0.0.1:PORT (the stand-in), the features built and the cell written, on
+// the heap reserve the program starts on. The peer is `ogr2ogr -f GPKG` on the same cell
+// (compare_peers.sh).
 // Usage: convert_cell_run CELL.000 OUTPUT.oec PORT
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,6 @@ namespace {
 constexpr uint8_t kEncProduct = 1;
 constexpr int32_t kImportCodePage = 0;
 constexpr int32_t kRequestTimeoutSeconds = 120;
-constexpr size_t kHeapReserveBytes = size_t{64} << 20;
 
 int Fail(const char* why) {
   std::fprintf(stderr, "convert_cell_run: %s\n", why);
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: convert_cell_run CELL.000 OUTPUT.oec PORT\n");
     return 2;
   }
-  ReserveLargePageHeap(kHeapReserveBytes);
+  ReserveLargePageHeap(kProgramHeapReserveBytes);
   PresentationLibrary library;
   if (const std::string why = Bench::LoadEmbeddedTables(library); !why.empty()) return Fail(why.c_str());
 

@@ -12,6 +12,7 @@
 
 #include "bench/embedded_tables.h"
 #include "cloud/workspace_session.h"
+#include "core/large_page_heap.h"
 #include "net/request_cipher.h"
 #include "presentation/presentation_library.h"
 #include "s57/chart_rule_request.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: s57_import_run FOLDER DATA_FOLDER PORT\n");
     return 2;
   }
+  ReserveLargePageHeap(kProgramHeapReserveBytes);
   PresentationLibrary library;
   if (const std::string why = Bench::LoadEmbeddedTables(library); !why.empty()) return Fail(why);
   InitRequestCipher();

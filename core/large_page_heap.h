@@ -11,11 +11,16 @@
 
 namespace Tavrik {
 
-// Grows the heap by `bytes` (rounded up to whole 2 MiB pages), advises that stretch for huge
-// pages and hands it back to the allocator, which keeps it as free heap: blocks under 32 MiB come
-// from the heap from then on, and freed heap is returned to the system only beyond twice the
-// reserve. Call once, at program start, before any thread is started. False where the system
-// refuses (no transparent huge pages, or the heap cannot grow); the program works as before then.
+// The reserve the programs start on: converting US4MD81M with its updates peaks at about 28 MB of
+// heap, and the reserve covers that twice over, in address space only until pages are touched.
+inline constexpr std::size_t kProgramHeapReserveBytes = std::size_t{64} << 20;
+
+// Grows the heap by `bytes` (rounded up to 16 MiB pieces, at most 256 MiB), advises that stretch
+// for huge pages and hands it back to the allocator, which keeps it as free heap: blocks under
+// 32 MiB come from the heap from then on, and freed heap is returned to the system only beyond
+// twice the reserve. Call once, at program start, before any thread is started. False for an empty
+// or larger reserve and where the allocator or the system refuses (a sanitizer's allocator, a heap
+// that cannot grow, a kernel without huge-page advice); the heap stays on 4 KiB pages then.
 bool ReserveLargePageHeap(std::size_t bytes) noexcept;
 
 }  // namespace Tavrik
