@@ -447,8 +447,11 @@ void FrameDrawer::StoreTile(std::uint64_t tile, bool drawn) {
     }
     RenderTileCache::Group* group = cache_->GetGroup(tileSet_.groupKey, true);
     if (drawn) {
+        // Held, the tile is coded after the frame is on screen; the tile canvas gets other pixels,
+        // which the next tile pass clears.
         ImageLock pixels;
-        if (pixels.Lock(&tileCanvas_.GetImage()) && pixels.Stride() == static_cast<std::uint32_t>(tileSize_) * 4) {
+        if (!cache_->Hold(group, tile, tileCanvas_.GetImage()) && pixels.Lock(&tileCanvas_.GetImage()) &&
+            pixels.Stride() == static_cast<std::uint32_t>(tileSize_) * 4) {
             cache_->Insert(group, tile, pixels.Data());
         }
     } else {
@@ -528,7 +531,11 @@ void FrameDrawer::ShowRebuiltBase() {
 }
 
 void FrameDrawer::TrimCache() {
-    if (cache_ != nullptr && g_tilesInserted > TilesBetweenTrims(tileSize_)) {
+    if (cache_ == nullptr) {
+        return;
+    }
+    cache_->EncodeHeld();
+    if (g_tilesInserted > TilesBetweenTrims(tileSize_)) {
         cache_->Trim(tileSet_.groupKey, tileSet_.tiles);
         g_tilesInserted = 0;
     }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "portrayal/frames/image_canvas.h"
 #include "ui/canvas/canvas.h"
 
 namespace Tavrik {
@@ -11,6 +12,8 @@ namespace {
 constexpr float kSameValue = 1e-6f;
 // Vertical code of box text laid out from the top of its box.
 constexpr std::int32_t kAlignTop = 3;
+// The scratch image of LoadFonts: only the loading matters, not where the sample lands.
+constexpr std::uint32_t kFontSampleEdge = 32;
 
 }  // namespace
 
@@ -37,6 +40,20 @@ void TextStyle::Attach(Canvas* target) {
     }
     canvas = target;
     ApplyFont();
+}
+
+void TextStyle::LoadFonts() {
+    // Digits and letters, as soundings, light descriptions and names use them.
+    constexpr std::u16string_view kSample = u"Fl(2)WR 10s 12m 5M 0123456789";
+    ImageCanvas scratch(kFontSampleEdge);
+    if (!scratch.IsValid()) {
+        return;
+    }
+    scratch.GetCanvas().BeginDraw();
+    Attach(&scratch.GetCanvas());
+    DrawText(0, 0, kSample, 0, 0, 0, 0);
+    Detach();
+    scratch.GetCanvas().EndDraw();
 }
 
 void TextStyle::SetPixelSize(float mm) {

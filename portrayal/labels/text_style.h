@@ -39,6 +39,10 @@ public:
     // when bound, applied.
     void SetFont(std::u16string_view family, float size, bool italic, bool bold);
 
+    // Draws a sample label on a scratch image, so that the font database and the style's font
+    // are loaded now rather than by the first label of the process (tens of milliseconds).
+    // Nothing without a GUI application; leaves the style unbound.
+    void LoadFonts();
     // A single-line label anchored at (x, y), with the halo first when it is on.
     void DrawText(float x, float y, std::u16string_view text, std::int32_t horizontal, std::int32_t vertical,
                   std::int8_t offsetX, std::int8_t offsetY);

@@ -123,6 +123,7 @@ bool RenderTileCache::Configure(std::int32_t tileSize, Rgba background) {
         decoded_.clear();
         scratch_.reset();
         scratchSize_ = 0;
+        spare_.reset();
     }
     if (background != background_) {
         if (scratch_) {
@@ -218,7 +219,7 @@ int RenderTileCache::FetchForDrawing(Group* group, std::uint64_t tile, std::uint
     return kind;
 }
 
-const Image* RenderTileCache::DecodedImage(const Group& group, std::uint64_t tile, const TileBlob& blob,
+const Image* RenderTileCache::DecodedImage(Group& group, std::uint64_t tile, const TileBlob& blob,
                                            bool& undecodable) {
     const auto found = std::find_if(decoded_.begin(), decoded_.end(), [&](const DecodedTile& decoded) {
         return decoded.group == &group && decoded.tile == tile;
@@ -227,19 +228,10 @@ const Image* RenderTileCache::DecodedImage(const Group& group, std::uint64_t til
         std::rotate(decoded_.begin(), found, found + 1);
         return decoded_.front().image.get();
     }
-    if (decoded_.size() < kDecodedTiles) {
-        auto image = std::make_unique<Image>();
-        if (image->Create(codec_.width, codec_.height)) {
-            decoded_.push_back(DecodedTile{nullptr, 0, std::move(image)});
-        }
-    }
-    if (decoded_.empty()) {
+    if (ReuseDecodedEntry(true) == nullptr) {
         return nullptr;  // memory is short: the caller decodes into its own pixels
     }
-    // The least recently fetched (or a forgotten) entry takes the tile, first in line.
-    std::rotate(decoded_.begin(), decoded_.end() - 1, decoded_.end());
     DecodedTile& kept = decoded_.front();
-    kept.group = nullptr;
     ImageLock lock;
     const bool usable = lock.Lock(kept.image.get()) && lock.Stride() == static_cast<std::uint32_t>(codec_.stride);
     undecodable = usable && !Decode(blob, lock.Data());
@@ -255,11 +247,88 @@ const Image* RenderTileCache::DecodedImage(const Group& group, std::uint64_t til
     return kept.image.get();
 }
 
+RenderTileCache::DecodedTile* RenderTileCache::ReuseDecodedEntry(bool mayMake) {
+    if (mayMake && decoded_.size() < kDecodedTiles) {
+        auto image = std::make_unique<Image>();
+        if (image->Create(codec_.width, codec_.height)) {
+            decoded_.push_back(DecodedTile{nullptr, 0, std::move(image)});
+        }
+    }
+    if (decoded_.empty()) {
+        return nullptr;
+    }
+    std::rotate(decoded_.begin(), decoded_.end() - 1, decoded_.end());
+    DecodedTile& entry = decoded_.front();
+    if (entry.held) {
+        EncodeHeldEntry(entry);
+    }
+    entry.group = nullptr;
+    return &entry;
+}
+
+bool RenderTileCache::Hold(Group* group, std::uint64_t tile, Image& drawn) {
+    // Only images made already: a new one would cost the frame more (its pages are touched for
+    // the first time) than coding the tile at once.
+    if (group == nullptr || !scratch_ || decoded_.empty() || !drawn.HasBitmap() || drawn.Width() != codec_.width ||
+        drawn.Height() != codec_.height || group->Find(tile, nullptr, nullptr) != kTileAbsent) {
+        return false;
+    }
+    try {
+        if (!group->stored) {
+            group->stored = std::make_unique<std::map<std::uint64_t, TileBlob>>();
+        }
+        group->stored->emplace(tile, TileBlob{});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    DecodedTile* entry = ReuseDecodedEntry(false);
+    entry->image->SwapPixels(drawn);
+    // Tiles inside a chart's coverage are usually opaque: drawn as copies of their rows.
+    entry->image->ScanOpaque();
+    entry->group = group;
+    entry->tile = tile;
+    entry->held = true;
+    ++storedCount_;
+    return true;
+}
+
+void RenderTileCache::EncodeHeldEntry(DecodedTile& entry) {
+    entry.held = false;
+    Group& group = *entry.group;
+    if (group.stored && group.stored->erase(entry.tile) > 0) {
+        --storedCount_;
+    }
+    if (!spare_) {
+        spare_.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(codec_.ImageBytes())]);
+    }
+    ImageLock lock;
+    // A tile that cannot be coded is left out of the cache and drawn again when next needed; one
+    // that codes as one colour or plain is no longer a stored tile with a decoded copy.
+    if (!spare_ || !lock.Lock(entry.image.get()) || !Encode(group, entry.tile, lock.Data(), spare_.get()) ||
+        group.Find(entry.tile, nullptr, nullptr) != kTileStored) {
+        entry.group = nullptr;
+    }
+}
+
+void RenderTileCache::EncodeHeld() {
+    bool forgot = false;
+    for (DecodedTile& entry : decoded_) {
+        if (entry.held) {
+            EncodeHeldEntry(entry);
+            forgot = forgot || entry.group == nullptr;
+        }
+    }
+    if (forgot) {
+        ForgetDecoded([](const DecodedTile&) { return false; });
+    }
+}
+
 template <typename Match>
 void RenderTileCache::ForgetDecoded(Match match) noexcept {
     for (DecodedTile& decoded : decoded_) {
         if (decoded.group != nullptr && match(decoded)) {
             decoded.group = nullptr;
+            decoded.held = false;
         }
     }
     // Forgotten entries keep their images and are the first to be reused.
@@ -292,18 +361,22 @@ bool RenderTileCache::Insert(Group* group, std::uint64_t tile, std::uint8_t* pix
     if (group == nullptr || !scratch_) {
         return false;
     }
+    return Encode(*group, tile, pixels, pixels);
+}
+
+bool RenderTileCache::Encode(Group& group, std::uint64_t tile, const std::uint8_t* pixels, std::uint8_t* spare) {
     const auto tileBytes = static_cast<int>(codec_.ImageBytes());
     const std::int32_t stream = codec_.Encode(pixels, scratch_.get(), scratchSize_);
     if (stream == static_cast<std::int32_t>(kPixelBytes)) {
         const Rgba colour = ColourOfPixel(scratch_.get());
         if (colour == background_) {
-            return AddPlain(group, tile);
+            return AddPlain(&group, tile);
         }
         try {
-            if (!group->colours) {
-                group->colours = std::make_unique<std::map<std::uint64_t, Rgba>>();
+            if (!group.colours) {
+                group.colours = std::make_unique<std::map<std::uint64_t, Rgba>>();
             }
-            if (!group->colours->emplace(tile, colour).second) {
+            if (!group.colours->emplace(tile, colour).second) {
                 return false;
             }
         } catch (const std::bad_alloc&) {
@@ -314,18 +387,18 @@ bool RenderTileCache::Insert(Group* group, std::uint64_t tile, std::uint8_t* pix
     }
     if (stream > 0) {
         const int packed = LZ4_compress_default(reinterpret_cast<const char*>(scratch_.get()),
-                                                reinterpret_cast<char*>(pixels), stream, tileBytes);
+                                                reinterpret_cast<char*>(spare), stream, tileBytes);
         if (packed > 0 && packed < stream) {
-            return Store(*group, tile, TileBlob::kLz4Palette, pixels, static_cast<std::size_t>(packed));
+            return Store(group, tile, TileBlob::kLz4Palette, spare, static_cast<std::size_t>(packed));
         }
-        return Store(*group, tile, TileBlob::kPalette, scratch_.get(), static_cast<std::size_t>(stream));
+        return Store(group, tile, TileBlob::kPalette, scratch_.get(), static_cast<std::size_t>(stream));
     }
     const int packed = LZ4_compress_default(reinterpret_cast<const char*>(pixels), reinterpret_cast<char*>(scratch_.get()),
                                             tileBytes, static_cast<int>(scratchSize_));
     if (packed >= 1 && packed < tileBytes) {
-        return Store(*group, tile, TileBlob::kLz4Raw, scratch_.get(), static_cast<std::size_t>(packed));
+        return Store(group, tile, TileBlob::kLz4Raw, scratch_.get(), static_cast<std::size_t>(packed));
     }
-    return Store(*group, tile, TileBlob::kRaw, pixels, static_cast<std::size_t>(tileBytes));
+    return Store(group, tile, TileBlob::kRaw, pixels, static_cast<std::size_t>(tileBytes));
 }
 
 bool RenderTileCache::AddPlain(Group* group, std::uint64_t tile) {
@@ -404,6 +477,8 @@ std::int32_t RenderTileCache::EvictKind(Group& group, int kind, bool wholeContai
 }
 
 void RenderTileCache::Trim(std::uint64_t currentGroup, const std::vector<std::uint64_t>& frameTiles) {
+    // Eviction forgets decoded copies, which a held tile cannot lose before it is coded.
+    EncodeHeld();
     const auto kept = static_cast<std::int32_t>(std::min<std::size_t>(frameTiles.size(), std::numeric_limits<std::int32_t>::max()));
     struct KindBudget {
         int kind;

@@ -13,6 +13,11 @@
 // its tiles twice (to compose it, then to rebuild the chart picture) and a pan keeps most of
 // them, so the frame renderer mostly draws a kept image instead of decompressing a tile.
 //
+// A tile the frame renderer has just drawn can be held (Hold): kept decoded at once and coded
+// later (EncodeHeld), so that a frame of new tiles (the first after a change of scale) reaches
+// the screen without waiting for their coding. A held tile counts as stored; it is coded before
+// its decoded image is reused or its group loses its stored tiles.
+//
 // The cache owns its groups, their entries and its scratch buffer. Only the render thread uses
 // it, except that the redraw bracket clears it while the render thread is paused.
 #pragma once
@@ -102,6 +107,14 @@ public:
     // Stores a drawn tile's pixels (which serve as scratch and are overwritten). False for a null
     // group, an unconfigured cache, a failed allocation or a key already in the container chosen.
     bool Insert(Group* group, std::uint64_t tile, std::uint8_t* pixels);
+    // Keeps a drawn tile decoded by exchanging `drawn` (a tile-sized image) with the image of
+    // the least recently fetched decoded tile, whose old pixels `drawn` receives; the tile is
+    // stored coded at the next EncodeHeld. False, changing nothing, for a null group, an
+    // unconfigured cache, a key the group holds already, an image of another size, or when no
+    // decoded image has been made yet (then Insert stores the tile at once).
+    bool Hold(Group* group, std::uint64_t tile, Image& drawn);
+    // Codes the held tiles into their containers, as Insert would have.
+    void EncodeHeld();
     // Records the tile as plain; true when it was new.
     bool AddPlain(Group* group, std::uint64_t tile);
     // Removes the key from the first container that holds it (stored, one-colour, plain).
@@ -131,18 +144,29 @@ public:
     Rgba Background() const noexcept { return background_; }
 
 private:
-    // A stored tile's pixels as last fetched; a null group marks a forgotten entry.
+    // A stored tile's pixels as last fetched, or a held tile's; a null group marks a forgotten
+    // entry. A held entry's stored blob is empty until the tile is coded.
     struct DecodedTile {
-        const Group* group = nullptr;
+        Group* group = nullptr;
         std::uint64_t tile = 0;
         std::unique_ptr<Image> image;
+        bool held = false;
     };
 
     bool Decode(const TileBlob& blob, std::uint8_t* pixels);
+    // Codes `pixels` into the container that suits them; `spare` is a tile's bytes of room,
+    // which may be `pixels` themselves when they need not survive.
+    bool Encode(Group& group, std::uint64_t tile, const std::uint8_t* pixels, std::uint8_t* spare);
+    // Codes a held entry's tile in place of its empty blob; the entry stays, no longer held.
+    void EncodeHeldEntry(DecodedTile& entry);
+    // The least recently fetched (or a forgotten) entry, first in line and forgotten, its held
+    // tile coded first; with `mayMake`, a new entry while fewer than kDecodedTiles are kept. Null
+    // when none can be had.
+    DecodedTile* ReuseDecodedEntry(bool mayMake);
     // The stored tile's decoded image, decoded now into the least recently fetched entry when it
     // is not among them. Null when no image can be had, or (with `undecodable`) when the blob does
     // not decode.
-    const Image* DecodedImage(const Group& group, std::uint64_t tile, const TileBlob& blob, bool& undecodable);
+    const Image* DecodedImage(Group& group, std::uint64_t tile, const TileBlob& blob, bool& undecodable);
     // Forgets the decoded tiles that `match` picks; their images stay for later tiles.
     template <typename Match>
     void ForgetDecoded(Match match) noexcept;
@@ -153,6 +177,8 @@ private:
     TilePaletteCodec codec_;
     std::unique_ptr<std::uint8_t[]> scratch_;
     std::size_t scratchSize_ = 0;
+    // A tile's bytes of room for coding held tiles, whose pixels must survive; made on first use.
+    std::unique_ptr<std::uint8_t[]> spare_;
     std::int32_t storedCount_ = 0;
     std::int32_t oneColourCount_ = 0;
     std::int32_t plainCount_ = 0;

@@ -94,6 +94,11 @@ bool StartPortrayalEngine(const EngineDataSource& librarySource, const EngineDat
     }
     g_textStyle = parts.textStyle.get();
     g_textStyle->SetPixelSize(g_pixelSizeMm);
+    // The first label of a process would load the fonts inside the first frame, which a user
+    // waits for; the window needs them at start anyway. A running render thread owns the style.
+    if (!RenderThread::IsRunning()) {
+        g_textStyle->LoadFonts();
+    }
     if (!parts.tileCache) {
         parts.tileCache = std::make_unique<RenderTileCache>();
     }

@@ -185,6 +185,98 @@ TEST_F(TileCache, FetchForDrawingGivesTheKeptImageOfStoredTiles) {
     EXPECT_EQ(pixels, blue);
 }
 
+// Makes `image` a tile holding `pixels`.
+void Fill(Image& image, const Bytes& pixels) {
+    ImageLock lock;
+    ASSERT_TRUE(image.Create(kTile, kTile) && lock.Lock(&image) && lock.Size() == pixels.size());
+    std::memcpy(lock.Data(), pixels.data(), pixels.size());
+}
+
+// Held tiles are fetched from their kept pixels at once and end, once coded, as Insert stores
+// them; holding more than are kept decoded codes the oldest first, so none is lost.
+TEST_F(TileCache, HeldTilesAreServedAtOnceAndCodedLater) {
+    RenderTileCache::Group* group = cache.GetGroup(kGroup, true);
+    const Bytes chart = MakeTile([](int x, int y) { return (x / 8 + y / 8) % 2 != 0 ? 0xFFFFFFFFu : 0xFF3060A0u; });
+    const Bytes stripes = MakeTile([](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>((x + y) % 100); });
+    const Bytes blue = MakeTile([](int, int) { return 0xFF0000FFu; });
+    const Bytes background = MakeTile([](int, int) { return 0xFF0A141Eu; });
+    const struct {
+        std::uint64_t key;
+        const Bytes& pixels;
+        int kind;
+        std::uint32_t code;
+    } cases[] = {
+        {1, chart, kTileStored, TileBlob::kLz4Palette},
+        {2, stripes, kTileStored, TileBlob::kLz4Raw},
+        {3, MakeTile(Noise), kTileStored, TileBlob::kRaw},
+        {4, blue, kTileOneColour, 0},
+        {5, background, kTilePlain, 0},
+    };
+    // No decoded image made yet: the tile is to be inserted.
+    Image drawn;
+    Fill(drawn, chart);
+    EXPECT_FALSE(cache.Hold(group, 1, drawn));
+    Bytes fetched(chart.size());
+    for (std::uint64_t key = 1000; key < 1000 + RenderTileCache::kDecodedTiles; ++key) {
+        Bytes pixels = stripes;
+        ASSERT_TRUE(cache.Insert(group, key, pixels.data()));
+        ASSERT_EQ(cache.Fetch(group, key, fetched.data()), kTileStored);
+    }
+    for (const auto& held : cases) {
+        Fill(drawn, held.pixels);
+        ASSERT_TRUE(cache.Hold(group, held.key, drawn));
+    }
+    Fill(drawn, chart);
+    EXPECT_FALSE(cache.Hold(group, 1, drawn)) << "a key held already";
+    Image small;
+    ASSERT_TRUE(small.Create(kTile / 2, kTile / 2));
+    EXPECT_FALSE(cache.Hold(group, 99, small)) << "an image of another size";
+    EXPECT_EQ(cache.StoredCount(), 5 + static_cast<std::int32_t>(RenderTileCache::kDecodedTiles));
+    for (int coded = 0; coded < 2; ++coded) {
+        for (const auto& held : cases) {
+            std::memset(fetched.data(), 0xEE, fetched.size());
+            const int kind = cache.Fetch(group, held.key, fetched.data());
+            EXPECT_EQ(kind, coded != 0 ? held.kind : kTileStored) << held.key;
+            EXPECT_EQ(fetched, held.kind == kTilePlain && coded != 0 ? Bytes(fetched.size(), 0xEE) : held.pixels)
+                << held.key;
+        }
+        cache.EncodeHeld();
+    }
+    for (const auto& held : cases) {
+        if (held.kind == kTileStored) {
+            EXPECT_EQ(StoredBlob(held.key)->Code(), held.code) << held.key;
+        }
+    }
+    EXPECT_EQ(cache.StoredCount(), 3 + static_cast<std::int32_t>(RenderTileCache::kDecodedTiles));
+    EXPECT_EQ(cache.OneColourCount(), 1);
+    EXPECT_EQ(cache.PlainCount(), 1);
+
+    // More held tiles than are kept decoded, then a trim that keeps them all, then an erase.
+    cache.Clear();
+    group = cache.GetGroup(kGroup, true);
+    const auto tileOf = [](std::uint32_t seed) {
+        return MakeTile([seed](int x, int y) { return 0xFF000000u | ((x * 7 + y * 3 + seed) % 100); });
+    };
+    constexpr std::uint64_t kTiles = RenderTileCache::kDecodedTiles + 3;
+    std::vector<std::uint64_t> frame;
+    for (std::uint64_t key = 0; key < kTiles; ++key) {
+        Fill(drawn, tileOf(static_cast<std::uint32_t>(key)));
+        ASSERT_TRUE(cache.Hold(group, key, drawn));
+        frame.push_back(key);
+    }
+    cache.Trim(kGroup, frame);
+    for (std::uint64_t key = 0; key < kTiles; ++key) {
+        ASSERT_EQ(cache.Fetch(group, key, fetched.data()), kTileStored) << key;
+        EXPECT_EQ(fetched, tileOf(static_cast<std::uint32_t>(key))) << key;
+    }
+    Fill(drawn, chart);
+    ASSERT_TRUE(cache.Hold(group, 100, drawn));
+    cache.Erase(*group, 100);
+    EXPECT_EQ(cache.Fetch(group, 100, fetched.data()), kTileAbsent);
+    cache.EncodeHeld();
+    EXPECT_EQ(cache.StoredCount(), static_cast<std::int32_t>(kTiles));
+}
+
 TEST_F(TileCache, NewTileSizeOrBackgroundEmptiesIt) {
     ASSERT_TRUE(cache.AddPlain(cache.GetGroup(kGroup, true), 1));
     ASSERT_TRUE(cache.Configure(kTile, kBackground));

@@ -108,6 +108,17 @@ bool Image::LoadFromMemory(const std::uint8_t* bytes, std::size_t count)
     return true;
 }
 
+bool Image::SwapPixels(Image& other) noexcept
+{
+    if (!HasBitmap() || !other.HasBitmap() || other.width_ != width_ || other.height_ != height_) {
+        return false;
+    }
+    // The images' own QImage objects stay where canvases point; only their data changes hands.
+    pixels_->image.swap(other.pixels_->image);
+    std::swap(opaque_, other.opaque_);
+    return true;
+}
+
 bool Image::CopyPixelsFrom(const Image& source)
 {
     if (!HasBitmap() || !source.HasBitmap() || source.width_ != width_ || source.height_ != height_) {

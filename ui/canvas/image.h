@@ -68,6 +68,10 @@ public:
     // the calling thread, with no blending. False, changing nothing, when the sizes differ or
     // either image is empty. No canvas may be drawing on this image meanwhile.
     bool CopyPixelsFrom(const Image& source);
+    // Exchanges the pixels and opacity marks of this image and `other`, of the same size, without
+    // copying them. False, changing nothing, when the sizes differ or either image is empty. No
+    // canvas may be drawing on either meanwhile; canvases bound to them stay bound to them.
+    bool SwapPixels(Image& other) noexcept;
 
     // Writes the image as PNG (test pictures, contact sheets); false on failure or when empty.
     bool SavePng(const std::string& path) const;

@@ -1,12 +1,15 @@
 // Images: sizes, decoding, pixel access and the content bounds that trim symbol images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include <QBuffer>
 #include <QImage>
 
 #include "tests/support/gui_application.h"
+#include "ui/canvas/canvas.h"
 #include "ui/canvas/image.h"
 
 namespace Tavrik {
@@ -52,6 +55,47 @@ TEST(Image, NewBitmapIsTransparent)
         EXPECT_TRUE(lock.FindContentBounds(Rgba{0, 0, 0, 0}, bounds));
         EXPECT_EQ(bounds, (PixelRect{width - 1, height - 1, width, height}));
     }
+}
+
+// A canvas bound to an image draws into whatever pixels the image holds after an exchange.
+TEST(Image, SwapPixelsExchangesTheBitmapsUnderBoundCanvases)
+{
+    testing::EnsureGuiApplication();
+    Image red;
+    Image blue;
+    ASSERT_TRUE(red.Create(8, 8));
+    ASSERT_TRUE(blue.Create(8, 8));
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginImage(red));
+    canvas.BeginDraw();
+    canvas.Clear(255, 0, 0, 255);
+    canvas.EndDraw();
+    red.SetOpaque(true);
+    ImageLock lock;
+    ASSERT_TRUE(lock.Lock(&blue));
+    std::fill_n(reinterpret_cast<std::uint32_t*>(lock.Data()), 64, 0xFF0000FFu);
+    const auto pixel = [](Image& image) {
+        ImageLock at;
+        return at.Lock(&image) ? *reinterpret_cast<const std::uint32_t*>(at.Data()) : 0u;
+    };
+
+    ASSERT_TRUE(red.SwapPixels(blue));
+    EXPECT_EQ(pixel(red), 0xFF0000FFu);
+    EXPECT_EQ(pixel(blue), 0xFFFF0000u);
+    EXPECT_FALSE(red.IsOpaque());
+    EXPECT_TRUE(blue.IsOpaque());
+    canvas.BeginDraw();
+    canvas.Clear(0, 255, 0, 255);
+    canvas.EndDraw();
+    EXPECT_EQ(pixel(red), 0xFF00FF00u) << "the canvas stays bound to the image it was given";
+    EXPECT_EQ(pixel(blue), 0xFFFF0000u);
+
+    Image other;
+    ASSERT_TRUE(other.Create(8, 4));
+    Image empty;
+    EXPECT_FALSE(red.SwapPixels(other));
+    EXPECT_FALSE(red.SwapPixels(empty));
+    EXPECT_EQ(pixel(red), 0xFF00FF00u);
 }
 
 TEST(ImageLock, FindContentBounds)
