@@ -288,11 +288,14 @@ bool Serves(const WebMapMosaic& mosaic, const MosaicNeed& need) {
     return mosaic.scaled.Width() == shown.x && mosaic.scaled.Height() == shown.y;
 }
 
-// Makes `map.mosaic` serve the need: the current one, the one made ahead once it is done, or one
-// composed now of the view's tiles. A mosaic made ahead that does not serve goes back as the
-// spare; one still being made is not waited for. False when composing was aborted or no image
-// could be had.
+// Makes `map.mosaic` serve the need: the current one while it serves (so that the same view
+// drawn again shows the same pixels), else the one made ahead once it is done, else one composed
+// now of the view's tiles. A mosaic made ahead that does not serve goes back as the spare; one
+// still being made is not waited for. False when composing was aborted or no image could be had.
 bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
+    if (Serves(*map.mosaic, need)) {
+        return true;
+    }
     std::unique_ptr<WebMapMosaic> made = map.ahead.Take();
     if (made && Serves(*made, need)) {
         std::swap(made, map.mosaic);

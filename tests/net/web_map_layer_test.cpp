@@ -295,8 +295,8 @@ TEST_F(WebMapLayerTest, ScalingInBandsEqualsOneScaledDraw) {
 }
 
 // After a draw, the next mosaic of the pan, over the view's tiles and two rings around them, is
-// made on a worker; once done, a draw after a pan shows it, as one scaled draw of it would, and
-// the frames of a pan of up to two tiles' width need no new mosaic.
+// made on a worker; once done, a draw after a pan that shows other tiles draws it, as one scaled
+// draw of it would, and the frames of a pan of up to two tiles' width need no new mosaic.
 TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
     testing::EnsureGuiApplication();
     MercatorProjection sphere;
@@ -352,13 +352,13 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
     };
     const int tilePixels = corner(1, 0).x - corner(0, 0).x;
     ASSERT_GT(tilePixels, 150);
-    for (const int dx : {-37, -tilePixels, -tilePixels / 2}) {
+    for (const int dx : {-tilePixels, -tilePixels / 2, -37}) {
         chart.transform.originX += dx;
         draw();
         const WebMapMosaic& mosaic = *map->mosaic;
         ASSERT_TRUE(mosaic.valid);
-        if (dx == -37) {
-            EXPECT_EQ(mosaic.area, first.Grown(2));
+        if (dx == -tilePixels) {
+            EXPECT_EQ(mosaic.area, first.Grown(2)) << "a pan that shows other tiles draws the mosaic made ahead";
         }
         EXPECT_FALSE(mosaic.imageValid) << "no draw composed a mosaic itself after a pan by " << dx;
         WebMapMosaic again;
