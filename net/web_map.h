@@ -66,6 +66,11 @@ public:
     // render thread) touches them.
     std::unique_ptr<WebMapMosaic> mosaic = std::make_unique<WebMapMosaic>();
     MosaicAhead ahead;
+    // Where the last draw put the world (render thread only): a mosaic is made ahead only while
+    // the view moves at one resolution.
+    double lastResolution = 0;
+    double lastOriginX = 0;
+    double lastOriginY = 0;
 };
 
 class WebMapRegistry {

@@ -308,10 +308,25 @@ bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
     return ComposeMosaic(map, need.inView, mosaic, mosaic.image, need.DecodedCapacity(), true) && !Aborted();
 }
 
+// Whether the view moved since the last draw at the same resolution: a pan, whose next frames
+// the mosaic made ahead serves. The first frame at a new scale does not start one, so that the
+// chart tiles it draws have the processors to themselves.
+bool Panning(WebMap& map, const ViewTransform& transform) {
+    const bool panning = transform.resolution == map.lastResolution &&
+                         (transform.originX != map.lastOriginX || transform.originY != map.lastOriginY);
+    map.lastResolution = transform.resolution;
+    map.lastOriginX = transform.originX;
+    map.lastOriginY = transform.originY;
+    return panning;
+}
+
 // Starts making the next mosaic of a pan, over the view's tiles and the rings around them, unless
 // the current one covers them or one is being made. A magnified mosaic is drawn scaled each time
 // and gains nothing from it.
 void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
+    if (!Panning(map, need.transform)) {
+        return;
+    }
     const WebMapMosaic& current = *map.mosaic;
     const MosaicArea next = need.inView.Grown(kRingAhead);
     if (map.ahead.Busy() || !current.valid || !current.scaledValid || current.tilesChanged != need.tilesChanged ||

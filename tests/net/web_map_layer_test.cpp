@@ -343,7 +343,11 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
     draw();
     const MosaicArea first = map->mosaic->area;
     EXPECT_TRUE(map->mosaic->imageValid) << "the first draw composes the view's tiles itself";
-    ASSERT_TRUE(map->ahead.Busy()) << "and starts the next mosaic";
+    EXPECT_FALSE(map->ahead.Busy()) << "and starts nothing at a scale not drawn before";
+    chart.transform.originX -= 1;
+    draw();
+    EXPECT_EQ(map->mosaic->area, first) << "a pan within the view's tiles draws the mosaic it has";
+    ASSERT_TRUE(map->ahead.Busy()) << "and starts the next one";
     ASSERT_TRUE(waitForTheNext());
 
     const double tileMetres = 2 * 20037508.342789 / 8;
