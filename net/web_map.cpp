@@ -54,6 +54,8 @@ void InsertAt(std::vector<std::shared_ptr<WebMap>>& list, std::int32_t index, st
 }  // namespace
 
 WebMap::~WebMap() {
+    // A mosaic being made ahead reads the cache: it ends first.
+    ahead.Wait();
     // Every tile task holds its source, so none is left here to cancel: Remove cancelled them.
     std::lock_guard lock(mutex);
     pending.clear();

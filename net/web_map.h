@@ -62,8 +62,15 @@ public:
     DecodedTiles decoded;                              // under mutex
     // Counts the tiles stored and dropped, so that a mosaic knows when it is out of date.
     std::uint64_t tilesChanged = 0;  // under mutex
-    // The last mosaic; only the thread that draws the maps (the render thread) touches it.
-    WebMapMosaic mosaic;
+    // The last mosaic and the next one, made ahead; only the thread that draws the maps (the
+    // render thread) touches them.
+    std::unique_ptr<WebMapMosaic> mosaic = std::make_unique<WebMapMosaic>();
+    MosaicAhead ahead;
+    // Where the last draw put the world (render thread only): a mosaic is made ahead only while
+    // the view moves at one resolution.
+    double lastResolution = 0;
+    double lastOriginX = 0;
+    double lastOriginY = 0;
 };
 
 class WebMapRegistry {

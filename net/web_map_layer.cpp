@@ -11,6 +11,7 @@
 #include "core/mercator_projection.h"
 #include "core/task_manager.h"
 #include "net/gcj02.h"
+#include "net/mosaic_compose.h"
 #include "net/web_map.h"
 #include "net/web_map_task.h"
 #include "portrayal/view/chart.h"
@@ -98,6 +99,21 @@ TileRange CandidateTiles(const WebMapDef& def, const ViewTransform& transform, s
                      index(ClampToWorld(east) + kHalfWorld), index(kHalfWorld - ClampToWorld(south))};
 }
 
+// The screen position of the north-west corner of tile (column, row) of level `zoom`.
+IntPoint TileCorner(const WebMapDef& def, const ViewTransform& transform, std::uint8_t zoom, std::int64_t column,
+                    std::int64_t row) {
+    const double tileMetres = kTilePixels * kEquator / std::ldexp(1.0, zoom + 8);
+    double x = static_cast<double>(column) * tileMetres - kHalfWorld;
+    double y = kHalfWorld - static_cast<double>(row) * tileMetres;
+    if (def.shiftToGcj) {
+        GcjCornerToWgs(x, y);
+    }
+    if (!ChartsOnSphere()) {
+        SwitchFigure(false, x, y, x, y);
+    }
+    return transform.WorldToScreen(x, y);
+}
+
 // The screen positions of the north-west corners of the candidate tiles and of the ones just
 // beyond them; false when the frame was aborted meanwhile.
 class CornerGrid {
@@ -105,23 +121,13 @@ public:
     explicit CornerGrid(const TileRange& range) : range_(range), rows_(range.lastRow - range.firstRow + 2) {}
 
     bool Build(const WebMapDef& def, const ViewTransform& transform, std::uint8_t zoom) {
-        const double tileMetres = kTilePixels * kEquator / std::ldexp(1.0, zoom + 8);
-        const bool ellipsoid = !ChartsOnSphere();
         corners_.reserve(static_cast<std::size_t>((range_.lastColumn - range_.firstColumn + 2) * rows_));
         for (std::int64_t c = range_.firstColumn; c <= range_.lastColumn + 1; ++c) {
             for (std::int64_t r = range_.firstRow; r <= range_.lastRow + 1; ++r) {
                 if (Aborted()) {
                     return false;
                 }
-                double x = static_cast<double>(c) * tileMetres - kHalfWorld;
-                double y = kHalfWorld - static_cast<double>(r) * tileMetres;
-                if (def.shiftToGcj) {
-                    GcjCornerToWgs(x, y);
-                }
-                if (ellipsoid) {
-                    SwitchFigure(false, x, y, x, y);
-                }
-                corners_.push_back(transform.WorldToScreen(x, y));
+                corners_.push_back(TileCorner(def, transform, zoom, c, r));
             }
         }
         return true;
@@ -191,137 +197,6 @@ void SortNearestFirst(std::vector<TileKey>& tiles, const TileRange& range) {
     });
 }
 
-// The tile's picture: the one decoded lately, else its cached record decoded (and kept). Null
-// for a tile that is not cached, broken (then dropped from the cache) or blank; `expiry` is its
-// record's, and `stale` says whether it is to be downloaded (again).
-std::shared_ptr<const Image> TilePicture(WebMap& map, const TileKey& tile, std::int64_t now, std::int64_t& expiry,
-                                         bool& stale) {
-    std::uint64_t changesBefore = 0;
-    {
-        std::lock_guard lock(map.mutex);
-        changesBefore = map.tilesChanged;
-    }
-    TileRecord record;
-    if (!map.LoadTile(tile, record)) {
-        stale = true;
-        return nullptr;
-    }
-    expiry = record.expiry;
-    stale = record.expiry < now;
-    if (map.def.blankTags.count(record.tag) != 0) {
-        return nullptr;
-    }
-    {
-        std::lock_guard lock(map.mutex);
-        if (auto kept = map.decoded.Find(tile)) {
-            return kept;
-        }
-    }
-    // Decoded without the lock, which the downloads need meanwhile.
-    auto picture = std::make_shared<Image>();
-    const bool decoded = !record.image.empty() && picture->LoadFromMemory(record.image.data(), record.image.size());
-    std::lock_guard lock(map.mutex);
-    if (!decoded) {
-        map.cache.Remove(tile.CacheKeyText(), false);
-        map.decoded.Forget(tile);
-        ++map.tilesChanged;
-        stale = true;
-        return nullptr;
-    }
-    // A tile stored meanwhile may be this one: its old picture is drawn once, never kept.
-    if (map.tilesChanged == changesBefore) {
-        map.decoded.Put(tile, picture);
-    }
-    return picture;
-}
-
-// The mosaic of the visible tiles fills this many pixels at the top left of the mosaic's image.
-IntPoint MosaicPixels(const WebMapDef& def, const VisibleTiles& visible) {
-    const std::int32_t scale = def.doubleSizeTiles ? 2 : 1;
-    return IntPoint{static_cast<std::int32_t>(visible.maxColumn - visible.minColumn + 1) * kTilePixels * scale,
-                    static_cast<std::int32_t>(visible.maxRow - visible.minRow + 1) * kTilePixels * scale};
-}
-
-// Composes the cached tiles into the map's mosaic and lists those to download (all of them,
-// whether this draw fetches or not); false when aborted, leaving no mosaic.
-bool ComposeMosaic(WebMap& map, const VisibleTiles& visible, const MosaicArea& area) {
-    WebMapMosaic& mosaic = map.mosaic;
-    mosaic.Invalidate();
-    const std::int32_t scale = map.def.doubleSizeTiles ? 2 : 1;
-    const IntPoint size = MosaicPixels(map.def, visible);
-    // The image only grows: a pan shows a column or row of tiles more or less every few frames,
-    // and a new image each time would cost its first touch of every page again.
-    if ((mosaic.image.Width() < size.x || mosaic.image.Height() < size.y) &&
-        !mosaic.image.Create(std::max(size.x, mosaic.image.Width()), std::max(size.y, mosaic.image.Height()))) {
-        return false;
-    }
-    Canvas canvas;
-    if (!canvas.BeginImage(mosaic.image)) {
-        return false;
-    }
-    {
-        std::lock_guard lock(map.mutex);
-        mosaic.tilesChanged = map.tilesChanged;
-        // The view's tiles and a ring around them stay decoded for the next draws of a pan.
-        map.decoded.SetCapacity(visible.tiles.size() * 2);
-    }
-    const auto now = static_cast<std::int64_t>(std::time(nullptr));
-    mosaic.firstExpiry = -1;
-    mosaic.downloads.clear();
-    canvas.BeginDraw();
-    EndDrawGuard endDraw(canvas);
-    canvas.Clear(0, 0, 0, 0);
-    for (const TileKey& tile : visible.tiles) {
-        if (Aborted()) {
-            return false;
-        }
-        std::int64_t expiry = -1;
-        bool stale = false;
-        const std::shared_ptr<const Image> picture = TilePicture(map, tile, now, expiry, stale);
-        if (stale) {
-            mosaic.downloads.push_back(tile);
-        } else if (expiry >= 0 && (mosaic.firstExpiry < 0 || expiry < mosaic.firstExpiry)) {
-            mosaic.firstExpiry = expiry;
-        }
-        if (picture) {
-            canvas.DrawImageAt(*picture, static_cast<float>((tile.x - visible.minColumn) * kTilePixels * scale),
-                               static_cast<float>((tile.y - visible.minRow) * kTilePixels * scale), 1.0f);
-        }
-    }
-    mosaic.area = area;
-    mosaic.valid = true;
-    return true;
-}
-
-// The mosaic's `used` pixels scaled to `shown`, its size on screen, in `mosaic.scaled`, as one
-// scaled draw of the mosaic would show them there; made once per mosaic and size. False when the
-// mosaic is magnified (beyond the service's top level), where a scaled copy would be larger than
-// the mosaic itself and is drawn scaled each time instead, or when no image can be had.
-bool ScaleMosaic(WebMapMosaic& mosaic, const IntPoint& used, const IntPoint& shown) {
-    if (mosaic.scaledValid && mosaic.scaled.Width() == shown.x && mosaic.scaled.Height() == shown.y) {
-        return true;
-    }
-    mosaic.scaledValid = false;
-    if (shown.x <= 0 || shown.y <= 0 ||
-        static_cast<std::int64_t>(shown.x) * shown.y > static_cast<std::int64_t>(used.x) * used.y ||
-        !mosaic.scaled.Create(shown.x, shown.y)) {
-        return false;
-    }
-    Canvas canvas;
-    if (!canvas.BeginImage(mosaic.scaled)) {
-        return false;
-    }
-    canvas.BeginDraw();
-    canvas.Clear(0, 0, 0, 0);
-    canvas.DrawImage(mosaic.image, RectF{0, 0, static_cast<float>(shown.x), static_cast<float>(shown.y)},
-                     RectF{0, 0, static_cast<float>(used.x), static_cast<float>(used.y)}, 1.0f);
-    canvas.EndDraw();
-    canvas.ReleaseTarget();
-    mosaic.scaled.ScanOpaque();
-    mosaic.scaledValid = true;
-    return true;
-}
-
 // Starts the downloads this chart needs that no chart waits for yet, and cancels those it asked
 // for before and no longer needs, unless another chart still waits for them.
 void UpdateDownloads(const std::shared_ptr<WebMap>& map, Chart& chart, const std::vector<TileKey>& downloads) {
@@ -360,6 +235,111 @@ void UpdateDownloads(const std::shared_ptr<WebMap>& map, Chart& chart, const std
         }
     }
     mine = std::set<TileKey>(downloads.begin(), downloads.end());
+}
+
+
+// The tiles a pan's next frames may show besides the view's: two rings around them. The mosaic
+// made ahead covers them, and a new one is started as soon as the view's tiles and these rings
+// are no longer all in the current one: a pan then has one to two tiles' width to go before it
+// needs the new mosaic, time enough to make it on a worker (about 20 ms for 13 x 10 tiles).
+constexpr std::int64_t kRingAhead = 2;
+// The decoded pictures kept: those of the mosaic made ahead and one more ring, so that the next
+// one decodes only the tiles that come into it.
+constexpr std::int64_t kDecodedRing = kRingAhead + 1;
+
+// Where the tiles of an area lie on screen: between the north-west corners of its first tile and
+// of the tile beyond its last.
+struct ScreenBox {
+    IntPoint from;
+    IntPoint to;
+    IntPoint Size() const noexcept { return IntPoint{to.x - from.x, to.y - from.y}; }
+};
+
+ScreenBox AreaOnScreen(const WebMapDef& def, const ViewTransform& transform, const MosaicArea& area) {
+    return ScreenBox{TileCorner(def, transform, area.zoom, area.minColumn, area.minRow),
+                     TileCorner(def, transform, area.zoom, area.maxColumn + 1, area.maxRow + 1)};
+}
+
+// What one draw needs of the mosaic.
+struct MosaicNeed {
+    const WebMapDef& def;
+    const ViewTransform& transform;
+    MosaicArea inView;           // the tiles the view shows
+    std::uint64_t tilesChanged;  // the map's count of stored and dropped tiles at the draw
+    bool fetch;
+    std::int64_t now;
+
+    std::size_t DecodedCapacity() const {
+        const MosaicArea kept = inView.Grown(kDecodedRing);
+        return static_cast<std::size_t>(kept.Columns() * kept.Rows());
+    }
+};
+
+// Whether the mosaic can be drawn for the need as it stands: it shows the view's tiles as they
+// are cached now, and its scaled copy, where it has one, is the size its tiles cover on screen.
+bool Serves(const WebMapMosaic& mosaic, const MosaicNeed& need) {
+    if (!mosaic.Shows(need.inView, need.tilesChanged, need.fetch, need.now)) {
+        return false;
+    }
+    if (!mosaic.scaledValid) {
+        return mosaic.imageValid;
+    }
+    const IntPoint shown = AreaOnScreen(need.def, need.transform, mosaic.area).Size();
+    return mosaic.scaled.Width() == shown.x && mosaic.scaled.Height() == shown.y;
+}
+
+// Makes `map.mosaic` serve the need: the current one while it serves (so that the same view
+// drawn again shows the same pixels), else the one made ahead once it is done, else one composed
+// now of the view's tiles. A mosaic made ahead that does not serve goes back as the spare; one
+// still being made is not waited for. False when composing was aborted or no image could be had.
+bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
+    if (Serves(*map.mosaic, need)) {
+        return true;
+    }
+    std::unique_ptr<WebMapMosaic> made = map.ahead.Take();
+    if (made && Serves(*made, need)) {
+        std::swap(made, map.mosaic);
+    }
+    map.ahead.Recycle(std::move(made));
+    if (Serves(*map.mosaic, need)) {
+        return true;
+    }
+    WebMapMosaic& mosaic = *map.mosaic;
+    return ComposeMosaic(map, need.inView, mosaic, mosaic.image, need.DecodedCapacity(), true) && !Aborted();
+}
+
+// Whether the view moved since the last draw at the same resolution: a pan, whose next frames
+// the mosaic made ahead serves. The first frame at a new scale does not start one, so that the
+// chart tiles it draws have the processors to themselves.
+bool Panning(WebMap& map, const ViewTransform& transform) {
+    const bool panning = transform.resolution == map.lastResolution &&
+                         (transform.originX != map.lastOriginX || transform.originY != map.lastOriginY);
+    map.lastResolution = transform.resolution;
+    map.lastOriginX = transform.originX;
+    map.lastOriginY = transform.originY;
+    return panning;
+}
+
+// Starts making the next mosaic of a pan, over the view's tiles and the rings around them, unless
+// the current one covers them or one is being made. A magnified mosaic is drawn scaled each time
+// and gains nothing from it.
+void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
+    if (!Panning(map, need.transform)) {
+        return;
+    }
+    const WebMapMosaic& current = *map.mosaic;
+    const MosaicArea next = need.inView.Grown(kRingAhead);
+    if (map.ahead.Busy() || !current.valid || !current.scaledValid || current.tilesChanged != need.tilesChanged ||
+        current.area.Contains(next) || Aborted()) {
+        return;
+    }
+    const IntPoint shown = AreaOnScreen(need.def, need.transform, next).Size();
+    const std::size_t capacity = need.DecodedCapacity();
+    // The map waits for the job before it goes (~WebMap), so the job may hold it by reference.
+    map.ahead.Start([&map, next, shown, capacity](WebMapMosaic& into, Image& scratch) {
+        return ComposeMosaic(map, next, into, scratch, capacity, false) &&
+               ScaleMosaic(into, scratch, MosaicPixels(map.def, next), shown);
+    });
 }
 
 }  // namespace
@@ -423,36 +403,39 @@ void DrawWebMapLayer(const std::shared_ptr<WebMap>& map, Canvas& canvas, Chart& 
         return;
     }
     SortNearestFirst(visible.tiles, range);
-    const MosaicArea area{zoom, visible.minColumn, visible.minRow, visible.maxColumn, visible.maxRow};
-    std::uint64_t tilesChanged = 0;
+    MosaicNeed need{def, transform, MosaicArea{zoom, visible.minColumn, visible.minRow, visible.maxColumn, visible.maxRow},
+                    0, fetch, static_cast<std::int64_t>(std::time(nullptr))};
     {
         std::lock_guard lock(map->mutex);
-        tilesChanged = map->tilesChanged;
+        need.tilesChanged = map->tilesChanged;
     }
-    const auto now = static_cast<std::int64_t>(std::time(nullptr));
-    if (!map->mosaic.Shows(area, tilesChanged, fetch, now) && !ComposeMosaic(*map, visible, area)) {
+    if (!EnsureMosaic(*map, need)) {
         return;
     }
-    if (Aborted()) {
-        return;
-    }
-    const IntPoint& from = grid.At(visible.minColumn, visible.minRow);
-    const IntPoint& to = grid.At(visible.maxColumn + 1, visible.maxRow + 1);
-    const RectF onScreen{static_cast<float>(from.x), static_cast<float>(from.y), static_cast<float>(to.x),
-                         static_cast<float>(to.y)};
+    WebMapMosaic& mosaic = *map->mosaic;
+    const ScreenBox box = AreaOnScreen(def, transform, mosaic.area);
+    const RectF onScreen{static_cast<float>(box.from.x), static_cast<float>(box.from.y), static_cast<float>(box.to.x),
+                         static_cast<float>(box.to.y)};
     const float opacity = static_cast<float>(def.opacity) / 255.0f;
-    const IntPoint shown{to.x - from.x, to.y - from.y};
-    if (ScaleMosaic(map->mosaic, MosaicPixels(def, visible), shown)) {
-        canvas.DrawImage(map->mosaic.scaled, onScreen,
-                         RectF{0, 0, static_cast<float>(shown.x), static_cast<float>(shown.y)}, opacity);
+    const IntPoint shown = box.Size();
+    const IntPoint used = MosaicPixels(def, mosaic.area);
+    if (ScaleMosaic(mosaic, mosaic.image, used, shown)) {
+        canvas.DrawImage(mosaic.scaled, onScreen, RectF{0, 0, static_cast<float>(shown.x), static_cast<float>(shown.y)},
+                         opacity);
     } else {
-        const IntPoint used = MosaicPixels(def, visible);
-        canvas.DrawImage(map->mosaic.image, onScreen,
-                         RectF{0, 0, static_cast<float>(used.x), static_cast<float>(used.y)}, opacity);
+        canvas.DrawImage(mosaic.image, onScreen, RectF{0, 0, static_cast<float>(used.x), static_cast<float>(used.y)},
+                         opacity);
     }
-    if (fetch && !map->mosaic.downloads.empty() && !Aborted()) {
-        UpdateDownloads(map, chart, map->mosaic.downloads);
+    std::vector<TileKey> downloads;
+    for (const TileKey& tile : visible.tiles) {
+        if (mosaic.stale.count(tile) != 0) {
+            downloads.push_back(tile);
+        }
     }
+    if (fetch && !downloads.empty() && !Aborted()) {
+        UpdateDownloads(map, chart, downloads);
+    }
+    PrepareNextMosaic(*map, need);
 }
 
 }  // namespace Tavrik

@@ -1,7 +1,8 @@
 // Drawing one web-map source into a frame of one chart on the render thread: the zoom level
 // for the view, the tiles that cover it, the cached ones composed into one mosaic drawn with one
 // scaled image draw, and the missing, expired and broken ones handed to download tasks, nearest
-// to the view's centre first. The mosaic is kept for the next draw of the same tiles.
+// to the view's centre first. The mosaic is kept for the next draws while it holds the view's
+// tiles, and the next one, over a ring of tiles around the view, is made ahead on a worker.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,9 @@
-// The decoded tile pictures and the last mosaic of a web map.
+// The decoded tile pictures, the last mosaic of a web map and the next one made ahead.
 #include "net/web_map_mosaic.h"
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 namespace Tavrik {
 
@@ -47,9 +49,69 @@ void DecodedTiles::Trim()
     }
 }
 
+bool MosaicArea::Contains(const MosaicArea& inner) const noexcept
+{
+    return zoom == inner.zoom && minColumn <= inner.minColumn && inner.maxColumn <= maxColumn &&
+           minRow <= inner.minRow && inner.maxRow <= maxRow;
+}
+
+MosaicArea MosaicArea::Grown(std::int64_t ring) const noexcept
+{
+    const std::int64_t last = (std::int64_t{1} << zoom) - 1;
+    return MosaicArea{zoom, std::max<std::int64_t>(minColumn - ring, 0), std::max<std::int64_t>(minRow - ring, 0),
+                      std::min(maxColumn + ring, last), std::min(maxRow + ring, last)};
+}
+
 bool WebMapMosaic::Shows(const MosaicArea& wanted, std::uint64_t changes, bool fetch, std::int64_t now) const noexcept
 {
-    return valid && area == wanted && tilesChanged == changes && (!fetch || firstExpiry < 0 || now <= firstExpiry);
+    return valid && area.Contains(wanted) && tilesChanged == changes &&
+           (!fetch || firstExpiry < 0 || now <= firstExpiry);
+}
+
+void MosaicAhead::Start(Job make)
+{
+    if (Busy()) {
+        return;
+    }
+    building_ = spare_ ? std::move(spare_) : std::make_unique<WebMapMosaic>();
+    building_->Invalidate();
+    WebMapMosaic* into = building_.get();
+    Image* scratch = &scratch_;
+    job_ = std::async(std::launch::async, [into, scratch, make = std::move(make)] { return make(*into, *scratch); });
+}
+
+bool MosaicAhead::Ready() const
+{
+    return Busy() && job_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+std::unique_ptr<WebMapMosaic> MosaicAhead::Take()
+{
+    if (!Ready()) {
+        return nullptr;
+    }
+    if (!job_.get()) {
+        Recycle(std::move(building_));
+        return nullptr;
+    }
+    return std::move(building_);
+}
+
+void MosaicAhead::Recycle(std::unique_ptr<WebMapMosaic> used) noexcept
+{
+    if (used) {
+        used->Invalidate();
+        spare_ = std::move(used);
+    }
+}
+
+void MosaicAhead::Wait() noexcept
+{
+    if (Busy()) {
+        job_.wait();
+        job_ = {};
+        Recycle(std::move(building_));
+    }
 }
 
 }  // namespace Tavrik

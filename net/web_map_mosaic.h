@@ -1,19 +1,23 @@
 // What a web map keeps between draws so that a pan does not decode its tiles again: the pictures
-// of the tiles drawn lately, and the mosaic of the last draw with the tiles it covers.
+// of the tiles drawn lately, the mosaic of the last draw with the tiles it covers, and the next
+// mosaic, made ahead on a worker thread.
 //
-// A frame draws its web maps twice (the picture under the charts and the rebuilt base), and most
-// frames of a pan show the same tiles at the same scale as the one before: both reuse the mosaic,
-// scaled once to its size on screen. A draw over other
-// tiles composes a new mosaic from the decoded pictures and decodes only the tiles it has not
-// seen lately.
+// A frame draws its web maps twice (the picture under the charts and the rebuilt base), and the
+// frames of a pan at one scale show tiles the mosaic already holds: both reuse the mosaic, scaled
+// once to its size on screen, while it covers the view. Made ahead, a mosaic covers the view's
+// tiles and a ring of tiles around them, so the pan's next frames find their tiles in it; a draw
+// that finds none covering the view composes one from the decoded pictures and decodes only the
+// tiles it has not seen lately.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <list>
 #include <map>
 #include <memory>
-#include <vector>
+#include <set>
 
 #include "net/web_map_def.h"
 #include "ui/canvas/image.h"
@@ -54,22 +58,33 @@ struct MosaicArea {
     std::int64_t maxRow = -1;
 
     friend bool operator==(const MosaicArea&, const MosaicArea&) = default;
+
+    // Whether every tile of `inner` is one of these (the same zoom level).
+    bool Contains(const MosaicArea& inner) const noexcept;
+    // The area with `ring` more tiles on each side, within the world's tiles of its level.
+    MosaicArea Grown(std::int64_t ring) const noexcept;
+    std::int64_t Columns() const noexcept { return maxColumn - minColumn + 1; }
+    std::int64_t Rows() const noexcept { return maxRow - minRow + 1; }
 };
 
 // The mosaic of the last draw and what it was composed from.
 struct WebMapMosaic {
-    // True when the mosaic still shows `area` as the cache holds it: the same tiles, no tile
-    // stored or dropped since (`tilesChanged`), and, when `fetch` asks for stale tiles, none
-    // expired at `now` (seconds since 1970).
+    // True when the mosaic still shows the tiles of `wanted` as the cache holds them: it contains
+    // them, no tile was stored or dropped since (`tilesChanged`), and, when `fetch` asks for stale
+    // tiles, none expired at `now` (seconds since 1970).
     bool Shows(const MosaicArea& wanted, std::uint64_t tilesChanged, bool fetch, std::int64_t now) const noexcept;
-    // Forgets the mosaic; its image is kept for the next ones, which use its top left part.
+    // Forgets the mosaic; its images are kept for the next ones, which use their top left part.
     void Invalidate() noexcept {
         valid = false;
+        imageValid = false;
         scaledValid = false;
     }
 
+    // The tiles at their own size. A mosaic made ahead is composed elsewhere and keeps only its
+    // scaled copy: `imageValid` is then false.
     Image image;
     bool valid = false;
+    bool imageValid = false;
     // The mosaic scaled once to the size it covers on screen, so that the frames of a pan at one
     // scale draw it unscaled (copied where every tile is opaque) instead of scaling it again.
     Image scaled;
@@ -78,9 +93,45 @@ struct WebMapMosaic {
     std::uint64_t tilesChanged = 0;
     // The earliest expiry of the tiles it shows; -1 when none expires.
     std::int64_t firstExpiry = -1;
-    // The tiles it lacks or shows stale, nearest to the view's centre first: what a draw that
-    // fetches asks for.
-    std::vector<TileKey> downloads;
+    // The tiles it lacks or shows stale: those of them in view are what a draw that fetches
+    // asks for.
+    std::set<TileKey> stale;
+};
+
+// The next mosaic of a web map, made on a worker thread while the frames draw the current one.
+// It owns the mosaic being made, a spare one whose images the next job reuses, and the image the
+// jobs compose in before they scale (a new image each time would cost the first touch of every
+// page again). The job's function must stay valid until it has ended: its owner waits for it
+// (`Wait`) before letting go of what the function reads.
+class MosaicAhead {
+public:
+    // Makes the mosaic in its first argument, composing in the second; false when it fails.
+    using Job = std::function<bool(WebMapMosaic&, Image&)>;
+
+    MosaicAhead() = default;
+    ~MosaicAhead() { Wait(); }
+    MosaicAhead(const MosaicAhead&) = delete;
+    MosaicAhead& operator=(const MosaicAhead&) = delete;
+
+    // Whether a job was started and not taken yet.
+    bool Busy() const noexcept { return job_.valid(); }
+    // Whether a job has ended and its mosaic waits to be taken.
+    bool Ready() const;
+    // Starts `make` on a worker thread on the spare mosaic (or a new one); nothing while busy.
+    void Start(Job make);
+    // The job's mosaic once it has ended; null while it runs, when none was started, or when it
+    // failed (its mosaic is then kept as the spare).
+    std::unique_ptr<WebMapMosaic> Take();
+    // Keeps a mosaic no longer drawn as the spare.
+    void Recycle(std::unique_ptr<WebMapMosaic> used) noexcept;
+    // Waits for a running job to end, dropping its mosaic into the spare.
+    void Wait() noexcept;
+
+private:
+    std::future<bool> job_;
+    std::unique_ptr<WebMapMosaic> building_;
+    std::unique_ptr<WebMapMosaic> spare_;
+    Image scratch_;
 };
 
 }  // namespace Tavrik

@@ -13,6 +13,7 @@
 
 #include "core/mercator_projection.h"
 #include "core/task_manager.h"
+#include "net/mosaic_compose.h"
 #include "net/web_map.h"
 #include "portrayal/frames/image_canvas.h"
 #include "portrayal/view/chart.h"
@@ -196,7 +197,7 @@ TEST_F(WebMapLayerTest, APanShowsTheMosaicAsOneScaledDrawWould) {
             DrawWebMapLayer(map, frame.GetCanvas(), chart, chart.transform, false);
             frame.GetCanvas().EndDraw();
 
-            const WebMapMosaic& mosaic = map->mosaic;
+            const WebMapMosaic& mosaic = *map->mosaic;
             ASSERT_TRUE(mosaic.valid);
             EXPECT_TRUE(mosaic.scaledValid);
             EXPECT_TRUE(mosaic.scaled.IsOpaque());
@@ -207,10 +208,15 @@ TEST_F(WebMapLayerTest, APanShowsTheMosaicAsOneScaledDrawWould) {
             };
             const IntPoint from = corner(mosaic.area.minColumn, mosaic.area.minRow);
             const IntPoint to = corner(mosaic.area.maxColumn + 1, mosaic.area.maxRow + 1);
+            // The mosaic's tiles at their own size, composed again (a mosaic made ahead keeps
+            // only its scaled copy).
+            WebMapMosaic again;
+            Image composed;
+            ASSERT_TRUE(ComposeMosaic(*map, mosaic.area, again, composed, 64, false));
             Canvas& reference = expected.GetCanvas();
             reference.BeginDraw();
             reference.Clear(90, 90, 90, 255);
-            reference.DrawImage(mosaic.image, RectF{float(from.x), float(from.y), float(to.x), float(to.y)},
+            reference.DrawImage(composed, RectF{float(from.x), float(from.y), float(to.x), float(to.y)},
                                 RectF{0, 0, (mosaic.area.maxColumn - mosaic.area.minColumn + 1) * 256.0f,
                                       (mosaic.area.maxRow - mosaic.area.minRow + 1) * 256.0f},
                                 opacity / 255.0f);
@@ -232,6 +238,153 @@ TEST_F(WebMapLayerTest, APanShowsTheMosaicAsOneScaledDrawWould) {
         }
         frame.GetImage().SavePng(std::string(TAVRIK_BINARY_DIR) + "/web_map_pan_" + std::to_string(opacity) + ".png");
     }
+    SetChartProjection(nullptr);
+}
+
+// Bytes that differ, and the largest difference, between two images of one size.
+std::pair<std::size_t, int> Differences(Image& a, Image& b) {
+    const std::vector<std::uint8_t> first = PixelsOf(a);
+    const std::vector<std::uint8_t> second = PixelsOf(b);
+    EXPECT_EQ(first.size(), second.size());
+    std::pair<std::size_t, int> result{0, 0};
+    for (std::size_t i = 0; i < std::min(first.size(), second.size()); ++i) {
+        const int difference = std::abs(int(first[i]) - int(second[i]));
+        result.first += difference != 0 ? 1 : 0;
+        result.second = std::max(result.second, difference);
+    }
+    return result;
+}
+
+// Scaling in bands of rows on several threads gives what one scaled draw of the whole gives.
+TEST_F(WebMapLayerTest, ScalingInBandsEqualsOneScaledDraw) {
+    testing::EnsureGuiApplication();
+    Image tiles;
+    ASSERT_TRUE(tiles.Create(1024, 768));
+    {
+        ImageLock lock;
+        ASSERT_TRUE(lock.Lock(&tiles));
+        for (int y = 0; y < 768; ++y) {
+            for (int x = 0; x < 1024; ++x) {
+                std::uint8_t* p = lock.Data() + y * lock.Stride() + x * 4;
+                p[0] = static_cast<std::uint8_t>(x * 7 + y);
+                p[1] = static_cast<std::uint8_t>(x ^ (y * 3));
+                p[2] = static_cast<std::uint8_t>(y * 5 + x / 3);
+                p[3] = 255;
+            }
+        }
+    }
+    for (const IntPoint shown : {IntPoint{731, 549}, IntPoint{1000, 700}, IntPoint{512, 100}, IntPoint{300, 767}}) {
+        WebMapMosaic mosaic;
+        ASSERT_TRUE(ScaleMosaic(mosaic, tiles, IntPoint{1024, 768}, shown));
+        ASSERT_EQ(mosaic.scaled.Width(), shown.x);
+        ASSERT_EQ(mosaic.scaled.Height(), shown.y);
+        EXPECT_TRUE(mosaic.scaled.IsOpaque());
+        ImageCanvas whole;
+        ASSERT_TRUE(whole.Resize(shown.x, shown.y));
+        whole.GetCanvas().BeginDraw();
+        whole.GetCanvas().Clear(0, 0, 0, 0);
+        whole.GetCanvas().DrawImage(tiles, RectF{0, 0, float(shown.x), float(shown.y)}, RectF{0, 0, 1024, 768}, 1.0f);
+        whole.GetCanvas().EndDraw();
+        const auto [differing, largest] = Differences(mosaic.scaled, whole.GetImage());
+        EXPECT_LE(largest, 1) << shown.x << " x " << shown.y;
+        EXPECT_LT(differing, PixelsOf(whole.GetImage()).size() / 100) << shown.x << " x " << shown.y;
+    }
+    WebMapMosaic magnified;
+    EXPECT_FALSE(ScaleMosaic(magnified, tiles, IntPoint{1024, 768}, IntPoint{2048, 1536}))
+        << "a magnified mosaic is drawn scaled each time";
+}
+
+// After a draw, the next mosaic of the pan, over the view's tiles and two rings around them, is
+// made on a worker; once done, a draw after a pan that shows other tiles draws it, as one scaled
+// draw of it would, and the frames of a pan of up to two tiles' width need no new mosaic.
+TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
+    testing::EnsureGuiApplication();
+    MercatorProjection sphere;
+    sphere.SetSphere();
+    SetChartProjection(&sphere);
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    WebMapDef def = Def("Ahead", 0);
+    def.minZoom = 3;
+    def.maxZoom = 3;
+    ASSERT_TRUE(WebMapRegistry::Instance().AddOrReplace(0, def, true));
+    const std::shared_ptr<WebMap> map = WebMapRegistry::Instance().Find("Ahead");
+    for (std::uint32_t column = 0; column < 8; ++column) {
+        for (std::uint32_t row = 0; row < 8; ++row) {
+            const int seed = static_cast<int>(column * 8 + row);
+            map->StoreTile(TileKey{3, column, row},
+                           TileRecord{now + 600, -1, "\"t\"", PatternPng(seed, folder.File("t" + std::to_string(seed) + ".png"))},
+                           false);
+        }
+    }
+    // The world about 1,430 pixels wide: zoom 3's 2,048-pixel mosaic shrunk, a view of about
+    // three by two tiles near the middle of the world.
+    Chart chart;
+    chart.transform = ViewTransform();
+    chart.transform.Zoom(2.8);
+    chart.transform.originX = 256 + 100;
+    chart.transform.originY = 200 + 70;
+    chart.webMap = true;
+    ImageCanvas frame;
+    ImageCanvas expected;
+    ASSERT_TRUE(frame.Resize(512, 400));
+    ASSERT_TRUE(expected.Resize(512, 400));
+    const auto draw = [&] {
+        frame.GetCanvas().BeginDraw();
+        frame.GetCanvas().Clear(90, 90, 90, 255);
+        DrawWebMapLayer(map, frame.GetCanvas(), chart, chart.transform, false);
+        frame.GetCanvas().EndDraw();
+    };
+    const auto waitForTheNext = [&] {
+        for (int i = 0; i < 5000 && map->ahead.Busy() && !map->ahead.Ready(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return map->ahead.Ready();
+    };
+    draw();
+    const MosaicArea first = map->mosaic->area;
+    EXPECT_TRUE(map->mosaic->imageValid) << "the first draw composes the view's tiles itself";
+    EXPECT_FALSE(map->ahead.Busy()) << "and starts nothing at a scale not drawn before";
+    chart.transform.originX -= 1;
+    draw();
+    EXPECT_EQ(map->mosaic->area, first) << "a pan within the view's tiles draws the mosaic it has";
+    ASSERT_TRUE(map->ahead.Busy()) << "and starts the next one";
+    ASSERT_TRUE(waitForTheNext());
+
+    const double tileMetres = 2 * 20037508.342789 / 8;
+    const auto corner = [&](std::int64_t column, std::int64_t row) {
+        return chart.transform.WorldToScreen(column * tileMetres - 20037508.342789, 20037508.342789 - row * tileMetres);
+    };
+    const int tilePixels = corner(1, 0).x - corner(0, 0).x;
+    ASSERT_GT(tilePixels, 150);
+    for (const int dx : {-tilePixels, -tilePixels / 2, -37}) {
+        chart.transform.originX += dx;
+        draw();
+        const WebMapMosaic& mosaic = *map->mosaic;
+        ASSERT_TRUE(mosaic.valid);
+        if (dx == -tilePixels) {
+            EXPECT_EQ(mosaic.area, first.Grown(2)) << "a pan that shows other tiles draws the mosaic made ahead";
+        }
+        EXPECT_FALSE(mosaic.imageValid) << "no draw composed a mosaic itself after a pan by " << dx;
+        WebMapMosaic again;
+        Image composed;
+        ASSERT_TRUE(ComposeMosaic(*map, mosaic.area, again, composed, 256, false));
+        const IntPoint from = corner(mosaic.area.minColumn, mosaic.area.minRow);
+        const IntPoint to = corner(mosaic.area.maxColumn + 1, mosaic.area.maxRow + 1);
+        Canvas& reference = expected.GetCanvas();
+        reference.BeginDraw();
+        reference.Clear(90, 90, 90, 255);
+        reference.DrawImage(composed, RectF{float(from.x), float(from.y), float(to.x), float(to.y)},
+                            RectF{0, 0, mosaic.area.Columns() * 256.0f, mosaic.area.Rows() * 256.0f}, 1.0f);
+        reference.EndDraw();
+        // A scaled copy placed at its corner samples where a scaled draw at that corner would
+        // within the draw's fixed-point steps: on this pattern, whose every pixel differs from
+        // its neighbours, some samples land one step apart (as with the mosaic of the view's
+        // tiles alone, above).
+        const auto [differing, largest] = Differences(frame.GetImage(), expected.GetImage());
+        EXPECT_LE(largest, 2) << "after a pan by " << dx;
+        EXPECT_LT(differing, PixelsOf(frame.GetImage()).size() * 3 / 100) << "after a pan by " << dx;
+    }
+    frame.GetImage().SavePng(std::string(TAVRIK_BINARY_DIR) + "/web_map_ahead.png");
     SetChartProjection(nullptr);
 }
 

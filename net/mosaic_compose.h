@@ -1,0 +1,31 @@
+// Making a web map's mosaic: its tiles' pictures, decoded once and kept, composed into one image
+// at the tiles' own size, and that image scaled once to its size on screen. The render thread
+// composes the mosaic a draw needs; a worker thread composes the next one ahead (`MosaicAhead`).
+#pragma once
+
+#include <cstddef>
+
+#include "core/int_geometry.h"
+#include "net/web_map_mosaic.h"
+
+namespace Tavrik {
+
+class WebMap;
+
+// The pixels of the mosaic of `area`, at the top left of its image.
+IntPoint MosaicPixels(const WebMapDef& def, const MosaicArea& area) noexcept;
+
+// Composes the cached tiles of `area` into `image` (the mosaic's own, or one to scale from) and
+// notes in `mosaic` what it shows and the tiles to download, keeping up to `decodedCapacity`
+// decoded pictures. With `abortable`, a frame aborted meanwhile ends it; false then, or when no
+// image can be had, leaving `mosaic` invalid.
+bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Image& image,
+                   std::size_t decodedCapacity, bool abortable);
+
+// The `used` pixels of the mosaic's composed image `from` scaled to `shown`, its size on screen,
+// in `mosaic.scaled`, as one scaled draw of the mosaic would show them there; made once per mosaic and size. False when the
+// mosaic is magnified (beyond the service's top level), where a scaled copy would be larger than
+// the mosaic itself and is drawn scaled each time instead, or when no image can be had.
+bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, const IntPoint& shown);
+
+}  // namespace Tavrik
