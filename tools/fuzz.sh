@@ -48,6 +48,7 @@ seconds=$(( total / ${#names[@]} ))
 # full share; the stage takes a fraction of the budget's time on a machine with more than one core.
 parallel="${TAVRIK_FUZZ_JOBS:-$(nproc)}"
 [ "$parallel" -gt 4 ] && parallel=4
+[ "$parallel" -lt 1 ] && parallel=1
 echo "fuzz: ${#names[@]} targets, ${seconds}s each (${total}s in all), ${parallel} at a time"
 
 # Fuzzes one target in a corpus folder of its own; its report goes to $build/<name>.report, printed
@@ -83,19 +84,18 @@ fuzz_target() {
   return "$status"
 }
 
+# In rounds of $parallel targets: every target runs for the same time, so a round ends when its
+# targets do. Each is waited for by its process id, which keeps its exit status however soon it ends.
 failed=0
-running=0
-for name in "${names[@]}"; do
-  if [ "$running" -ge "$parallel" ]; then
-    wait -n || failed=1
-    running=$((running - 1))
-  fi
-  fuzz_target "$name" &
-  running=$((running + 1))
-done
-while [ "$running" -gt 0 ]; do
-  wait -n || failed=1
-  running=$((running - 1))
+for ((first = 0; first < ${#names[@]}; first += parallel)); do
+  pids=()
+  for name in "${names[@]:first:parallel}"; do
+    fuzz_target "$name" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" || failed=1
+  done
 done
 for name in "${names[@]}"; do cat "$build/$name.report"; done
 exit $failed
