@@ -52,6 +52,11 @@ function(tavrik_test_binary name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Test code under the sanitizers at -Og: the functions GoogleTest's assertions expand into take
+  # -O1 much longer to optimise than to run. The libraries under test stay at -O1.
+  if(TAVRIK_SANITIZE)
+    target_compile_options(${name} PRIVATE -Og)
+  endif()
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
   target_compile_definitions(${name} PRIVATE
     TAVRIK_SHARED_DATA="${TAVRIK_SHARED_DATA}"
@@ -61,4 +66,5 @@ function(tavrik_test_binary name)
   # process, which a process per test case would repeat hundreds of times.
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  tavrik_test_cost(${name})
 endfunction()

@@ -43,33 +43,59 @@ fi
 
 seconds=$(( total / ${#names[@]} ))
 [ "$seconds" -lt 1 ] && seconds=1
-echo "fuzz: ${#names[@]} targets, ${seconds}s each (${total}s in all)"
+# Each target runs single-threaded for its own share of the budget, so the targets run side by side,
+# one a core (at most four, for memory: each may grow to its 4 GB limit). Every target still gets its
+# full share; the stage takes a fraction of the budget's time on a machine with more than one core.
+parallel="${TAVRIK_FUZZ_JOBS:-$(nproc)}"
+[ "$parallel" -gt 4 ] && parallel=4
+[ "$parallel" -lt 1 ] && parallel=1
+echo "fuzz: ${#names[@]} targets, ${seconds}s each (${total}s in all), ${parallel} at a time"
 
-failed=0
-for name in "${names[@]}"; do
+# Fuzzes one target in a corpus folder of its own; its report goes to $build/<name>.report, printed
+# in target order once every target has finished, so the reports of parallel runs do not interleave.
+fuzz_target() {
+  local name="$1" corpus seeds largest max_len report="$build/$1.report"
   corpus="$(mktemp -d)"
   seeds="$root/tests/fuzz/$name.seeds"
+  : >"$report"
   if [ -f "$seeds" ] && [ -d "$data" ]; then
     while IFS= read -r pattern; do
       [ -z "$pattern" ] && continue
       for f in "$data"/$pattern; do cp "$f" "$corpus/$(echo "${f#$data/}" | tr '/' '_')"; done
     done < "$seeds"
   elif [ -f "$seeds" ]; then
-    echo "fuzz: $name runs without seeds: the shared data folder is missing"
+    echo "fuzz: $name runs without seeds: the shared data folder is missing" >>"$report"
   fi
   if [ -d "$built_seeds/$name" ]; then
     cp "$built_seeds/$name"/* "$corpus"/ 2>/dev/null || true
   fi
   largest=$(find "$corpus" -type f -printf '%s\n' | sort -n | tail -1)
   max_len=$(( ${largest:-0} > min_max_len ? ${largest:-0} : min_max_len ))
-  echo "fuzz: $name for ${seconds}s on $(ls "$corpus" | wc -l) seeds, inputs up to $max_len bytes"
-  if ! (cd "$corpus" && "$build/tests/fuzz/$name" -max_total_time="$seconds" -timeout="$per_input_timeout" \
-        -max_len="$max_len" -rss_limit_mb=4096 -artifact_prefix="$build/$name-" "$corpus" \
-        >"$build/$name.log" 2>&1); then
-    echo "fuzz: $name FAILED; see $build/$name.log"
-    tail -40 "$build/$name.log"
-    failed=1
+  echo "fuzz: $name for ${seconds}s on $(ls "$corpus" | wc -l) seeds, inputs up to $max_len bytes" >>"$report"
+  local status=0
+  (cd "$corpus" && "$build/tests/fuzz/$name" -max_total_time="$seconds" -timeout="$per_input_timeout" \
+      -max_len="$max_len" -rss_limit_mb=4096 -artifact_prefix="$build/$name-" "$corpus" \
+      >"$build/$name.log" 2>&1) || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz: $name FAILED; see $build/$name.log" >>"$report"
+    tail -40 "$build/$name.log" >>"$report"
   fi
   rm -rf "$corpus"
+  return "$status"
+}
+
+# In rounds of $parallel targets: every target runs for the same time, so a round ends when its
+# targets do. Each is waited for by its process id, which keeps its exit status however soon it ends.
+failed=0
+for ((first = 0; first < ${#names[@]}; first += parallel)); do
+  pids=()
+  for name in "${names[@]:first:parallel}"; do
+    fuzz_target "$name" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" || failed=1
+  done
 done
+for name in "${names[@]}"; do cat "$build/$name.report"; done
 exit $failed

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, runs the render
+# Builds everything but the benchmarks with AddressSanitizer and UndefinedBehaviorSanitizer and
+# checks that the benchmarks' sources compile, runs the render
 # thread's tests in a ThreadSanitizer build of their own, runs the fuzz targets
 # for a bounded time each, then runs every test.
 set -euo pipefail
@@ -7,8 +8,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVRIK_TEST_BUILD:-$root/build/test}"
 jobs="$(nproc)"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_SANITIZE=ON
+# The benchmarks are left out of the sanitizer build: no test runs them. That their sources still
+# compile is checked below, without generating code.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_SANITIZE=ON -DTAVRIK_BUILD_BENCH=OFF
 cmake --build "$build" -j "$jobs"
+
+bench_check="${TAVRIK_BENCH_CHECK_BUILD:-$root/build/bench-check}"
+cmake -S "$root" -B "$bench_check" -G Ninja -DTAVRIK_BUILD_TESTS=OFF -DTAVRIK_BUILD_BENCH=ON >/dev/null
+python3 "$root/tools/bench_compile_check.py" "$bench_check"
 
 # The render thread, its pause bracket and the layers it draws from the UI thread's snapshots
 # under ThreadSanitizer: a build of their tests alone.
