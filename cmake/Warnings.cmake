@@ -4,12 +4,14 @@ add_compile_options(-Wall -Wextra)
 # -Wstringop-overflow and -Warray-bounds reports on plain byte appends.
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 # The sanitizer builds (the test configuration, the thread tests and the fuzz targets) compile at
-# -O1 with line tables only (-g1): the sanitizers' own guides suggest -O1, their reports and a
-# debugger's stacks still name functions, files and lines, and the build, which is most of CI's
-# time on a small machine, takes about 40 % less compiler time than at -O2 with full debug data.
+# -Og with line tables only (-g1): their reports and a debugger's stacks still name functions,
+# files and lines, the code still runs the tests at a usable speed, and the build, which is most
+# of CI's time on a small machine, takes about a fifth less compiler time than at -O1 (and about
+# half of what -O2 with full debug data took). GoogleTest's assertion-heavy test functions gain
+# most: -O1 spends far longer optimising them than they take to run.
 if(TAVRIK_SANITIZE OR TAVRIK_TSAN)
-  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
-  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-Og -g1 -DNDEBUG")
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-Og -g1 -DNDEBUG")
 endif()
 
 if(TAVRIK_TSAN)
@@ -52,11 +54,6 @@ function(tavrik_test_binary name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # Test code under the sanitizers at -Og: the functions GoogleTest's assertions expand into take
-  # -O1 much longer to optimise than to run. The libraries under test stay at -O1.
-  if(TAVRIK_SANITIZE)
-    target_compile_options(${name} PRIVATE -Og)
-  endif()
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
   target_compile_definitions(${name} PRIVATE
     TAVRIK_SHARED_DATA="${TAVRIK_SHARED_DATA}"
