@@ -108,14 +108,16 @@ class Editor:
     def wait_chart(self, box=(700, 200, 1300, 900), colours=20, timeout=START_TIMEOUT, settle=1.5):
         """Waits until the chart window shows a chart (many colours in the box) and the picture
         stays the same for `settle` s. A chart seen once is not enough: a cell or a store that
-        arrives later (a synchronisation still fetching) starts the picture again."""
+        arrives later (a synchronisation still fetching) starts the picture again. Returns the
+        settled screen."""
         def drawn():
             before = self.desktop.grab()
             if before.colours(box) <= colours:
-                return False
+                return None
             time.sleep(settle)
-            return self.desktop.grab().rgb == before.rgb
-        wait_for(drawn, timeout, "a chart drawn in %r" % (box,))
+            after = self.desktop.grab()
+            return after if after.rgb == before.rgb else None
+        return wait_for(drawn, timeout, "a chart drawn in %r" % (box,))
 
     def close(self):
         """The close box; returns the exit status. The window first gets back the size it opened

@@ -191,8 +191,10 @@ class WorkingDay(unittest.TestCase):
             second.show_chart_of_row(1)
             # The cell's file comes after the list: the frame before it shows only the cell's frame.
             wait_for(lambda: "US4MD81M.oec" in second.data_files(), START_TIMEOUT, "the cell to be fetched")
-            second.wait_chart()
-            seen = second.shot("noaa-cell")
+            # The synchronisation goes on fetching the overlay stores after the cell, and each
+            # arrival starts the picture again: judge the picture that settles with the chart.
+            seen = second.wait_chart()
+            second.shot("noaa-cell")
             self.assertGreater(seen.colours((700, 200, 1300, 900)), 20, "the second user sees the cell")
             self.assertIn("US4MD81M.oec", second.data_files())
             # The first user's edits came with the synchronisation, and show where the first
