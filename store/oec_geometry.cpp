@@ -51,7 +51,7 @@ bool OECFile::LineData::Read(OecStream& stream, std::int32_t offset, std::int32_
     if (!stream.ReadAt(offset, buffer_.data(), static_cast<std::size_t>(length))) return false;
     const std::int32_t edges = LoadLE<std::int32_t>(buffer_.data());
     // The edge flags and references must lie inside the block.
-    if (edges < 0 || std::int64_t{OecEdgeRefsOffset(edges)} + std::int64_t{kOecEdgeRefSize} * edges > length) {
+    if (edges < 0 || OecLineBlockSize(edges) > length) {
         return false;
     }
     // An edge is either inside the area or cut by the cell's limit, never both.
@@ -76,7 +76,7 @@ bool OECFile::AreaData::Read(OecStream& stream, std::int32_t offset, std::int32_
 {
     AreaData::Clear();
     if (!LineData::Read(stream, offset, length)) return false;
-    const std::int32_t ringsAt = OecLineBlockSize(edgeCount);
+    const auto ringsAt = static_cast<std::int32_t>(OecLineBlockSize(edgeCount));  // checked in Read
     if (length_ - ringsAt < kRingCountSize) return true;  // no ring count: one ring
     const std::int32_t rings = LoadLE<std::int32_t>(buffer_.data() + ringsAt);
     if (rings > 1 && rings > (length_ - ringsAt - kRingCountSize) / kRingEntrySize) {

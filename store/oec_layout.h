@@ -203,14 +203,16 @@ inline constexpr std::int32_t kOecPointSize = 8;  // int32 x, int32 y of an edge
 // A block is int32 N, the header flag byte, N edge flags and zero padding up to the edge
 // references at EdgeRefsOffset, N references (int32 offset, int32 size); an area adds int32 R
 // rings and, for R > 1, R ring edge counts.
-constexpr std::int32_t OecEdgeRefsOffset(std::int32_t edges) noexcept { return 8 + (edges & ~3); }
-constexpr std::int32_t OecLineBlockSize(std::int32_t edges) noexcept
+// Worked out in 64 bits: a reader checks counts read from a file against the block's length with
+// these, and a count near the 32-bit limit must give a size past it, not a wrapped one.
+constexpr std::int64_t OecEdgeRefsOffset(std::int32_t edges) noexcept { return 8 + (std::int64_t{edges} & ~std::int64_t{3}); }
+constexpr std::int64_t OecLineBlockSize(std::int32_t edges) noexcept
 {
-    return OecEdgeRefsOffset(edges) + kOecEdgeRefSize * edges;
+    return OecEdgeRefsOffset(edges) + std::int64_t{kOecEdgeRefSize} * edges;
 }
-constexpr std::int32_t OecAreaBlockSize(std::int32_t edges, std::int32_t rings) noexcept
+constexpr std::int64_t OecAreaBlockSize(std::int32_t edges, std::int32_t rings) noexcept
 {
-    return OecLineBlockSize(edges) + 4 + (rings > 1 ? 4 * rings : 0);
+    return OecLineBlockSize(edges) + 4 + (rings > 1 ? 4 * std::int64_t{rings} : 0);
 }
 // The smallest block a reader accepts: the count and the header flags.
 inline constexpr std::int32_t kOecMinGeometryBlock = 5;

@@ -206,6 +206,12 @@ TEST(OecLayout, GeometryBlocks)
     // Flag part sizes: 3 edges fit in 4 bytes, none in 4 bytes.
     EXPECT_EQ(OecLineBlockSize(3), 32);
     EXPECT_EQ(OecLineBlockSize(0), 8);
+    // A count read from a damaged file near the 32-bit limit gives a size past any block, never
+    // a wrapped small one that would pass the reader's length check.
+    constexpr std::int32_t huge = 2147483646;
+    EXPECT_EQ(OecEdgeRefsOffset(huge), 8 + std::int64_t{2147483644});
+    EXPECT_EQ(OecLineBlockSize(huge), 8 + std::int64_t{2147483644} + 8 * std::int64_t{huge});
+    EXPECT_GT(OecAreaBlockSize(huge, huge), OecLineBlockSize(huge));
     bytes.clear();
     AppendOecGeometryBlock(0, {}, {}, nullptr, bytes);
     EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0}));
