@@ -62,6 +62,7 @@ std::int64_t ChunkCompressor::AppendBatch(std::vector<std::uint8_t>& out, std::s
 
 void ChunkCompressor::Work()
 {
+    Tavrik::GzipDeflater deflater;
     std::unique_lock lock(mutex_);
     for (;;) {
         released_.wait(lock, [this] {
@@ -73,7 +74,7 @@ void ChunkCompressor::Work()
         // The slot is this worker's until it is marked filled: the chunk that used it last was
         // taken, and no other chunk maps to it inside the window.
         lock.unlock();
-        const bool compressed = Compress(chunk, slot);
+        const bool compressed = Compress(chunk, slot, deflater);
         lock.lock();
         slot.failed = !compressed;
         slot.chunk = chunk;
@@ -81,12 +82,10 @@ void ChunkCompressor::Work()
     }
 }
 
-bool ChunkCompressor::Compress(std::int64_t chunk, Slot& slot) const
+bool ChunkCompressor::Compress(std::int64_t chunk, Slot& slot, Tavrik::GzipDeflater& deflater) const
 {
     const std::int64_t offset = chunk * chunkBytes_;
     const auto length = static_cast<std::int32_t>(std::min(chunkBytes_, size_ - offset));
-    z_stream stream{};
-    if (!Tavrik::InitGzipDeflate(stream)) return false;
-    slot.packed = Tavrik::DeflateToVector(stream, input_ + offset, length, slot.bytes);
+    slot.packed = deflater.Compress(input_ + offset, length, slot.bytes);
     return slot.packed != 0;
 }

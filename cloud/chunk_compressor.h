@@ -4,6 +4,8 @@
 // only the time they take is spread over the threads.
 #pragma once
 
+#include "core/compression.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -45,7 +47,8 @@ private:
     };
 
     void Work();
-    bool Compress(std::int64_t chunk, Slot& slot) const;
+    // Compresses the chunk into the slot with the calling worker's own deflater.
+    bool Compress(std::int64_t chunk, Slot& slot, Tavrik::GzipDeflater& deflater) const;
 
     const std::uint8_t* input_;
     std::int64_t size_;

@@ -76,6 +76,30 @@ std::uint32_t DeflateToVector(z_stream& stream, const std::uint8_t* input, std::
     }
 }
 
+GzipDeflater::GzipDeflater() noexcept : valid_(InitGzipDeflate(stream_)) {}
+
+GzipDeflater::~GzipDeflater()
+{
+    if (valid_) deflateEnd(&stream_);
+}
+
+std::uint32_t GzipDeflater::Compress(const std::uint8_t* input, std::int32_t length, std::vector<std::uint8_t>& out)
+{
+    if (!valid_ || length < 0 || (input == nullptr && length > 0)) return 0;
+    const uLong bound = deflateBound(&stream_, static_cast<uLong>(length));
+    if (bound > std::numeric_limits<std::uint32_t>::max()) return 0;
+    if (out.size() < bound) out.resize(bound);
+    stream_.next_in = const_cast<Bytef*>(input);
+    stream_.avail_in = static_cast<uInt>(length);
+    stream_.next_out = out.data();
+    stream_.avail_out = static_cast<uInt>(bound);
+    // Output room of the bound lets one call finish the member.
+    const bool finished = deflate(&stream_, Z_FINISH) == Z_STREAM_END;
+    const auto written = static_cast<std::uint32_t>(stream_.total_out);
+    valid_ = deflateReset(&stream_) == Z_OK;
+    return finished ? written : 0;
+}
+
 std::int32_t InflateToVector(const std::uint8_t* input, std::int32_t length, std::vector<std::uint8_t>& out,
                              std::size_t maxOutput)
 {

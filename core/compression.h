@@ -32,6 +32,31 @@ bool InitGzipDeflate(z_stream& stream) noexcept;
 std::uint32_t DeflateToVector(z_stream& stream, const std::uint8_t* input, std::int32_t length,
                               std::vector<std::uint8_t>& out);
 
+// A gzip compressor set up as InitGzipDeflate does, kept from one buffer to the next: between
+// buffers the stream is reset rather than ended and set up again, which gives exactly the same
+// bytes without allocating, faulting in and freeing its quarter megabyte of state for every
+// buffer (a workspace upload compresses one such buffer per 100 KB of file). The compressor owns
+// its state and releases it when destroyed; one thread uses it at a time.
+class GzipDeflater {
+public:
+    GzipDeflater() noexcept;
+    ~GzipDeflater();
+    GzipDeflater(const GzipDeflater&) = delete;
+    GzipDeflater& operator=(const GzipDeflater&) = delete;
+
+    // False when zlib refused to set the stream up; Compress then always fails.
+    bool Valid() const noexcept { return valid_; }
+
+    // Compresses the whole input as one gzip member into `out` from its start, growing `out` to
+    // zlib's bound for the input when it is smaller (it keeps its size, so only the returned
+    // number of bytes is compressed data). Returns 0 on failure.
+    std::uint32_t Compress(const std::uint8_t* input, std::int32_t length, std::vector<std::uint8_t>& out);
+
+private:
+    z_stream stream_{};
+    bool valid_ = false;
+};
+
 // Inflates one gzip member (a zlib or raw stream is an error) into `out` from its start, grown as
 // in DeflateToVector. Returns the inflated size, 0 when the input is not a complete gzip member
 // or would inflate to more than `maxOutput` bytes.

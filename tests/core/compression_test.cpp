@@ -62,6 +62,30 @@ TEST(Compression, RoundTripsInputsOfManySizes)
     }
 }
 
+// A kept compressor must give, buffer after buffer, exactly the bytes of a stream set up anew for
+// each one: the service and the tests compare what was sent byte for byte. The cases mix sizes,
+// empty input and bytes that do not compress (whose output passes the input's size).
+TEST(Compression, KeptDeflaterGivesTheBytesOfAFreshStream)
+{
+    Bytes noise(100000);
+    std::uint32_t state = 7;
+    for (std::uint8_t& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    GzipDeflater deflater;
+    ASSERT_TRUE(deflater.Valid());
+    Bytes out;
+    for (const Bytes& input : {Sample(102400), noise, Bytes{}, Sample(1), Bytes(200000, 'x'), Sample(5000), noise}) {
+        const std::uint32_t size = deflater.Compress(input.data(), static_cast<std::int32_t>(input.size()), out);
+        ASSERT_GT(size, 0u);
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + size), Compress(input)) << input.size() << " bytes";
+    }
+    EXPECT_EQ(deflater.Compress(noise.data(), -1, out), 0u);
+    EXPECT_EQ(deflater.Compress(nullptr, 3, out), 0u);
+    EXPECT_GT(deflater.Compress(noise.data(), 10, out), 0u);  // a refused call leaves it usable
+}
+
 TEST(Compression, ZerosGrowTheOutputInSteps)
 {
     const Bytes zeros(1 << 20, 0);
