@@ -13,7 +13,7 @@ runs="${2:-10}"
 server="$build/tools/standin_server/tavrik_standin"
 run="$build/bench/workspace_transfer_run"
 require_built "$server" "$run"
-require_commands curl hyperfine /usr/bin/time
+require_commands curl hyperfine /usr/bin/time getconf
 
 begin_work_folder
 start_standin "$server" --data "$work/service"
@@ -35,11 +35,31 @@ hyperfine --style basic --runs "$runs" --export-json "$work/download.json" \
   -n engine "$run download $port file $hash '$work/file.back'" \
   -n curl "curl -sS --fail --config '$work/download/curl.config'" >/dev/null
 
+# CPU seconds (user and system) per run, each side's own from hyperfine's means beside the
+# stand-in's for one more run of that side: on few cores the sum of the two bounds the time, and
+# only the engine compresses and inflates (curl replays the compressed bodies and keeps the
+# compressed reply).
+standin_cpu() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.3f", ($14 + $15) / hz }' "/proc/$standin_pid/stat"; }
+cpu_line() {
+  local json="$1" what="$2" engine_run="$3" curl_run="$4" before middle after
+  before="$(standin_cpu)"; eval "$engine_run" >/dev/null
+  middle="$(standin_cpu)"; eval "$curl_run" >/dev/null
+  after="$(standin_cpu)"
+  awk -v what="$what" -v before="$before" -v middle="$middle" -v after="$after" '
+    /"user"/ { gsub(/[",]/, ""); u[++n] = $2 } /"system"/ { gsub(/[",]/, ""); s[++m] = $2 }
+    END { printf "%s CPU per run: engine %.2f s + stand-in %.2f s, curl %.2f s + stand-in %.2f s\n",
+                 what, u[1] + s[1], middle - before, u[2] + s[2], after - middle }' "$json"
+}
+
 medians() { awk '/"median"/ { gsub(/[",]/, ""); printf "%s%.1f ms", (n++ ? ", curl " : "engine "), $2 * 1000 }' "$1"; }
 echo "upload   ($(ls "$work/upload"/*.body | wc -l) requests): $(medians "$work/upload.json")"
 print_median_ratio "$work/upload.json" "upload   curl / engine"
 echo "download: $(medians "$work/download.json")"
 print_median_ratio "$work/download.json" "download curl / engine"
+cpu_line "$work/upload.json" "upload  " "$run upload $port $lock '$work/file'" \
+  "curl -sS --fail --config '$work/upload/curl.config'"
+cpu_line "$work/download.json" "download" "rm -f '$work/file.back'; $run download $port file $hash '$work/file.back'" \
+  "curl -sS --fail --config '$work/download/curl.config'"
 
 # Peak memory of a download must not grow with the file: the 50 MB file beside one of 1 GB. The
 # large one is seeded straight into the stand-in's storage as a sparse blob listed in its
