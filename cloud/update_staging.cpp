@@ -115,9 +115,11 @@ std::string UpdateScriptText(const UpdateScriptPlan& plan)
     text += "if running; then printf '%s\\n' \"$old\" > \"$handoff.pid\" && "
             "mv -f \"$handoff.pid\" \"$handoff\" && ended=1; fi\n";
     // The executable is replaced by a rename, so it is never half-written; a failed step keeps
-    // (or brings back) the old one, which is started all the same.
-    text += "if cp -p \"$exe\" \"$backup\" && [ -f \"$update\" ] && cp \"$update\" \"$exe.new\" && "
-            "chmod 755 \"$exe.new\" && mv -f \"$exe.new\" \"$exe\"; then\n";
+    // (or brings back) the old one, which is started all the same. Nothing is copied where a
+    // second name or a move will do: on a nearly full disk a copy of the program fails, and the
+    // update with it.
+    text += "if { ln -f \"$exe\" \"$backup\" 2>/dev/null || cp -p \"$exe\" \"$backup\"; } && [ -f \"$update\" ] && "
+            "mv -f \"$update\" \"$exe.new\" && chmod 755 \"$exe.new\" && mv -f \"$exe.new\" \"$exe\"; then\n";
     text += "    rm -f \"$backup\"\n";
     text += "else\n";
     text += "    rm -f \"$exe.new\"\n";

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -87,13 +88,16 @@ protected:
     }
 
     // Writes and runs the script for the old instance, and waits until the new one has started;
-    // `scriptTime_` is how long the script itself ran.
-    std::string RunScript(pid_t old)
+    // `scriptTime_` is how long the script itself ran. With `largestFile` (bytes), the script
+    // can write no file larger than that, as on a nearly full disk.
+    std::string RunScript(pid_t old, std::uintmax_t largestFile = 0)
     {
         plan_.oldProcess = old;
         EXPECT_TRUE(Tavrik::WriteUpdateScript(plan_));
         const auto started = Clock::now();
-        const pid_t script = Tavrik::StartDetached("/bin/sh", {plan_.script}, plan_.workingFolder);
+        const std::string limit = largestFile == 0 ? "unlimited" : std::to_string(largestFile / 512);
+        const pid_t script = Tavrik::StartDetached(
+            "/bin/sh", {"-c", "ulimit -f " + limit + " && exec /bin/sh \"$0\"", plan_.script}, plan_.workingFolder);
         EXPECT_GT(script, 0);
         int status = -1;
         EXPECT_EQ(waitpid(script, &status, 0), script);
@@ -207,4 +211,18 @@ TEST_F(UpdateScriptTest, AnIdThatNoLongerNamesTheOldInstanceIsNotWaitedFor)
         waitpid(old, nullptr, 0);
         ExpectNoLeftOvers();
     }
+}
+
+// Replacing the executable writes no copy of it: the backup is a second name of the old file
+// and the staged file is moved into place, so an update still goes in where there is no room
+// for another copy of the program.
+TEST_F(UpdateScriptTest, ReplacesTheExecutableWithoutRoomForACopyOfIt)
+{
+    StageNewBuild();
+    const pid_t old = StartOldInstance(200);
+    const std::string log = RunScript(old, fs::file_size(plan_.executable) / 2);
+    EXPECT_EQ(log.rfind("started ", 0), 0u) << log;
+    EXPECT_TRUE(EndsWith(Read(plan_.executable), kMarker)) << "the update is in place";
+    EXPECT_TRUE(WIFEXITED(oldStatus_.get()));
+    ExpectNoLeftOvers();
 }
