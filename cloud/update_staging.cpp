@@ -102,18 +102,24 @@ std::string UpdateScriptText(const UpdateScriptPlan& plan)
     text += "record=" + Quoted(plan.updateFolder + kStagedVersionFileName) + "\n";
     text += "old=" + std::to_string(plan.oldProcess) + "\n";
     text += "cd " + Quoted(plan.workingFolder) + " 2>/dev/null\n";
+    // The old instance runs while its id names a process of this executable. A signal test would
+    // also count an instance that has ended but is not yet reaped by whoever started it, and an
+    // unrelated process that took the id since, and wait for either in vain.
+    text += "running() { [ /proc/\"$old\"/exe -ef \"$exe\" ]; }\n";
     text += "waited=0\n";
-    text += "while kill -0 \"$old\" 2>/dev/null && [ \"$waited\" -lt " + std::to_string(plan.waitTenths) +
+    text += "while running && [ \"$waited\" -lt " + std::to_string(plan.waitTenths) +
             " ]; do sleep 0.1; waited=$((waited + 1)); done\n";
     text += "ended=\n";
     // Still running: the new instance ends it. The id goes into a new file renamed over the
     // hand-off file (this script, when it is that one: the shell keeps reading the file it opened).
-    text += "if kill -0 \"$old\" 2>/dev/null; then printf '%s\\n' \"$old\" > \"$handoff.pid\" && "
+    text += "if running; then printf '%s\\n' \"$old\" > \"$handoff.pid\" && "
             "mv -f \"$handoff.pid\" \"$handoff\" && ended=1; fi\n";
     // The executable is replaced by a rename, so it is never half-written; a failed step keeps
-    // (or brings back) the old one, which is started all the same.
-    text += "if cp -p \"$exe\" \"$backup\" && [ -f \"$update\" ] && cp \"$update\" \"$exe.new\" && "
-            "chmod 755 \"$exe.new\" && mv -f \"$exe.new\" \"$exe\"; then\n";
+    // (or brings back) the old one, which is started all the same. Nothing is copied where a
+    // second name or a move will do: on a nearly full disk a copy of the program fails, and the
+    // update with it.
+    text += "if { ln -f \"$exe\" \"$backup\" 2>/dev/null || cp -p \"$exe\" \"$backup\"; } && [ -f \"$update\" ] && "
+            "mv -f \"$update\" \"$exe.new\" && chmod 755 \"$exe.new\" && mv -f \"$exe.new\" \"$exe\"; then\n";
     text += "    rm -f \"$backup\"\n";
     text += "else\n";
     text += "    rm -f \"$exe.new\"\n";

@@ -41,7 +41,7 @@ struct UpdateScriptPlan {
 
 // The script: wait for the old instance to end (a bounded wait, after which the script leaves
 // the old instance's id in the hand-off file for the new instance to end), back the executable
-// up, copy the staged executable in (or restore the backup when there is none or the copy
+// up, move the staged executable in (or restore the backup when there is none or the move
 // fails), remove the staged files, start the executable, and delete itself.
 std::string UpdateScriptText(const UpdateScriptPlan& plan);
 

@@ -11,7 +11,7 @@ import time
 import unittest
 import urllib.request
 
-from desktop import START_TIMEOUT, STEP_TIMEOUT, Desktop, wait_for
+from desktop import START_TIMEOUT, STEP_TIMEOUT, Desktop, StepFailed, wait_for
 from editor import CONFIRM_FORM_OK, VERSION_FORM_UPDATE, Editor
 from e2e_paths import PROGRAM, SHOTS, STANDIN, work_folder
 
@@ -62,6 +62,17 @@ class SelfUpdate(unittest.TestCase):
     def staged(self):
         return os.path.join(self.editor.app_folder, "update", "Vostrafel")
 
+    def hand_off_state(self):
+        """What the update script left behind, for a failed hand-off: the files beside the
+        executable and in the update folder, and the room left on their disk."""
+        listing = []
+        for folder in (self.editor.folder, os.path.dirname(self.staged)):
+            for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else ():
+                listing.append("%s (%d bytes)" % (os.path.join(os.path.basename(folder), name),
+                                                  os.path.getsize(os.path.join(folder, name))))
+        disk = os.statvfs(self.editor.folder)
+        return "left: %s; %d MB free" % (", ".join(listing) or "nothing", disk.f_bavail * disk.f_frsize // 2**20)
+
     def offer(self, step):
         """Starts the program and waits for the version form of the check at start."""
         self.editor.start()
@@ -77,7 +88,10 @@ class SelfUpdate(unittest.TestCase):
         self.editor.click_form_button(CONFIRM_FORM_OK)
         # The program quits; the script starts the new build from the same place.
         self.assertEqual(old.wait(STEP_TIMEOUT), 0)
-        wait_for(lambda: read(self.editor.executable) == self.new_build, START_TIMEOUT, "the new build in place")
+        try:
+            wait_for(lambda: read(self.editor.executable) == self.new_build, START_TIMEOUT, "the new build in place")
+        except StepFailed as failure:
+            raise StepFailed("%s; %s" % (failure, self.hand_off_state())) from None
         pids = wait_for(lambda: self.desktop.processes_under(self.editor.folder), START_TIMEOUT, "the new program")
         self.assertNotIn(old.pid, pids)
         window = wait_for(lambda: self.desktop.windows("^Vostrafel - "), START_TIMEOUT, "the new program's window")

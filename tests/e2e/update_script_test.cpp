@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cloud/update_staging.h"
 #include "platform/detached_process.h"
@@ -66,12 +68,7 @@ protected:
     // wait status.
     pid_t StartOldInstance(int ms)
     {
-        std::string program = plan_.executable;
-        std::string stay = "stay";
-        std::string duration = std::to_string(ms);
-        char* argv[] = {program.data(), stay.data(), duration.data(), nullptr};
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+        const pid_t pid = StartUnreaped({plan_.executable, "stay", std::to_string(ms)});
         oldStatus_ = std::async(std::launch::async, [pid] {
             int status = -1;
             waitpid(pid, &status, 0);
@@ -80,15 +77,31 @@ protected:
         return pid;
     }
 
-    // Writes and runs the script for the old instance, and waits until the new one has started.
-    std::string RunScript(pid_t old)
+    static pid_t StartUnreaped(std::vector<std::string> words)
+    {
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        return pid;
+    }
+
+    // Writes and runs the script for the old instance, and waits until the new one has started;
+    // `scriptTime_` is how long the script itself ran. With `largestFile` (bytes), the script
+    // can write no file larger than that, as on a nearly full disk.
+    std::string RunScript(pid_t old, std::uintmax_t largestFile = 0)
     {
         plan_.oldProcess = old;
         EXPECT_TRUE(Tavrik::WriteUpdateScript(plan_));
-        const pid_t script = Tavrik::StartDetached("/bin/sh", {plan_.script}, plan_.workingFolder);
+        const auto started = Clock::now();
+        const std::string limit = largestFile == 0 ? "unlimited" : std::to_string(largestFile / 512);
+        const pid_t script = Tavrik::StartDetached(
+            "/bin/sh", {"-c", "ulimit -f " + limit + " && exec /bin/sh \"$0\"", plan_.script}, plan_.workingFolder);
         EXPECT_GT(script, 0);
         int status = -1;
         EXPECT_EQ(waitpid(script, &status, 0), script);
+        scriptTime_ = Clock::now() - started;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         const auto deadline = Clock::now() + kStartTimeout;
         while (Clock::now() < deadline && Read(folder_ / "probe.log").empty())
@@ -111,7 +124,16 @@ protected:
     std::string original_;
     Tavrik::UpdateScriptPlan plan_;
     std::future<int> oldStatus_;
+    Clock::duration scriptTime_{};
 };
+
+// The process state letter of /proc/ID/stat ('Z' for a zombie), or 0 when there is none.
+char ProcessState(pid_t pid)
+{
+    const std::string stat = Read("/proc/" + std::to_string(pid) + "/stat");
+    const auto end = stat.rfind(") ");
+    return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
 
 TEST_F(UpdateScriptTest, ReplacesTheExecutableOnceTheOldInstanceHasEndedAndStartsIt)
 {
@@ -153,3 +175,54 @@ TEST_F(UpdateScriptTest, AnOldInstanceThatOutstaysTheWaitIsEndedByTheNewOne)
 }
 
 }  // namespace
+
+// The id given to the script no longer names the old instance: it has ended but whoever started
+// it has not reaped it yet, or another program runs under it. The script installs at once
+// instead of waiting out its time, and hands nothing over for the new instance to end.
+TEST_F(UpdateScriptTest, AnIdThatNoLongerNamesTheOldInstanceIsNotWaitedFor)
+{
+    // Far longer than the script needs once it goes on at once, even on a loaded machine.
+    plan_.waitTenths = 300;
+    const auto quick = std::chrono::seconds(15);
+    for (const bool zombie : {true, false}) {
+        SCOPED_TRACE(zombie ? "an ended instance not yet reaped" : "another program under the id");
+        fs::remove(folder_ / "probe.log");
+        // The program in place again; the new instance of the case before may still be running.
+        fs::remove(plan_.executable);
+        fs::copy_file(TAVRIK_UPDATE_PROBE, plan_.executable);
+        StageNewBuild();
+        const pid_t old = StartUnreaped(zombie ? std::vector<std::string>{plan_.executable, "stay", "0"}
+                                                  : std::vector<std::string>{"/bin/sleep", "60"});
+        if (zombie) {
+            const auto deadline = Clock::now() + kStartTimeout;
+            while (Clock::now() < deadline && ProcessState(old) != 'Z')
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_EQ(ProcessState(old), 'Z');
+        }
+        const std::string log = RunScript(old);
+        EXPECT_LT(scriptTime_, quick) << "the script waited for a process that is not the old instance";
+        EXPECT_EQ(log.rfind("started ", 0), 0u) << log;
+        EXPECT_EQ(log.find("ended"), std::string::npos) << log;
+        EXPECT_TRUE(EndsWith(Read(plan_.executable), kMarker)) << "the update is in place";
+        if (!zombie) {
+            EXPECT_EQ(kill(old, 0), 0) << "the other program is left alone";
+        }
+        kill(old, SIGKILL);
+        waitpid(old, nullptr, 0);
+        ExpectNoLeftOvers();
+    }
+}
+
+// Replacing the executable writes no copy of it: the backup is a second name of the old file
+// and the staged file is moved into place, so an update still goes in where there is no room
+// for another copy of the program.
+TEST_F(UpdateScriptTest, ReplacesTheExecutableWithoutRoomForACopyOfIt)
+{
+    StageNewBuild();
+    const pid_t old = StartOldInstance(200);
+    const std::string log = RunScript(old, fs::file_size(plan_.executable) / 2);
+    EXPECT_EQ(log.rfind("started ", 0), 0u) << log;
+    EXPECT_TRUE(EndsWith(Read(plan_.executable), kMarker)) << "the update is in place";
+    EXPECT_TRUE(WIFEXITED(oldStatus_.get()));
+    ExpectNoLeftOvers();
+}
