@@ -1,8 +1,11 @@
 // One whole-process decoding of an S-57 cell with its update files merged, as an import reads
-// it; the peer is `ogrinfo -ro -oo UPDATES=APPLY -al -so` on the same cell (compare_peers.sh).
+// it: the window's import reads on the program's main thread, which starts on the heap reserve,
+// so this run starts on it too. The peer is `ogrinfo -ro -oo UPDATES=APPLY -al -so` on the same
+// cell (compare_peers.sh).
 // Usage: decode_cell_run CELL.000
 #include <cstdio>
 
+#include "core/large_page_heap.h"
 #include "s57/s57_reader.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +13,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: decode_cell_run CELL.000\n");
     return 2;
   }
+  Tavrik::ReserveLargePageHeap(Tavrik::kProgramHeapReserveBytes);
   // The code page the import offers by default.
   Tavrik::S57Reader reader(nullptr, 0);
   if (!reader.ReadCell(argv[1], true)) {

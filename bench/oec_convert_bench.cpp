@@ -114,6 +114,31 @@ void BM_ReadAndBuildFeatures(benchmark::State& state) {
   }
 }
 
+// Applying the rules alone (extension records, layers and their trees), as the conversion does
+// once the reply is in: geometry and depth contexts are made anew outside the timing.
+void BM_ApplyRules(benchmark::State& state) {
+  if (!Ready(state)) return;
+  S57Reader reader(&g_dictionary, kImportCodePage);
+  if (!reader.ReadCell(CellPath(), true)) {
+    state.SkipWithError("the cell does not read");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto converter = std::make_unique<ToOEC>(false);
+    const bool built = converter->BuildGeometry(reader);
+    if (built) converter->WorkOutDepthContextsAhead();
+    state.ResumeTiming();
+    if (!built || !converter->ApplyRules(kEncProduct, Once().records)) {
+      state.SkipWithError("the conversion failed");
+      return;
+    }
+    state.PauseTiming();
+    converter.reset();
+    state.ResumeTiming();
+  }
+}
+
 void BM_WriteCell(benchmark::State& state) {
   if (!Ready(state)) return;
   ToOEC converter(false);
@@ -212,6 +237,7 @@ void BM_WalkEveryFeatureAndGeometry(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadAndBuildFeatures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyRules)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteCell)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertWithUpdates)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadEveryFeature)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include "s57/chart_rule_request_format.h"
 #include "s57/decimal_prefix.h"
 #include "s57/feature_left_out.h"
+#include "s57/layer_fill.h"
 #include "s57/oec_writer.h"
 #include "s57/s57_reader.h"
 #include "store/s57_dictionary.h"
@@ -270,32 +271,37 @@ bool ToOEC::ReadRules(const std::vector<uint8_t>& records) {
     rules.push_back(ruleSet.Intern(std::move(rule)));
   }
 
+  // The leaves are made in feature order and each layer's tree is filled afterwards, several
+  // layers at once: a tree's shape depends only on the order of its own insertions, which stays
+  // the feature order.
+  LayerFill fill;
   const auto& points = reply->positions[static_cast<size_t>(RuleGroup::Points)];
   for (size_t i = 0; i < pointFeatures.size(); ++i) {
     S57FeatureP& feature = *pointFeatures[i];
     const int32_t a = points[2 * i], b = points[2 * i + 1];
     BuildGeomExt(feature, RuleAt(a), RuleAt(b));
-    TreeFor(KeyFor(feature, a, b))->Insert(std::make_unique<FPNode>(feature));
+    fill.Add(TreeFor(KeyFor(feature, a, b)), std::make_unique<FPNode>(feature));
   }
   const auto& soundings = reply->positions[static_cast<size_t>(RuleGroup::Soundings)];
   for (size_t i = 0; i < soundingFeatures.size(); ++i) {
     const S57FeatureS& feature = *soundingFeatures[i];
     RStar* tree = TreeFor(KeyFor(feature, soundings[2 * i], soundings[2 * i + 1]));
-    for (int32_t s = 0; s < feature.soundings->Count(); ++s) tree->Insert(std::make_unique<FSNode>(feature, s));
+    for (int32_t s = 0; s < feature.soundings->Count(); ++s) fill.Add(tree, std::make_unique<FSNode>(feature, s));
   }
   const auto& lines = reply->positions[static_cast<size_t>(RuleGroup::Lines)];
   for (size_t i = 0; i < lineFeatures.size(); ++i) {
     S57FeatureL& feature = *lineFeatures[i];
     BuildGeomExt(feature, RuleAt(lines[i]), nullptr);
-    TreeFor(KeyFor(feature, lines[i], 0))->Insert(std::make_unique<FLNode>(feature));
+    fill.Add(TreeFor(KeyFor(feature, lines[i], 0)), std::make_unique<FLNode>(feature));
   }
   const auto& areas = reply->positions[static_cast<size_t>(RuleGroup::Areas)];
   for (size_t i = 0; i < areaFeatures.size(); ++i) {
     S57FeatureA& feature = *areaFeatures[i];
     const int32_t a = areas[2 * i], b = areas[2 * i + 1];
     BuildGeomExt(feature, RuleAt(a), RuleAt(b));
-    TreeFor(KeyFor(feature, a, b))->Insert(std::make_unique<FANode>(feature));
+    fill.Add(TreeFor(KeyFor(feature, a, b)), std::make_unique<FANode>(feature));
   }
+  fill.Run();
   return true;
 }
 

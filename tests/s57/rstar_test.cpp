@@ -1,8 +1,11 @@
 #include "s57/rstar.h"
+#include "s57/layer_fill.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -256,6 +259,41 @@ TEST(RStarTest, TheSameInsertionsGiveTheSameTree) {
     Describe(tree.Root(), shape);
   }
   EXPECT_EQ(shapes[0], shapes[1]);
+}
+
+// Layers as the converter fills them: leaves of trees of very different sizes arrive interleaved,
+// and the fill, reused for a second round, must give every tree the shape one-by-one insertion
+// in arrival order gives it.
+TEST(LayerFillTest, TreesFilledSideBySideEqualTreesFilledOneLeafAtATime) {
+  constexpr std::array<int, 7> kLeavesPerTree = {3000, 1, 40, 700, 9, 1200, 0};
+  std::vector<RStar> alone, filled;
+  for (size_t t = 0; t < kLeavesPerTree.size(); ++t) {
+    alone.push_back(MakeTree());
+    filled.push_back(MakeTree());
+  }
+  std::vector<size_t> arrivals;
+  for (size_t t = 0; t < kLeavesPerTree.size(); ++t) arrivals.insert(arrivals.end(), kLeavesPerTree[t], t);
+  std::mt19937 random(7);
+  std::shuffle(arrivals.begin(), arrivals.end(), random);
+  std::uniform_int_distribution<int32_t> position(-500, 500);
+
+  Tavrik::LayerFill fill;
+  for (int round = 0; round < 2; ++round) {
+    int id = 0;
+    for (const size_t t : arrivals) {
+      const int32_t x = position(random), y = position(random);
+      alone[t].Insert(std::make_unique<IdLeaf>(id, x / 20, y / 20, x / 20 + id % 4, y / 20));
+      fill.Add(&filled[t], std::make_unique<IdLeaf>(id, x / 20, y / 20, x / 20 + id % 4, y / 20));
+      ++id;
+    }
+    fill.Run();
+    for (size_t t = 0; t < kLeavesPerTree.size(); ++t) {
+      std::string expected, actual;
+      Describe(alone[t].Root(), expected);
+      Describe(filled[t].Root(), actual);
+      EXPECT_EQ(actual, expected) << "tree " << t << " after round " << round;
+    }
+  }
 }
 
 }  // namespace

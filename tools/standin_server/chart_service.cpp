@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <unordered_map>
+#include <utility>
 
 namespace Tavrik::Standin {
 
@@ -100,6 +102,21 @@ std::string AttributeAcronym(const S57Dictionary& dictionary, std::int32_t code)
     return definition != nullptr ? definition->acronym : std::string();
 }
 
+// The bytes that identify what a feature's look-up depends on: its group, class and attributes
+// in the order sent (an attribute given twice keeps its first value, as in FeatureAttributes, so
+// the order is part of the key).
+void CombinationKey(std::size_t group, const RuleFeature& feature, std::string& key) {
+    key.clear();
+    const auto appendInt = [&key](std::int32_t value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    appendInt(static_cast<std::int32_t>(group));
+    appendInt(feature.classCode);
+    for (const auto& [code, value] : feature.attributes) {
+        appendInt(code);
+        appendInt(static_cast<std::int32_t>(value.size()));
+        key += value;
+    }
+}
+
 }  // namespace
 
 ChartService::ChartService(const LookupTables& tables, const S57Dictionary& dictionary, PresentationLibrary& library)
@@ -141,18 +158,31 @@ std::vector<std::uint8_t> ChartService::BuildRecords(const RulePayload& payload)
     const LookupTables::EntryUsable pointUsable = [this](const LookupEntry& entry) {
         return !lackingSymbol_.contains(entry.id);
     };
+    // The entries chosen depend only on the group, the class and the attributes, and a cell
+    // repeats those often (soundings, depth contours, buoys of one kind), so each combination is
+    // looked up once per request.
+    std::unordered_map<std::string, std::pair<const LookupEntry*, const LookupEntry*>> chosen;
+    std::string combination;
     for (std::size_t g = 0; g < kRuleGroupCount; ++g) {
         const auto group = static_cast<RuleGroup>(g);
         const bool points = group == RuleGroup::Points || group == RuleGroup::Soundings;
+        const bool twoRules = RulePositionsPerFeature(group) == 2;
         const LookupTables::EntryUsable usable = points ? pointUsable : LookupTables::EntryUsable();
         for (const RuleFeature& feature : payload.groups[g]) {
-            FeatureAttributes attributes;
-            for (const auto& [code, value] : feature.attributes) attributes.emplace(AttributeAcronym(dictionary_, code), value);
-            const std::string objectClass = group == RuleGroup::Soundings ? std::string(kSoundingClass)
-                                                                          : ClassAcronym(dictionary_, feature.classCode);
-            positions[g].push_back(positionFor(Choose(kGroupTables[g].first, objectClass, attributes, usable)));
-            if (RulePositionsPerFeature(group) == 2)
-                positions[g].push_back(positionFor(Choose(kGroupTables[g].second, objectClass, attributes, usable)));
+            CombinationKey(g, feature, combination);
+            auto [found, added] = chosen.try_emplace(combination);
+            if (added) {
+                FeatureAttributes attributes;
+                for (const auto& [code, value] : feature.attributes)
+                    attributes.emplace(AttributeAcronym(dictionary_, code), value);
+                const std::string objectClass = group == RuleGroup::Soundings
+                                                    ? std::string(kSoundingClass)
+                                                    : ClassAcronym(dictionary_, feature.classCode);
+                found->second.first = Choose(kGroupTables[g].first, objectClass, attributes, usable);
+                if (twoRules) found->second.second = Choose(kGroupTables[g].second, objectClass, attributes, usable);
+            }
+            positions[g].push_back(positionFor(found->second.first));
+            if (twoRules) positions[g].push_back(positionFor(found->second.second));
         }
     }
     std::vector<std::uint8_t> records;

@@ -23,6 +23,7 @@
 #include "tools/standin_server/update_service.h"
 #include "tools/standin_server/world_tiles.h"
 
+#include "core/large_page_heap.h"
 #include "core/reader.h"
 #include "net/request_cipher.h"
 #include "platform/resources.h"
@@ -31,6 +32,7 @@
 #include "store/s57_dictionary.h"
 
 #include <httplib.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -92,6 +94,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file] [--data DIR] [--provision FILE] [--world file] [--request-wait-ms N] [tile options]\n");
         return 2;
     }
+    // A rule request takes a few MB of heap on whichever of the many pool threads serves it. With
+    // an allocator arena per thread each request met a cold arena and faulted its heap in anew
+    // (about 600 faults a request); one arena on the heap reserve, kept rather than handed back,
+    // serves every request from memory already touched.
+    mallopt(M_ARENA_MAX, 1);
+    ReserveLargePageHeap(kProgramHeapReserveBytes);
     InitRequestCipher();
 
     // The chart service answers only when its tables and the presentation library are there;
