@@ -12,10 +12,6 @@ namespace Tavrik {
 namespace {
 
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-// The render tiles' canvas and the largest view whose images the reserve serves.
-constexpr std::size_t kTileCanvasBytes = std::size_t{1024} * 1024 * 4;
-constexpr std::size_t kFrameImageBytes = std::size_t{1920} * 1080 * 4;
-constexpr int kFrameImages = 3;
 
 struct Buffer {
     void* memory;
@@ -109,12 +105,6 @@ std::size_t PixelReserve::ReadyBytes() noexcept {
         bytes += buffer.bytes;
     }
     return bytes;
-}
-
-std::vector<std::size_t> FirstFrameBufferSizes() {
-    std::vector<std::size_t> sizes{kTileCanvasBytes};
-    sizes.insert(sizes.end(), kFrameImages, kFrameImageBytes);
-    return sizes;
 }
 
 }  // namespace Tavrik

@@ -1,8 +1,8 @@
 // Tavrik::PixelReserve: the pixel buffers of a new window's first images, touched ahead on a
 // thread of their own while the program starts.
 //
-// The first frame of a process makes its images (the frame images and the tile canvas, about
-// 28 MB at 1920 x 1080) and writes every byte of them at once. On a virtual machine the first
+// The first frames of a process make their images (the frame images, the tile canvas and the
+// rendered-tile cache's decoded tiles, about 76 MB at 1920 x 1080) and write every byte of them. On a virtual machine the first
 // write to fresh memory costs far more than the drawing itself (about 50 ms of that frame, even
 // on 2 MiB pages). The program starts the reserve before it builds its window; the buffers are
 // then written while the window is built, and images of a fitting size take them ready.
@@ -34,9 +34,5 @@ public:
     // The size a buffer of `bytes` is rounded up to.
     static std::size_t RoundedSize(std::size_t bytes) noexcept;
 };
-
-// The sizes the program reserves: the tile canvas of 1024 x 1024 first (the frame makes it
-// first), then three frame images of a view up to 1920 x 1080.
-std::vector<std::size_t> FirstFrameBufferSizes();
 
 }  // namespace Tavrik

@@ -54,12 +54,12 @@ TEST_F(PixelReserveTest, HandsOutTheSmallestFittingBufferZeroedAndNeverOneTwiceT
 
 TEST_F(PixelReserveTest, AWindowSizedImageTakesItsBufferAndDrawsOnIt) {
     testing::EnsureGuiApplication();
-    PixelReserve::Start(FirstFrameBufferSizes());
-    ASSERT_TRUE(WaitForReady(4 * kMiB + 3 * 8 * kMiB));
+    PixelReserve::Start({4 * kMiB, 1920 * 1080 * 4, 8 * kMiB});
+    ASSERT_TRUE(WaitForReady(4 * kMiB + 2 * 8 * kMiB));
 
     Image image;
     ASSERT_TRUE(image.Create(1920, 1080));
-    EXPECT_EQ(PixelReserve::ReadyBytes(), 4 * kMiB + 2 * 8 * kMiB);
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 4 * kMiB + 8 * kMiB);
     ImageLock lock;
     ASSERT_TRUE(lock.Lock(&image));
     PixelRect bounds{};
@@ -81,7 +81,7 @@ TEST_F(PixelReserveTest, AWindowSizedImageTakesItsBufferAndDrawsOnIt) {
     // A small image leaves the reserve alone.
     Image symbol;
     ASSERT_TRUE(symbol.Create(64, 64));
-    EXPECT_EQ(PixelReserve::ReadyBytes(), 4 * kMiB + 2 * 8 * kMiB);
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 4 * kMiB + 8 * kMiB);
 }
 
 }  // namespace
