@@ -5,6 +5,7 @@
 #include <QImageWriter>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -215,12 +216,22 @@ bool ImageLock::UploadToDevice() const noexcept
 
 bool ImageLock::FindContentBounds(Rgba color, PixelRect& bounds) const noexcept
 {
-    bounds = {};
     if (data_ == nullptr || image_ == nullptr) {
+        bounds = {};
         return false;
     }
-    const std::int32_t width = image_->Width();
-    const std::int32_t height = image_->Height();
+    return FindContentBounds(color, image_->Width(), image_->Height(), bounds);
+}
+
+bool ImageLock::FindContentBounds(Rgba color, std::int32_t areaWidth, std::int32_t areaHeight,
+                                  PixelRect& bounds) const noexcept
+{
+    bounds = {};
+    if (data_ == nullptr || image_ == nullptr || areaWidth <= 0 || areaHeight <= 0) {
+        return false;
+    }
+    const std::int32_t width = std::min(areaWidth, image_->Width());
+    const std::int32_t height = std::min(areaHeight, image_->Height());
     // Compare whole pixels as 32-bit words in memory order B, G, R, A.
     const std::uint32_t wanted = static_cast<std::uint32_t>(color.b) | (static_cast<std::uint32_t>(color.g) << 8) |
                                  (static_cast<std::uint32_t>(color.r) << 16) |
