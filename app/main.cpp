@@ -9,8 +9,10 @@
 #include "auxdata/service_hosts.h"
 #include "core/large_page_heap.h"
 #include "net/online_map_sources.h"
+#include "portrayal/view/engine_setup.h"
 #include "net/service_call.h"
 #include "s57/chart_rule_request.h"
+#include "ui/canvas/pixel_reserve.h"
 
 namespace {
 
@@ -48,6 +50,8 @@ int main(int argc, char** argv)
     // Before anything is allocated in earnest: imports and the first frames then build on a heap
     // that faults in 2 MiB at a time.
     Tavrik::ReserveLargePageHeap(Tavrik::kProgramHeapReserveBytes);
+    // The first frame's images are written while the window is built, not inside that frame.
+    Tavrik::PixelReserve::Start(Tavrik::FirstFrameBufferSizes());
     TakeServicePortFromEnvironment();
     QApplication application(argc, argv);
     Tavrik::CVostrafelApp theApp(OptionsFromEnvironment());

@@ -35,11 +35,13 @@
 #include "core/task_manager.h"
 #include "net/online_map_sources.h"
 #include "net/web_map.h"
+#include "portrayal/view/engine_setup.h"
 #include "portrayal/view/update_and_redraw.h"
 #include "store/chart_library.h"
 #include "store/config_db.h"
 #include "tests/s57/converted_cells.h"
 #include "tests/support/paint_counter.h"
+#include "ui/canvas/pixel_reserve.h"
 
 namespace {
 
@@ -108,6 +110,8 @@ class WindowOnCell {
 public:
     WindowOnCell() : folder_(std::filesystem::temp_directory_path() / ("window_bench_" + std::to_string(getpid())))
     {
+        // As the program does at its start.
+        PixelReserve::Start(FirstFrameBufferSizes());
         EnsureApplication();
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);

@@ -14,7 +14,10 @@
 
 #include "app/chart_window/chart_view.h"
 #include "app/shell/application.h"
+#include "core/large_page_heap.h"
 #include "net/online_map_sources.h"
+#include "portrayal/view/engine_setup.h"
+#include "ui/canvas/pixel_reserve.h"
 
 namespace {
 
@@ -48,6 +51,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: window_start_run <root> <tile port>\n");
         return 2;
     }
+    // The program's own start, before any thread.
+    Tavrik::ReserveLargePageHeap(Tavrik::kProgramHeapReserveBytes);
+    Tavrik::PixelReserve::Start(Tavrik::FirstFrameBufferSizes());
     QApplication application(argc, argv);
     FirstFrameWatch watch;
     application.installEventFilter(&watch);

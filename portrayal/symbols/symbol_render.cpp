@@ -2,6 +2,7 @@
 // pixels), the test for straight pen lines of line styles, and its compiled line styles.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/rounding.h"
@@ -45,6 +46,16 @@ FloatBox PlacedBox(const SymbolPlacement& placement, const SymbolBox& box)
     radius *= placement.UnitPixels();
     return {placement.originX - radius, placement.originY - radius, placement.originX + radius,
             placement.originY + radius};
+}
+
+// Makes `rect` of a locked image transparent black again.
+void ClearRect(const ImageLock& lock, const PixelRect& rect)
+{
+    const std::size_t bytes = static_cast<std::size_t>(rect.right - rect.left) * 4;
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+        std::memset(lock.Data() + static_cast<std::size_t>(y) * lock.Stride() + static_cast<std::size_t>(rect.left) * 4, 0,
+                    bytes);
+    }
 }
 
 }  // namespace
@@ -94,10 +105,7 @@ PixelRect SymbolRenderer::RenderStrokes(std::int16_t pivotX, std::int16_t pivotY
     const std::int32_t imageTop = static_cast<std::int32_t>(std::floor(placed.top)) - kRenderMargin;
     const std::int32_t width = static_cast<std::int32_t>(std::ceil(placed.right)) + kRenderMargin + 1 - imageLeft;
     const std::int32_t height = static_cast<std::int32_t>(std::ceil(placed.bottom)) + kRenderMargin + 1 - imageTop;
-    if (!scratch_) {
-        scratch_ = std::make_unique<Image>();
-    }
-    if (!scratch_->Create(width, height)) {
+    if (!GrowScratch(width, height)) {
         return {};
     }
     Canvas canvas;
@@ -105,21 +113,47 @@ PixelRect SymbolRenderer::RenderStrokes(std::int16_t pivotX, std::int16_t pivotY
         return {};
     }
     canvas.BeginDraw();
-    canvas.Clear(0, 0, 0, 0);
+    canvas.Save();
+    canvas.PushClip(RectF{0, 0, static_cast<float>(width), static_cast<float>(height)});
     placement.originX = originX - static_cast<float>(imageLeft);
     placement.originY = originY - static_cast<float>(imageTop);
     Tavrik::DrawSymbol(library_, placement, &canvas, strokes, palette_);
+    canvas.Restore();
     canvas.EndDraw();
     canvas.ReleaseTarget();
 
     ImageLock lock;
     PixelRect painted;
-    if (!lock.Lock(scratch_.get()) || !lock.FindContentBounds(Rgba{0, 0, 0, 0}, painted)) {
+    if (!lock.Lock(scratch_.get())) {
+        scratch_.reset();  // its pixels are unknown now: the next call starts on a new one
         return {};
     }
+    if (!lock.FindContentBounds(Rgba{0, 0, 0, 0}, width, height, painted)) {
+        return {};
+    }
+    ClearRect(lock, painted);
     return PixelRect{painted.left + imageLeft, painted.top + imageTop, painted.right + imageLeft,
                      painted.bottom + imageTop};
 }
+
+// The scratch is all transparent between calls and only grows: a symbol is drawn clipped to its
+// top-left corner and its painted rectangle cleared again after measuring. Making and clearing a
+// new image per symbol cost a new process's first frame about 25 ms for 370 symbols.
+bool SymbolRenderer::GrowScratch(std::int32_t width, std::int32_t height)
+{
+    if (scratch_ && scratch_->HasBitmap() && scratch_->Width() >= width && scratch_->Height() >= height) {
+        return true;
+    }
+    auto grown = std::make_unique<Image>();
+    const std::int32_t oldWidth = scratch_ ? scratch_->Width() : 0;
+    const std::int32_t oldHeight = scratch_ ? scratch_->Height() : 0;
+    if (!grown->Create(std::max(width, oldWidth), std::max(height, oldHeight))) {
+        return false;
+    }
+    scratch_ = std::move(grown);
+    return true;
+}
+
 
 HorizontalPenLine SymbolRenderer::IsHorizontalPenLine(const Linestyle& style, const SkPath& path) const
 {

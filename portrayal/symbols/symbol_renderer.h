@@ -213,7 +213,10 @@ private:
     // The line-style and pattern caches join this one with line and area rendering.
     std::unique_ptr<BitmapCache> symbolCache_;
     std::map<std::int32_t, std::unique_ptr<LinestyleLayout>> layouts_;
-    // The scratch image that RenderSymbol draws into, kept between calls.
+    // The scratch at least `width` x `height`, kept when it is; false when it cannot be made.
+    bool GrowScratch(std::int32_t width, std::int32_t height);
+    // The scratch image that RenderStrokes draws into, kept between calls, all transparent
+    // between them and never smaller than the largest symbol drawn so far.
     std::unique_ptr<Image> scratch_;
 };
 

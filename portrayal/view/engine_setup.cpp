@@ -25,6 +25,9 @@ namespace {
 
 // The render tiles of the chart window.
 constexpr std::int32_t kTileSize = 1024;
+// The largest view whose frame images the pixel reserve holds ready: a full-HD screen.
+constexpr std::size_t kReservedViewPixels = std::size_t{1920} * 1080;
+constexpr int kFrameImages = 3;
 
 struct EngineParts {
     std::unique_ptr<PresentationLibrary> library;
@@ -106,6 +109,14 @@ bool StartPortrayalEngine(const EngineDataSource& librarySource, const EngineDat
     g_tileSize = kTileSize;
     InstallRenderPasses();
     return true;
+}
+
+std::vector<std::size_t> FirstFrameBufferSizes() {
+    const std::size_t tileBytes = static_cast<std::size_t>(kTileSize) * kTileSize * 4;
+    std::vector<std::size_t> sizes{tileBytes};
+    sizes.insert(sizes.end(), kFrameImages, kReservedViewPixels * 4);
+    sizes.insert(sizes.end(), RenderTileCache::kDecodedTiles, tileBytes);
+    return sizes;
 }
 
 void StopPortrayalEngine() {

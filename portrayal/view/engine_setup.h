@@ -4,9 +4,11 @@
 // render tool both come through here, so a view is drawn the same way by both.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace Tavrik {
 
@@ -26,5 +28,10 @@ bool StartPortrayalEngine(const std::string& libraryFile, std::string& error);
 bool StartPortrayalEngine(const EngineDataSource& library, const EngineDataSource& dictionary, std::string& error);
 // Stops the render thread and frees what StartPortrayalEngine made; safe to call more than once.
 void StopPortrayalEngine();
+
+// The sizes of the images a window's first frames make, in the order they make them, for the
+// pixel reserve a program starts with: the tile canvas, the three frame images of a view up to
+// 1920 x 1080, and the rendered-tile cache's decoded tiles.
+std::vector<std::size_t> FirstFrameBufferSizes();
 
 }  // namespace Tavrik

@@ -231,5 +231,43 @@ TEST_F(ContactSheets, Patterns)
     DrawAll(Kind::kPatterns, "patterns");
 }
 
+// The renderer measures symbols on one scratch image that only grows: each measure must be what a
+// renderer that has measured nothing before finds, whatever larger or turned symbols came first.
+TEST_F(ContactSheets, SymbolMeasuresDoNotDependOnTheSymbolsMeasuredBefore)
+{
+    SymbolRenderer forward;
+    SymbolRenderer backward;
+    ASSERT_TRUE(forward.Refresh());
+    ASSERT_TRUE(backward.Refresh());
+    const Symbols& symbols = library_->GetSymbols();
+    const int count = symbols.Count();
+    ASSERT_GT(count, 10);
+    // A quarter turn and a slant, so neighbours need scratch areas of other shapes.
+    const float turns[][2] = {{0, 1}, {1, 0}, {0.6f, 0.8f}};
+    std::vector<PixelRect> measured;
+    for (int i = 0; i < count; ++i) {
+        const Symbol& symbol = *symbols.At(i);
+        for (const auto& [sin, cos] : turns) {
+            measured.push_back(forward.RenderSymbol(symbol.PivotX(), symbol.PivotY(), 0, 0, symbol.Strokes(), sin, cos));
+        }
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        const Symbol& symbol = *symbols.At(i);
+        for (int t = 2; t >= 0; --t) {
+            const PixelRect again =
+                backward.RenderSymbol(symbol.PivotX(), symbol.PivotY(), 0, 0, symbol.Strokes(), turns[t][0], turns[t][1]);
+            EXPECT_EQ(again, measured[static_cast<std::size_t>(i) * 3 + static_cast<std::size_t>(t)]) << symbol.Name();
+        }
+    }
+    for (const int i : {0, count / 2, count - 1}) {
+        SymbolRenderer fresh;
+        ASSERT_TRUE(fresh.Refresh());
+        const Symbol& symbol = *symbols.At(i);
+        EXPECT_EQ(fresh.RenderSymbol(symbol.PivotX(), symbol.PivotY(), 0, 0, symbol.Strokes(), 0, 1),
+                  measured[static_cast<std::size_t>(i) * 3])
+            << symbol.Name();
+    }
+}
+
 }  // namespace
 }  // namespace Tavrik

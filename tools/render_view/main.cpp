@@ -30,6 +30,7 @@
 #include "store/chart_library.h"
 #include "tools/render_view/render_view_options.h"
 #include "ui/canvas/image.h"
+#include "ui/canvas/pixel_reserve.h"
 
 namespace fs = std::filesystem;
 using namespace Tavrik;
@@ -231,6 +232,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_view: %s\n%s\n", error.c_str(), RenderView::kUsage);
         return 2;
     }
+    // As the program does at its start, so that this first frame is the one a user waits for.
+    PixelReserve::Start(FirstFrameBufferSizes());
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Errors are one line of ours: the platform's notes (no runtime folder and the like) are dropped.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {

@@ -5,12 +5,14 @@
 #include <QImageWriter>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include <sys/mman.h>
 
+#include "ui/canvas/pixel_reserve.h"
 #include "ui/canvas/qt_objects.h"
 
 namespace Tavrik {
@@ -22,22 +24,30 @@ constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 // A new image's pixels are touched page by page by its first fill. On a virtual machine a 4 KiB
 // page fault costs tens of microseconds, so each window-sized image of a new process cost about
 // 50 ms before anything was drawn. Buffers of a huge page or more are therefore 2 MiB-aligned and
-// offered to the kernel's transparent huge pages, which maps them 2 MiB at a time.
-QImage NewPremultipliedImage(std::int32_t width, std::int32_t height)
+// offered to the kernel's transparent huge pages, which maps them 2 MiB at a time. A buffer of the
+// pixel reserve, written ahead, is taken first. `zeroed` tells whether the pixels are all zero.
+QImage NewPremultipliedImage(std::int32_t width, std::int32_t height, bool& zeroed)
 {
+    zeroed = false;
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     const std::size_t rows = static_cast<std::size_t>(height);
     if (stride > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
         rows > std::numeric_limits<std::size_t>::max() / stride || stride * rows < kHugePageBytes) {
         return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     }
-    const std::size_t bytes = (stride * rows + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-    void* memory = std::aligned_alloc(kHugePageBytes, bytes);
+    void* memory = PixelReserve::Take(stride * rows);
+    zeroed = memory != nullptr;
+    const std::size_t bytes = PixelReserve::RoundedSize(stride * rows);
+    if (memory == nullptr) {
+        memory = std::aligned_alloc(kHugePageBytes, bytes);
+    }
     if (memory == nullptr) {
         return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     }
 #ifdef MADV_HUGEPAGE
-    madvise(memory, bytes, MADV_HUGEPAGE);
+    if (!zeroed) {
+        madvise(memory, bytes, MADV_HUGEPAGE);
+    }
 #endif
     return QImage(static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(stride),
                   QImage::Format_ARGB32_Premultiplied, [](void* pixels) { std::free(pixels); }, memory);
@@ -73,11 +83,14 @@ bool Image::Create(std::int32_t width, std::int32_t height)
         opaque_ = false;
         return true;
     }
-    QImage image = NewPremultipliedImage(width, height);
+    bool zeroed = false;
+    QImage image = NewPremultipliedImage(width, height, zeroed);
     if (image.isNull()) {
         return false;
     }
-    image.fill(Qt::transparent);
+    if (!zeroed) {
+        image.fill(Qt::transparent);
+    }
     image.setDotsPerMeterX(kDotsPerMetreAt96Dpi);
     image.setDotsPerMeterY(kDotsPerMetreAt96Dpi);
     Reset();
@@ -203,12 +216,22 @@ bool ImageLock::UploadToDevice() const noexcept
 
 bool ImageLock::FindContentBounds(Rgba color, PixelRect& bounds) const noexcept
 {
-    bounds = {};
     if (data_ == nullptr || image_ == nullptr) {
+        bounds = {};
         return false;
     }
-    const std::int32_t width = image_->Width();
-    const std::int32_t height = image_->Height();
+    return FindContentBounds(color, image_->Width(), image_->Height(), bounds);
+}
+
+bool ImageLock::FindContentBounds(Rgba color, std::int32_t areaWidth, std::int32_t areaHeight,
+                                  PixelRect& bounds) const noexcept
+{
+    bounds = {};
+    if (data_ == nullptr || image_ == nullptr || areaWidth <= 0 || areaHeight <= 0) {
+        return false;
+    }
+    const std::int32_t width = std::min(areaWidth, image_->Width());
+    const std::int32_t height = std::min(areaHeight, image_->Height());
     // Compare whole pixels as 32-bit words in memory order B, G, R, A.
     const std::uint32_t wanted = static_cast<std::uint32_t>(color.b) | (static_cast<std::uint32_t>(color.g) << 8) |
                                  (static_cast<std::uint32_t>(color.r) << 16) |

@@ -103,6 +103,8 @@ public:
     // the premultiplied pixel bytes), right and bottom exclusive; false with (0, 0, 0, 0) when
     // every pixel equals it or there is no lock.
     bool FindContentBounds(Rgba color, PixelRect& bounds) const noexcept;
+    // The same within the image's top-left `width` x `height` pixels (at most the image's own).
+    bool FindContentBounds(Rgba color, std::int32_t width, std::int32_t height, PixelRect& bounds) const noexcept;
 
     Image* LockedImage() const noexcept { return image_; }
     std::uint32_t Stride() const noexcept { return stride_; }

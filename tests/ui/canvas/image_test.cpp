@@ -103,13 +103,14 @@ TEST(ImageLock, FindContentBounds)
     struct Case {
         std::vector<std::pair<int, int>> opaque;
         PixelRect expected;
+        PixelRect inTopLeft6x6;  // (0, 0, 0, 0): nothing there
     };
     const Case cases[] = {
-        {{{3, 7}}, {3, 7, 4, 8}},
-        {{{0, 0}}, {0, 0, 1, 1}},
-        {{{9, 9}}, {9, 9, 10, 10}},
-        {{{2, 8}, {7, 1}}, {2, 1, 8, 9}},
-        {{{0, 5}, {9, 5}}, {0, 5, 10, 6}},
+        {{{3, 7}}, {3, 7, 4, 8}, {}},
+        {{{0, 0}}, {0, 0, 1, 1}, {0, 0, 1, 1}},
+        {{{9, 9}}, {9, 9, 10, 10}, {}},
+        {{{2, 8}, {7, 1}}, {2, 1, 8, 9}, {}},
+        {{{0, 5}, {9, 5}}, {0, 5, 10, 6}, {0, 5, 1, 6}},
     };
     for (const Case& c : cases) {
         Image image;
@@ -125,6 +126,11 @@ TEST(ImageLock, FindContentBounds)
         }
         PixelRect bounds;
         EXPECT_TRUE(lock.FindContentBounds(Rgba{0, 0, 0, 0}, bounds));
+        EXPECT_EQ(bounds, c.expected);
+        // Within the top-left corner only; an area past the image is the whole image.
+        EXPECT_EQ(lock.FindContentBounds(Rgba{0, 0, 0, 0}, 6, 6, bounds), c.inTopLeft6x6 != PixelRect{});
+        EXPECT_EQ(bounds, c.inTopLeft6x6);
+        EXPECT_TRUE(lock.FindContentBounds(Rgba{0, 0, 0, 0}, 20, 20, bounds));
         EXPECT_EQ(bounds, c.expected);
         // The colour is compared as R, G, B, A of the pixel bytes B, G, R, A.
         if (c.opaque.size() == 1) {

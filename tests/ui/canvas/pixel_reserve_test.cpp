@@ -1,0 +1,88 @@
+// The pixel reserve: buffers written ahead on a thread, handed to images of a fitting size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/support/gui_application.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/image.h"
+#include "ui/canvas/pixel_reserve.h"
+
+namespace Tavrik {
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// Waits, for a few seconds at most, until the reserve's thread has written `bytes`.
+bool WaitForReady(std::size_t bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (PixelReserve::ReadyBytes() < bytes) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class PixelReserveTest : public ::testing::Test {
+protected:
+    void TearDown() override { PixelReserve::Stop(); }
+};
+
+TEST_F(PixelReserveTest, HandsOutTheSmallestFittingBufferZeroedAndNeverOneTwiceTooLarge) {
+    PixelReserve::Start({8 * kMiB, 3 * kMiB});
+    ASSERT_TRUE(WaitForReady(12 * kMiB));  // 3 MiB is rounded up to 4
+    // A second start while the reserve is held changes nothing.
+    PixelReserve::Start({64 * kMiB});
+
+    EXPECT_EQ(PixelReserve::Take(2 * kMiB), nullptr) << "4 MiB is twice too large for 2 MiB";
+    EXPECT_EQ(PixelReserve::Take(9 * kMiB), nullptr);
+    EXPECT_EQ(PixelReserve::Take(0), nullptr);
+
+    auto* small = static_cast<std::uint8_t*>(PixelReserve::Take(3 * kMiB));
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 8 * kMiB) << "the 4 MiB buffer, not the 8 MiB one";
+    EXPECT_TRUE(std::all_of(small, small + 4 * kMiB, [](std::uint8_t byte) { return byte == 0; }));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small) % (2 * kMiB), 0u);
+    std::free(small);
+    EXPECT_EQ(PixelReserve::Take(3 * kMiB), nullptr) << "a buffer is handed out once";
+    // Stop in TearDown frees the 8 MiB buffer never taken.
+}
+
+TEST_F(PixelReserveTest, AWindowSizedImageTakesItsBufferAndDrawsOnIt) {
+    testing::EnsureGuiApplication();
+    PixelReserve::Start({4 * kMiB, 1920 * 1080 * 4, 8 * kMiB});
+    ASSERT_TRUE(WaitForReady(4 * kMiB + 2 * 8 * kMiB));
+
+    Image image;
+    ASSERT_TRUE(image.Create(1920, 1080));
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 4 * kMiB + 8 * kMiB);
+    ImageLock lock;
+    ASSERT_TRUE(lock.Lock(&image));
+    PixelRect bounds{};
+    EXPECT_FALSE(lock.FindContentBounds(Rgba{0, 0, 0, 0}, bounds)) << "a reserved image starts transparent";
+
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginImage(image));
+    canvas.BeginDraw();
+    canvas.Clear(10, 20, 30, 255);
+    canvas.EndDraw();
+    canvas.ReleaseTarget();
+    ImageLock after;
+    ASSERT_TRUE(after.Lock(&image));
+    const std::uint8_t* last = after.Data() + after.Stride() * 1079 + 1919 * 4;
+    EXPECT_EQ(last[0], 30);
+    EXPECT_EQ(last[2], 10);
+    EXPECT_EQ(last[3], 255);
+
+    // A small image leaves the reserve alone.
+    Image symbol;
+    ASSERT_TRUE(symbol.Create(64, 64));
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 4 * kMiB + 8 * kMiB);
+}
+
+}  // namespace
+}  // namespace Tavrik

@@ -1,0 +1,110 @@
+// The reserve's buffers are written on its thread and handed out under one mutex.
+#include "ui/canvas/pixel_reserve.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace Tavrik {
+namespace {
+
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+struct Buffer {
+    void* memory;
+    std::size_t bytes;
+};
+
+struct ReserveState {
+    std::mutex mutex;
+    std::vector<Buffer> ready;  // under mutex
+    std::thread filler;         // started and joined on the main thread
+
+    // Waits for the thread and frees the buffers not taken.
+    void Stop() noexcept {
+        if (filler.joinable()) {
+            filler.join();
+        }
+        std::lock_guard lock(mutex);
+        for (const Buffer& buffer : ready) {
+            std::free(buffer.memory);
+        }
+        ready.clear();
+    }
+    // A program that ends without Stop still waits for the thread rather than abort.
+    ~ReserveState() { Stop(); }
+};
+
+ReserveState& State() {
+    static ReserveState state;
+    return state;
+}
+
+void Fill(std::vector<std::size_t> sizes) {
+    ReserveState& state = State();
+    for (const std::size_t size : sizes) {
+        const std::size_t bytes = PixelReserve::RoundedSize(size);
+        void* memory = std::aligned_alloc(kHugePageBytes, bytes);
+        if (memory == nullptr) {
+            return;
+        }
+#ifdef MADV_HUGEPAGE
+        madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+        // Zero is transparent black in premultiplied ARGB: the image that takes it needs no fill.
+        std::memset(memory, 0, bytes);
+        std::lock_guard lock(state.mutex);
+        state.ready.push_back(Buffer{memory, bytes});
+    }
+}
+
+}  // namespace
+
+std::size_t PixelReserve::RoundedSize(std::size_t bytes) noexcept {
+    return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+}
+
+void PixelReserve::Start(const std::vector<std::size_t>& sizes) {
+    ReserveState& state = State();
+    if (state.filler.joinable()) {
+        return;
+    }
+    state.filler = std::thread(Fill, sizes);
+}
+
+void PixelReserve::Stop() noexcept { State().Stop(); }
+
+void* PixelReserve::Take(std::size_t bytes) noexcept {
+    if (bytes == 0) {
+        return nullptr;
+    }
+    ReserveState& state = State();
+    std::lock_guard lock(state.mutex);
+    auto best = state.ready.end();
+    for (auto it = state.ready.begin(); it != state.ready.end(); ++it) {
+        if (it->bytes >= bytes && it->bytes / 2 < bytes && (best == state.ready.end() || it->bytes < best->bytes)) {
+            best = it;
+        }
+    }
+    if (best == state.ready.end()) {
+        return nullptr;
+    }
+    void* memory = best->memory;
+    state.ready.erase(best);
+    return memory;
+}
+
+std::size_t PixelReserve::ReadyBytes() noexcept {
+    ReserveState& state = State();
+    std::lock_guard lock(state.mutex);
+    std::size_t bytes = 0;
+    for (const Buffer& buffer : state.ready) {
+        bytes += buffer.bytes;
+    }
+    return bytes;
+}
+
+}  // namespace Tavrik
