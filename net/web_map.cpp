@@ -85,7 +85,7 @@ bool WebMap::StoreTile(const TileKey& tile, const TileRecord& record, bool notif
             return false;
         }
         decoded.Forget(tile);
-        ++tilesChanged;
+        tilesChanged.Note(tile);
         if (notify) {
             for (const auto& [chart, tiles] : pending) {
                 if (tiles.count(tile) != 0 && InChartList(chart)) {

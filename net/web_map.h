@@ -60,12 +60,16 @@ public:
     TileCache cache;                                   // under mutex
     std::map<const Chart*, std::set<TileKey>> pending;  // under mutex
     DecodedTiles decoded;                              // under mutex
-    // Counts the tiles stored and dropped, so that a mosaic knows when it is out of date.
-    std::uint64_t tilesChanged = 0;  // under mutex
+    // The tiles stored and dropped, so that a mosaic knows when it is out of date and by which.
+    TileChanges tilesChanged;  // under mutex
     // The last mosaic and the next one, made ahead; only the thread that draws the maps (the
     // render thread) touches them.
     std::unique_ptr<WebMapMosaic> mosaic = std::make_unique<WebMapMosaic>();
     MosaicAhead ahead;
+    // Where the tiles around those stored since a mosaic was made are composed again before
+    // they are scaled into it (render thread only; kept, as it is needed often while tiles
+    // arrive).
+    Image patch;
     // Where the last draw put the world (render thread only): a mosaic is made ahead only while
     // the view moves at one resolution.
     double lastResolution = 0;

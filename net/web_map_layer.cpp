@@ -290,14 +290,23 @@ bool Serves(const WebMapMosaic& mosaic, const MosaicNeed& need) {
 
 // Makes `map.mosaic` serve the need: the current one while it serves (so that the same view
 // drawn again shows the same pixels), else the one made ahead once it is done, else one composed
-// now of the view's tiles. A mosaic made ahead that does not serve goes back as the spare; one
+// now of the view's tiles; the first two brought up to date first when tiles arrived meanwhile. A mosaic made ahead that does not serve goes back as the spare; one
 // still being made is not waited for. False when composing was aborted or no image could be had.
+// Brings a mosaic that holds the view's tiles up to date when tiles were stored or dropped since
+// it was made, drawing just those again; false when it still does not serve.
+bool CatchUp(WebMap& map, WebMapMosaic& mosaic, const MosaicNeed& need) {
+    if (mosaic.valid && mosaic.area.Contains(need.inView) && mosaic.tilesChanged != need.tilesChanged) {
+        PatchMosaic(map, mosaic, need.tilesChanged, map.patch, need.DecodedCapacity());
+    }
+    return Serves(mosaic, need);
+}
+
 bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
-    if (Serves(*map.mosaic, need)) {
+    if (CatchUp(map, *map.mosaic, need)) {
         return true;
     }
     std::unique_ptr<WebMapMosaic> made = map.ahead.Take();
-    if (made && Serves(*made, need)) {
+    if (made && CatchUp(map, *made, need)) {
         std::swap(made, map.mosaic);
     }
     map.ahead.Recycle(std::move(made));
@@ -407,7 +416,7 @@ void DrawWebMapLayer(const std::shared_ptr<WebMap>& map, Canvas& canvas, Chart& 
                     0, fetch, static_cast<std::int64_t>(std::time(nullptr))};
     {
         std::lock_guard lock(map->mutex);
-        need.tilesChanged = map->tilesChanged;
+        need.tilesChanged = map->tilesChanged.Count();
     }
     if (!EnsureMosaic(*map, need)) {
         return;

@@ -49,6 +49,27 @@ void DecodedTiles::Trim()
     }
 }
 
+void TileChanges::Note(const TileKey& tile)
+{
+    ++count_;
+    last_.push_back(tile);
+    if (last_.size() > kKept) {
+        last_.pop_front();
+    }
+}
+
+bool TileChanges::Between(std::uint64_t from, std::uint64_t to, std::vector<TileKey>& tiles) const
+{
+    tiles.clear();
+    if (from > to || to > count_ || count_ - from > last_.size()) {
+        return false;
+    }
+    const std::size_t first = last_.size() - static_cast<std::size_t>(count_ - from);
+    const std::size_t end = last_.size() - static_cast<std::size_t>(count_ - to);
+    tiles.assign(last_.begin() + static_cast<std::ptrdiff_t>(first), last_.begin() + static_cast<std::ptrdiff_t>(end));
+    return true;
+}
+
 bool MosaicArea::Contains(const MosaicArea& inner) const noexcept
 {
     return zoom == inner.zoom && minColumn <= inner.minColumn && inner.maxColumn <= maxColumn &&
@@ -60,6 +81,15 @@ MosaicArea MosaicArea::Grown(std::int64_t ring) const noexcept
     const std::int64_t last = (std::int64_t{1} << zoom) - 1;
     return MosaicArea{zoom, std::max<std::int64_t>(minColumn - ring, 0), std::max<std::int64_t>(minRow - ring, 0),
                       std::min(maxColumn + ring, last), std::min(maxRow + ring, last)};
+}
+
+MosaicArea MosaicArea::Intersected(const MosaicArea& other) const noexcept
+{
+    if (zoom != other.zoom) {
+        return MosaicArea{zoom};
+    }
+    return MosaicArea{zoom, std::max(minColumn, other.minColumn), std::max(minRow, other.minRow),
+                      std::min(maxColumn, other.maxColumn), std::min(maxRow, other.maxRow)};
 }
 
 bool WebMapMosaic::Shows(const MosaicArea& wanted, std::uint64_t changes, bool fetch, std::int64_t now) const noexcept

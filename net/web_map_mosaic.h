@@ -12,12 +12,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <list>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "net/web_map_def.h"
 #include "ui/canvas/image.h"
@@ -49,6 +51,26 @@ private:
     std::map<TileKey, std::list<Entry>::iterator> index_;
 };
 
+// Counts the tiles stored and dropped, and keeps which tiles the last changes were: a mosaic
+// out of date by a few tiles, as while the downloads of a pan arrive one by one, draws just
+// those again instead of composing and scaling all of its tiles.
+class TileChanges {
+public:
+    // The changes whose tiles are kept.
+    static constexpr std::size_t kKept = 64;
+
+    std::uint64_t Count() const noexcept { return count_; }
+    // Notes one more change, of `tile`.
+    void Note(const TileKey& tile);
+    // The tiles of the changes after the `from`th up to the `to`th, oldest first; false when
+    // they are no longer all kept or `to` was not reached yet.
+    bool Between(std::uint64_t from, std::uint64_t to, std::vector<TileKey>& tiles) const;
+
+private:
+    std::uint64_t count_ = 0;
+    std::deque<TileKey> last_;  // the tiles of the last changes, up to the count_th
+};
+
 // The tiles of one mosaic: a zoom level and a range of columns and rows.
 struct MosaicArea {
     std::uint8_t zoom = 0;
@@ -63,6 +85,8 @@ struct MosaicArea {
     bool Contains(const MosaicArea& inner) const noexcept;
     // The area with `ring` more tiles on each side, within the world's tiles of its level.
     MosaicArea Grown(std::int64_t ring) const noexcept;
+    // The tiles of both; empty (no columns) when they share none or lie on other levels.
+    MosaicArea Intersected(const MosaicArea& other) const noexcept;
     std::int64_t Columns() const noexcept { return maxColumn - minColumn + 1; }
     std::int64_t Rows() const noexcept { return maxRow - minRow + 1; }
 };

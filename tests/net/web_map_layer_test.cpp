@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "core/mercator_projection.h"
@@ -386,6 +387,114 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
     }
     frame.GetImage().SavePng(std::string(TAVRIK_BINARY_DIR) + "/web_map_ahead.png");
     SetChartProjection(nullptr);
+}
+
+// The tiles of the last changes are known until more changed than are kept.
+TEST(TileChanges, KnowsTheTilesOfTheLastChanges) {
+    TileChanges changes;
+    for (std::uint32_t i = 0; i < TileChanges::kKept + 10; ++i) {
+        changes.Note(TileKey{5, i, 0});
+    }
+    const std::uint64_t count = changes.Count();
+    ASSERT_EQ(count, TileChanges::kKept + 10);
+    std::vector<TileKey> tiles;
+    ASSERT_TRUE(changes.Between(count - 3, count - 1, tiles));
+    EXPECT_EQ(tiles, (std::vector<TileKey>{TileKey{5, static_cast<std::uint32_t>(count - 3), 0},
+                                           TileKey{5, static_cast<std::uint32_t>(count - 2), 0}}));
+    EXPECT_TRUE(changes.Between(count, count, tiles));
+    EXPECT_TRUE(tiles.empty());
+    EXPECT_TRUE(changes.Between(count - TileChanges::kKept, count, tiles));
+    EXPECT_EQ(tiles.size(), TileChanges::kKept);
+    EXPECT_FALSE(changes.Between(count - TileChanges::kKept - 1, count, tiles)) << "no longer kept";
+    EXPECT_FALSE(changes.Between(count, count + 1, tiles)) << "not reached yet";
+    EXPECT_FALSE(changes.Between(count - 1, count - 2, tiles));
+}
+
+// A mosaic out of date by a few tiles draws just them again: its own image then equals one
+// composed anew, its scaled copy one scaled anew (within the draw's fixed-point steps), and it
+// notes which of the new tiles are stale. Many changed tiles, or changes no longer known, are
+// left to a new mosaic.
+TEST_F(WebMapLayerTest, AMosaicOutOfDateByAFewTilesDrawsJustThemAgain) {
+    testing::EnsureGuiApplication();
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    const MosaicArea area{3, 1, 1, 6, 5};
+    const IntPoint used{6 * 256, 5 * 256};
+    std::map<int, std::vector<std::uint8_t>> pngs;
+    // Scaled as the zoom level chosen for a view scales tiles: to between half and all of their
+    // size.
+    for (const IntPoint shown : {IntPoint{1075, 896}, IntPoint{801, 667}, IntPoint{1500, 1250}}) {
+        const std::string name = "Patch" + std::to_string(shown.x);
+        ASSERT_TRUE(WebMapRegistry::Instance().AddOrReplace(0, Def(name, 0), true));
+        const std::shared_ptr<WebMap> map = WebMapRegistry::Instance().Find(name);
+        const auto store = [&](std::uint32_t column, std::uint32_t row, int seed, std::int64_t expiry) {
+            std::vector<std::uint8_t>& png = pngs[seed];
+            if (png.empty()) {
+                png = PatternPng(seed, folder.File("p" + std::to_string(seed) + ".png"));
+            }
+            map->StoreTile(TileKey{3, column, row}, TileRecord{expiry, -1, "\"t\"", png}, false);
+        };
+        for (std::uint32_t column = 0; column < 8; ++column) {
+            for (std::uint32_t row = 0; row < 8; ++row) {
+                if (column != 4 || row != 3) {  // one tile the mosaic lacks at first
+                    store(column, row, static_cast<int>(column * 8 + row), now + 600);
+                }
+            }
+        }
+        WebMapMosaic mosaic;
+        ASSERT_TRUE(ComposeMosaic(*map, area, mosaic, mosaic.image, 64, false));
+        ASSERT_TRUE(ScaleMosaic(mosaic, mosaic.image, used, shown));
+        EXPECT_EQ(mosaic.stale, (std::set<TileKey>{TileKey{3, 4, 3}}));
+        EXPECT_FALSE(mosaic.scaled.IsOpaque()) << "the missing tile is transparent";
+
+        // The missing tile arrives, one in the middle and one at the edge change (the latter
+        // already expired), and one outside the mosaic.
+        store(4, 3, 100, now + 600);
+        store(5, 4, 101, now + 600);
+        store(6, 4, 102, now - 5);
+        store(7, 7, 103, now + 600);
+        std::uint64_t changes = 0;
+        {
+            std::lock_guard lock(map->mutex);
+            changes = map->tilesChanged.Count();
+        }
+        ASSERT_TRUE(PatchMosaic(*map, mosaic, changes, map->patch, 64));
+        EXPECT_EQ(mosaic.tilesChanged, changes);
+        EXPECT_EQ(mosaic.stale, (std::set<TileKey>{TileKey{3, 6, 4}}));
+        EXPECT_TRUE(mosaic.scaled.IsOpaque()) << "every tile is there now";
+
+        WebMapMosaic anew;
+        ASSERT_TRUE(ComposeMosaic(*map, area, anew, anew.image, 64, false));
+        ASSERT_TRUE(ScaleMosaic(anew, anew.image, used, shown));
+        EXPECT_EQ(PixelsOf(mosaic.image), PixelsOf(anew.image));
+        const auto [differing, largest] = Differences(mosaic.scaled, anew.scaled);
+        // The draw steps from sample to sample in fixed point from where a row of pixels starts:
+        // the patch's rows start at its left edge, the whole's at the mosaic's, and their samples
+        // drift apart by up to a fiftieth of a pixel, a few levels on this pattern whose
+        // neighbouring pixels differ by up to 255.
+        EXPECT_LE(largest, 4) << shown.x << " x " << shown.y;
+        EXPECT_LT(differing, PixelsOf(anew.scaled).size() / 100) << shown.x << " x " << shown.y;
+        mosaic.scaled.SavePng(std::string(TAVRIK_BINARY_DIR) + "/web_map_patched_" + std::to_string(shown.x) + ".png");
+
+        // Over half of the mosaic's tiles changed: composed anew instead.
+        for (std::uint32_t column = 1; column <= 6; ++column) {
+            store(column, 1, 200, now + 600);
+            store(column, 3, 201, now + 600);
+        }
+        {
+            std::lock_guard lock(map->mutex);
+            changes = map->tilesChanged.Count();
+        }
+        EXPECT_FALSE(PatchMosaic(*map, mosaic, changes, map->patch, 64));
+        // More changes than are known.
+        for (std::size_t i = 0; i <= TileChanges::kKept; ++i) {
+            store(5, 5, static_cast<int>(i % 3), now + 600);
+        }
+        {
+            std::lock_guard lock(map->mutex);
+            changes = map->tilesChanged.Count();
+        }
+        EXPECT_FALSE(PatchMosaic(*map, anew, changes, map->patch, 64));
+    }
 }
 
 }  // namespace
