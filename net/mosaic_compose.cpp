@@ -331,7 +331,7 @@ bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image
     }
     const MosaicArea pieceArea = changed.Grown(1).Intersected(mosaic.area);
     WebMapMosaic piece;
-    if (!ComposeMosaic(map, pieceArea, piece, patch, decodedCapacity, true) || piece.tilesChanged < changes) {
+    if (!ComposeMosaic(map, pieceArea, piece, patch, decodedCapacity, false) || piece.tilesChanged < changes) {
         return false;
     }
     const std::int32_t tilePixels = kTilePixels * (map.def.doubleSizeTiles ? 2 : 1);

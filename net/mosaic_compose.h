@@ -26,9 +26,10 @@ bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Im
 // `changes`th change: the tiles among them that it shows, and their neighbours, are composed in
 // `patch` and drawn over their place in its images, scaled copy included, and what it notes of
 // them (stale, expiry) is updated. The scaled copy's pixels there are those of a scaled draw of
-// the whole mosaic within the draw's fixed-point steps. False, with `mosaic` left as it was,
-// when the changed tiles are no longer known, cover much of it, or composing them failed or was
-// aborted: it is then to be composed again.
+// the whole mosaic within the draw's fixed-point steps. It is not aborted with the frame: it is
+// short, and the next frame would otherwise compose the whole mosaic again. False when the
+// changed tiles are no longer known or cover much of it, or no image could be had: it is then to
+// be composed again.
 bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image& patch, std::size_t decodedCapacity);
 
 // The `used` pixels of the mosaic's composed image `from` scaled to `shown`, its size on screen,

@@ -238,14 +238,27 @@ void UpdateDownloads(const std::shared_ptr<WebMap>& map, Chart& chart, const std
 }
 
 
-// The tiles a pan's next frames may show besides the view's: two rings around them. The mosaic
-// made ahead covers them, and a new one is started as soon as the view's tiles and these rings
-// are no longer all in the current one: a pan then has one to two tiles' width to go before it
-// needs the new mosaic, time enough to make it on a worker (about 20 ms for 13 x 10 tiles).
-constexpr std::int64_t kRingAhead = 2;
-// The decoded pictures kept: those of the mosaic made ahead and one more ring, so that the next
-// one decodes only the tiles that come into it.
-constexpr std::int64_t kDecodedRing = kRingAhead + 1;
+// The tiles a pan's next frames may show besides the view's: on an axis the view moves along,
+// four columns or rows ahead of it and one behind; on an axis it keeps, one on each side. The
+// mosaic made ahead covers them, and a new one is started as soon as the view's tiles and these
+// are no longer all in the current one: a pan then has three to four tiles' width to go before it
+// needs the new mosaic, time enough to make it on a worker (some 20 ms for 14 x 8 tiles) even on
+// a busy machine.
+constexpr std::int64_t kTilesAhead = 4;
+constexpr std::int64_t kTilesBehind = 1;
+
+// Which way a pan moves the view over the tiles: -1, 0 or 1 column and row.
+struct PanDirection {
+    int columns = 0;
+    int rows = 0;
+};
+
+MosaicArea AheadOf(const MosaicArea& view, const PanDirection& direction) {
+    const auto before = [](int sign) { return sign > 0 ? kTilesBehind : sign < 0 ? kTilesAhead : kTilesBehind; };
+    const auto after = [](int sign) { return sign > 0 ? kTilesAhead : sign < 0 ? kTilesBehind : kTilesBehind; };
+    return view.Extended(before(direction.columns), before(direction.rows), after(direction.columns),
+                         after(direction.rows));
+}
 
 // Where the tiles of an area lie on screen: between the north-west corners of its first tile and
 // of the tile beyond its last.
@@ -268,9 +281,13 @@ struct MosaicNeed {
     std::uint64_t tilesChanged;  // the map's count of stored and dropped tiles at the draw
     bool fetch;
     std::int64_t now;
+    bool panning = false;        // the view moved since the last draw at this resolution
+    PanDirection direction;      // and which way
 
+    // The decoded pictures kept: those of the mosaic made ahead and one more ring, so that the
+    // next one decodes only the tiles that come into it.
     std::size_t DecodedCapacity() const {
-        const MosaicArea kept = inView.Grown(kDecodedRing);
+        const MosaicArea kept = AheadOf(inView, direction).Grown(1);
         return static_cast<std::size_t>(kept.Columns() * kept.Rows());
     }
 };
@@ -305,6 +322,10 @@ bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
     if (CatchUp(map, *map.mosaic, need)) {
         return true;
     }
+    // The mosaic being made for this pan is sooner done than one composed anew of the view's tiles.
+    if (map.ahead.Makes(need.inView)) {
+        map.ahead.Finish();
+    }
     std::unique_ptr<WebMapMosaic> made = map.ahead.Take();
     if (made && CatchUp(map, *made, need)) {
         std::swap(made, map.mosaic);
@@ -317,27 +338,32 @@ bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
     return ComposeMosaic(map, need.inView, mosaic, mosaic.image, need.DecodedCapacity(), true) && !Aborted();
 }
 
-// Whether the view moved since the last draw at the same resolution: a pan, whose next frames
-// the mosaic made ahead serves. The first frame at a new scale does not start one, so that the
-// chart tiles it draws have the processors to themselves.
-bool Panning(WebMap& map, const ViewTransform& transform) {
-    const bool panning = transform.resolution == map.lastResolution &&
-                         (transform.originX != map.lastOriginX || transform.originY != map.lastOriginY);
+// Notes in the need whether the view moved since the last draw at the same resolution, and which
+// way: a pan, whose next frames the mosaic made ahead serves. The first frame at a new scale does
+// not start one, so that the chart tiles it draws have the processors to themselves.
+void NotePan(WebMap& map, MosaicNeed& need) {
+    const ViewTransform& transform = need.transform;
+    need.panning = transform.resolution == map.lastResolution &&
+                   (transform.originX != map.lastOriginX || transform.originY != map.lastOriginY);
+    if (need.panning) {
+        // The world moves the other way on screen: to the left as the view moves east.
+        const auto sign = [](double moved) { return moved < 0 ? 1 : moved > 0 ? -1 : 0; };
+        need.direction = PanDirection{sign(transform.originX - map.lastOriginX), sign(transform.originY - map.lastOriginY)};
+    }
     map.lastResolution = transform.resolution;
     map.lastOriginX = transform.originX;
     map.lastOriginY = transform.originY;
-    return panning;
 }
 
-// Starts making the next mosaic of a pan, over the view's tiles and the rings around them, unless
-// the current one covers them or one is being made. A magnified mosaic is drawn scaled each time
-// and gains nothing from it.
+// Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, unless the
+// current one covers them or one is being made. A magnified mosaic is drawn scaled each time and
+// gains nothing from it.
 void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
-    if (!Panning(map, need.transform)) {
+    if (!need.panning) {
         return;
     }
     const WebMapMosaic& current = *map.mosaic;
-    const MosaicArea next = need.inView.Grown(kRingAhead);
+    const MosaicArea next = AheadOf(need.inView, need.direction);
     if (map.ahead.Busy() || !current.valid || !current.scaledValid || current.tilesChanged != need.tilesChanged ||
         current.area.Contains(next) || Aborted()) {
         return;
@@ -345,7 +371,7 @@ void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
     const IntPoint shown = AreaOnScreen(need.def, need.transform, next).Size();
     const std::size_t capacity = need.DecodedCapacity();
     // The map waits for the job before it goes (~WebMap), so the job may hold it by reference.
-    map.ahead.Start([&map, next, shown, capacity](WebMapMosaic& into, Image& scratch) {
+    map.ahead.Start(next, [&map, next, shown, capacity](WebMapMosaic& into, Image& scratch) {
         return ComposeMosaic(map, next, into, scratch, capacity, false) &&
                ScaleMosaic(into, scratch, MosaicPixels(map.def, next), shown);
     });
@@ -418,6 +444,7 @@ void DrawWebMapLayer(const std::shared_ptr<WebMap>& map, Canvas& canvas, Chart& 
         std::lock_guard lock(map->mutex);
         need.tilesChanged = map->tilesChanged.Count();
     }
+    NotePan(*map, need);
     if (!EnsureMosaic(*map, need)) {
         return;
     }

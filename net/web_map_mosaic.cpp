@@ -76,11 +76,11 @@ bool MosaicArea::Contains(const MosaicArea& inner) const noexcept
            minRow <= inner.minRow && inner.maxRow <= maxRow;
 }
 
-MosaicArea MosaicArea::Grown(std::int64_t ring) const noexcept
+MosaicArea MosaicArea::Extended(std::int64_t west, std::int64_t north, std::int64_t east, std::int64_t south) const noexcept
 {
     const std::int64_t last = (std::int64_t{1} << zoom) - 1;
-    return MosaicArea{zoom, std::max<std::int64_t>(minColumn - ring, 0), std::max<std::int64_t>(minRow - ring, 0),
-                      std::min(maxColumn + ring, last), std::min(maxRow + ring, last)};
+    return MosaicArea{zoom, std::max<std::int64_t>(minColumn - west, 0), std::max<std::int64_t>(minRow - north, 0),
+                      std::min(maxColumn + east, last), std::min(maxRow + south, last)};
 }
 
 MosaicArea MosaicArea::Intersected(const MosaicArea& other) const noexcept
@@ -98,11 +98,12 @@ bool WebMapMosaic::Shows(const MosaicArea& wanted, std::uint64_t changes, bool f
            (!fetch || firstExpiry < 0 || now <= firstExpiry);
 }
 
-void MosaicAhead::Start(Job make)
+void MosaicAhead::Start(const MosaicArea& area, Job make)
 {
     if (Busy()) {
         return;
     }
+    area_ = area;
     building_ = spare_ ? std::move(spare_) : std::make_unique<WebMapMosaic>();
     building_->Invalidate();
     WebMapMosaic* into = building_.get();
@@ -113,6 +114,13 @@ void MosaicAhead::Start(Job make)
 bool MosaicAhead::Ready() const
 {
     return Busy() && job_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void MosaicAhead::Finish() const
+{
+    if (Busy()) {
+        job_.wait();
+    }
 }
 
 std::unique_ptr<WebMapMosaic> MosaicAhead::Take()

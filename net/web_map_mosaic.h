@@ -5,7 +5,7 @@
 // A frame draws its web maps twice (the picture under the charts and the rebuilt base), and the
 // frames of a pan at one scale show tiles the mosaic already holds: both reuse the mosaic, scaled
 // once to its size on screen, while it covers the view. Made ahead, a mosaic covers the view's
-// tiles and a ring of tiles around them, so the pan's next frames find their tiles in it; a draw
+// tiles and those the pan moves towards, so the pan's next frames find their tiles in it; a draw
 // that finds none covering the view composes one from the decoded pictures and decodes only the
 // tiles it has not seen lately.
 #pragma once
@@ -84,7 +84,10 @@ struct MosaicArea {
     // Whether every tile of `inner` is one of these (the same zoom level).
     bool Contains(const MosaicArea& inner) const noexcept;
     // The area with `ring` more tiles on each side, within the world's tiles of its level.
-    MosaicArea Grown(std::int64_t ring) const noexcept;
+    MosaicArea Grown(std::int64_t ring) const noexcept { return Extended(ring, ring, ring, ring); }
+    // The area with more columns and rows on the west, north, east and south, within the world's
+    // tiles of its level.
+    MosaicArea Extended(std::int64_t west, std::int64_t north, std::int64_t east, std::int64_t south) const noexcept;
     // The tiles of both; empty (no columns) when they share none or lie on other levels.
     MosaicArea Intersected(const MosaicArea& other) const noexcept;
     std::int64_t Columns() const noexcept { return maxColumn - minColumn + 1; }
@@ -141,8 +144,13 @@ public:
     bool Busy() const noexcept { return job_.valid(); }
     // Whether a job has ended and its mosaic waits to be taken.
     bool Ready() const;
-    // Starts `make` on a worker thread on the spare mosaic (or a new one); nothing while busy.
-    void Start(Job make);
+    // Whether a job was started, and not taken yet, for an area that holds `tiles`.
+    bool Makes(const MosaicArea& tiles) const noexcept { return Busy() && area_.Contains(tiles); }
+    // Starts `make` of the mosaic of `area` on a worker thread on the spare mosaic (or a new one);
+    // nothing while busy.
+    void Start(const MosaicArea& area, Job make);
+    // Waits for a running job to end, keeping its mosaic to be taken.
+    void Finish() const;
     // The job's mosaic once it has ended; null while it runs, when none was started, or when it
     // failed (its mosaic is then kept as the spare).
     std::unique_ptr<WebMapMosaic> Take();
@@ -153,6 +161,7 @@ public:
 
 private:
     std::future<bool> job_;
+    MosaicArea area_;
     std::unique_ptr<WebMapMosaic> building_;
     std::unique_ptr<WebMapMosaic> spare_;
     Image scratch_;

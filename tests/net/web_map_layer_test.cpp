@@ -295,7 +295,7 @@ TEST_F(WebMapLayerTest, ScalingInBandsEqualsOneScaledDraw) {
         << "a magnified mosaic is drawn scaled each time";
 }
 
-// After a draw, the next mosaic of the pan, over the view's tiles and two rings around them, is
+// After a draw, the next mosaic of the pan, over the view's tiles and those ahead of it, is
 // made on a worker; once done, a draw after a pan that shows other tiles draws it, as one scaled
 // draw of it would, and the frames of a pan of up to two tiles' width need no new mosaic.
 TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
@@ -363,7 +363,8 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
         const WebMapMosaic& mosaic = *map->mosaic;
         ASSERT_TRUE(mosaic.valid);
         if (dx == -tilePixels) {
-            EXPECT_EQ(mosaic.area, first.Grown(2)) << "a pan that shows other tiles draws the mosaic made ahead";
+            EXPECT_EQ(mosaic.area, first.Extended(1, 1, 4, 1))
+                << "a pan that shows other tiles draws the mosaic made ahead, four columns ahead of the view";
         }
         EXPECT_FALSE(mosaic.imageValid) << "no draw composed a mosaic itself after a pan by " << dx;
         WebMapMosaic again;
@@ -408,6 +409,28 @@ TEST(TileChanges, KnowsTheTilesOfTheLastChanges) {
     EXPECT_FALSE(changes.Between(count - TileChanges::kKept - 1, count, tiles)) << "no longer kept";
     EXPECT_FALSE(changes.Between(count, count + 1, tiles)) << "not reached yet";
     EXPECT_FALSE(changes.Between(count - 1, count - 2, tiles));
+}
+
+// A draw that needs the mosaic being made can wait for it: the job knows the tiles it makes.
+TEST(MosaicAhead, KnowsTheAreaItMakesAndCanBeWaitedFor) {
+    MosaicAhead ahead;
+    const MosaicArea area = MosaicArea{5, 10, 10, 12, 11}.Extended(1, 1, 4, 1);
+    EXPECT_EQ(area, (MosaicArea{5, 9, 9, 16, 12}));
+    EXPECT_EQ((MosaicArea{2, 0, 1, 2, 3}.Extended(1, 1, 4, 1)), (MosaicArea{2, 0, 0, 3, 3})) << "within the world";
+    ahead.Start(area, [](WebMapMosaic& into, Image&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        into.valid = true;
+        return true;
+    });
+    EXPECT_TRUE(ahead.Makes(MosaicArea{5, 10, 10, 12, 11}));
+    EXPECT_FALSE(ahead.Makes(MosaicArea{5, 10, 10, 17, 11}));
+    EXPECT_FALSE(ahead.Ready());
+    ahead.Finish();
+    EXPECT_TRUE(ahead.Ready());
+    const std::unique_ptr<WebMapMosaic> made = ahead.Take();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->valid);
+    EXPECT_FALSE(ahead.Makes(MosaicArea{5, 10, 10, 12, 11})) << "once taken";
 }
 
 // A mosaic out of date by a few tiles draws just them again: its own image then equals one
