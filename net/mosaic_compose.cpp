@@ -70,17 +70,17 @@ std::shared_ptr<const Image> TilePicture(WebMap& map, const TileKey& tile, std::
 // Scaling a mosaic runs in up to this many bands of rows at once, each on a thread of its own:
 // scaling 13 x 10 tiles to about 2,400 x 1,800 pixels takes some 20 ms on one core, more than a
 // pan leaves between two frames.
-constexpr std::int32_t kMaxScaleBands = 4;
+constexpr auto kMaxScaleBands = static_cast<std::int32_t>(MosaicScratch::kMaxBands);
 // A band has at least this many rows; fewer are not worth a thread.
 constexpr std::int32_t kMinBandRows = 128;
 
-// Rows [top, top + count) of the mosaic's `used` pixels scaled to `shown`, drawn on an image of
-// their own and copied into `target`'s rows. Each band draws the whole mosaic moved up by `top`,
+// Rows [top, top + count) of the mosaic's `used` pixels scaled to `shown`, drawn at the top left
+// of `band` and copied into `target`'s rows. Each band draws the whole mosaic moved up by `top`,
 // so its samples fall where one scaled draw of the whole would put them.
 bool ScaleBand(const Image& from, const IntPoint& used, const IntPoint& shown, std::int32_t top, std::int32_t count,
-               const ImageLock& target) {
-    Image band;
-    if (!band.Create(shown.x, count)) {
+               Image& band, const ImageLock& target) {
+    if ((band.Width() < shown.x || band.Height() < count) &&
+        !band.Create(std::max(shown.x, band.Width()), std::max(count, band.Height()))) {
         return false;
     }
     {
@@ -271,7 +271,8 @@ bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Im
     return true;
 }
 
-bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, const IntPoint& shown) {
+bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, const IntPoint& shown,
+                 MosaicScratch::Bands& bands) {
     if (mosaic.scaledValid && mosaic.scaled.Width() == shown.x && mosaic.scaled.Height() == shown.y) {
         return true;
     }
@@ -285,16 +286,17 @@ bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, 
     if (!target.Lock(&mosaic.scaled)) {
         return false;
     }
-    const std::int32_t bands =
+    const std::int32_t threads =
         std::clamp<std::int32_t>(static_cast<std::int32_t>(std::thread::hardware_concurrency()), 1, kMaxScaleBands);
-    const std::int32_t rows = std::max(kMinBandRows, (shown.y + bands - 1) / bands);
+    const std::int32_t rows = std::max(kMinBandRows, (shown.y + threads - 1) / threads);
     std::vector<std::future<bool>> others;
     for (std::int32_t top = rows; top < shown.y; top += rows) {
+        Image& band = bands[static_cast<std::size_t>(top / rows)];
         others.push_back(std::async(std::launch::async, [&, top] {
-            return ScaleBand(from, used, shown, top, std::min(rows, shown.y - top), target);
+            return ScaleBand(from, used, shown, top, std::min(rows, shown.y - top), band, target);
         }));
     }
-    bool scaled = ScaleBand(from, used, shown, 0, std::min(rows, shown.y), target);
+    bool scaled = ScaleBand(from, used, shown, 0, std::min(rows, shown.y), bands[0], target);
     for (std::future<bool>& band : others) {
         scaled = band.get() && scaled;
     }

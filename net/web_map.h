@@ -66,10 +66,10 @@ public:
     // render thread) touches them.
     std::unique_ptr<WebMapMosaic> mosaic = std::make_unique<WebMapMosaic>();
     MosaicAhead ahead;
-    // Where the tiles around those stored since a mosaic was made are composed again before
-    // they are scaled into it (render thread only; kept, as it is needed often while tiles
-    // arrive).
-    Image patch;
+    // What the render thread draws in besides the mosaic: the tiles around those stored since
+    // a mosaic was made, composed again before they are scaled into it, and the bands of its
+    // scaling.
+    MosaicScratch scratch;
     // Where the last draw put the world (render thread only): a mosaic is made ahead only while
     // the view moves at one resolution.
     double lastResolution = 0;

@@ -313,7 +313,7 @@ bool Serves(const WebMapMosaic& mosaic, const MosaicNeed& need) {
 // it was made, drawing just those again; false when it still does not serve.
 bool CatchUp(WebMap& map, WebMapMosaic& mosaic, const MosaicNeed& need) {
     if (mosaic.valid && mosaic.area.Contains(need.inView) && mosaic.tilesChanged != need.tilesChanged) {
-        PatchMosaic(map, mosaic, need.tilesChanged, map.patch, need.DecodedCapacity());
+        PatchMosaic(map, mosaic, need.tilesChanged, map.scratch.tiles, need.DecodedCapacity());
     }
     return Serves(mosaic, need);
 }
@@ -371,9 +371,9 @@ void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
     const IntPoint shown = AreaOnScreen(need.def, need.transform, next).Size();
     const std::size_t capacity = need.DecodedCapacity();
     // The map waits for the job before it goes (~WebMap), so the job may hold it by reference.
-    map.ahead.Start(next, [&map, next, shown, capacity](WebMapMosaic& into, Image& scratch) {
-        return ComposeMosaic(map, next, into, scratch, capacity, false) &&
-               ScaleMosaic(into, scratch, MosaicPixels(map.def, next), shown);
+    map.ahead.Start(next, [&map, next, shown, capacity](WebMapMosaic& into, MosaicScratch& scratch) {
+        return ComposeMosaic(map, next, into, scratch.tiles, capacity, false) &&
+               ScaleMosaic(into, scratch.tiles, MosaicPixels(map.def, next), shown, scratch.bands);
     });
 }
 
@@ -455,7 +455,7 @@ void DrawWebMapLayer(const std::shared_ptr<WebMap>& map, Canvas& canvas, Chart& 
     const float opacity = static_cast<float>(def.opacity) / 255.0f;
     const IntPoint shown = box.Size();
     const IntPoint used = MosaicPixels(def, mosaic.area);
-    if (ScaleMosaic(mosaic, mosaic.image, used, shown)) {
+    if (ScaleMosaic(mosaic, mosaic.image, used, shown, map->scratch.bands)) {
         canvas.DrawImage(mosaic.scaled, onScreen, RectF{0, 0, static_cast<float>(shown.x), static_cast<float>(shown.y)},
                          opacity);
     } else {

@@ -107,7 +107,7 @@ void MosaicAhead::Start(const MosaicArea& area, Job make)
     building_ = spare_ ? std::move(spare_) : std::make_unique<WebMapMosaic>();
     building_->Invalidate();
     WebMapMosaic* into = building_.get();
-    Image* scratch = &scratch_;
+    MosaicScratch* scratch = &scratch_;
     job_ = std::async(std::launch::async, [into, scratch, make = std::move(make)] { return make(*into, *scratch); });
 }
 

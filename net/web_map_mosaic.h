@@ -10,6 +10,7 @@
 // tiles it has not seen lately.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -125,15 +126,27 @@ struct WebMapMosaic {
     std::set<TileKey> stale;
 };
 
+// What making a mosaic draws in besides the mosaic itself, kept so that the next one touches no
+// new pages (a new image each time would cost the first touch of every page again): tiles at
+// their own size (composed before they are scaled), and the bands of rows that scaling draws on
+// threads of their own, which only grow.
+struct MosaicScratch {
+    // Scaling runs in up to this many bands of rows at once, each on a thread of its own.
+    static constexpr std::size_t kMaxBands = 4;
+    using Bands = std::array<Image, kMaxBands>;
+
+    Image tiles;
+    Bands bands;
+};
+
 // The next mosaic of a web map, made on a worker thread while the frames draw the current one.
-// It owns the mosaic being made, a spare one whose images the next job reuses, and the image the
-// jobs compose in before they scale (a new image each time would cost the first touch of every
-// page again). The job's function must stay valid until it has ended: its owner waits for it
+// It owns the mosaic being made, a spare one whose images the next job reuses, and what the jobs
+// draw in besides. The job's function must stay valid until it has ended: its owner waits for it
 // (`Wait`) before letting go of what the function reads.
 class MosaicAhead {
 public:
-    // Makes the mosaic in its first argument, composing in the second; false when it fails.
-    using Job = std::function<bool(WebMapMosaic&, Image&)>;
+    // Makes the mosaic in its first argument, drawing in the second; false when it fails.
+    using Job = std::function<bool(WebMapMosaic&, MosaicScratch&)>;
 
     MosaicAhead() = default;
     ~MosaicAhead() { Wait(); }
@@ -164,7 +177,7 @@ private:
     MosaicArea area_;
     std::unique_ptr<WebMapMosaic> building_;
     std::unique_ptr<WebMapMosaic> spare_;
-    Image scratch_;
+    MosaicScratch scratch_;
 };
 
 }  // namespace Tavrik

@@ -274,9 +274,11 @@ TEST_F(WebMapLayerTest, ScalingInBandsEqualsOneScaledDraw) {
             }
         }
     }
+    // The bands' images are kept from one scaling to the next, larger than the next needs.
+    MosaicScratch::Bands bands;
     for (const IntPoint shown : {IntPoint{731, 549}, IntPoint{1000, 700}, IntPoint{512, 100}, IntPoint{300, 767}}) {
         WebMapMosaic mosaic;
-        ASSERT_TRUE(ScaleMosaic(mosaic, tiles, IntPoint{1024, 768}, shown));
+        ASSERT_TRUE(ScaleMosaic(mosaic, tiles, IntPoint{1024, 768}, shown, bands));
         ASSERT_EQ(mosaic.scaled.Width(), shown.x);
         ASSERT_EQ(mosaic.scaled.Height(), shown.y);
         EXPECT_TRUE(mosaic.scaled.IsOpaque());
@@ -291,7 +293,7 @@ TEST_F(WebMapLayerTest, ScalingInBandsEqualsOneScaledDraw) {
         EXPECT_LT(differing, PixelsOf(whole.GetImage()).size() / 100) << shown.x << " x " << shown.y;
     }
     WebMapMosaic magnified;
-    EXPECT_FALSE(ScaleMosaic(magnified, tiles, IntPoint{1024, 768}, IntPoint{2048, 1536}))
+    EXPECT_FALSE(ScaleMosaic(magnified, tiles, IntPoint{1024, 768}, IntPoint{2048, 1536}, bands))
         << "a magnified mosaic is drawn scaled each time";
 }
 
@@ -417,7 +419,7 @@ TEST(MosaicAhead, KnowsTheAreaItMakesAndCanBeWaitedFor) {
     const MosaicArea area = MosaicArea{5, 10, 10, 12, 11}.Extended(1, 1, 4, 1);
     EXPECT_EQ(area, (MosaicArea{5, 9, 9, 16, 12}));
     EXPECT_EQ((MosaicArea{2, 0, 1, 2, 3}.Extended(1, 1, 4, 1)), (MosaicArea{2, 0, 0, 3, 3})) << "within the world";
-    ahead.Start(area, [](WebMapMosaic& into, Image&) {
+    ahead.Start(area, [](WebMapMosaic& into, MosaicScratch&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         into.valid = true;
         return true;
@@ -465,7 +467,7 @@ TEST_F(WebMapLayerTest, AMosaicOutOfDateByAFewTilesDrawsJustThemAgain) {
         }
         WebMapMosaic mosaic;
         ASSERT_TRUE(ComposeMosaic(*map, area, mosaic, mosaic.image, 64, false));
-        ASSERT_TRUE(ScaleMosaic(mosaic, mosaic.image, used, shown));
+        ASSERT_TRUE(ScaleMosaic(mosaic, mosaic.image, used, shown, map->scratch.bands));
         EXPECT_EQ(mosaic.stale, (std::set<TileKey>{TileKey{3, 4, 3}}));
         EXPECT_FALSE(mosaic.scaled.IsOpaque()) << "the missing tile is transparent";
 
@@ -480,14 +482,14 @@ TEST_F(WebMapLayerTest, AMosaicOutOfDateByAFewTilesDrawsJustThemAgain) {
             std::lock_guard lock(map->mutex);
             changes = map->tilesChanged.Count();
         }
-        ASSERT_TRUE(PatchMosaic(*map, mosaic, changes, map->patch, 64));
+        ASSERT_TRUE(PatchMosaic(*map, mosaic, changes, map->scratch.tiles, 64));
         EXPECT_EQ(mosaic.tilesChanged, changes);
         EXPECT_EQ(mosaic.stale, (std::set<TileKey>{TileKey{3, 6, 4}}));
         EXPECT_TRUE(mosaic.scaled.IsOpaque()) << "every tile is there now";
 
         WebMapMosaic anew;
         ASSERT_TRUE(ComposeMosaic(*map, area, anew, anew.image, 64, false));
-        ASSERT_TRUE(ScaleMosaic(anew, anew.image, used, shown));
+        ASSERT_TRUE(ScaleMosaic(anew, anew.image, used, shown, map->scratch.bands));
         EXPECT_EQ(PixelsOf(mosaic.image), PixelsOf(anew.image));
         const auto [differing, largest] = Differences(mosaic.scaled, anew.scaled);
         // The draw steps from sample to sample in fixed point from where a row of pixels starts:
@@ -507,7 +509,7 @@ TEST_F(WebMapLayerTest, AMosaicOutOfDateByAFewTilesDrawsJustThemAgain) {
             std::lock_guard lock(map->mutex);
             changes = map->tilesChanged.Count();
         }
-        EXPECT_FALSE(PatchMosaic(*map, mosaic, changes, map->patch, 64));
+        EXPECT_FALSE(PatchMosaic(*map, mosaic, changes, map->scratch.tiles, 64));
         // More changes than are known.
         for (std::size_t i = 0; i <= TileChanges::kKept; ++i) {
             store(5, 5, static_cast<int>(i % 3), now + 600);
@@ -516,7 +518,7 @@ TEST_F(WebMapLayerTest, AMosaicOutOfDateByAFewTilesDrawsJustThemAgain) {
             std::lock_guard lock(map->mutex);
             changes = map->tilesChanged.Count();
         }
-        EXPECT_FALSE(PatchMosaic(*map, anew, changes, map->patch, 64));
+        EXPECT_FALSE(PatchMosaic(*map, anew, changes, map->scratch.tiles, 64));
     }
 }
 
