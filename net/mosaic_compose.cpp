@@ -308,10 +308,6 @@ bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, 
     return true;
 }
 
-}  // namespace Tavrik
-
-namespace Tavrik {
-
 bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image& patch, std::size_t decodedCapacity) {
     if (!mosaic.valid || mosaic.tilesChanged == changes) {
         return mosaic.valid;
