@@ -4,6 +4,7 @@
 #include "net/web_map_layer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <vector>
@@ -239,13 +240,17 @@ void UpdateDownloads(const std::shared_ptr<WebMap>& map, Chart& chart, const std
 
 
 // The tiles a pan's next frames may show besides the view's: on an axis the view moves along,
-// four columns or rows ahead of it and one behind; on an axis it keeps, one on each side. The
-// mosaic made ahead covers them, and a new one is started as soon as the view's tiles and these
-// are no longer all in the current one: a pan then has three to four tiles' width to go before it
-// needs the new mosaic, time enough to make it on a worker (some 20 ms for 14 x 8 tiles) even on
-// a busy machine.
+// four columns or rows ahead of it and two behind (a pan that turns back finds them); on an axis
+// it keeps, one on each side. The mosaic made ahead covers them, and a new one is started as soon
+// as the view's tiles and these are no longer all in the current one: a pan then has three to
+// four tiles' width to go before it needs the new mosaic, time enough to make it on a worker
+// (some 20 ms for 15 x 8 tiles) even on a busy machine.
 constexpr std::int64_t kTilesAhead = 4;
-constexpr std::int64_t kTilesBehind = 1;
+constexpr std::int64_t kTilesBehind = 2;
+constexpr std::int64_t kTilesAside = 1;
+// How long a draw waits for the mosaic being made for its view before it composes the view's
+// tiles itself: a mosaic made while its tiles are still being decoded can take several frames.
+constexpr std::chrono::milliseconds kAheadWait{12};
 
 // Which way a pan moves the view over the tiles: -1, 0 or 1 column and row.
 struct PanDirection {
@@ -254,8 +259,8 @@ struct PanDirection {
 };
 
 MosaicArea AheadOf(const MosaicArea& view, const PanDirection& direction) {
-    const auto before = [](int sign) { return sign > 0 ? kTilesBehind : sign < 0 ? kTilesAhead : kTilesBehind; };
-    const auto after = [](int sign) { return sign > 0 ? kTilesAhead : sign < 0 ? kTilesBehind : kTilesBehind; };
+    const auto before = [](int sign) { return sign > 0 ? kTilesBehind : sign < 0 ? kTilesAhead : kTilesAside; };
+    const auto after = [](int sign) { return sign > 0 ? kTilesAhead : sign < 0 ? kTilesBehind : kTilesAside; };
     return view.Extended(before(direction.columns), before(direction.rows), after(direction.columns),
                          after(direction.rows));
 }
@@ -322,9 +327,10 @@ bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
     if (CatchUp(map, *map.mosaic, need)) {
         return true;
     }
-    // The mosaic being made for this pan is sooner done than one composed anew of the view's tiles.
+    // The mosaic being made for this pan is often done sooner than one composed anew of the
+    // view's tiles.
     if (map.ahead.Makes(need.inView)) {
-        map.ahead.Finish();
+        map.ahead.Finish(kAheadWait);
     }
     std::unique_ptr<WebMapMosaic> made = map.ahead.Take();
     if (made && CatchUp(map, *made, need)) {

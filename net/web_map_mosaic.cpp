@@ -116,10 +116,10 @@ bool MosaicAhead::Ready() const
     return Busy() && job_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-void MosaicAhead::Finish() const
+void MosaicAhead::Finish(std::chrono::milliseconds longest) const
 {
     if (Busy()) {
-        job_.wait();
+        job_.wait_for(longest);
     }
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -162,8 +163,8 @@ public:
     // Starts `make` of the mosaic of `area` on a worker thread on the spare mosaic (or a new one);
     // nothing while busy.
     void Start(const MosaicArea& area, Job make);
-    // Waits for a running job to end, keeping its mosaic to be taken.
-    void Finish() const;
+    // Waits up to `longest` for a running job to end, keeping its mosaic to be taken.
+    void Finish(std::chrono::milliseconds longest) const;
     // The job's mosaic once it has ended; null while it runs, when none was started, or when it
     // failed (its mosaic is then kept as the spare).
     std::unique_ptr<WebMapMosaic> Take();

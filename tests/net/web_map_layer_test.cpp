@@ -365,7 +365,7 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
         const WebMapMosaic& mosaic = *map->mosaic;
         ASSERT_TRUE(mosaic.valid);
         if (dx == -tilePixels) {
-            EXPECT_EQ(mosaic.area, first.Extended(1, 1, 4, 1))
+            EXPECT_EQ(mosaic.area, first.Extended(2, 1, 4, 1))
                 << "a pan that shows other tiles draws the mosaic made ahead, four columns ahead of the view";
         }
         EXPECT_FALSE(mosaic.imageValid) << "no draw composed a mosaic itself after a pan by " << dx;
@@ -427,7 +427,9 @@ TEST(MosaicAhead, KnowsTheAreaItMakesAndCanBeWaitedFor) {
     EXPECT_TRUE(ahead.Makes(MosaicArea{5, 10, 10, 12, 11}));
     EXPECT_FALSE(ahead.Makes(MosaicArea{5, 10, 10, 17, 11}));
     EXPECT_FALSE(ahead.Ready());
-    ahead.Finish();
+    ahead.Finish(std::chrono::milliseconds(1));
+    EXPECT_FALSE(ahead.Ready()) << "waits no longer than it is told";
+    ahead.Finish(std::chrono::seconds(5));
     EXPECT_TRUE(ahead.Ready());
     const std::unique_ptr<WebMapMosaic> made = ahead.Take();
     ASSERT_NE(made, nullptr);
