@@ -47,9 +47,11 @@ public:
 
     // The cached record of the tile; false when it is not cached or its stored value is broken.
     bool LoadTile(const TileKey& tile, TileRecord& record);
-    // Puts the record into the cache (dirty); with `notify`, asks every chart waiting for the
-    // tile for a new frame. False when nothing was stored.
-    bool StoreTile(const TileKey& tile, const TileRecord& record, bool notify);
+    // Puts the record into the cache (dirty), and its decoded `picture` where the caller has one
+    // among the decoded pictures, so that the render thread does not decode it; with `notify`,
+    // asks every chart waiting for the tile for a new frame. False when nothing was stored.
+    bool StoreTile(const TileKey& tile, const TileRecord& record, bool notify,
+                   std::shared_ptr<const Image> picture = nullptr);
     // Drops the tile from every chart's pending set.
     void ForgetPending(const TileKey& tile);
 
