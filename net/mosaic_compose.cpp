@@ -4,6 +4,7 @@
 #include "net/mosaic_compose.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <future>
@@ -30,7 +31,7 @@ std::shared_ptr<const Image> TilePicture(WebMap& map, const TileKey& tile, std::
     std::uint64_t changesBefore = 0;
     {
         std::lock_guard lock(map.mutex);
-        changesBefore = map.tilesChanged;
+        changesBefore = map.tilesChanged.Count();
     }
     TileRecord record;
     if (!map.LoadTile(tile, record)) {
@@ -55,12 +56,12 @@ std::shared_ptr<const Image> TilePicture(WebMap& map, const TileKey& tile, std::
     if (!decoded) {
         map.cache.Remove(tile.CacheKeyText(), false);
         map.decoded.Forget(tile);
-        ++map.tilesChanged;
+        map.tilesChanged.Note(tile);
         stale = true;
         return nullptr;
     }
     // A tile stored meanwhile may be this one: its old picture is drawn once, never kept.
-    if (map.tilesChanged == changesBefore) {
+    if (map.tilesChanged.Count() == changesBefore) {
         map.decoded.Put(tile, picture);
     }
     return picture;
@@ -69,17 +70,17 @@ std::shared_ptr<const Image> TilePicture(WebMap& map, const TileKey& tile, std::
 // Scaling a mosaic runs in up to this many bands of rows at once, each on a thread of its own:
 // scaling 13 x 10 tiles to about 2,400 x 1,800 pixels takes some 20 ms on one core, more than a
 // pan leaves between two frames.
-constexpr std::int32_t kMaxScaleBands = 4;
+constexpr auto kMaxScaleBands = static_cast<std::int32_t>(MosaicScratch::kMaxBands);
 // A band has at least this many rows; fewer are not worth a thread.
 constexpr std::int32_t kMinBandRows = 128;
 
-// Rows [top, top + count) of the mosaic's `used` pixels scaled to `shown`, drawn on an image of
-// their own and copied into `target`'s rows. Each band draws the whole mosaic moved up by `top`,
+// Rows [top, top + count) of the mosaic's `used` pixels scaled to `shown`, drawn at the top left
+// of `band` and copied into `target`'s rows. Each band draws the whole mosaic moved up by `top`,
 // so its samples fall where one scaled draw of the whole would put them.
 bool ScaleBand(const Image& from, const IntPoint& used, const IntPoint& shown, std::int32_t top, std::int32_t count,
-               const ImageLock& target) {
-    Image band;
-    if (!band.Create(shown.x, count)) {
+               Image& band, const ImageLock& target) {
+    if ((band.Width() < shown.x || band.Height() < count) &&
+        !band.Create(std::max(shown.x, band.Width()), std::max(count, band.Height()))) {
         return false;
     }
     {
@@ -103,6 +104,108 @@ bool ScaleBand(const Image& from, const IntPoint& used, const IntPoint& shown, s
     for (std::int32_t row = 0; row < count; ++row) {
         std::memcpy(target.Data() + static_cast<std::size_t>(top + row) * target.Stride(),
                     pixels.Data() + static_cast<std::size_t>(row) * pixels.Stride(), rowBytes);
+    }
+    return true;
+}
+
+// The tiles that changed tiles span are drawn again while they are at most half of a mosaic's;
+// beyond, composing and scaling the whole costs about as much.
+constexpr std::int64_t kMaxPatchShare = 2;
+
+// The smallest area holding every tile of `tiles` that `area` holds; no columns when none.
+MosaicArea ChangedWithin(const MosaicArea& area, const std::vector<TileKey>& tiles) {
+    MosaicArea changed{area.zoom};
+    for (const TileKey& tile : tiles) {
+        const MosaicArea one{tile.zoom, tile.x, tile.y, tile.x, tile.y};
+        if (!area.Contains(one)) {
+            continue;
+        }
+        changed = changed.Columns() <= 0
+                      ? one
+                      : MosaicArea{area.zoom, std::min(changed.minColumn, one.minColumn), std::min(changed.minRow, one.minRow),
+                                   std::max(changed.maxColumn, one.maxColumn), std::max(changed.maxRow, one.maxRow)};
+    }
+    return changed;
+}
+
+// Copies the tiles of `changed` from `piece`, composed over `pieceArea`, into the mosaic's own
+// image at their place.
+bool CopyTiles(const Image& piece, const MosaicArea& pieceArea, Image& image, const MosaicArea& area,
+               const MosaicArea& changed, std::int32_t tilePixels) {
+    ImageLock from;
+    ImageLock into;
+    if (!from.Lock(const_cast<Image*>(&piece)) || !into.Lock(&image)) {
+        return false;
+    }
+    const auto columns = static_cast<std::size_t>(changed.Columns() * tilePixels);
+    const auto fromX = static_cast<std::size_t>((changed.minColumn - pieceArea.minColumn) * tilePixels);
+    const auto intoX = static_cast<std::size_t>((changed.minColumn - area.minColumn) * tilePixels);
+    const std::int64_t fromY = (changed.minRow - pieceArea.minRow) * tilePixels;
+    const std::int64_t intoY = (changed.minRow - area.minRow) * tilePixels;
+    for (std::int64_t row = 0; row < changed.Rows() * tilePixels; ++row) {
+        std::memcpy(into.Data() + static_cast<std::size_t>(intoY + row) * into.Stride() + intoX * 4,
+                    from.Data() + static_cast<std::size_t>(fromY + row) * from.Stride() + fromX * 4, columns * 4);
+    }
+    return true;
+}
+
+// Whether every pixel of `rect` of the image is opaque.
+bool OpaqueWithin(Image& image, const PixelRect& rect) {
+    ImageLock pixels;
+    if (!pixels.Lock(&image)) {
+        return false;
+    }
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+        const std::uint8_t* row = pixels.Data() + static_cast<std::size_t>(y) * pixels.Stride();
+        for (std::int32_t x = rect.left; x < rect.right; ++x) {
+            if (row[static_cast<std::size_t>(x) * 4 + 3] != 255) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Draws `piece`, composed over `pieceArea`, scaled into the mosaic's scaled copy where the tiles
+// of `changed` show, as a scaled draw of the whole mosaic puts them: the piece holds the
+// changed tiles' neighbours, which the smoothing samples next to the tiles' edges.
+bool ScaleTiles(const Image& piece, const MosaicArea& pieceArea, WebMapMosaic& mosaic, const MosaicArea& changed,
+                std::int32_t tilePixels) {
+    Image& scaled = mosaic.scaled;
+    const double sx = static_cast<double>(scaled.Width()) / static_cast<double>(mosaic.area.Columns() * tilePixels);
+    const double sy = static_cast<double>(scaled.Height()) / static_cast<double>(mosaic.area.Rows() * tilePixels);
+    const auto onScreenX = [&](std::int64_t column) { return static_cast<double>((column - mosaic.area.minColumn) * tilePixels) * sx; };
+    const auto onScreenY = [&](std::int64_t row) { return static_cast<double>((row - mosaic.area.minRow) * tilePixels) * sy; };
+    // The pixels whose samples reach into the changed tiles, one more on each side.
+    const PixelRect redrawn{
+        std::max(0, static_cast<std::int32_t>(std::floor(onScreenX(changed.minColumn))) - 1),
+        std::max(0, static_cast<std::int32_t>(std::floor(onScreenY(changed.minRow))) - 1),
+        std::min(scaled.Width(), static_cast<std::int32_t>(std::ceil(onScreenX(changed.maxColumn + 1))) + 1),
+        std::min(scaled.Height(), static_cast<std::int32_t>(std::ceil(onScreenY(changed.maxRow + 1))) + 1)};
+    const bool wasOpaque = scaled.IsOpaque();
+    {
+        Canvas canvas;
+        if (!canvas.BeginImage(scaled)) {
+            return false;
+        }
+        canvas.BeginDraw();
+        canvas.PushClip(RectF{static_cast<float>(redrawn.left), static_cast<float>(redrawn.top),
+                              static_cast<float>(redrawn.right), static_cast<float>(redrawn.bottom)});
+        canvas.Clear(0, 0, 0, 0);
+        canvas.DrawImage(piece,
+                         RectF{static_cast<float>(onScreenX(pieceArea.minColumn)), static_cast<float>(onScreenY(pieceArea.minRow)),
+                               static_cast<float>(onScreenX(pieceArea.maxColumn + 1)),
+                               static_cast<float>(onScreenY(pieceArea.maxRow + 1))},
+                         RectF{0, 0, static_cast<float>(pieceArea.Columns() * tilePixels),
+                               static_cast<float>(pieceArea.Rows() * tilePixels)},
+                         1.0f);
+        canvas.EndDraw();
+        canvas.ReleaseTarget();
+    }
+    if (wasOpaque && OpaqueWithin(scaled, redrawn)) {
+        scaled.SetOpaque(true);
+    } else {
+        scaled.ScanOpaque();
     }
     return true;
 }
@@ -133,7 +236,7 @@ bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Im
     }
     {
         std::lock_guard lock(map.mutex);
-        mosaic.tilesChanged = map.tilesChanged;
+        mosaic.tilesChanged = map.tilesChanged.Count();
         map.decoded.SetCapacity(decodedCapacity);
     }
     const auto now = static_cast<std::int64_t>(std::time(nullptr));
@@ -168,7 +271,8 @@ bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Im
     return true;
 }
 
-bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, const IntPoint& shown) {
+bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, const IntPoint& shown,
+                 MosaicScratch::Bands& bands) {
     if (mosaic.scaledValid && mosaic.scaled.Width() == shown.x && mosaic.scaled.Height() == shown.y) {
         return true;
     }
@@ -182,16 +286,17 @@ bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, 
     if (!target.Lock(&mosaic.scaled)) {
         return false;
     }
-    const std::int32_t bands =
+    const std::int32_t threads =
         std::clamp<std::int32_t>(static_cast<std::int32_t>(std::thread::hardware_concurrency()), 1, kMaxScaleBands);
-    const std::int32_t rows = std::max(kMinBandRows, (shown.y + bands - 1) / bands);
+    const std::int32_t rows = std::max(kMinBandRows, (shown.y + threads - 1) / threads);
     std::vector<std::future<bool>> others;
     for (std::int32_t top = rows; top < shown.y; top += rows) {
+        Image& band = bands[static_cast<std::size_t>(top / rows)];
         others.push_back(std::async(std::launch::async, [&, top] {
-            return ScaleBand(from, used, shown, top, std::min(rows, shown.y - top), target);
+            return ScaleBand(from, used, shown, top, std::min(rows, shown.y - top), band, target);
         }));
     }
-    bool scaled = ScaleBand(from, used, shown, 0, std::min(rows, shown.y), target);
+    bool scaled = ScaleBand(from, used, shown, 0, std::min(rows, shown.y), bands[0], target);
     for (std::future<bool>& band : others) {
         scaled = band.get() && scaled;
     }
@@ -200,6 +305,51 @@ bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, 
     }
     mosaic.scaled.ScanOpaque();
     mosaic.scaledValid = true;
+    return true;
+}
+
+bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image& patch, std::size_t decodedCapacity) {
+    if (!mosaic.valid || mosaic.tilesChanged == changes) {
+        return mosaic.valid;
+    }
+    std::vector<TileKey> tiles;
+    {
+        std::lock_guard lock(map.mutex);
+        if (!map.tilesChanged.Between(mosaic.tilesChanged, changes, tiles)) {
+            return false;
+        }
+    }
+    const MosaicArea changed = ChangedWithin(mosaic.area, tiles);
+    if (changed.Columns() <= 0) {
+        mosaic.tilesChanged = changes;
+        return true;
+    }
+    if (changed.Columns() * changed.Rows() * kMaxPatchShare > mosaic.area.Columns() * mosaic.area.Rows()) {
+        return false;
+    }
+    const MosaicArea pieceArea = changed.Grown(1).Intersected(mosaic.area);
+    WebMapMosaic piece;
+    if (!ComposeMosaic(map, pieceArea, piece, patch, decodedCapacity, false) || piece.tilesChanged < changes) {
+        return false;
+    }
+    const std::int32_t tilePixels = kTilePixels * (map.def.doubleSizeTiles ? 2 : 1);
+    if ((mosaic.imageValid && !CopyTiles(patch, pieceArea, mosaic.image, mosaic.area, changed, tilePixels)) ||
+        (mosaic.scaledValid && !ScaleTiles(patch, pieceArea, mosaic, changed, tilePixels))) {
+        mosaic.Invalidate();
+        return false;
+    }
+    for (const TileKey& tile : tiles) {
+        if (mosaic.area.Contains(MosaicArea{tile.zoom, tile.x, tile.y, tile.x, tile.y})) {
+            mosaic.stale.erase(tile);
+            if (piece.stale.count(tile) != 0) {
+                mosaic.stale.insert(tile);
+            }
+        }
+    }
+    if (piece.firstExpiry >= 0 && (mosaic.firstExpiry < 0 || piece.firstExpiry < mosaic.firstExpiry)) {
+        mosaic.firstExpiry = piece.firstExpiry;
+    }
+    mosaic.tilesChanged = changes;
     return true;
 }
 

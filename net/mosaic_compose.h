@@ -22,10 +22,22 @@ IntPoint MosaicPixels(const WebMapDef& def, const MosaicArea& area) noexcept;
 bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Image& image,
                    std::size_t decodedCapacity, bool abortable);
 
+// Brings `mosaic`, out of date by the tiles stored or dropped since it was made, up to the
+// `changes`th change: the tiles among them that it shows, and their neighbours, are composed in
+// `patch` and drawn over their place in its images, scaled copy included, and what it notes of
+// them (stale, expiry) is updated. The scaled copy's pixels there are those of a scaled draw of
+// the whole mosaic within the draw's fixed-point steps. It is not aborted with the frame: it is
+// short, and the next frame would otherwise compose the whole mosaic again. False when the
+// changed tiles are no longer known or cover much of it, or no image could be had: it is then to
+// be composed again.
+bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image& patch, std::size_t decodedCapacity);
+
 // The `used` pixels of the mosaic's composed image `from` scaled to `shown`, its size on screen,
 // in `mosaic.scaled`, as one scaled draw of the mosaic would show them there; made once per mosaic and size. False when the
 // mosaic is magnified (beyond the service's top level), where a scaled copy would be larger than
-// the mosaic itself and is drawn scaled each time instead, or when no image can be had.
-bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, const IntPoint& shown);
+// the mosaic itself and is drawn scaled each time instead, or when no image can be had. The bands
+// of rows are drawn in `bands`, grown as needed and kept for the next scaling.
+bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, const IntPoint& shown,
+                 MosaicScratch::Bands& bands);
 
 }  // namespace Tavrik

@@ -76,7 +76,8 @@ bool WebMap::LoadTile(const TileKey& tile, TileRecord& record) {
     return true;
 }
 
-bool WebMap::StoreTile(const TileKey& tile, const TileRecord& record, bool notify) {
+bool WebMap::StoreTile(const TileKey& tile, const TileRecord& record, bool notify,
+                       std::shared_ptr<const Image> picture) {
     std::vector<Chart*> waiting;
     {
         std::lock_guard lock(mutex);
@@ -84,8 +85,12 @@ bool WebMap::StoreTile(const TileKey& tile, const TileRecord& record, bool notif
         if (!value || !cache.Put(tile.CacheKeyText(), std::move(*value), true)) {
             return false;
         }
-        decoded.Forget(tile);
-        ++tilesChanged;
+        if (picture) {
+            decoded.Put(tile, std::move(picture));
+        } else {
+            decoded.Forget(tile);
+        }
+        tilesChanged.Note(tile);
         if (notify) {
             for (const auto& [chart, tiles] : pending) {
                 if (tiles.count(tile) != 0 && InChartList(chart)) {

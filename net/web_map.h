@@ -47,9 +47,11 @@ public:
 
     // The cached record of the tile; false when it is not cached or its stored value is broken.
     bool LoadTile(const TileKey& tile, TileRecord& record);
-    // Puts the record into the cache (dirty); with `notify`, asks every chart waiting for the
-    // tile for a new frame. False when nothing was stored.
-    bool StoreTile(const TileKey& tile, const TileRecord& record, bool notify);
+    // Puts the record into the cache (dirty), and its decoded `picture` where the caller has one
+    // among the decoded pictures, so that the render thread does not decode it; with `notify`,
+    // asks every chart waiting for the tile for a new frame. False when nothing was stored.
+    bool StoreTile(const TileKey& tile, const TileRecord& record, bool notify,
+                   std::shared_ptr<const Image> picture = nullptr);
     // Drops the tile from every chart's pending set.
     void ForgetPending(const TileKey& tile);
 
@@ -60,12 +62,16 @@ public:
     TileCache cache;                                   // under mutex
     std::map<const Chart*, std::set<TileKey>> pending;  // under mutex
     DecodedTiles decoded;                              // under mutex
-    // Counts the tiles stored and dropped, so that a mosaic knows when it is out of date.
-    std::uint64_t tilesChanged = 0;  // under mutex
+    // The tiles stored and dropped, so that a mosaic knows when it is out of date and by which.
+    TileChanges tilesChanged;  // under mutex
     // The last mosaic and the next one, made ahead; only the thread that draws the maps (the
     // render thread) touches them.
     std::unique_ptr<WebMapMosaic> mosaic = std::make_unique<WebMapMosaic>();
     MosaicAhead ahead;
+    // What the render thread draws in besides the mosaic: the tiles around those stored since
+    // a mosaic was made, composed again before they are scaled into it, and the bands of its
+    // scaling.
+    MosaicScratch scratch;
     // Where the last draw put the world (render thread only): a mosaic is made ahead only while
     // the view moves at one resolution.
     double lastResolution = 0;

@@ -4,6 +4,7 @@
 #include "net/web_map_layer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <vector>
@@ -238,14 +239,31 @@ void UpdateDownloads(const std::shared_ptr<WebMap>& map, Chart& chart, const std
 }
 
 
-// The tiles a pan's next frames may show besides the view's: two rings around them. The mosaic
-// made ahead covers them, and a new one is started as soon as the view's tiles and these rings
-// are no longer all in the current one: a pan then has one to two tiles' width to go before it
-// needs the new mosaic, time enough to make it on a worker (about 20 ms for 13 x 10 tiles).
-constexpr std::int64_t kRingAhead = 2;
-// The decoded pictures kept: those of the mosaic made ahead and one more ring, so that the next
-// one decodes only the tiles that come into it.
-constexpr std::int64_t kDecodedRing = kRingAhead + 1;
+// The tiles a pan's next frames may show besides the view's: on an axis the view moves along,
+// four columns or rows ahead of it and two behind (a pan that turns back finds them); on an axis
+// it keeps, one on each side. The mosaic made ahead covers them, and a new one is started as soon
+// as the view's tiles and these are no longer all in the current one: a pan then has three to
+// four tiles' width to go before it needs the new mosaic, time enough to make it on a worker
+// (some 20 ms for 15 x 8 tiles) even on a busy machine.
+constexpr std::int64_t kTilesAhead = 4;
+constexpr std::int64_t kTilesBehind = 2;
+constexpr std::int64_t kTilesAside = 1;
+// How long a draw waits for the mosaic being made for its view before it composes the view's
+// tiles itself: a mosaic made while its tiles are still being decoded can take several frames.
+constexpr std::chrono::milliseconds kAheadWait{12};
+
+// Which way a pan moves the view over the tiles: -1, 0 or 1 column and row.
+struct PanDirection {
+    int columns = 0;
+    int rows = 0;
+};
+
+MosaicArea AheadOf(const MosaicArea& view, const PanDirection& direction) {
+    const auto before = [](int sign) { return sign > 0 ? kTilesBehind : sign < 0 ? kTilesAhead : kTilesAside; };
+    const auto after = [](int sign) { return sign > 0 ? kTilesAhead : sign < 0 ? kTilesBehind : kTilesAside; };
+    return view.Extended(before(direction.columns), before(direction.rows), after(direction.columns),
+                         after(direction.rows));
+}
 
 // Where the tiles of an area lie on screen: between the north-west corners of its first tile and
 // of the tile beyond its last.
@@ -268,9 +286,13 @@ struct MosaicNeed {
     std::uint64_t tilesChanged;  // the map's count of stored and dropped tiles at the draw
     bool fetch;
     std::int64_t now;
+    bool panning = false;        // the view moved since the last draw at this resolution
+    PanDirection direction;      // and which way
 
+    // The decoded pictures kept: those of the mosaic made ahead and one more ring, so that the
+    // next one decodes only the tiles that come into it.
     std::size_t DecodedCapacity() const {
-        const MosaicArea kept = inView.Grown(kDecodedRing);
+        const MosaicArea kept = AheadOf(inView, direction).Grown(1);
         return static_cast<std::size_t>(kept.Columns() * kept.Rows());
     }
 };
@@ -290,14 +312,28 @@ bool Serves(const WebMapMosaic& mosaic, const MosaicNeed& need) {
 
 // Makes `map.mosaic` serve the need: the current one while it serves (so that the same view
 // drawn again shows the same pixels), else the one made ahead once it is done, else one composed
-// now of the view's tiles. A mosaic made ahead that does not serve goes back as the spare; one
+// now of the view's tiles; the first two brought up to date first when tiles arrived meanwhile. A mosaic made ahead that does not serve goes back as the spare; one
 // still being made is not waited for. False when composing was aborted or no image could be had.
+// Brings a mosaic that holds the view's tiles up to date when tiles were stored or dropped since
+// it was made, drawing just those again; false when it still does not serve.
+bool CatchUp(WebMap& map, WebMapMosaic& mosaic, const MosaicNeed& need) {
+    if (mosaic.valid && mosaic.area.Contains(need.inView) && mosaic.tilesChanged != need.tilesChanged) {
+        PatchMosaic(map, mosaic, need.tilesChanged, map.scratch.tiles, need.DecodedCapacity());
+    }
+    return Serves(mosaic, need);
+}
+
 bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
-    if (Serves(*map.mosaic, need)) {
+    if (CatchUp(map, *map.mosaic, need)) {
         return true;
     }
+    // The mosaic being made for this pan is often done sooner than one composed anew of the
+    // view's tiles.
+    if (map.ahead.Makes(need.inView)) {
+        map.ahead.Finish(kAheadWait);
+    }
     std::unique_ptr<WebMapMosaic> made = map.ahead.Take();
-    if (made && Serves(*made, need)) {
+    if (made && CatchUp(map, *made, need)) {
         std::swap(made, map.mosaic);
     }
     map.ahead.Recycle(std::move(made));
@@ -308,27 +344,32 @@ bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
     return ComposeMosaic(map, need.inView, mosaic, mosaic.image, need.DecodedCapacity(), true) && !Aborted();
 }
 
-// Whether the view moved since the last draw at the same resolution: a pan, whose next frames
-// the mosaic made ahead serves. The first frame at a new scale does not start one, so that the
-// chart tiles it draws have the processors to themselves.
-bool Panning(WebMap& map, const ViewTransform& transform) {
-    const bool panning = transform.resolution == map.lastResolution &&
-                         (transform.originX != map.lastOriginX || transform.originY != map.lastOriginY);
+// Notes in the need whether the view moved since the last draw at the same resolution, and which
+// way: a pan, whose next frames the mosaic made ahead serves. The first frame at a new scale does
+// not start one, so that the chart tiles it draws have the processors to themselves.
+void NotePan(WebMap& map, MosaicNeed& need) {
+    const ViewTransform& transform = need.transform;
+    need.panning = transform.resolution == map.lastResolution &&
+                   (transform.originX != map.lastOriginX || transform.originY != map.lastOriginY);
+    if (need.panning) {
+        // The world moves the other way on screen: to the left as the view moves east.
+        const auto sign = [](double moved) { return moved < 0 ? 1 : moved > 0 ? -1 : 0; };
+        need.direction = PanDirection{sign(transform.originX - map.lastOriginX), sign(transform.originY - map.lastOriginY)};
+    }
     map.lastResolution = transform.resolution;
     map.lastOriginX = transform.originX;
     map.lastOriginY = transform.originY;
-    return panning;
 }
 
-// Starts making the next mosaic of a pan, over the view's tiles and the rings around them, unless
-// the current one covers them or one is being made. A magnified mosaic is drawn scaled each time
-// and gains nothing from it.
+// Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, unless the
+// current one covers them or one is being made. A magnified mosaic is drawn scaled each time and
+// gains nothing from it.
 void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
-    if (!Panning(map, need.transform)) {
+    if (!need.panning) {
         return;
     }
     const WebMapMosaic& current = *map.mosaic;
-    const MosaicArea next = need.inView.Grown(kRingAhead);
+    const MosaicArea next = AheadOf(need.inView, need.direction);
     if (map.ahead.Busy() || !current.valid || !current.scaledValid || current.tilesChanged != need.tilesChanged ||
         current.area.Contains(next) || Aborted()) {
         return;
@@ -336,9 +377,9 @@ void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
     const IntPoint shown = AreaOnScreen(need.def, need.transform, next).Size();
     const std::size_t capacity = need.DecodedCapacity();
     // The map waits for the job before it goes (~WebMap), so the job may hold it by reference.
-    map.ahead.Start([&map, next, shown, capacity](WebMapMosaic& into, Image& scratch) {
-        return ComposeMosaic(map, next, into, scratch, capacity, false) &&
-               ScaleMosaic(into, scratch, MosaicPixels(map.def, next), shown);
+    map.ahead.Start(next, [&map, next, shown, capacity](WebMapMosaic& into, MosaicScratch& scratch) {
+        return ComposeMosaic(map, next, into, scratch.tiles, capacity, false) &&
+               ScaleMosaic(into, scratch.tiles, MosaicPixels(map.def, next), shown, scratch.bands);
     });
 }
 
@@ -407,8 +448,9 @@ void DrawWebMapLayer(const std::shared_ptr<WebMap>& map, Canvas& canvas, Chart& 
                     0, fetch, static_cast<std::int64_t>(std::time(nullptr))};
     {
         std::lock_guard lock(map->mutex);
-        need.tilesChanged = map->tilesChanged;
+        need.tilesChanged = map->tilesChanged.Count();
     }
+    NotePan(*map, need);
     if (!EnsureMosaic(*map, need)) {
         return;
     }
@@ -419,7 +461,7 @@ void DrawWebMapLayer(const std::shared_ptr<WebMap>& map, Canvas& canvas, Chart& 
     const float opacity = static_cast<float>(def.opacity) / 255.0f;
     const IntPoint shown = box.Size();
     const IntPoint used = MosaicPixels(def, mosaic.area);
-    if (ScaleMosaic(mosaic, mosaic.image, used, shown)) {
+    if (ScaleMosaic(mosaic, mosaic.image, used, shown, map->scratch.bands)) {
         canvas.DrawImage(mosaic.scaled, onScreen, RectF{0, 0, static_cast<float>(shown.x), static_cast<float>(shown.y)},
                          opacity);
     } else {

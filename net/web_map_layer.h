@@ -2,7 +2,7 @@
 // for the view, the tiles that cover it, the cached ones composed into one mosaic drawn with one
 // scaled image draw, and the missing, expired and broken ones handed to download tasks, nearest
 // to the view's centre first. The mosaic is kept for the next draws while it holds the view's
-// tiles, and the next one, over a ring of tiles around the view, is made ahead on a worker.
+// tiles, and the next one, over the view and the tiles a pan moves towards, is made ahead on a worker.
 #pragma once
 
 #include <cstdint>

@@ -49,17 +49,47 @@ void DecodedTiles::Trim()
     }
 }
 
+void TileChanges::Note(const TileKey& tile)
+{
+    ++count_;
+    last_.push_back(tile);
+    if (last_.size() > kKept) {
+        last_.pop_front();
+    }
+}
+
+bool TileChanges::Between(std::uint64_t from, std::uint64_t to, std::vector<TileKey>& tiles) const
+{
+    tiles.clear();
+    if (from > to || to > count_ || count_ - from > last_.size()) {
+        return false;
+    }
+    const std::size_t first = last_.size() - static_cast<std::size_t>(count_ - from);
+    const std::size_t end = last_.size() - static_cast<std::size_t>(count_ - to);
+    tiles.assign(last_.begin() + static_cast<std::ptrdiff_t>(first), last_.begin() + static_cast<std::ptrdiff_t>(end));
+    return true;
+}
+
 bool MosaicArea::Contains(const MosaicArea& inner) const noexcept
 {
     return zoom == inner.zoom && minColumn <= inner.minColumn && inner.maxColumn <= maxColumn &&
            minRow <= inner.minRow && inner.maxRow <= maxRow;
 }
 
-MosaicArea MosaicArea::Grown(std::int64_t ring) const noexcept
+MosaicArea MosaicArea::Extended(std::int64_t west, std::int64_t north, std::int64_t east, std::int64_t south) const noexcept
 {
     const std::int64_t last = (std::int64_t{1} << zoom) - 1;
-    return MosaicArea{zoom, std::max<std::int64_t>(minColumn - ring, 0), std::max<std::int64_t>(minRow - ring, 0),
-                      std::min(maxColumn + ring, last), std::min(maxRow + ring, last)};
+    return MosaicArea{zoom, std::max<std::int64_t>(minColumn - west, 0), std::max<std::int64_t>(minRow - north, 0),
+                      std::min(maxColumn + east, last), std::min(maxRow + south, last)};
+}
+
+MosaicArea MosaicArea::Intersected(const MosaicArea& other) const noexcept
+{
+    if (zoom != other.zoom) {
+        return MosaicArea{zoom};
+    }
+    return MosaicArea{zoom, std::max(minColumn, other.minColumn), std::max(minRow, other.minRow),
+                      std::min(maxColumn, other.maxColumn), std::min(maxRow, other.maxRow)};
 }
 
 bool WebMapMosaic::Shows(const MosaicArea& wanted, std::uint64_t changes, bool fetch, std::int64_t now) const noexcept
@@ -68,21 +98,29 @@ bool WebMapMosaic::Shows(const MosaicArea& wanted, std::uint64_t changes, bool f
            (!fetch || firstExpiry < 0 || now <= firstExpiry);
 }
 
-void MosaicAhead::Start(Job make)
+void MosaicAhead::Start(const MosaicArea& area, Job make)
 {
     if (Busy()) {
         return;
     }
+    area_ = area;
     building_ = spare_ ? std::move(spare_) : std::make_unique<WebMapMosaic>();
     building_->Invalidate();
     WebMapMosaic* into = building_.get();
-    Image* scratch = &scratch_;
+    MosaicScratch* scratch = &scratch_;
     job_ = std::async(std::launch::async, [into, scratch, make = std::move(make)] { return make(*into, *scratch); });
 }
 
 bool MosaicAhead::Ready() const
 {
     return Busy() && job_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void MosaicAhead::Finish(std::chrono::milliseconds longest) const
+{
+    if (Busy()) {
+        job_.wait_for(longest);
+    }
 }
 
 std::unique_ptr<WebMapMosaic> MosaicAhead::Take()

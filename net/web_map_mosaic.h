@@ -5,19 +5,23 @@
 // A frame draws its web maps twice (the picture under the charts and the rebuilt base), and the
 // frames of a pan at one scale show tiles the mosaic already holds: both reuse the mosaic, scaled
 // once to its size on screen, while it covers the view. Made ahead, a mosaic covers the view's
-// tiles and a ring of tiles around them, so the pan's next frames find their tiles in it; a draw
+// tiles and those the pan moves towards, so the pan's next frames find their tiles in it; a draw
 // that finds none covering the view composes one from the decoded pictures and decodes only the
 // tiles it has not seen lately.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <list>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "net/web_map_def.h"
 #include "ui/canvas/image.h"
@@ -49,6 +53,26 @@ private:
     std::map<TileKey, std::list<Entry>::iterator> index_;
 };
 
+// Counts the tiles stored and dropped, and keeps which tiles the last changes were: a mosaic
+// out of date by a few tiles, as while the downloads of a pan arrive one by one, draws just
+// those again instead of composing and scaling all of its tiles.
+class TileChanges {
+public:
+    // The changes whose tiles are kept.
+    static constexpr std::size_t kKept = 64;
+
+    std::uint64_t Count() const noexcept { return count_; }
+    // Notes one more change, of `tile`.
+    void Note(const TileKey& tile);
+    // The tiles of the changes after the `from`th up to the `to`th, oldest first; false when
+    // they are no longer all kept or `to` was not reached yet.
+    bool Between(std::uint64_t from, std::uint64_t to, std::vector<TileKey>& tiles) const;
+
+private:
+    std::uint64_t count_ = 0;
+    std::deque<TileKey> last_;  // the tiles of the last changes, up to the count_th
+};
+
 // The tiles of one mosaic: a zoom level and a range of columns and rows.
 struct MosaicArea {
     std::uint8_t zoom = 0;
@@ -62,7 +86,12 @@ struct MosaicArea {
     // Whether every tile of `inner` is one of these (the same zoom level).
     bool Contains(const MosaicArea& inner) const noexcept;
     // The area with `ring` more tiles on each side, within the world's tiles of its level.
-    MosaicArea Grown(std::int64_t ring) const noexcept;
+    MosaicArea Grown(std::int64_t ring) const noexcept { return Extended(ring, ring, ring, ring); }
+    // The area with more columns and rows on the west, north, east and south, within the world's
+    // tiles of its level.
+    MosaicArea Extended(std::int64_t west, std::int64_t north, std::int64_t east, std::int64_t south) const noexcept;
+    // The tiles of both; empty (no columns) when they share none or lie on other levels.
+    MosaicArea Intersected(const MosaicArea& other) const noexcept;
     std::int64_t Columns() const noexcept { return maxColumn - minColumn + 1; }
     std::int64_t Rows() const noexcept { return maxRow - minRow + 1; }
 };
@@ -98,15 +127,27 @@ struct WebMapMosaic {
     std::set<TileKey> stale;
 };
 
+// What making a mosaic draws in besides the mosaic itself, kept so that the next one touches no
+// new pages (a new image each time would cost the first touch of every page again): tiles at
+// their own size (composed before they are scaled), and the bands of rows that scaling draws on
+// threads of their own, which only grow.
+struct MosaicScratch {
+    // Scaling runs in up to this many bands of rows at once, each on a thread of its own.
+    static constexpr std::size_t kMaxBands = 4;
+    using Bands = std::array<Image, kMaxBands>;
+
+    Image tiles;
+    Bands bands;
+};
+
 // The next mosaic of a web map, made on a worker thread while the frames draw the current one.
-// It owns the mosaic being made, a spare one whose images the next job reuses, and the image the
-// jobs compose in before they scale (a new image each time would cost the first touch of every
-// page again). The job's function must stay valid until it has ended: its owner waits for it
+// It owns the mosaic being made, a spare one whose images the next job reuses, and what the jobs
+// draw in besides. The job's function must stay valid until it has ended: its owner waits for it
 // (`Wait`) before letting go of what the function reads.
 class MosaicAhead {
 public:
-    // Makes the mosaic in its first argument, composing in the second; false when it fails.
-    using Job = std::function<bool(WebMapMosaic&, Image&)>;
+    // Makes the mosaic in its first argument, drawing in the second; false when it fails.
+    using Job = std::function<bool(WebMapMosaic&, MosaicScratch&)>;
 
     MosaicAhead() = default;
     ~MosaicAhead() { Wait(); }
@@ -117,8 +158,13 @@ public:
     bool Busy() const noexcept { return job_.valid(); }
     // Whether a job has ended and its mosaic waits to be taken.
     bool Ready() const;
-    // Starts `make` on a worker thread on the spare mosaic (or a new one); nothing while busy.
-    void Start(Job make);
+    // Whether a job was started, and not taken yet, for an area that holds `tiles`.
+    bool Makes(const MosaicArea& tiles) const noexcept { return Busy() && area_.Contains(tiles); }
+    // Starts `make` of the mosaic of `area` on a worker thread on the spare mosaic (or a new one);
+    // nothing while busy.
+    void Start(const MosaicArea& area, Job make);
+    // Waits up to `longest` for a running job to end, keeping its mosaic to be taken.
+    void Finish(std::chrono::milliseconds longest) const;
     // The job's mosaic once it has ended; null while it runs, when none was started, or when it
     // failed (its mosaic is then kept as the spare).
     std::unique_ptr<WebMapMosaic> Take();
@@ -129,9 +175,10 @@ public:
 
 private:
     std::future<bool> job_;
+    MosaicArea area_;
     std::unique_ptr<WebMapMosaic> building_;
     std::unique_ptr<WebMapMosaic> spare_;
-    Image scratch_;
+    MosaicScratch scratch_;
 };
 
 }  // namespace Tavrik

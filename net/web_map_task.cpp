@@ -121,6 +121,10 @@ void WebMapTask::Run() {
     // it is judged here, on the worker, rather than on the UI thread that stores it.
     if (done && client.status == 200 && !body.empty() && def.blankTags.count(TagOf(responseHeaders)) == 0) {
         undecodable = !IsWholeTileImage(body.data(), body.size());
+        auto decoded = std::make_shared<Image>();
+        if (!undecodable && decoded->LoadFromMemory(body.data(), body.size())) {
+            picture = std::move(decoded);
+        }
     }
 }
 
@@ -132,7 +136,7 @@ void WebMapTask::StoreReply(HttpCli& client) {
         if (!blank) {
             record.image = std::move(body);
         }
-        source->StoreTile(tile, record, !blank);
+        source->StoreTile(tile, record, !blank, blank ? nullptr : std::move(picture));
     } else if (client.status == 304) {
         TileRecord record;
         if (source->LoadTile(tile, record)) {

@@ -18,6 +18,7 @@
 
 namespace Tavrik {
 
+class Image;
 class WebMap;
 
 class WebMapTask : public AsyncTask {
@@ -54,6 +55,8 @@ public:
     bool undecodable = false;   // a 200 reply whose body is no image
     HttpHeaders responseHeaders;
     std::vector<std::uint8_t> body;
+    // The body decoded on the worker, so that the frame that first draws the tile does not.
+    std::shared_ptr<const Image> picture;
 
 private:
     // Makes the client of the source's transport; null when the source names no service.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "core/mercator_projection.h"
@@ -273,9 +274,11 @@ TEST_F(WebMapLayerTest, ScalingInBandsEqualsOneScaledDraw) {
             }
         }
     }
+    // The bands' images are kept from one scaling to the next, larger than the next needs.
+    MosaicScratch::Bands bands;
     for (const IntPoint shown : {IntPoint{731, 549}, IntPoint{1000, 700}, IntPoint{512, 100}, IntPoint{300, 767}}) {
         WebMapMosaic mosaic;
-        ASSERT_TRUE(ScaleMosaic(mosaic, tiles, IntPoint{1024, 768}, shown));
+        ASSERT_TRUE(ScaleMosaic(mosaic, tiles, IntPoint{1024, 768}, shown, bands));
         ASSERT_EQ(mosaic.scaled.Width(), shown.x);
         ASSERT_EQ(mosaic.scaled.Height(), shown.y);
         EXPECT_TRUE(mosaic.scaled.IsOpaque());
@@ -290,11 +293,11 @@ TEST_F(WebMapLayerTest, ScalingInBandsEqualsOneScaledDraw) {
         EXPECT_LT(differing, PixelsOf(whole.GetImage()).size() / 100) << shown.x << " x " << shown.y;
     }
     WebMapMosaic magnified;
-    EXPECT_FALSE(ScaleMosaic(magnified, tiles, IntPoint{1024, 768}, IntPoint{2048, 1536}))
+    EXPECT_FALSE(ScaleMosaic(magnified, tiles, IntPoint{1024, 768}, IntPoint{2048, 1536}, bands))
         << "a magnified mosaic is drawn scaled each time";
 }
 
-// After a draw, the next mosaic of the pan, over the view's tiles and two rings around them, is
+// After a draw, the next mosaic of the pan, over the view's tiles and those ahead of it, is
 // made on a worker; once done, a draw after a pan that shows other tiles draws it, as one scaled
 // draw of it would, and the frames of a pan of up to two tiles' width need no new mosaic.
 TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
@@ -362,7 +365,8 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
         const WebMapMosaic& mosaic = *map->mosaic;
         ASSERT_TRUE(mosaic.valid);
         if (dx == -tilePixels) {
-            EXPECT_EQ(mosaic.area, first.Grown(2)) << "a pan that shows other tiles draws the mosaic made ahead";
+            EXPECT_EQ(mosaic.area, first.Extended(2, 1, 4, 1))
+                << "a pan that shows other tiles draws the mosaic made ahead, four columns ahead of the view";
         }
         EXPECT_FALSE(mosaic.imageValid) << "no draw composed a mosaic itself after a pan by " << dx;
         WebMapMosaic again;
@@ -386,6 +390,138 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
     }
     frame.GetImage().SavePng(std::string(TAVRIK_BINARY_DIR) + "/web_map_ahead.png");
     SetChartProjection(nullptr);
+}
+
+// The tiles of the last changes are known until more changed than are kept.
+TEST(TileChanges, KnowsTheTilesOfTheLastChanges) {
+    TileChanges changes;
+    for (std::uint32_t i = 0; i < TileChanges::kKept + 10; ++i) {
+        changes.Note(TileKey{5, i, 0});
+    }
+    const std::uint64_t count = changes.Count();
+    ASSERT_EQ(count, TileChanges::kKept + 10);
+    std::vector<TileKey> tiles;
+    ASSERT_TRUE(changes.Between(count - 3, count - 1, tiles));
+    EXPECT_EQ(tiles, (std::vector<TileKey>{TileKey{5, static_cast<std::uint32_t>(count - 3), 0},
+                                           TileKey{5, static_cast<std::uint32_t>(count - 2), 0}}));
+    EXPECT_TRUE(changes.Between(count, count, tiles));
+    EXPECT_TRUE(tiles.empty());
+    EXPECT_TRUE(changes.Between(count - TileChanges::kKept, count, tiles));
+    EXPECT_EQ(tiles.size(), TileChanges::kKept);
+    EXPECT_FALSE(changes.Between(count - TileChanges::kKept - 1, count, tiles)) << "no longer kept";
+    EXPECT_FALSE(changes.Between(count, count + 1, tiles)) << "not reached yet";
+    EXPECT_FALSE(changes.Between(count - 1, count - 2, tiles));
+}
+
+// A draw that needs the mosaic being made can wait for it: the job knows the tiles it makes.
+TEST(MosaicAhead, KnowsTheAreaItMakesAndCanBeWaitedFor) {
+    MosaicAhead ahead;
+    const MosaicArea area = MosaicArea{5, 10, 10, 12, 11}.Extended(1, 1, 4, 1);
+    EXPECT_EQ(area, (MosaicArea{5, 9, 9, 16, 12}));
+    EXPECT_EQ((MosaicArea{2, 0, 1, 2, 3}.Extended(1, 1, 4, 1)), (MosaicArea{2, 0, 0, 3, 3})) << "within the world";
+    ahead.Start(area, [](WebMapMosaic& into, MosaicScratch&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        into.valid = true;
+        return true;
+    });
+    EXPECT_TRUE(ahead.Makes(MosaicArea{5, 10, 10, 12, 11}));
+    EXPECT_FALSE(ahead.Makes(MosaicArea{5, 10, 10, 17, 11}));
+    EXPECT_FALSE(ahead.Ready());
+    ahead.Finish(std::chrono::milliseconds(1));
+    EXPECT_FALSE(ahead.Ready()) << "waits no longer than it is told";
+    ahead.Finish(std::chrono::seconds(5));
+    EXPECT_TRUE(ahead.Ready());
+    const std::unique_ptr<WebMapMosaic> made = ahead.Take();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->valid);
+    EXPECT_FALSE(ahead.Makes(MosaicArea{5, 10, 10, 12, 11})) << "once taken";
+}
+
+// A mosaic out of date by a few tiles draws just them again: its own image then equals one
+// composed anew, its scaled copy one scaled anew (within the draw's fixed-point steps), and it
+// notes which of the new tiles are stale. Many changed tiles, or changes no longer known, are
+// left to a new mosaic.
+TEST_F(WebMapLayerTest, AMosaicOutOfDateByAFewTilesDrawsJustThemAgain) {
+    testing::EnsureGuiApplication();
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    const MosaicArea area{3, 1, 1, 6, 5};
+    const IntPoint used{6 * 256, 5 * 256};
+    std::map<int, std::vector<std::uint8_t>> pngs;
+    // Scaled as the zoom level chosen for a view scales tiles: to between half and all of their
+    // size.
+    for (const IntPoint shown : {IntPoint{1075, 896}, IntPoint{801, 667}, IntPoint{1500, 1250}}) {
+        const std::string name = "Patch" + std::to_string(shown.x);
+        ASSERT_TRUE(WebMapRegistry::Instance().AddOrReplace(0, Def(name, 0), true));
+        const std::shared_ptr<WebMap> map = WebMapRegistry::Instance().Find(name);
+        const auto store = [&](std::uint32_t column, std::uint32_t row, int seed, std::int64_t expiry) {
+            std::vector<std::uint8_t>& png = pngs[seed];
+            if (png.empty()) {
+                png = PatternPng(seed, folder.File("p" + std::to_string(seed) + ".png"));
+            }
+            map->StoreTile(TileKey{3, column, row}, TileRecord{expiry, -1, "\"t\"", png}, false);
+        };
+        for (std::uint32_t column = 0; column < 8; ++column) {
+            for (std::uint32_t row = 0; row < 8; ++row) {
+                if (column != 4 || row != 3) {  // one tile the mosaic lacks at first
+                    store(column, row, static_cast<int>(column * 8 + row), now + 600);
+                }
+            }
+        }
+        WebMapMosaic mosaic;
+        ASSERT_TRUE(ComposeMosaic(*map, area, mosaic, mosaic.image, 64, false));
+        ASSERT_TRUE(ScaleMosaic(mosaic, mosaic.image, used, shown, map->scratch.bands));
+        EXPECT_EQ(mosaic.stale, (std::set<TileKey>{TileKey{3, 4, 3}}));
+        EXPECT_FALSE(mosaic.scaled.IsOpaque()) << "the missing tile is transparent";
+
+        // The missing tile arrives, one in the middle and one at the edge change (the latter
+        // already expired), and one outside the mosaic.
+        store(4, 3, 100, now + 600);
+        store(5, 4, 101, now + 600);
+        store(6, 4, 102, now - 5);
+        store(7, 7, 103, now + 600);
+        std::uint64_t changes = 0;
+        {
+            std::lock_guard lock(map->mutex);
+            changes = map->tilesChanged.Count();
+        }
+        ASSERT_TRUE(PatchMosaic(*map, mosaic, changes, map->scratch.tiles, 64));
+        EXPECT_EQ(mosaic.tilesChanged, changes);
+        EXPECT_EQ(mosaic.stale, (std::set<TileKey>{TileKey{3, 6, 4}}));
+        EXPECT_TRUE(mosaic.scaled.IsOpaque()) << "every tile is there now";
+
+        WebMapMosaic anew;
+        ASSERT_TRUE(ComposeMosaic(*map, area, anew, anew.image, 64, false));
+        ASSERT_TRUE(ScaleMosaic(anew, anew.image, used, shown, map->scratch.bands));
+        EXPECT_EQ(PixelsOf(mosaic.image), PixelsOf(anew.image));
+        const auto [differing, largest] = Differences(mosaic.scaled, anew.scaled);
+        // The draw steps from sample to sample in fixed point from where a row of pixels starts:
+        // the patch's rows start at its left edge, the whole's at the mosaic's, and their samples
+        // drift apart by up to a fiftieth of a pixel, a few levels on this pattern whose
+        // neighbouring pixels differ by up to 255.
+        EXPECT_LE(largest, 4) << shown.x << " x " << shown.y;
+        EXPECT_LT(differing, PixelsOf(anew.scaled).size() / 100) << shown.x << " x " << shown.y;
+        mosaic.scaled.SavePng(std::string(TAVRIK_BINARY_DIR) + "/web_map_patched_" + std::to_string(shown.x) + ".png");
+
+        // Over half of the mosaic's tiles changed: composed anew instead.
+        for (std::uint32_t column = 1; column <= 6; ++column) {
+            store(column, 1, 200, now + 600);
+            store(column, 3, 201, now + 600);
+        }
+        {
+            std::lock_guard lock(map->mutex);
+            changes = map->tilesChanged.Count();
+        }
+        EXPECT_FALSE(PatchMosaic(*map, mosaic, changes, map->scratch.tiles, 64));
+        // More changes than are known.
+        for (std::size_t i = 0; i <= TileChanges::kKept; ++i) {
+            store(5, 5, static_cast<int>(i % 3), now + 600);
+        }
+        {
+            std::lock_guard lock(map->mutex);
+            changes = map->tilesChanged.Count();
+        }
+        EXPECT_FALSE(PatchMosaic(*map, anew, changes, map->scratch.tiles, 64));
+    }
 }
 
 }  // namespace

@@ -49,6 +49,13 @@ TEST_F(WebMapTaskTest, FetchesStoresAndRefreshesConditionally) {
     EXPECT_EQ(record.lastModified, kTilesLastModified);
     EXPECT_EQ(record.tag, "\"m-5-26-12\"");
     const std::vector<std::uint8_t> image = record.image;
+    {
+        // Decoded on the download's worker: the frame that first draws it does not decode it.
+        std::lock_guard lock(map->mutex);
+        const std::shared_ptr<const Image> picture = map->decoded.Find(tile);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->Width(), 256);
+    }
 
     // Fresh: nothing happens until it expires; then the request is conditional and its 304
     // refreshes the expiry and keeps the image.
