@@ -9,8 +9,8 @@
 #include "auxdata/service_hosts.h"
 #include "core/large_page_heap.h"
 #include "net/online_map_sources.h"
-#include "portrayal/view/engine_setup.h"
 #include "net/service_call.h"
+#include "portrayal/view/engine_setup.h"
 #include "s57/chart_rule_request.h"
 #include "ui/canvas/pixel_reserve.h"
 

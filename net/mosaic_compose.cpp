@@ -112,11 +112,14 @@ bool ScaleBand(const Image& from, const IntPoint& used, const IntPoint& shown, s
 // beyond, composing and scaling the whole costs about as much.
 constexpr std::int64_t kMaxPatchShare = 2;
 
+// The area of one tile.
+MosaicArea AreaOf(const TileKey& tile) { return MosaicArea{tile.zoom, tile.x, tile.y, tile.x, tile.y}; }
+
 // The smallest area holding every tile of `tiles` that `area` holds; no columns when none.
 MosaicArea ChangedWithin(const MosaicArea& area, const std::vector<TileKey>& tiles) {
     MosaicArea changed{area.zoom};
     for (const TileKey& tile : tiles) {
-        const MosaicArea one{tile.zoom, tile.x, tile.y, tile.x, tile.y};
+        const MosaicArea one = AreaOf(tile);
         if (!area.Contains(one)) {
             continue;
         }
@@ -339,7 +342,7 @@ bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image
         return false;
     }
     for (const TileKey& tile : tiles) {
-        if (mosaic.area.Contains(MosaicArea{tile.zoom, tile.x, tile.y, tile.x, tile.y})) {
+        if (mosaic.area.Contains(AreaOf(tile))) {
             mosaic.stale.erase(tile);
             if (piece.stale.count(tile) != 0) {
                 mosaic.stale.insert(tile);

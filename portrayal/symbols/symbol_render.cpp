@@ -154,7 +154,6 @@ bool SymbolRenderer::GrowScratch(std::int32_t width, std::int32_t height)
     return true;
 }
 
-
 HorizontalPenLine SymbolRenderer::IsHorizontalPenLine(const Linestyle& style, const SkPath& path) const
 {
     HorizontalPenLine result;

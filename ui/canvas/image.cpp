@@ -10,16 +10,12 @@
 #include <cstring>
 #include <limits>
 
-#include <sys/mman.h>
-
 #include "ui/canvas/pixel_reserve.h"
 #include "ui/canvas/qt_objects.h"
 
 namespace Tavrik {
 
 namespace {
-
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 // A new image's pixels are touched page by page by its first fill. On a virtual machine a 4 KiB
 // page fault costs tens of microseconds, so each window-sized image of a new process cost about
@@ -32,23 +28,17 @@ QImage NewPremultipliedImage(std::int32_t width, std::int32_t height, bool& zero
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     const std::size_t rows = static_cast<std::size_t>(height);
     if (stride > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
-        rows > std::numeric_limits<std::size_t>::max() / stride || stride * rows < kHugePageBytes) {
+        rows > std::numeric_limits<std::size_t>::max() / stride || stride * rows < PixelReserve::kHugePageBytes) {
         return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     }
     void* memory = PixelReserve::Take(stride * rows);
     zeroed = memory != nullptr;
-    const std::size_t bytes = PixelReserve::RoundedSize(stride * rows);
     if (memory == nullptr) {
-        memory = std::aligned_alloc(kHugePageBytes, bytes);
+        memory = PixelReserve::AllocateLarge(stride * rows);
     }
     if (memory == nullptr) {
         return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     }
-#ifdef MADV_HUGEPAGE
-    if (!zeroed) {
-        madvise(memory, bytes, MADV_HUGEPAGE);
-    }
-#endif
     return QImage(static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(stride),
                   QImage::Format_ARGB32_Premultiplied, [](void* pixels) { std::free(pixels); }, memory);
 }

@@ -11,8 +11,6 @@
 namespace Tavrik {
 namespace {
 
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-
 struct Buffer {
     void* memory;
     std::size_t bytes;
@@ -47,13 +45,10 @@ void Fill(std::vector<std::size_t> sizes) {
     ReserveState& state = State();
     for (const std::size_t size : sizes) {
         const std::size_t bytes = PixelReserve::RoundedSize(size);
-        void* memory = std::aligned_alloc(kHugePageBytes, bytes);
+        void* memory = PixelReserve::AllocateLarge(bytes);
         if (memory == nullptr) {
             return;
         }
-#ifdef MADV_HUGEPAGE
-        madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
         // Zero is transparent black in premultiplied ARGB: the image that takes it needs no fill.
         std::memset(memory, 0, bytes);
         std::lock_guard lock(state.mutex);
@@ -65,6 +60,17 @@ void Fill(std::vector<std::size_t> sizes) {
 
 std::size_t PixelReserve::RoundedSize(std::size_t bytes) noexcept {
     return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+}
+
+void* PixelReserve::AllocateLarge(std::size_t bytes) noexcept {
+    const std::size_t rounded = RoundedSize(bytes);
+    void* memory = std::aligned_alloc(kHugePageBytes, rounded);
+#ifdef MADV_HUGEPAGE
+    if (memory != nullptr) {
+        madvise(memory, rounded, MADV_HUGEPAGE);
+    }
+#endif
+    return memory;
 }
 
 void PixelReserve::Start(const std::vector<std::size_t>& sizes) {

@@ -33,6 +33,13 @@ public:
     static std::size_t ReadyBytes() noexcept;
     // The size a buffer of `bytes` is rounded up to.
     static std::size_t RoundedSize(std::size_t bytes) noexcept;
+    // A new buffer of `bytes` rounded up to 2 MiB, 2 MiB-aligned and offered to the kernel's
+    // transparent huge pages, which then maps it 2 MiB at a time; not written. Null when none can
+    // be had. Released with std::free.
+    static void* AllocateLarge(std::size_t bytes) noexcept;
+
+    // A huge page: buffers of this size or more are worth taking from the reserve.
+    static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 };
 
 }  // namespace Tavrik
