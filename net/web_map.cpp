@@ -115,6 +115,11 @@ void WebMap::ForgetPending(const TileKey& tile) {
     }
 }
 
+bool WebMap::AChartWaitsFor(const TileKey& tile) {
+    std::lock_guard lock(mutex);
+    return std::any_of(pending.begin(), pending.end(), [&](const auto& entry) { return entry.second.count(tile) != 0; });
+}
+
 WebMapRegistry::WebMapRegistry() : lastRefresh(SteadyNowNs()) {}
 
 WebMapRegistry& WebMapRegistry::Instance() {

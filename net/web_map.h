@@ -54,6 +54,9 @@ public:
                    std::shared_ptr<const Image> picture = nullptr);
     // Drops the tile from every chart's pending set.
     void ForgetPending(const TileKey& tile);
+    // Whether a chart waits for the tile: only then is a downloaded tile's picture worth decoding
+    // before a frame asks for it.
+    bool AChartWaitsFor(const TileKey& tile);
 
     std::int32_t id = 0;
     bool baseMap = true;

@@ -121,8 +121,10 @@ void WebMapTask::Run() {
     // it is judged here, on the worker, rather than on the UI thread that stores it.
     if (done && client.status == 200 && !body.empty() && def.blankTags.count(TagOf(responseHeaders)) == 0) {
         undecodable = !IsWholeTileImage(body.data(), body.size());
+        // A tile no chart waits for any more (its view moved on) is decoded by the frame that
+        // draws it, if one ever does.
         auto decoded = std::make_shared<Image>();
-        if (!undecodable && decoded->LoadFromMemory(body.data(), body.size())) {
+        if (!undecodable && source->AChartWaitsFor(tile) && decoded->LoadFromMemory(body.data(), body.size())) {
             picture = std::move(decoded);
         }
     }

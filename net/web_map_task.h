@@ -55,7 +55,8 @@ public:
     bool undecodable = false;   // a 200 reply whose body is no image
     HttpHeaders responseHeaders;
     std::vector<std::uint8_t> body;
-    // The body decoded on the worker, so that the frame that first draws the tile does not.
+    // The body decoded on the worker where a chart waits for the tile, so that the frame that
+    // first draws it does not.
     std::shared_ptr<const Image> picture;
 
 private:

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "net/http_cache_headers.h"
+#include "portrayal/view/chart.h"
 #include "tests/support/gui_application.h"
 #include "tile_standin_fixture.h"
 #include "ui/canvas/image.h"
@@ -39,6 +40,11 @@ TEST_F(WebMapTaskTest, FetchesStoresAndRefreshesConditionally) {
     StartStandin({"--tile-max-age", std::to_string(kMaxAge)});
     auto map = Register(StandinDef("Road", kPlainRoadPath));
     const TileKey tile{5, 26, 12};
+    Chart waiting;
+    {
+        std::lock_guard lock(map->mutex);
+        map->pending[&waiting] = {tile};
+    }
     const std::int64_t before = Now();
     Download(map, {tile});
     TileRecord record;
@@ -50,11 +56,13 @@ TEST_F(WebMapTaskTest, FetchesStoresAndRefreshesConditionally) {
     EXPECT_EQ(record.tag, "\"m-5-26-12\"");
     const std::vector<std::uint8_t> image = record.image;
     {
-        // Decoded on the download's worker: the frame that first draws it does not decode it.
+        // Decoded on the download's worker, as a chart waits for it: the frame that first draws
+        // it does not decode it.
         std::lock_guard lock(map->mutex);
         const std::shared_ptr<const Image> picture = map->decoded.Find(tile);
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->Width(), 256);
+        map->pending.clear();
     }
 
     // Fresh: nothing happens until it expires; then the request is conditional and its 304
@@ -87,6 +95,18 @@ TEST_F(WebMapTaskTest, FetchesStoresAndRefreshesConditionally) {
     TileRecord stored;
     ASSERT_TRUE(DecodeTileRecord(row.data(), row.size(), stored));
     EXPECT_EQ(stored.image, image);
+}
+
+TEST_F(WebMapTaskTest, ATileNoChartWaitsForIsStoredWithoutDecodingIt) {
+    StartStandin({});
+    auto map = Register(StandinDef("Road", kPlainRoadPath));
+    const TileKey tile{5, 27, 12};
+    Download(map, {tile});
+    TileRecord record;
+    ASSERT_TRUE(map->LoadTile(tile, record));
+    EXPECT_TRUE(Decodes(record));
+    std::lock_guard lock(map->mutex);
+    EXPECT_EQ(map->decoded.Find(tile), nullptr);
 }
 
 TEST_F(WebMapTaskTest, ExpiresAloneGivesTheFreshness) {
