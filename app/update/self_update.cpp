@@ -15,6 +15,7 @@
 #include "cloud/pending_message.h"
 #include "cloud/update_tasks.h"
 #include "core/code_page.h"
+#include "core/path.h"
 #include "core/task_manager.h"
 #include "platform/detached_process.h"
 #include "platform/program_version.h"
@@ -42,10 +43,12 @@ UpdateScriptStarter& ScriptStarter()
     return starter;
 }
 
-// The executable's folder: the application folder's parent, ending in a separator.
+// The running executable's folder, ending in a separator: the update replaces the program where
+// it runs from, also when its application folder lives elsewhere (an installed program's is in
+// the user's data folder).
 std::string ExecutableFolder()
 {
-    return (fs::path(g_appFolder) / "..").lexically_normal().string();
+    return GetModuleDirectoryUtf8("");
 }
 
 // Ends the main window's loop, once the tap that asked for it has been handled; the program then
@@ -60,11 +63,15 @@ void QuitProgram()
 void Restart(const char* scriptName)
 {
     const UpdateScriptPlan plan = UpdatePlan(scriptName);
-    // Whether or not the script could be written the program quits, as asked; without a script
-    // the update simply does not happen.
-    const bool written = WriteUpdateScript(plan);
+    // Without its script nothing would replace the program or start it again: quitting would
+    // only end the user's work. The program says so and stays (a program installed for all
+    // users cannot replace itself).
+    if (!WriteUpdateScript(plan)) {
+        ShowError(g_chartView, kUpdateWriteFailedText);
+        return;
+    }
     QuitProgram();
-    if (written && ScriptStarter()) ScriptStarter()(plan);
+    if (ScriptStarter()) ScriptStarter()(plan);
 }
 
 std::string ManifestVersion(const nlohmann::json& manifest)

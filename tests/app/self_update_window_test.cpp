@@ -149,6 +149,9 @@ TEST_F(SelfUpdateWindow, UpdateDownloadsAsksToRestartAndQuits)
     const UpdateScriptPlan& plan = started[0];
     EXPECT_EQ(fs::path(plan.script).filename(), kHandOffFileName);
     EXPECT_EQ(plan.oldProcess, getpid());
+    // The program is replaced where it runs from, wherever its application folder is.
+    EXPECT_EQ(fs::path(plan.executable), fs::read_symlink("/proc/self/exe"));
+    EXPECT_EQ(fs::path(plan.script).parent_path(), fs::read_symlink("/proc/self/exe").parent_path());
     EXPECT_EQ(plan.updateFolder, UpdateFolder());
     EXPECT_EQ(Read(plan.script), UpdateScriptText(plan));
     QTest::qWait(50);
@@ -203,6 +206,22 @@ TEST_F(SelfUpdateWindow, AnExecutableDownloadedForThisVersionIsInstalledAtOnce)
     EXPECT_FALSE(TaskManager::Instance().HasTask(OP::kUpdateTaskType, 0));
     QTest::qWait(50);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(SelfUpdateWindow, AProgramFolderThatCannotTakeTheScriptSaysSoAndKeepsRunning)
+{
+    ASSERT_TRUE(StageUpdate(UpdateFolder(), kNewBuild, kNewVersion));
+    // A folder where the script would go stands for a program folder the user cannot write.
+    const fs::path script = UpdatePlan(kInstallScriptFileName).script;
+    fs::create_directory(script);
+    UI::VersionForm* offer = Offer();
+    ASSERT_NE(offer, nullptr);
+    Click(*offer, UI::VersionForm::kUpdateId);
+    fs::remove(script);
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(messages, (std::vector<std::string>{kUpdateWriteFailedText}));
+    QTest::qWait(50);
+    EXPECT_TRUE(dialog->isVisible()) << "the program keeps running";
 }
 
 TEST_F(SelfUpdateWindow, AStagedExecutableOfAnotherVersionIsDownloadedAfresh)
