@@ -83,6 +83,10 @@ public:
     // Takes a new symbol scale when it differs from the current one by more than 1e-6 (and is
     // finite), then recomputes the metrics and clears the caches.
     void SetSymbolScale(float scale);
+    // Takes the library, palette, symbol scale and pixel size of `source` exactly, clearing the
+    // caches when any differs, and its clip rectangle and pattern origin: a renderer that then
+    // draws what `source` would, for another thread.
+    void MatchSettings(const SymbolRenderer& source);
     // Drops every cached bitmap and remembered box; the next draw renders them again.
     void ClearCaches() noexcept;
     // Dash 3.6 mm, dash gap 1.8 mm, dot 0.6 mm and dot gap 1.2 mm at the symbol scale, in whole
