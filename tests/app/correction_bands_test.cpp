@@ -74,7 +74,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(renderer_.Refresh());
-        renderer_.SetPixelSize(0.25f);
+        // Line widths in steps of 1.25 pixels: edges fall inside pixels.
+        renderer_.SetPixelSize(0.2f);
         renderer_.clipRect = {0, 0, kWidth, kHeight};
     }
 
