@@ -12,11 +12,12 @@ namespace Tavrik {
 
 namespace {
 
-// Beyond this many bands a 1080-row frame has bands of fewer than 135 rows, and the share of
-// corrections that straddle two bands, drawn by both, grows faster than the threads help.
+// At most one band per processor, and no more than 8: a band of a 1080-row frame then still has
+// 135 rows, while every correction that straddles two bands is drawn by both. (Only up to 6
+// bands were measured.)
 constexpr std::int32_t kMostBands = 8;
-// Below this many paths a frame draws them in one pass: a few dozen short paths take well under
-// a millisecond, about what waking the threads and beginning a painter per band costs.
+// Below this many paths a frame draws them in one pass, where a few dozen short paths take less
+// than waking the threads and copying the bands' rows would. A judgement, not a measurement.
 constexpr std::size_t kFewestBandedPaths = 64;
 
 }  // namespace
@@ -83,8 +84,12 @@ void CorrectionBands::Draw(Canvas& canvas, SymbolRenderer& renderer, bool (*drop
     const Image& image = *canvas.GetTargetImage();
     SortIntoBands(canvas, renderer, image.Height());
     for (const auto& band : bands_) {
+        if (!band->paths.empty() && !PrepareScratch(*band, image.Width())) {
+            DrawInOnePass(canvas, renderer, dropped);
+            Clear();
+            return;
+        }
         band->renderer.MatchSettings(renderer);
-        if (!band->paths.empty() && !PrepareScratch(*band, image.Width())) band->paths.clear();
     }
     const FrameRows rows{frame.Data(), frame.Stride(), static_cast<std::size_t>(image.Width()) * 4};
     const auto count = static_cast<std::int32_t>(bands_.size());
