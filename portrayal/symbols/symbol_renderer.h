@@ -219,6 +219,9 @@ private:
     std::map<std::int32_t, std::unique_ptr<LinestyleLayout>> layouts_;
     // The scratch at least `width` x `height`, kept when it is; false when it cannot be made.
     bool GrowScratch(std::int32_t width, std::int32_t height);
+    // The run of points DrawClippedPolyline and DrawDashedPolyline stroke piece by piece, kept
+    // so that drawing a line allocates nothing.
+    std::vector<PointF> strokeRun_;
     // The scratch image that RenderStrokes draws into, kept between calls, all transparent
     // between them and never smaller than the largest symbol drawn so far.
     std::unique_ptr<Image> scratch_;
