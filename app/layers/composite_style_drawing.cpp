@@ -1,5 +1,8 @@
 #include "app/layers/composite_style_drawing.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "portrayal/symbols/symbol_renderer.h"
 #include "presentation/instruction.h"
 #include "ui/canvas/canvas.h"
@@ -60,6 +63,41 @@ void DrawStyleInstruction(SymbolRenderer& renderer, Canvas& canvas, const InstBS
     default:
         break;
     }
+}
+
+void DrawStyleInstructions(SymbolRenderer& renderer, Canvas& canvas, const InstList& instructions,
+                           const IntPoint* points, std::int32_t count, bool area)
+{
+    for (const auto& instruction : instructions) {
+        if (instruction != nullptr) DrawStyleInstruction(renderer, canvas, *instruction, points, count, area);
+    }
+}
+
+std::int32_t StyleReachPixels(const SymbolRenderer& renderer, const InstList& instructions, float miterLimit)
+{
+    // A stroke reaches half its width beyond its line, a square cap at a slant up to a whole
+    // width, a miter join (only SL asks for one) up to the miter limit times the half width.
+    // Antialiasing touches one more pixel on each side.
+    float reach = 0;
+    for (const auto& instruction : instructions) {
+        if (instruction == nullptr) continue;
+        switch (instruction->type) {
+        case 9:
+            reach = std::max(reach, renderer.LineWidthPixels(static_cast<const InstLS&>(*instruction).width));
+            break;
+        case 15: {
+            const auto& line = static_cast<const InstSL&>(*instruction);
+            const float width = renderer.LineWidthPixels(line.width);
+            reach = std::max(reach, line.join == 1 ? width / 2 * std::max(2.0f, miterLimit) : width);
+            break;
+        }
+        case 11: reach = std::max(reach, 2.0f); break;  // the fill's own border
+        case 10: return -1;
+        default: break;
+        }
+    }
+    reach += 2;
+    return std::isfinite(reach) && reach < 1e6f ? static_cast<std::int32_t>(std::ceil(reach)) : -1;
 }
 
 }  // namespace Tavrik

@@ -56,9 +56,7 @@ void DrawPointCorrection(const IntPoint& at, const InstList& instructions, const
 void DrawCorrectionPath(Canvas& canvas, const IntPoint* points, std::int32_t count, const InstList& instructions,
                         bool area)
 {
-    for (const auto& instruction : instructions) {
-        if (instruction != nullptr) DrawStyleInstruction(*g_symbolRenderer, canvas, *instruction, points, count, area);
-    }
+    DrawStyleInstructions(*g_symbolRenderer, canvas, instructions, points, count, area);
 }
 
 void CCORLyr::Draw(Canvas& canvas, Chart&, const ViewTransform& transform)
@@ -89,6 +87,8 @@ void CCORLyr::Draw(Canvas& canvas, Chart&, const ViewTransform& transform)
         const InstList& instructions = style->instructions;
         if (record->kind == kKindPoint) {
             if (instructions.empty() && record->labelStyle == nullptr) continue;
+            // The lines and areas before it are drawn first, as the layer's order has them.
+            bands.Draw(canvas, renderer, FrameDropped);
             for (const IntPoint& vertex : record->vertices) {
                 if (world.Contains(vertex))
                     DrawPointCorrection(pixels.Map(vertex.x, vertex.y), instructions, record->labelStyle.get());
@@ -102,11 +102,15 @@ void CCORLyr::Draw(Canvas& canvas, Chart&, const ViewTransform& transform)
             if (kept >= 2) {
                 if (area && !(screenPoints[0] == screenPoints[static_cast<std::size_t>(kept - 1)]))
                     screenPoints[static_cast<std::size_t>(kept++)] = screenPoints[0];
-                DrawCorrectionPath(canvas, screenPoints.data(), kept, instructions, area);
+                bands.Add(screenPoints.data(), kept, instructions, area);
             }
         }
         if (FrameDropped()) break;
     }
+    if (FrameDropped())
+        bands.Clear();
+    else
+        bands.Draw(canvas, renderer, FrameDropped);
     g_textStyle->Detach();
     renderer.EndDraw();
 }

@@ -6,11 +6,15 @@
 // It reads g_correctionRecords and the style lists, which change only while the render thread
 // is paused, and the corrections list's selection from the snapshot the list publishes: it takes
 // one value per frame and never walks the panel's views.
+//
+// Lines and areas are gathered between point corrections and drawn in bands on threads of the
+// layer's own (CorrectionBands), which keeps the order and the pixels of drawing them in turn.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "app/layers/correction_bands.h"
 #include "core/int_geometry.h"
 #include "portrayal/view/tracking_layer.h"
 #include "presentation/inst_list.h"
@@ -30,6 +34,7 @@ public:
 private:
     // Scratch, kept from frame to frame.
     std::vector<IntPoint> screenPoints;
+    CorrectionBands bands;
 };
 
 // A point correction's symbols at a screen point, then its label when it has one.

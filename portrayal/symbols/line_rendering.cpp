@@ -158,7 +158,8 @@ void SymbolRenderer::DrawClippedPolyline(const IntPoint* points, std::int32_t co
     if (canvas_ == nullptr || count < 2) {
         return;
     }
-    std::vector<PointF> run;
+    std::vector<PointF>& run = strokeRun_;
+    run.clear();
     for (std::int32_t i = 0; i + 1 < count; ++i) {
         const ExactSegment segment = ClipExact(points[i], points[i + 1], clipRect);
         if (!segment.visible) {
@@ -187,7 +188,8 @@ void SymbolRenderer::DrawDashedPolyline(const IntPoint* points, std::int32_t cou
     }
     const std::int32_t period = on + off;
     double walked = 0;  // along the unclipped polyline
-    std::vector<PointF> dash;
+    std::vector<PointF>& dash = strokeRun_;
+    dash.clear();
     for (std::int32_t i = 0; i + 1 < count; ++i) {
         const IntPoint& from = points[i];
         const IntPoint& to = points[i + 1];

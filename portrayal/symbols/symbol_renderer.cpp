@@ -111,6 +111,21 @@ void SymbolRenderer::SetSymbolScale(float scale) {
     ClearCaches();
 }
 
+void SymbolRenderer::MatchSettings(const SymbolRenderer& source) {
+    if (source.library_ != library_ || source.palette_ != palette_ || source.symbolScale_ != symbolScale_ ||
+        source.pixelSizeMm_ != pixelSizeMm_) {
+        library_ = source.library_;
+        palette_ = source.palette_;
+        symbolScale_ = source.symbolScale_;
+        pixelSizeMm_ = source.pixelSizeMm_;
+        UpdateMetrics();
+        ClearCaches();
+    }
+    clipRect = source.clipRect;
+    patternOriginX = source.patternOriginX;
+    patternOriginY = source.patternOriginY;
+}
+
 void SymbolRenderer::ClearCaches() noexcept {
     patternBrush_.reset();
     for (auto* cache : {symbolCache_.get(), linestyleCache_.get(), patternCache_.get()}) {

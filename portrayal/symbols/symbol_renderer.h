@@ -83,6 +83,10 @@ public:
     // Takes a new symbol scale when it differs from the current one by more than 1e-6 (and is
     // finite), then recomputes the metrics and clears the caches.
     void SetSymbolScale(float scale);
+    // Takes the library, palette, symbol scale and pixel size of `source` exactly, clearing the
+    // caches when any differs, and its clip rectangle and pattern origin: a renderer that then
+    // draws what `source` would, for another thread.
+    void MatchSettings(const SymbolRenderer& source);
     // Drops every cached bitmap and remembered box; the next draw renders them again.
     void ClearCaches() noexcept;
     // Dash 3.6 mm, dash gap 1.8 mm, dot 0.6 mm and dot gap 1.2 mm at the symbol scale, in whole
@@ -215,6 +219,9 @@ private:
     std::map<std::int32_t, std::unique_ptr<LinestyleLayout>> layouts_;
     // The scratch at least `width` x `height`, kept when it is; false when it cannot be made.
     bool GrowScratch(std::int32_t width, std::int32_t height);
+    // The run of points DrawClippedPolyline and DrawDashedPolyline stroke piece by piece, kept
+    // so that drawing a line allocates nothing.
+    std::vector<PointF> strokeRun_;
     // The scratch image that RenderStrokes draws into, kept between calls, all transparent
     // between them and never smaller than the largest symbol drawn so far.
     std::unique_ptr<Image> scratch_;

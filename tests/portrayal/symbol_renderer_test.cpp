@@ -113,6 +113,36 @@ TEST_F(BoundRenderer, RefreshBindsTheLibraryAndTheSettingsScheme) {
     EXPECT_FLOAT_EQ(renderer.PixelSize(), g_pixelSizeMm);
 }
 
+TEST_F(BoundRenderer, AnotherRendererTakesItsSettingsExactly) {
+    // A scale within the tolerance that SetSymbolScale ignores must still be copied: the copy
+    // has to draw the same pixels.
+    renderer.SetPixelSize(0.25f);
+    renderer.SetSymbolScale(1.3f);
+    renderer.SelectPalette(2);
+    renderer.clipRect = {5, 6, 700, 800};
+    renderer.patternOriginX = 17;
+    renderer.patternOriginY = -3;
+    SymbolRenderer copy;
+    copy.SetSymbolScale(1.3000005f);
+    FillCache(copy);
+    copy.MatchSettings(renderer);
+    EXPECT_EQ(copy.Library(), renderer.Library());
+    EXPECT_EQ(copy.CurrentPalette(), renderer.CurrentPalette());
+    EXPECT_EQ(copy.SymbolScale(), renderer.SymbolScale());
+    EXPECT_EQ(copy.PixelSize(), renderer.PixelSize());
+    EXPECT_EQ(copy.LineWidthPixels(2), renderer.LineWidthPixels(2));
+    EXPECT_EQ(MetricsOf(copy).dash, MetricsOf(renderer).dash);
+    EXPECT_EQ(MetricsOf(copy).dotGap, MetricsOf(renderer).dotGap);
+    EXPECT_EQ(copy.clipRect.right, 700);
+    EXPECT_EQ(copy.patternOriginY, -3);
+    EXPECT_EQ(copy.SymbolCache().Size(), 0u) << "bitmaps of other settings are dropped";
+
+    // Matching the same settings again keeps what the copy has cached.
+    FillCache(copy);
+    copy.MatchSettings(renderer);
+    EXPECT_EQ(copy.SymbolCache().Size(), 1u);
+}
+
 TEST_F(BoundRenderer, SelectsPalettesByScheme) {
     const ColorTable& colors = library->GetColorTable();
     renderer.SelectPalette(2);

@@ -111,6 +111,25 @@ bool Image::LoadFromMemory(const std::uint8_t* bytes, std::size_t count)
     return true;
 }
 
+bool Image::ShareRowsOf(Image& source, std::int32_t top, std::int32_t rows)
+{
+    Reset();
+    if (!source.HasBitmap() || top < 0 || rows <= 0 || rows > source.height_ - top) {
+        return false;
+    }
+    QImage& bitmap = source.pixels_->image;
+    // constBits does not detach the source, which a canvas may be painting on right now.
+    uchar* first = const_cast<uchar*>(bitmap.constBits()) + static_cast<qsizetype>(top) * bitmap.bytesPerLine();
+    QImage shared(first, bitmap.width(), rows, bitmap.bytesPerLine(), bitmap.format());
+    shared.setDotsPerMeterX(bitmap.dotsPerMeterX());
+    shared.setDotsPerMeterY(bitmap.dotsPerMeterY());
+    pixels_ = std::make_unique<Pixels>(Pixels{std::move(shared)});
+    kind_ = 1;
+    width_ = source.width_;
+    height_ = rows;
+    return true;
+}
+
 bool Image::SwapPixels(Image& other) noexcept
 {
     if (!HasBitmap() || !other.HasBitmap() || other.width_ != width_ || other.height_ != height_) {

@@ -72,6 +72,12 @@ public:
     // copying them. False, changing nothing, when the sizes differ or either image is empty. No
     // canvas may be drawing on either meanwhile; canvases bound to them stay bound to them.
     bool SwapPixels(Image& other) noexcept;
+    // Makes this image show `rows` rows of the bitmap of `source` from row `top` on: those pixels
+    // themselves, shared and not owned, so that canvases on several threads can draw into one
+    // frame, each into rows of its own. False, leaving this image empty, when `source` has no
+    // bitmap or the rows are not all inside it. `source` must keep that bitmap (no Create, Reset,
+    // SwapPixels or destruction) until this image is reset or made anew.
+    bool ShareRowsOf(Image& source, std::int32_t top, std::int32_t rows);
 
     // Writes the image as PNG (test pictures, contact sheets); false on failure or when empty.
     bool SavePng(const std::string& path) const;

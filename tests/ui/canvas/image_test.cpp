@@ -98,6 +98,37 @@ TEST(Image, SwapPixelsExchangesTheBitmapsUnderBoundCanvases)
     EXPECT_EQ(pixel(red), 0xFF00FF00u);
 }
 
+TEST(Image, SharedRowsAreTheSourcesOwnPixels)
+{
+    testing::EnsureGuiApplication();
+    Image frame;
+    ASSERT_TRUE(frame.Create(6, 10));
+    Image rows;
+    EXPECT_FALSE(rows.ShareRowsOf(frame, -1, 2));
+    EXPECT_FALSE(rows.ShareRowsOf(frame, 8, 3));
+    EXPECT_FALSE(rows.ShareRowsOf(frame, 2, 0));
+    Image empty;
+    EXPECT_FALSE(rows.ShareRowsOf(empty, 0, 1));
+    EXPECT_FALSE(rows.HasBitmap());
+
+    ASSERT_TRUE(rows.ShareRowsOf(frame, 3, 4));
+    EXPECT_EQ(rows.Width(), 6);
+    EXPECT_EQ(rows.Height(), 4);
+    {
+        // A canvas drawing on the shared rows draws into the frame.
+        Canvas canvas;
+        ASSERT_TRUE(canvas.BeginImage(rows));
+        canvas.SetFillColor(0, 0, 255, 255);
+        canvas.DrawRect(-1, -1, 7, 5, Canvas::kFill);
+    }
+    ImageLock lock;
+    ASSERT_TRUE(lock.Lock(&frame));
+    for (std::uint32_t y = 0; y < 10; ++y) {
+        const auto pixel = *reinterpret_cast<const std::uint32_t*>(lock.Data() + y * lock.Stride());
+        EXPECT_EQ(pixel, y >= 3 && y < 7 ? 0xFF0000FFu : 0u) << "row " << y;
+    }
+}
+
 TEST(ImageLock, FindContentBounds)
 {
     struct Case {

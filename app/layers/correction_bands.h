@@ -1,0 +1,86 @@
+// The correction layer's lines and areas of one frame, drawn in horizontal bands at once.
+//
+// The layer adds each line or area it would draw, in its order; `Draw` then draws them all. On a
+// frame image that is neither transformed nor clipped, with enough paths to pay for it, the frame
+// is cut into bands of rows, one per processor. Each band copies the frame's rows that its paths
+// can paint (its own rows and as many of its neighbours' as they reach), draws into that copy,
+// with a canvas and a symbol renderer of its own set like the layer's, only the paths that reach
+// its own rows, in the layer's order, and copies its own rows back. No path is cut where the copy
+// ends, so each is stroked and filled as in one pass and the picture is the same byte for byte.
+// Otherwise the paths are drawn in one pass on the layer's canvas.
+//
+// The object belongs to the layer and is used by one thread at a time (the render thread); the
+// bands' threads touch only their own band and read the paths, the styles and the palette.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/layers/band_pool.h"
+#include "core/int_geometry.h"
+#include "presentation/inst_list.h"
+
+namespace Tavrik {
+
+class Canvas;
+class SymbolRenderer;
+
+class CorrectionBands {
+public:
+    // As many bands as this process has processors.
+    CorrectionBands();
+    // `bands` bands (1 draws in one pass), banding from `fewestPaths` paths on.
+    CorrectionBands(std::int32_t bands, std::size_t fewestPaths);
+    ~CorrectionBands();
+    CorrectionBands(const CorrectionBands&) = delete;
+    CorrectionBands& operator=(const CorrectionBands&) = delete;
+
+    // A line or a closed area ring of `count` screen points (copied), drawn with every instruction
+    // of the style, which must outlive the next Draw or Clear.
+    void Add(const IntPoint* points, std::int32_t count, const InstList& instructions, bool area);
+    bool Empty() const noexcept { return paths_.empty(); }
+    void Clear() noexcept;
+
+    // Draws the added paths as `renderer`, bound to `canvas`, would draw them one after another,
+    // then forgets them. `dropped` is asked after each path; once it says the frame is dropped,
+    // drawing stops.
+    void Draw(Canvas& canvas, SymbolRenderer& renderer, bool (*dropped)() noexcept);
+
+    // Whether band drawing can stand in for drawing on `canvas`: an image target without a
+    // transform or a clip.
+    static bool AcceptsCanvas(const Canvas& canvas) noexcept;
+
+private:
+    struct Path {
+        std::size_t first = 0;  // in points_
+        std::int32_t count = 0;
+        const InstList* instructions = nullptr;
+        bool area = false;
+    };
+    struct Band;
+    // The frame image's pixels while the bands draw.
+    struct FrameRows {
+        std::uint8_t* data = nullptr;
+        std::size_t stride = 0;
+        std::size_t bytes = 0;  // of a row's pixels
+    };
+
+    void DrawInOnePass(Canvas& canvas, SymbolRenderer& renderer, bool (*dropped)() noexcept);
+    // Lists in every band the paths that can paint its rows, in the order they were added.
+    void SortIntoBands(const Canvas& canvas, const SymbolRenderer& renderer, std::int32_t height);
+    // The band's scratch of rows [first, last), on the calling thread; false when it cannot be had.
+    static bool PrepareScratch(Band& band, std::int32_t width);
+    static void CopyIn(Band& band, const FrameRows& frame);
+    // Only the band's own rows go back into the frame.
+    static void CopyOut(Band& band, const FrameRows& frame);
+    void DrawBand(Band& band, float miterLimit, bool (*dropped)() noexcept);
+
+    const std::size_t fewestPaths_;
+    std::vector<IntPoint> points_;
+    std::vector<Path> paths_;
+    std::vector<std::unique_ptr<Band>> bands_;
+    BandPool pool_;
+};
+
+}  // namespace Tavrik

@@ -1,0 +1,226 @@
+// The correction layer's lines and areas drawn in bands on threads against the same paths drawn
+// in one pass: the pictures must be the same byte for byte, for a table of styles and for the
+// styles the program ships. The ThreadSanitizer build runs this program too.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/layers/correction_bands.h"
+#include "editing/composite_style_list.h"
+#include "portrayal/symbols/symbol_renderer.h"
+#include "presentation/color_table.h"
+#include "presentation/instruction_text.h"
+#include "presentation/presentation_library.h"
+#include "presentation/symbol.h"
+#include "presentation/symbols.h"
+#include "tests/portrayal/symbol_fixture.h"
+#include "tests/support/gui_application.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/image.h"
+
+namespace Tavrik::test {
+namespace {
+
+using Tavrik::testing::List;
+using Tavrik::testing::MakePath;
+using Tavrik::testing::Pen;
+
+// An odd size, so that the bands are of unequal heights.
+constexpr std::int32_t kWidth = 301;
+constexpr std::int32_t kHeight = 211;
+
+struct Styled {
+    std::string label;
+    InstList instructions;
+    bool area = false;
+};
+
+class CorrectionBandsTest : public ::testing::Test {
+protected:
+    CorrectionBandsTest()
+    {
+        Tavrik::testing::EnsureGuiApplication();
+        ColorTable& colours = library_.GetColorTable();
+        for (const char* token : {"CHBLK", "CHRED", "CHGRN", "CHYLW", "CHMGD", "CHGRF", "LANDA"}) colours.AddName(token);
+        colours.AddPalette(0, {{0, 0, 0, 255},
+                               {255, 0, 0, 255},
+                               {0, 255, 0, 255},
+                               {255, 230, 0, 255},
+                               {200, 0, 200, 255},
+                               {120, 120, 120, 255},
+                               {210, 180, 120, 255}});
+        AddSymbol(library_.GetSymbols(), "DOT001",
+                  List(MakePath("E", {-40, -40, 40, 40}, std::nullopt, SkPath::Brush{"CHGRN"})));
+        // Line styles under the names of those the shipped styles call: a pen line with a
+        // symbol called on it, an offset pen line, and a filled triangle that stands off the line.
+        for (const char* name : {"CHCRDEL1", "NAVARE51", "CTNARE51"}) {
+            AddSymbol(library_.GetLinestyles(), name,
+                      List(MakePath("ML\x01", {0, 0, 500, 0}, Pen("CHMGD", 2)), std::make_unique<SkSC>(250, 0, "DOT001")));
+        }
+        AddSymbol(library_.GetLinestyles(), "RECTRC09",
+                  List(MakePath("ML\x01", {0, -150, 400, -150}, Pen("CHBLK", 1)),
+                       MakePath("ML\x01", {0, 100, 300, 100}, Pen("CHRED", 2))));
+        AddSymbol(library_.GetLinestyles(), "CTYARE51",
+                  List(MakePath("ML\x02Z", {100, 0, 300, 0, 200, -300}, std::nullopt, SkPath::Brush{"CHRED"})));
+        previousLibrary_ = g_presentationLibrary;
+        g_presentationLibrary = &library_;
+    }
+    ~CorrectionBandsTest() override { g_presentationLibrary = previousLibrary_; }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(renderer_.Refresh());
+        // Line widths in steps of 1.25 pixels: edges fall inside pixels.
+        renderer_.SetPixelSize(0.2f);
+        renderer_.clipRect = {0, 0, kWidth, kHeight};
+    }
+
+    void AddSymbol(Symbols& table, const std::string& name, std::vector<std::unique_ptr<Stroke>> strokes)
+    {
+        auto symbol = name == "DOT001" ? std::make_unique<Symbol>() : std::make_unique<Linestyle>();
+        symbol->SetName(name);
+        symbol->SetPivot(0, 0);
+        for (auto& stroke : strokes) symbol->AddStroke(std::move(stroke));
+        table.Append(std::move(symbol));
+    }
+
+    // Paths of 2 to 24 vertices about random centres, some reaching over the image's edges, some
+    // tall enough to cross several bands, one of a single repeated point; each takes the next
+    // style of `styles` in turn.
+    void MakeScene(const std::vector<Styled>& styles, int count)
+    {
+        std::mt19937 random(11);
+        std::uniform_int_distribution<std::int32_t> x(-30, kWidth + 30);
+        std::uniform_int_distribution<std::int32_t> y(-30, kHeight + 30);
+        std::uniform_int_distribution<std::int32_t> radius(3, 40);
+        std::uniform_int_distribution<int> vertices(2, 24);
+        for (int i = 0; i < count; ++i) {
+            const Styled& style = styles[static_cast<std::size_t>(i) % styles.size()];
+            const std::int32_t cx = x(random);
+            const std::int32_t cy = y(random);
+            const std::int32_t r = i % 17 == 0 ? 120 : radius(random);
+            const int n = i == 5 ? 3 : vertices(random);
+            std::vector<IntPoint> points;
+            for (int k = 0; k < n; ++k) {
+                const double angle = 2 * M_PI * k / n;
+                const std::int32_t wobble = r + static_cast<std::int32_t>(random() % 7) - 3;
+                points.push_back(i == 5 ? IntPoint{cx, cy}
+                                        : IntPoint{cx + static_cast<std::int32_t>(wobble * std::cos(angle)),
+                                                   cy + static_cast<std::int32_t>(wobble * std::sin(angle))});
+            }
+            if (style.area) points.push_back(points.front());
+            scene_.push_back({std::move(points), &style});
+        }
+    }
+
+    // The scene drawn on white with `bands` bands (1: in one pass); the image's bytes.
+    std::vector<std::uint8_t> Draw(std::int32_t bands, bool (*dropped)() noexcept = [] () noexcept { return false; })
+    {
+        Image image;
+        EXPECT_TRUE(image.Create(kWidth, kHeight));
+        Canvas canvas;
+        EXPECT_TRUE(canvas.BeginImage(image));
+        canvas.BeginDraw();
+        canvas.Clear(255, 255, 255, 255);
+        CorrectionBands drawer(bands, 0);
+        for (const auto& [points, style] : scene_)
+            drawer.Add(points.data(), static_cast<std::int32_t>(points.size()), style->instructions, style->area);
+        renderer_.BeginDraw(&canvas);
+        drawer.Draw(canvas, renderer_, dropped);
+        renderer_.EndDraw();
+        canvas.EndDraw();
+        canvas.ReleaseTarget();
+        EXPECT_TRUE(drawer.Empty());
+        image.SavePng(std::string(TAVRIK_BINARY_DIR) + "/tests/app/correction_bands_" + std::to_string(bands) + ".png");
+        ImageLock lock;
+        EXPECT_TRUE(lock.Lock(&image));
+        return {lock.Data(), lock.Data() + lock.Size()};
+    }
+
+    void ExpectBandsDrawTheSame()
+    {
+        const std::vector<std::uint8_t> onePass = Draw(1);
+        for (const std::int32_t bands : {2, 3, 8}) {
+            const std::vector<std::uint8_t> banded = Draw(bands);
+            ASSERT_EQ(banded.size(), onePass.size());
+            std::size_t differing = 0;
+            std::size_t first = banded.size();
+            for (std::size_t i = 0; i < banded.size(); ++i) {
+                if (banded[i] != onePass[i]) {
+                    ++differing;
+                    first = std::min(first, i);
+                }
+            }
+            EXPECT_EQ(differing, 0u) << bands << " bands; first at row " << first / (4 * kWidth) << ", column "
+                                     << first % (4 * kWidth) / 4;
+        }
+    }
+
+    PresentationLibrary library_;
+    SymbolRenderer renderer_;
+    std::vector<std::pair<std::vector<IntPoint>, const Styled*>> scene_;
+
+private:
+    PresentationLibrary* previousLibrary_ = nullptr;
+};
+
+Styled Parse(const std::string& text, bool area)
+{
+    Styled style{text, {}, area};
+    ParseInstructions(text, style.instructions);
+    EXPECT_FALSE(style.instructions.empty()) << text;
+    return style;
+}
+
+TEST_F(CorrectionBandsTest, BandsDrawATableOfStylesAsOnePassDoes)
+{
+    std::vector<Styled> styles;
+    for (const char* line : {"LS(SOLD,1,CHRED)", "LS(SOLD,2,CHRED)", "LS(DASH,2,CHGRN)", "LS(DOTT,3,CHBLK)",
+                             "LS(SOLD,4,CHMGD)", "SL(3,CHBLK,SQUARE,MITER)", "SL(2,CHRED,BUTT,BEVEL)",
+                             "SL(5,CHGRN,ROUND,ROUND)", "LC(NAVARE51)", "LC(RECTRC09)", "LC(CTYARE51)"})
+        styles.push_back(Parse(line, false));
+    for (const char* area : {"AC(CHYLW,128);LS(SOLD,1,CHBLK)", "AC(CHGRN,64)", "AC(CHRED,255);LS(SOLD,2,CHBLK)",
+                             "AC(CHBLK,200);SL(4,CHRED,SQUARE,MITER)", "AC(LANDA,128);LC(CTNARE51)"})
+        styles.push_back(Parse(area, true));
+    MakeScene(styles, 400);
+    ExpectBandsDrawTheSame();
+}
+
+TEST_F(CorrectionBandsTest, BandsDrawTheShippedStylesAsOnePassDoes)
+{
+    std::vector<Styled> styles;
+    for (const std::uint8_t kind : {2, 3}) {
+        CompositeStyleList list(kind);
+        ASSERT_TRUE(list.ParseJson(std::string(CompositeStyleList::DefaultJson(kind))));
+        for (auto& entry : list.entries) {
+            if (!entry->instructions.empty()) styles.push_back({entry->name, std::move(entry->instructions), kind == 3});
+        }
+    }
+    ASSERT_GE(styles.size(), 10u);
+    MakeScene(styles, 400);
+    ExpectBandsDrawTheSame();
+}
+
+TEST_F(CorrectionBandsTest, AFrameThatIsDroppedStopsEveryBand)
+{
+    std::vector<Styled> styles;
+    styles.push_back(Parse("LS(SOLD,2,CHRED)", false));
+    MakeScene(styles, 60);
+    const auto inked = [](const std::vector<std::uint8_t>& pixels) {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < pixels.size(); i += 4) count += pixels[i] != 255 ? 1 : 0;
+        return count;
+    };
+    const std::size_t whole = inked(Draw(3));
+    // Each band stops after its first path.
+    const std::size_t dropped = inked(Draw(3, [] () noexcept { return true; }));
+    EXPECT_GT(dropped, 0u);
+    EXPECT_LT(dropped, whole / 4);
+}
+
+}  // namespace
+}  // namespace Tavrik::test
