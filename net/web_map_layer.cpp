@@ -370,8 +370,17 @@ void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
     }
     const WebMapMosaic& current = *map.mosaic;
     const MosaicArea next = AheadOf(need.inView, need.direction);
-    if (map.ahead.Busy() || !current.valid || !current.scaledValid || current.tilesChanged != need.tilesChanged ||
+    if (!current.valid || !current.scaledValid || current.tilesChanged != need.tilesChanged ||
         current.area.Contains(next) || Aborted()) {
+        return;
+    }
+    // One made for a pan that has turned back since lies the other way: left untaken, it would
+    // keep the one this pan needs from being started until the view leaves the current mosaic,
+    // whose draw would then compose and scale a mosaic itself.
+    if (map.ahead.Ready() && !map.ahead.Makes(next)) {
+        map.ahead.Recycle(map.ahead.Take());
+    }
+    if (map.ahead.Busy()) {
         return;
     }
     const IntPoint shown = AreaOnScreen(need.def, need.transform, next).Size();

@@ -392,6 +392,49 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
     SetChartProjection(nullptr);
 }
 
+// A pan that turns back while the view still lies in the current mosaic has the mosaic ahead of
+// its new way started at once: the one made the other way, done but never drawn, gives way to it
+// instead of leaving the draw that leaves the current mosaic to compose one itself.
+TEST_F(WebMapLayerTest, APanThatTurnsBackStartsTheMosaicAheadOfItsNewWay) {
+    testing::EnsureGuiApplication();
+    MercatorProjection sphere;
+    sphere.SetSphere();
+    SetChartProjection(&sphere);
+    WebMapDef def = Def("TurnBack", 0);
+    def.minZoom = 6;
+    def.maxZoom = 6;
+    ASSERT_TRUE(WebMapRegistry::Instance().AddOrReplace(0, def, true));
+    const std::shared_ptr<WebMap> map = WebMapRegistry::Instance().Find("TurnBack");
+    // Zoom 6 shrunk to three quarters: a view of about three by two tiles amid 64 columns, where
+    // the areas ahead of either way differ.
+    Chart chart;
+    chart.transform = ViewTransform();
+    chart.transform.Zoom(24);
+    chart.transform.originX = 256 + 100;
+    chart.transform.originY = 200 + 70;
+    chart.webMap = true;
+    ImageCanvas frame;
+    ASSERT_TRUE(frame.Resize(512, 400));
+    const auto panBy = [&](double dx) {
+        chart.transform.originX += dx;
+        frame.GetCanvas().BeginDraw();
+        DrawWebMapLayer(map, frame.GetCanvas(), chart, chart.transform, false);
+        frame.GetCanvas().EndDraw();
+    };
+    panBy(0);
+    const MosaicArea first = map->mosaic->area;
+    panBy(-1);
+    ASSERT_TRUE(map->ahead.Makes(first.Extended(2, 1, 4, 1)));
+    map->ahead.Finish(std::chrono::seconds(5));
+    ASSERT_TRUE(map->ahead.Ready());
+
+    panBy(2);
+    EXPECT_EQ(map->mosaic->area, first) << "the view's tiles are still those of the current mosaic";
+    EXPECT_TRUE(map->ahead.Makes(first.Extended(4, 1, 2, 1))) << "the next one lies ahead of the way back";
+    map->ahead.Wait();
+    SetChartProjection(nullptr);
+}
+
 // The tiles of the last changes are known until more changed than are kept.
 TEST(TileChanges, KnowsTheTilesOfTheLastChanges) {
     TileChanges changes;
