@@ -361,6 +361,16 @@ void NotePan(WebMap& map, MosaicNeed& need) {
     map.lastOriginY = transform.originY;
 }
 
+// Whether `area` holds tiles beyond `current` on a side the pan moves to.
+bool ReachesFurther(const MosaicArea& area, const MosaicArea& current, const PanDirection& direction) {
+    if (area.zoom != current.zoom) {
+        return false;
+    }
+    return (direction.columns > 0 && area.maxColumn > current.maxColumn) ||
+           (direction.columns < 0 && area.minColumn < current.minColumn) ||
+           (direction.rows > 0 && area.maxRow > current.maxRow) || (direction.rows < 0 && area.minRow < current.minRow);
+}
+
 // Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, unless the
 // current one covers them or one is being made. A magnified mosaic is drawn scaled each time and
 // gains nothing from it.
@@ -374,10 +384,11 @@ void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
         current.area.Contains(next) || Aborted()) {
         return;
     }
-    // One made for a pan that has turned back since lies the other way: left untaken, it would
-    // keep the one this pan needs from being started until the view leaves the current mosaic,
-    // whose draw would then compose and scale a mosaic itself.
-    if (map.ahead.Ready() && !map.ahead.Makes(next)) {
+    // One made for a pan that has turned back since holds nothing beyond the current mosaic on
+    // the side the pan now moves to: left untaken, it would keep the one this pan needs from
+    // being started until the view leaves the current mosaic, whose draw would then compose and
+    // scale a mosaic itself.
+    if (map.ahead.Ready() && !map.ahead.Makes(next) && !ReachesFurther(map.ahead.Area(), current.area, need.direction)) {
         map.ahead.Recycle(map.ahead.Take());
     }
     if (map.ahead.Busy()) {

@@ -421,16 +421,28 @@ TEST_F(WebMapLayerTest, APanThatTurnsBackStartsTheMosaicAheadOfItsNewWay) {
         DrawWebMapLayer(map, frame.GetCanvas(), chart, chart.transform, false);
         frame.GetCanvas().EndDraw();
     };
+    // A tile is 192 pixels wide; the view moves east as the origin goes west.
     panBy(0);
     const MosaicArea first = map->mosaic->area;
+    const MosaicArea eastOfFirst = first.Extended(2, 1, 4, 1);
     panBy(-1);
-    ASSERT_TRUE(map->ahead.Makes(first.Extended(2, 1, 4, 1)));
+    ASSERT_TRUE(map->ahead.Makes(eastOfFirst));
+    map->ahead.Finish(std::chrono::seconds(5));
+    panBy(-192);
+    ASSERT_EQ(map->mosaic->area, eastOfFirst) << "the view's new tiles come from the mosaic made ahead";
     map->ahead.Finish(std::chrono::seconds(5));
     ASSERT_TRUE(map->ahead.Ready());
+    const MosaicArea further = map->ahead.Area();
 
-    panBy(2);
-    EXPECT_EQ(map->mosaic->area, first) << "the view's tiles are still those of the current mosaic";
-    EXPECT_TRUE(map->ahead.Makes(first.Extended(4, 1, 2, 1))) << "the next one lies ahead of the way back";
+    panBy(-192);
+    EXPECT_EQ(map->mosaic->area, eastOfFirst);
+    EXPECT_TRUE(map->ahead.Ready());
+    EXPECT_EQ(map->ahead.Area(), further)
+        << "the next one, done, reaches further east than the mosaic drawn: kept for the draw that needs it";
+
+    panBy(192 + 2);
+    EXPECT_EQ(map->mosaic->area, eastOfFirst) << "the view's tiles are still those of the current mosaic";
+    EXPECT_TRUE(map->ahead.Makes(first.Extended(3, 1, 3, 1))) << "the next one lies ahead of the way back";
     map->ahead.Wait();
     SetChartProjection(nullptr);
 }
