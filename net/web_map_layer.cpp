@@ -371,9 +371,9 @@ bool ReachesFurther(const MosaicArea& area, const MosaicArea& current, const Pan
            (direction.rows > 0 && area.maxRow > current.maxRow) || (direction.rows < 0 && area.minRow < current.minRow);
 }
 
-// Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, unless the
-// current one covers them or one is being made. A magnified mosaic is drawn scaled each time and
-// gains nothing from it.
+// Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, once that
+// would reach further than the current one on a side the pan moves to, unless one is being made.
+// A magnified mosaic is drawn scaled each time and gains nothing from it.
 void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
     if (!need.panning) {
         return;
@@ -381,7 +381,7 @@ void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
     const WebMapMosaic& current = *map.mosaic;
     const MosaicArea next = AheadOf(need.inView, need.direction);
     if (!current.valid || !current.scaledValid || current.tilesChanged != need.tilesChanged ||
-        current.area.Contains(next) || Aborted()) {
+        !ReachesFurther(next, current.area, need.direction) || Aborted()) {
         return;
     }
     // One made for a pan that has turned back since holds nothing beyond the current mosaic on

@@ -434,13 +434,17 @@ TEST_F(WebMapLayerTest, APanThatTurnsBackStartsTheMosaicAheadOfItsNewWay) {
     ASSERT_TRUE(map->ahead.Ready());
     const MosaicArea further = map->ahead.Area();
 
-    panBy(-192);
-    EXPECT_EQ(map->mosaic->area, eastOfFirst);
-    EXPECT_TRUE(map->ahead.Ready());
-    EXPECT_EQ(map->ahead.Area(), further)
-        << "the next one, done, reaches further east than the mosaic drawn: kept for the draw that needs it";
-
-    panBy(192 + 2);
+    // On east by three more tiles, to the east edge of the mosaic drawn: the next one, done,
+    // reaches further east than it and is kept for the draw that needs it, not made again.
+    for (int tile = 2; tile <= 4; ++tile) {
+        panBy(-192);
+        EXPECT_EQ(map->mosaic->area, eastOfFirst) << tile;
+        EXPECT_TRUE(map->ahead.Ready()) << tile;
+        EXPECT_EQ(map->ahead.Area(), further) << tile;
+    }
+    panBy(2);
+    EXPECT_EQ(map->ahead.Area(), further) << "a turn whose tiles ahead the mosaic drawn holds starts nothing";
+    panBy(3 * 192);
     EXPECT_EQ(map->mosaic->area, eastOfFirst) << "the view's tiles are still those of the current mosaic";
     EXPECT_TRUE(map->ahead.Makes(first.Extended(3, 1, 3, 1))) << "the next one lies ahead of the way back";
     map->ahead.Wait();
