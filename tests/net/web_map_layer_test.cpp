@@ -70,6 +70,16 @@ Rgba PixelAt(Image& image, int x, int y) {
     return Rgba{p[2], p[1], p[0], p[3]};
 }
 
+// The chart's view of the world `zoom` times 512 pixels wide, with the world's middle at (356, 270)
+// on screen, in a view of 512 x 400 near it; it shows the web maps.
+void ShowWebMapNearTheMiddle(Chart& chart, double zoom) {
+    chart.transform = ViewTransform();
+    chart.transform.Zoom(zoom);
+    chart.transform.originX = 256 + 100;
+    chart.transform.originY = 200 + 70;
+    chart.webMap = true;
+}
+
 class WebMapLayerTest : public testing::RegistryFixture {};
 
 TEST_F(WebMapLayerTest, DrawsFreshAndExpiredTilesAndAsksForWhatIsMissingOrStale) {
@@ -322,11 +332,7 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
     // The world about 1,430 pixels wide: zoom 3's 2,048-pixel mosaic shrunk, a view of about
     // three by two tiles near the middle of the world.
     Chart chart;
-    chart.transform = ViewTransform();
-    chart.transform.Zoom(2.8);
-    chart.transform.originX = 256 + 100;
-    chart.transform.originY = 200 + 70;
-    chart.webMap = true;
+    ShowWebMapNearTheMiddle(chart, 2.8);
     ImageCanvas frame;
     ImageCanvas expected;
     ASSERT_TRUE(frame.Resize(512, 400));
@@ -408,11 +414,7 @@ TEST_F(WebMapLayerTest, APanThatTurnsBackStartsTheMosaicAheadOfItsNewWay) {
     // Zoom 6 shrunk to three quarters: a view of about three by two tiles amid 64 columns, where
     // the areas ahead of either way differ.
     Chart chart;
-    chart.transform = ViewTransform();
-    chart.transform.Zoom(24);
-    chart.transform.originX = 256 + 100;
-    chart.transform.originY = 200 + 70;
-    chart.webMap = true;
+    ShowWebMapNearTheMiddle(chart, 24);
     ImageCanvas frame;
     ASSERT_TRUE(frame.Resize(512, 400));
     const auto panBy = [&](double dx) {
