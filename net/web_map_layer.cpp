@@ -361,17 +361,37 @@ void NotePan(WebMap& map, MosaicNeed& need) {
     map.lastOriginY = transform.originY;
 }
 
-// Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, unless the
-// current one covers them or one is being made. A magnified mosaic is drawn scaled each time and
-// gains nothing from it.
+// Whether `area` holds tiles beyond `current` on a side the pan moves to.
+bool ReachesFurther(const MosaicArea& area, const MosaicArea& current, const PanDirection& direction) {
+    if (area.zoom != current.zoom) {
+        return false;
+    }
+    return (direction.columns > 0 && area.maxColumn > current.maxColumn) ||
+           (direction.columns < 0 && area.minColumn < current.minColumn) ||
+           (direction.rows > 0 && area.maxRow > current.maxRow) || (direction.rows < 0 && area.minRow < current.minRow);
+}
+
+// Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, once that
+// would reach further than the current one on a side the pan moves to, unless one is being made.
+// A magnified mosaic is drawn scaled each time and gains nothing from it.
 void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
     if (!need.panning) {
         return;
     }
     const WebMapMosaic& current = *map.mosaic;
     const MosaicArea next = AheadOf(need.inView, need.direction);
-    if (map.ahead.Busy() || !current.valid || !current.scaledValid || current.tilesChanged != need.tilesChanged ||
-        current.area.Contains(next) || Aborted()) {
+    if (!current.valid || !current.scaledValid || current.tilesChanged != need.tilesChanged ||
+        !ReachesFurther(next, current.area, need.direction) || Aborted()) {
+        return;
+    }
+    // One made for a pan that has turned back since holds nothing beyond the current mosaic on
+    // the side the pan now moves to: left untaken, it would keep the one this pan needs from
+    // being started until the view leaves the current mosaic, whose draw would then compose and
+    // scale a mosaic itself.
+    if (map.ahead.Ready() && !map.ahead.Makes(next) && !ReachesFurther(map.ahead.Area(), current.area, need.direction)) {
+        map.ahead.Recycle(map.ahead.Take());
+    }
+    if (map.ahead.Busy()) {
         return;
     }
     const IntPoint shown = AreaOnScreen(need.def, need.transform, next).Size();

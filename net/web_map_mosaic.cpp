@@ -5,6 +5,8 @@
 #include <chrono>
 #include <utility>
 
+#include "core/thread_priority.h"
+
 namespace Tavrik {
 
 std::shared_ptr<const Image> DecodedTiles::Find(const TileKey& tile)
@@ -108,7 +110,10 @@ void MosaicAhead::Start(const MosaicArea& area, Job make)
     building_->Invalidate();
     WebMapMosaic* into = building_.get();
     MosaicScratch* scratch = &scratch_;
-    job_ = std::async(std::launch::async, [into, scratch, make = std::move(make)] { return make(*into, *scratch); });
+    job_ = std::async(std::launch::async, [into, scratch, make = std::move(make)] {
+        LowerThreadPriority();
+        return make(*into, *scratch);
+    });
 }
 
 bool MosaicAhead::Ready() const

@@ -160,6 +160,8 @@ public:
     bool Ready() const;
     // Whether a job was started, and not taken yet, for an area that holds `tiles`.
     bool Makes(const MosaicArea& tiles) const noexcept { return Busy() && area_.Contains(tiles); }
+    // The area of the job last started.
+    const MosaicArea& Area() const noexcept { return area_; }
     // Starts `make` of the mosaic of `area` on a worker thread on the spare mosaic (or a new one);
     // nothing while busy.
     void Start(const MosaicArea& area, Job make);

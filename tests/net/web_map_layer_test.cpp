@@ -70,6 +70,16 @@ Rgba PixelAt(Image& image, int x, int y) {
     return Rgba{p[2], p[1], p[0], p[3]};
 }
 
+// The chart's view of the world `zoom` times 512 pixels wide, with the world's middle at (356, 270)
+// on screen, in a view of 512 x 400 near it; it shows the web maps.
+void ShowWebMapNearTheMiddle(Chart& chart, double zoom) {
+    chart.transform = ViewTransform();
+    chart.transform.Zoom(zoom);
+    chart.transform.originX = 256 + 100;
+    chart.transform.originY = 200 + 70;
+    chart.webMap = true;
+}
+
 class WebMapLayerTest : public testing::RegistryFixture {};
 
 TEST_F(WebMapLayerTest, DrawsFreshAndExpiredTilesAndAsksForWhatIsMissingOrStale) {
@@ -322,11 +332,7 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
     // The world about 1,430 pixels wide: zoom 3's 2,048-pixel mosaic shrunk, a view of about
     // three by two tiles near the middle of the world.
     Chart chart;
-    chart.transform = ViewTransform();
-    chart.transform.Zoom(2.8);
-    chart.transform.originX = 256 + 100;
-    chart.transform.originY = 200 + 70;
-    chart.webMap = true;
+    ShowWebMapNearTheMiddle(chart, 2.8);
     ImageCanvas frame;
     ImageCanvas expected;
     ASSERT_TRUE(frame.Resize(512, 400));
@@ -389,6 +395,61 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
         EXPECT_LT(differing, PixelsOf(frame.GetImage()).size() * 3 / 100) << "after a pan by " << dx;
     }
     frame.GetImage().SavePng(std::string(TAVRIK_BINARY_DIR) + "/web_map_ahead.png");
+    SetChartProjection(nullptr);
+}
+
+// A pan that turns back while the view still lies in the current mosaic has the mosaic ahead of
+// its new way started at once: the one made the other way, done but never drawn, gives way to it
+// instead of leaving the draw that leaves the current mosaic to compose one itself.
+TEST_F(WebMapLayerTest, APanThatTurnsBackStartsTheMosaicAheadOfItsNewWay) {
+    testing::EnsureGuiApplication();
+    MercatorProjection sphere;
+    sphere.SetSphere();
+    SetChartProjection(&sphere);
+    WebMapDef def = Def("TurnBack", 0);
+    def.minZoom = 6;
+    def.maxZoom = 6;
+    ASSERT_TRUE(WebMapRegistry::Instance().AddOrReplace(0, def, true));
+    const std::shared_ptr<WebMap> map = WebMapRegistry::Instance().Find("TurnBack");
+    // Zoom 6 shrunk to three quarters: a view of about three by two tiles amid 64 columns, where
+    // the areas ahead of either way differ.
+    Chart chart;
+    ShowWebMapNearTheMiddle(chart, 24);
+    ImageCanvas frame;
+    ASSERT_TRUE(frame.Resize(512, 400));
+    const auto panBy = [&](double dx) {
+        chart.transform.originX += dx;
+        frame.GetCanvas().BeginDraw();
+        DrawWebMapLayer(map, frame.GetCanvas(), chart, chart.transform, false);
+        frame.GetCanvas().EndDraw();
+    };
+    // A tile is 192 pixels wide; the view moves east as the origin goes west.
+    panBy(0);
+    const MosaicArea first = map->mosaic->area;
+    const MosaicArea eastOfFirst = first.Extended(2, 1, 4, 1);
+    panBy(-1);
+    ASSERT_TRUE(map->ahead.Makes(eastOfFirst));
+    map->ahead.Finish(std::chrono::seconds(5));
+    panBy(-192);
+    ASSERT_EQ(map->mosaic->area, eastOfFirst) << "the view's new tiles come from the mosaic made ahead";
+    map->ahead.Finish(std::chrono::seconds(5));
+    ASSERT_TRUE(map->ahead.Ready());
+    const MosaicArea further = map->ahead.Area();
+
+    // On east by three more tiles, to the east edge of the mosaic drawn: the next one, done,
+    // reaches further east than it and is kept for the draw that needs it, not made again.
+    for (int tile = 2; tile <= 4; ++tile) {
+        panBy(-192);
+        EXPECT_EQ(map->mosaic->area, eastOfFirst) << tile;
+        EXPECT_TRUE(map->ahead.Ready()) << tile;
+        EXPECT_EQ(map->ahead.Area(), further) << tile;
+    }
+    panBy(2);
+    EXPECT_EQ(map->ahead.Area(), further) << "a turn whose tiles ahead the mosaic drawn holds starts nothing";
+    panBy(3 * 192);
+    EXPECT_EQ(map->mosaic->area, eastOfFirst) << "the view's tiles are still those of the current mosaic";
+    EXPECT_TRUE(map->ahead.Makes(first.Extended(3, 1, 3, 1))) << "the next one lies ahead of the way back";
+    map->ahead.Wait();
     SetChartProjection(nullptr);
 }
 
