@@ -117,6 +117,10 @@ void WebMap::ForgetPending(const TileKey& tile) {
 
 bool WebMap::AChartWaitsFor(const TileKey& tile) {
     std::lock_guard lock(mutex);
+    return AChartWaitsForLocked(tile);
+}
+
+bool WebMap::AChartWaitsForLocked(const TileKey& tile) const {
     return std::any_of(pending.begin(), pending.end(), [&](const auto& entry) { return entry.second.count(tile) != 0; });
 }
 

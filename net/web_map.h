@@ -55,8 +55,9 @@ public:
     // Drops the tile from every chart's pending set.
     void ForgetPending(const TileKey& tile);
     // Whether a chart waits for the tile: only then is a downloaded tile's picture worth decoding
-    // before a frame asks for it.
+    // before a frame asks for it. The second form is for a caller that holds the mutex.
     bool AChartWaitsFor(const TileKey& tile);
+    bool AChartWaitsForLocked(const TileKey& tile) const;
 
     std::int32_t id = 0;
     bool baseMap = true;

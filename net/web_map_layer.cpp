@@ -211,13 +211,9 @@ void UpdateDownloads(const std::shared_ptr<WebMap>& map, Chart& chart, const std
         at = listed ? std::next(at) : map->pending.erase(at);
     }
     std::set<TileKey>& mine = map->pending[&chart];
-    const auto anyChartWaits = [&](const TileKey& tile) {
-        return std::any_of(map->pending.begin(), map->pending.end(),
-                           [&](const auto& entry) { return entry.second.count(tile) != 0; });
-    };
     TaskManager& tasks = TaskManager::Instance();
     for (const TileKey& tile : downloads) {
-        if (anyChartWaits(tile)) {
+        if (map->AChartWaitsForLocked(tile)) {
             mine.erase(tile);
             continue;
         }

@@ -53,12 +53,6 @@ void DrawPointCorrection(const IntPoint& at, const InstList& instructions, const
     if (label != nullptr && !label->text.empty()) DrawLabel(at, *label);
 }
 
-void DrawCorrectionPath(Canvas& canvas, const IntPoint* points, std::int32_t count, const InstList& instructions,
-                        bool area)
-{
-    DrawStyleInstructions(*g_symbolRenderer, canvas, instructions, points, count, area);
-}
-
 void CCORLyr::Draw(Canvas& canvas, Chart&, const ViewTransform& transform)
 {
     if (g_symbolRenderer == nullptr || g_textStyle == nullptr || !g_correctionRecords.loaded) return;

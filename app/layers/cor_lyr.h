@@ -39,8 +39,5 @@ private:
 
 // A point correction's symbols at a screen point, then its label when it has one.
 void DrawPointCorrection(const IntPoint& at, const InstList& instructions, const PointLabelStyle* label);
-// A line or a closed area ring drawn with every instruction of its style.
-void DrawCorrectionPath(Canvas& canvas, const IntPoint* points, std::int32_t count, const InstList& instructions,
-                        bool area);
 
 }  // namespace Tavrik
