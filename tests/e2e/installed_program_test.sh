@@ -41,13 +41,28 @@ icon="$prefix/share/icons/hicolor/128x128/apps/vostrafel.png"
 desktop-file-validate "$entry" || fail "the menu entry does not validate"
 
 # --- a display of our own ---------------------------------------------------------------------
-# No access control: the program may run as another user than the display's owner. The server
-# picks a free display number and writes it to the file.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -ac 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-display=":$(head -1 "$work/display")"
+# No access control: the program may run as another user than the display's owner. A display
+# number is asked for explicitly, so that the server takes the number's lock file: with a number
+# of its own choosing (-displayfd) it takes none, and a server started or stopped beside it by
+# another test can unlink its socket.
+display=
+for number in $(seq 70 79); do
+  [ -e "/tmp/.X$number-lock" ] && continue
+  Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp -ac >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    { [ -S "/tmp/.X11-unix/X$number" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; } && break
+    sleep 0.1
+  done
+  if kill -0 "$xvfb_pid" 2>/dev/null && DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1; then
+    display=":$number"
+    break
+  fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+done
+[ -n "$display" ] || fail "Xvfb did not start on any of :70-:79"
 
 # --- the program's own folder is not the user's to write --------------------------------------
 home="$work/home"

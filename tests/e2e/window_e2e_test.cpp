@@ -203,34 +203,18 @@ TEST(WindowEndToEnd, StartsDrawsAndClosesOnRequestWithTheViewSaved)
     XCloseDisplay(display);
 }
 
-// An X server of the test's own, on a display number it picks (-displayfd); stopped at the end.
+// An X server of the test's own, stopped at the end. Its display number is asked for explicitly,
+// so that the server takes the number's lock file: with a number of its own choosing
+// (-displayfd) it takes none, and its going away could unlink the socket of a server another
+// test started on the same number meanwhile.
 class OwnXServer {
 public:
     OwnXServer()
     {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        std::string xvfb = "Xvfb";
-        std::string displayfd = "-displayfd";
-        std::string screen = "-screen";
-        std::string number = "0";
-        std::string size = "1024x768x24";
-        std::string noTcp = "-nolisten";
-        std::string tcp = "tcp";
-        char* argv[] = {xvfb.data(), displayfd.data(), fd.data(), screen.data(), number.data(), size.data(),
-                        noTcp.data(), tcp.data(), nullptr};
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string digits;
-        char c = 0;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') digits += c;
-        close(fds[0]);
-        if (!digits.empty()) name_ = ":" + digits;
+        for (int number = kFirstDisplay; number < kFirstDisplay + kDisplays && name_.empty(); ++number) {
+            if (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+            Start(number);
+        }
     }
     ~OwnXServer() { Stop(); }
 
@@ -244,6 +228,41 @@ public:
     }
 
 private:
+    static constexpr int kFirstDisplay = 60;
+    static constexpr int kDisplays = 10;
+
+    void Start(int number)
+    {
+        std::string xvfb = "Xvfb";
+        std::string display = ":" + std::to_string(number);
+        std::string screen = "-screen";
+        std::string screenNumber = "0";
+        std::string size = "1024x768x24";
+        std::string noTcp = "-nolisten";
+        std::string tcp = "tcp";
+        char* argv[] = {xvfb.data(), display.data(), screen.data(), screenNumber.data(), size.data(),
+                        noTcp.data(), tcp.data(), nullptr};
+        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv, environ) != 0) {
+            pid_ = -1;
+            return;
+        }
+        // Up once it answers; a server that found the number taken exits instead.
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < deadline) {
+            if (waitpid(pid_, nullptr, WNOHANG) != 0) {
+                pid_ = -1;
+                return;
+            }
+            if (Display* probe = XOpenDisplay(display.c_str())) {
+                XCloseDisplay(probe);
+                name_ = display;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        Stop();
+    }
+
     pid_t pid_ = -1;
     std::string name_;
 };
