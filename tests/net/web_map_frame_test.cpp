@@ -187,7 +187,9 @@ TEST_F(WebMapFrames, FirstFrameDownloadsNearestFirstAtMostEightAtOnce) {
 }
 
 TEST_F(WebMapFrames, ChartsShareDownloadsAndCancelOnlyWhatNoneWaitsFor) {
-    StartStandin({"--tile-delay-ms", "300"});
+    // Each answer waits long enough that no download of the first view ends while both charts
+    // draw and scroll away, even in a sanitizer build on a loaded machine.
+    StartStandin({"--tile-delay-ms", "1500"});
     auto map = Register(StandinDef("Road", kPlainRoadPath));
     Chart first, second;
     for (Chart* chart : {&first, &second}) {
