@@ -8,6 +8,7 @@
 
 #include "portrayal/frames/image_canvas.h"
 #include "portrayal/frames/render_state.h"
+#include "portrayal/frames/tile_workers.h"
 #include "portrayal/tiles/render_tile_cache.h"
 #include "portrayal/tiles/render_tiles.h"
 #include "portrayal/view/chart.h"
@@ -48,9 +49,9 @@ bool Aborted() noexcept { return RenderThread::AbortRequested(); }
 class FrameDrawer {
 public:
     FrameDrawer(ChartRenderState& state, std::vector<std::uint64_t>& tiles, ImageCanvas& tileCanvas,
-                RenderTileSet& tileSet)
+                RenderTileSet& tileSet, TileWorkers* workers)
         : state_(state), view_(state.Owner()), tiles_(tiles), tileCanvas_(tileCanvas), tileSet_(tileSet),
-          hooks_(GetFrameRenderHooks()), cache_(g_renderTileCache) {}
+          workers_(workers), hooks_(GetFrameRenderHooks()), cache_(g_renderTileCache) {}
 
     bool Draw();
 
@@ -89,7 +90,14 @@ private:
     void DrawLayersOnBase();
     void ComposeCachedTiles();
     void DrawMissingTiles();
-    void StoreTile(std::uint64_t tile, bool drawn);
+    // The missing tiles on the workers and this thread; false, drawing nothing, when they cannot
+    // be drawn side by side.
+    bool DrawMissingTilesSideBySide();
+    // One tile pass on `target`; true when it drew anything.
+    bool DrawTile(std::uint64_t tile, ImageCanvas& target) const;
+    // A missing tile just drawn on `canvas`, on screen and into the cache.
+    void TakeTile(std::uint64_t tile, ImageCanvas& canvas, bool drawn);
+    void StoreTile(std::uint64_t tile, bool drawn, Image& image);
     void RebuildBase();
     // Back = base, so that the front can be composed again from the rebuilt base.
     void CopyBaseToBack();
@@ -114,6 +122,7 @@ private:
     std::vector<std::uint64_t>& tiles_;
     ImageCanvas& tileCanvas_;
     RenderTileSet& tileSet_;
+    TileWorkers* workers_;
     const FrameRenderHooks& hooks_;
     RenderTileCache* cache_;
     Rgba background_;
@@ -423,25 +432,64 @@ void FrameDrawer::ComposeCachedTiles() {
 }
 
 void FrameDrawer::DrawMissingTiles() {
+    if (DrawMissingTilesSideBySide()) {
+        return;
+    }
     for (const std::uint64_t tile : tiles_) {
         if (Aborted()) {
             return;
         }
-        Canvas& canvas = tileCanvas_.GetCanvas();
-        canvas.BeginDraw();
-        const bool drawn = hooks_.tilePass && hooks_.tilePass(state_.snapshot, canvas, TileColumn(tile), TileRow(tile),
-                                                              kTransparent, tileSize_);
-        canvas.EndDraw();
+        const bool drawn = DrawTile(tile, tileCanvas_);
         if (Aborted()) {
             return;
         }
-        Compose(tile, drawn ? &tileCanvas_.GetImage() : nullptr);
-        view_.frameReady = true;
-        StoreTile(tile, drawn);
+        TakeTile(tile, tileCanvas_, drawn);
     }
 }
 
-void FrameDrawer::StoreTile(std::uint64_t tile, bool drawn) {
+bool FrameDrawer::DrawTile(std::uint64_t tile, ImageCanvas& target) const {
+    Canvas& canvas = target.GetCanvas();
+    canvas.BeginDraw();
+    const bool drawn = hooks_.tilePass && hooks_.tilePass(state_.snapshot, canvas, TileColumn(tile), TileRow(tile),
+                                                          kTransparent, tileSize_);
+    canvas.EndDraw();
+    return drawn;
+}
+
+bool FrameDrawer::DrawMissingTilesSideBySide() {
+    const std::int32_t workers = workers_ != nullptr ? workers_->WorkersFor(tiles_.size()) : 0;
+    if (workers == 0 || !hooks_.tilePass || !hooks_.prepareSharedTiles || !hooks_.enterTileWorker ||
+        !hooks_.leaveTileWorker || !hooks_.endSharedTiles) {
+        return false;
+    }
+    if (!hooks_.prepareSharedTiles(state_.snapshot, tiles_, tileSize_, workers)) {
+        hooks_.endSharedTiles();
+        return false;
+    }
+    TileWorkers::Run run;
+    run.enter = hooks_.enterTileWorker;
+    run.leave = hooks_.leaveTileWorker;
+    run.draw = [this](std::int32_t index, ImageCanvas& canvas) {
+        return DrawTile(tiles_[static_cast<std::size_t>(index)], canvas);
+    };
+    run.take = [this](std::int32_t index, ImageCanvas& canvas, bool drawn) {
+        if (!Aborted()) {
+            TakeTile(tiles_[static_cast<std::size_t>(index)], canvas, drawn);
+        }
+    };
+    run.stop = Aborted;
+    workers_->Draw(static_cast<std::int32_t>(tiles_.size()), workers, tileSize_, tileCanvas_, run);
+    hooks_.endSharedTiles();
+    return true;
+}
+
+void FrameDrawer::TakeTile(std::uint64_t tile, ImageCanvas& canvas, bool drawn) {
+    Compose(tile, drawn ? &canvas.GetImage() : nullptr);
+    view_.frameReady = true;
+    StoreTile(tile, drawn, canvas.GetImage());
+}
+
+void FrameDrawer::StoreTile(std::uint64_t tile, bool drawn, Image& image) {
     if (cache_ == nullptr) {
         return;
     }
@@ -450,7 +498,7 @@ void FrameDrawer::StoreTile(std::uint64_t tile, bool drawn) {
         // Held, the tile is coded after the frame is on screen; the tile canvas gets other pixels,
         // which the next tile pass clears.
         ImageLock pixels;
-        if (!cache_->Hold(group, tile, tileCanvas_.GetImage()) && pixels.Lock(&tileCanvas_.GetImage()) &&
+        if (!cache_->Hold(group, tile, image) && pixels.Lock(&image) &&
             pixels.Stride() == static_cast<std::uint32_t>(tileSize_) * 4) {
             cache_->Insert(group, tile, pixels.Data());
         }
@@ -587,8 +635,8 @@ void FrameDrawer::ClearDirty() {
 }  // namespace
 
 bool RenderFrame(ChartRenderState& state, std::vector<std::uint64_t>& tiles, ImageCanvas& tileCanvas,
-                 RenderTileSet& tileSet) {
-    return FrameDrawer(state, tiles, tileCanvas, tileSet).Draw();
+                 RenderTileSet& tileSet, TileWorkers* workers) {
+    return FrameDrawer(state, tiles, tileCanvas, tileSet, workers).Draw();
 }
 
 }  // namespace Tavrik

@@ -27,6 +27,7 @@ class Canvas;
 class Chart;
 class ChartRenderState;
 class ImageCanvas;
+class TileWorkers;
 struct RenderTileSet;
 
 struct FrameRenderHooks {
@@ -43,6 +44,18 @@ struct FrameRenderHooks {
         drawWebMaps;
     std::function<bool()> hasOverlayWebMap;
     std::function<bool()> baseWebMapPending;
+    // Tiles drawn side by side: `prepareSharedTiles`, on the render thread, readies what the tile
+    // passes of `tiles` share so that `workers` threads can draw them beside it, false when they
+    // must be drawn one after another; a worker thread calls `enterTileWorker` with its index
+    // before its tile passes and `leaveTileWorker` after them; `endSharedTiles`, on the render
+    // thread once every worker is done, returns to drawing tiles alone. Without them a frame
+    // draws its tiles one after another.
+    std::function<bool(const ViewTransform& transform, const std::vector<std::uint64_t>& tiles, std::int32_t tileSize,
+                       std::int32_t workers)>
+        prepareSharedTiles;
+    std::function<void(std::int32_t index)> enterTileWorker;
+    std::function<void()> leaveTileWorker;
+    std::function<void()> endSharedTiles;
 };
 
 FrameRenderHooks& GetFrameRenderHooks();
@@ -54,9 +67,10 @@ extern std::int32_t g_tilesInserted;
 
 // Draws one frame of the state's view. True when the view needs no further work now (done,
 // nothing to do, or its images cannot be made, which marks the state so the render loop waits
-// before it tries again); false when the frame was dropped or is incomplete.
+// before it tries again); false when the frame was dropped or is incomplete. With `workers`,
+// a frame that misses several tiles draws them side by side.
 bool RenderFrame(ChartRenderState& state, std::vector<std::uint64_t>& tiles, ImageCanvas& tileCanvas,
-                 RenderTileSet& tileSet);
+                 RenderTileSet& tileSet, TileWorkers* workers = nullptr);
 
 // Tiles that may go into the cache between two trims: an eighth of the stored budget, at least 8.
 std::int32_t TilesBetweenTrims(std::int32_t tileSize) noexcept;

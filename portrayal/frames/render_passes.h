@@ -1,10 +1,12 @@
 // The two render passes of a chart frame, run by the frame renderer on the render thread:
 // the label pass over the whole view (texts and the symbols placed with them, then the cell
-// frames) and the tile pass that draws the geometry of the charts into one render tile.
+// frames) and the tile pass that draws the geometry of the charts into one render tile; the
+// tiles of a frame may be drawn side by side on threads beside the render thread.
 #pragma once
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 #include "ui/canvas/canvas_types.h"
 
@@ -24,7 +26,21 @@ void RenderLabelPass(Chart& chart, const ViewTransform& transform, Canvas& canva
 bool RenderTilePass(const ViewTransform& transform, Canvas& canvas, std::int32_t column, std::int32_t row,
                     Rgba clear, std::int32_t tileSize);
 
-// Installs both passes as the frame renderer's hooks.
+// Tile passes side by side. Prepare, on the render thread, readies what the tile passes of
+// `tiles` share: each tile's cells, every one of them opened with its rule table, and a symbol
+// renderer for each of `workers` threads matched to the render thread's. False when they must be
+// drawn one after another: a user-data source among the cells (one database connection each),
+// more cells than stay open at once, a damaged cell, no renderer, or an abandoned frame. Until
+// End, the render thread's tile passes use what was readied, as do those of a worker thread
+// between Enter (with its index) and Leave. Release frees the workers' renderers.
+bool PrepareSharedTilePasses(const ViewTransform& transform, const std::vector<std::uint64_t>& tiles,
+                             std::int32_t tileSize, std::int32_t workers);
+void EnterTilePassWorker(std::int32_t index);
+void LeaveTilePassWorker();
+void EndSharedTilePasses();
+void ReleaseTilePassWorkers();
+
+// Installs the passes as the frame renderer's hooks.
 void InstallRenderPasses();
 
 }  // namespace Tavrik
