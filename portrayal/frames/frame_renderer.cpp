@@ -448,6 +448,9 @@ void FrameDrawer::DrawMissingTiles() {
 }
 
 bool FrameDrawer::DrawTile(std::uint64_t tile, ImageCanvas& target) const {
+    // A tile canvas whose pixels the cache exchanged keeps the opacity of the tile it received;
+    // a tile with gaps drawn over it must not be composed as opaque rows.
+    target.GetImage().SetOpaque(false);
     Canvas& canvas = target.GetCanvas();
     canvas.BeginDraw();
     const bool drawn = hooks_.tilePass && hooks_.tilePass(state_.snapshot, canvas, TileColumn(tile), TileRow(tile),
@@ -604,6 +607,7 @@ int FrameDrawer::FetchTile(RenderTileCache::Group* group, std::uint64_t tile, co
         image = decoded;
     } else if (kind == kTileOneColour || kind == kTileStored) {
         pixels.UploadToDevice();
+        tileCanvas_.GetImage().SetOpaque(false);
     }
     return kind;
 }

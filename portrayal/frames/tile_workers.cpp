@@ -17,7 +17,9 @@ constexpr std::chrono::milliseconds kStopPoll{1};
 
 }  // namespace
 
-TileWorkers::TileWorkers() : limit_(std::clamp(AvailableProcessors() - 1, 0, kMostWorkers)) {
+std::int32_t TileWorkers::DefaultLimit() noexcept { return std::clamp(AvailableProcessors() - 1, 0, kMostWorkers); }
+
+TileWorkers::TileWorkers(std::int32_t limit) : limit_(std::max(0, limit)) {
     workers_.reserve(static_cast<std::size_t>(limit_));
 }
 
@@ -77,7 +79,7 @@ void TileWorkers::Draw(std::int32_t count, std::int32_t workers, std::int32_t ti
                 abandoned = true;
                 break;
             }
-            if (ownCanvasFree && next_ < count_) {
+            if (ownCanvasFree && CanHandOut()) {
                 const std::int32_t index = next_++;
                 lock.unlock();
                 const bool drawn = run.draw(index, canvas);
@@ -128,7 +130,7 @@ void TileWorkers::Work(std::int32_t index) {
         lock.lock();
         while (ready) {
             wake_.wait(lock, [&] { return !CanHandOut() || self.canvasFree; });
-            if (!CanHandOut()) {
+            if (!CanHandOut() || run.stop()) {
                 break;
             }
             const std::int32_t tile = next_++;

@@ -37,8 +37,11 @@ public:
         std::function<bool()> stop;
     };
 
-    // At most the processors this process may run on, less the render thread, and at most 8.
-    TileWorkers();
+    // The most worker threads by default: the processors this process may run on, less the
+    // render thread, and at most 8.
+    static std::int32_t DefaultLimit() noexcept;
+
+    explicit TileWorkers(std::int32_t limit = DefaultLimit());
     ~TileWorkers();
     TileWorkers(const TileWorkers&) = delete;
     TileWorkers& operator=(const TileWorkers&) = delete;
