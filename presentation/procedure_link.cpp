@@ -20,7 +20,11 @@ const OECFile::AreaData& EmptyAreaData() noexcept {
 
 }  // namespace
 
-void SetProcedureLink(const ProcedureLink& link) noexcept { installed = link; }
+void SetProcedureLink(const ProcedureLink& link) noexcept {
+    if (!(installed == link)) {
+        installed = link;
+    }
+}
 
 const OECFile::LineData& CurrentLineData() noexcept {
     return installed.lineData != nullptr ? *installed.lineData() : EmptyLineData();

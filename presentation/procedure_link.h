@@ -23,9 +23,13 @@ struct ProcedureLink {
     const OecSoundingEntry* (*currentSounding)() = nullptr;
     bool (*isFeatureVisible)(std::uint8_t category, std::int32_t scaleMinimum, std::int32_t viewingGroup) = nullptr;
     int (*formatText256)(char (&buffer)[256], const char* format, ...) = nullptr;
+
+    bool operator==(const ProcedureLink&) const = default;
 };
 
 // Installed by the engine before its threads call a procedure; read on every drawing thread.
+// Installing the link already installed writes nothing, so draw lists made on the drawing threads
+// may install it again.
 void SetProcedureLink(const ProcedureLink& link) noexcept;
 
 // The installed state, or the empty stand-ins above.
