@@ -41,8 +41,9 @@ bool Aborted() noexcept { return RenderThread::AbortRequested(); }
 //      the old picture moved or scaled to the new view;
 //   3. the tiles that cover the snapshot, nearest the centre first;
 //   4. a layers-only frame over the finished chart picture (LayersOnlyFrame), or a full frame
-//      (FullFrame): background, label layer, layers, cached tiles, missing tiles, then the
-//      complete chart picture rebuilt for the next layers-only frame. A full frame whose tiles
+//      (FullFrame): background, label layer, layers, cached tiles, missing tiles (side by side
+//      on the worker threads when there are several and the passes allow it), then the complete
+//      chart picture rebuilt for the next layers-only frame. A full frame whose tiles
 //      are all cached (most frames of a pan) builds the chart picture at once and shows it with
 //      the layers over it (FrameFromCache): nothing is slow enough there to be worth showing in
 //      steps.

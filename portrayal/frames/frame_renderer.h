@@ -5,7 +5,9 @@
 // each finished tile into the front image under g_renderMutex so the window shows progress. The
 // per-tile content is cached (the rendered-tile cache); the label layer is drawn once per full
 // frame over the whole view so labels are never cut at tile edges; a redraw that concerns only
-// the layers over the chart reuses the finished chart picture.
+// the layers over the chart reuses the finished chart picture. Given worker threads, a frame
+// draws its missing tiles side by side (tile_workers.h) and still composes and caches them in
+// the same order.
 //
 // The passes that draw chart content and the web maps belong to higher parts of the program;
 // they reach the renderer through FrameRenderHooks, installed while the render thread is paused
