@@ -91,9 +91,13 @@ private:
     void DrawLayersOnBase();
     void ComposeCachedTiles();
     void DrawMissingTiles();
-    // The missing tiles on the workers and this thread; false, drawing nothing, when they cannot
-    // be drawn side by side.
-    bool DrawMissingTilesSideBySide();
+    // The tiles the cache lacks, handed to the workers to be drawn while this thread draws the
+    // background, the label layer and the layers (`beforeLabels`) or once it has; nothing when
+    // they are to be drawn one after another.
+    void StartMissingTiles(bool beforeLabels);
+    // Draws on this thread too and takes the started tiles in order; false when none were started.
+    // Every frame that started them finishes them, abandoned or not.
+    bool FinishMissingTiles();
     // One tile pass on `target`; true when it drew anything.
     bool DrawTile(std::uint64_t tile, ImageCanvas& target) const;
     // A missing tile just drawn on `canvas`, on screen and into the cache.
@@ -124,6 +128,10 @@ private:
     ImageCanvas& tileCanvas_;
     RenderTileSet& tileSet_;
     TileWorkers* workers_;
+    // The tiles started on the workers, in the frame's order, and what the workers do with them.
+    std::vector<std::uint64_t> started_;
+    TileWorkers::Run run_;
+    bool tilesStarted_ = false;
     const FrameRenderHooks& hooks_;
     RenderTileCache* cache_;
     Rgba background_;
@@ -319,6 +327,9 @@ bool FrameDrawer::FullFrame() {
         return FrameFromCache();
     }
     if (!Aborted()) {
+        StartMissingTiles(true);
+    }
+    if (!Aborted()) {
         DrawBackground();
     }
     if (!Aborted()) {
@@ -331,6 +342,7 @@ bool FrameDrawer::FullFrame() {
         ComposeCachedTiles();
         DrawMissingTiles();
     }
+    FinishMissingTiles();
     if (!Aborted()) {
         ClearDirty();
         state_.layersOnly = true;
@@ -433,8 +445,12 @@ void FrameDrawer::ComposeCachedTiles() {
 }
 
 void FrameDrawer::DrawMissingTiles() {
-    if (DrawMissingTilesSideBySide()) {
-        return;
+    if (!tilesStarted_) {
+        StartMissingTiles(false);
+    }
+    if (FinishMissingTiles()) {
+        // A tile the cache held when the workers started but could not decode since.
+        std::erase_if(tiles_, [this](std::uint64_t tile) { return std::find(started_.begin(), started_.end(), tile) != started_.end(); });
     }
     for (const std::uint64_t tile : tiles_) {
         if (Aborted()) {
@@ -460,29 +476,46 @@ bool FrameDrawer::DrawTile(std::uint64_t tile, ImageCanvas& target) const {
     return drawn;
 }
 
-bool FrameDrawer::DrawMissingTilesSideBySide() {
-    const std::int32_t workers = workers_ != nullptr ? workers_->WorkersFor(tiles_.size()) : 0;
+void FrameDrawer::StartMissingTiles(bool beforeLabels) {
+    started_.clear();
+    const RenderTileCache::Group* group = cache_ != nullptr ? cache_->GetGroup(tileSet_.groupKey, false) : nullptr;
+    for (const std::uint64_t tile : tileSet_.tiles) {
+        if (group == nullptr || group->Find(tile, nullptr, nullptr) == kTileAbsent) {
+            started_.push_back(tile);
+        }
+    }
+    const std::int32_t workers = workers_ != nullptr ? workers_->WorkersFor(started_.size()) : 0;
     if (workers == 0 || !hooks_.tilePass || !hooks_.prepareSharedTiles || !hooks_.enterTileWorker ||
         !hooks_.leaveTileWorker || !hooks_.endSharedTiles) {
-        return false;
+        started_.clear();
+        return;
     }
-    if (!hooks_.prepareSharedTiles(state_.snapshot, tiles_, tileSize_, workers)) {
+    if (!hooks_.prepareSharedTiles(state_.snapshot, started_, tileSize_, workers, beforeLabels ? &view_ : nullptr)) {
         hooks_.endSharedTiles();
-        return false;
+        started_.clear();
+        return;
     }
-    TileWorkers::Run run;
-    run.enter = hooks_.enterTileWorker;
-    run.leave = hooks_.leaveTileWorker;
-    run.draw = [this](std::int32_t index, ImageCanvas& canvas) {
-        return DrawTile(tiles_[static_cast<std::size_t>(index)], canvas);
+    run_.enter = hooks_.enterTileWorker;
+    run_.leave = hooks_.leaveTileWorker;
+    run_.draw = [this](std::int32_t index, ImageCanvas& canvas) {
+        return DrawTile(started_[static_cast<std::size_t>(index)], canvas);
     };
-    run.take = [this](std::int32_t index, ImageCanvas& canvas, bool drawn) {
+    run_.take = [this](std::int32_t index, ImageCanvas& canvas, bool drawn) {
         if (!Aborted()) {
-            TakeTile(tiles_[static_cast<std::size_t>(index)], canvas, drawn);
+            TakeTile(started_[static_cast<std::size_t>(index)], canvas, drawn);
         }
     };
-    run.stop = Aborted;
-    workers_->Draw(static_cast<std::int32_t>(tiles_.size()), workers, tileSize_, tileCanvas_, run);
+    run_.stop = Aborted;
+    workers_->Start(static_cast<std::int32_t>(started_.size()), workers, tileSize_, run_);
+    tilesStarted_ = true;
+}
+
+bool FrameDrawer::FinishMissingTiles() {
+    if (!tilesStarted_) {
+        return false;
+    }
+    tilesStarted_ = false;
+    workers_->Finish(tileCanvas_);
     hooks_.endSharedTiles();
     return true;
 }

@@ -47,13 +47,14 @@ struct FrameRenderHooks {
     std::function<bool()> hasOverlayWebMap;
     std::function<bool()> baseWebMapPending;
     // Tiles drawn side by side: `prepareSharedTiles`, on the render thread, readies what the tile
-    // passes of `tiles` share so that `workers` threads can draw them beside it, false when they
-    // must be drawn one after another; a worker thread calls `enterTileWorker` with its index
-    // before its tile passes and `leaveTileWorker` after them; `endSharedTiles`, on the render
-    // thread once every worker is done, returns to drawing tiles alone. Without them a frame
-    // draws its tiles one after another.
+    // passes of `tiles` share so that `workers` threads can draw them beside it (and beside the
+    // label pass of `besideLabelPass`, when not null), false when they must be drawn one after
+    // another; a worker thread calls `enterTileWorker` with its index before its tile passes and
+    // `leaveTileWorker` after them; `endSharedTiles`, on the render thread once every worker is
+    // done, returns to drawing tiles alone. Without them a frame draws its tiles one after
+    // another.
     std::function<bool(const ViewTransform& transform, const std::vector<std::uint64_t>& tiles, std::int32_t tileSize,
-                       std::int32_t workers)>
+                       std::int32_t workers, const Chart* besideLabelPass)>
         prepareSharedTiles;
     std::function<void(std::int32_t index)> enterTileWorker;
     std::function<void()> leaveTileWorker;

@@ -79,14 +79,8 @@ OECFile* OpenCell(ChartLibrary& library, const CellEntry& entry) {
     return library.CellStore().GetCell(entry.name);
 }
 
-// The pass's cells of a tile pass: hidden or unopened cells are null while tiles are drawn side
-// by side (the render thread decided it for them), and asked for now otherwise.
 bool TileCellHidden(const CellEntry* entry) {
-    return t_sharedTiles != nullptr ? t_sharedTiles->cells.at(entry) == nullptr : IsCellHidden(entry);
-}
-
-OECFile* OpenTileCell(ChartLibrary& library, const CellEntry& entry) {
-    return t_sharedTiles != nullptr ? t_sharedTiles->cells.at(&entry) : OpenCell(library, entry);
+    return t_sharedTiles != nullptr ? OpenPassCell(*entry) == nullptr : IsCellHidden(entry);
 }
 
 bool AddCoverageArea(const GeometryI& geometry) {
@@ -164,6 +158,14 @@ void QueryTileCells(ChartLibrary& library, const ViewTransform& transform, std::
 
 }  // namespace
 
+OECFile* OpenPassCell(const CellEntry& entry) {
+    if (t_sharedTiles == nullptr) {
+        return OpenCell(GetChartLibrary(), entry);
+    }
+    const auto found = t_sharedTiles->cells.find(&entry);
+    return found != t_sharedTiles->cells.end() ? found->second : nullptr;
+}
+
 void RenderLabelPass(Chart& chart, const ViewTransform& transform, Canvas& canvas) {
     SymbolRenderer* renderer = g_symbolRenderer;
     if (renderer == nullptr) {
@@ -205,7 +207,7 @@ void RenderLabelPass(Chart& chart, const ViewTransform& transform, Canvas& canva
             if (Aborted() || MaskEmptyOrFull()) break;
             continue;
         }
-        OECFile* cell = OpenCell(library, *entry);
+        OECFile* cell = OpenPassCell(*entry);
         if (cell == nullptr) continue;
         SetCellScale(library, transform, *entry);
         if (!PortrayCell(labels, *cell)) break;
@@ -263,7 +265,7 @@ bool RenderTilePass(const ViewTransform& transform, Canvas& canvas, std::int32_t
                 continue;
             }
             if (entry->kind == kCellKindOec) {
-                OECFile* cell = OpenTileCell(library, *entry);
+                OECFile* cell = OpenPassCell(*entry);
                 if (cell == nullptr) continue;
                 FillCellCoverage(*cell);
             } else {
@@ -290,7 +292,7 @@ bool RenderTilePass(const ViewTransform& transform, Canvas& canvas, std::int32_t
             drawnInto = RenderOdeSource(*source) || drawnInto;
             continue;
         }
-        OECFile* cell = OpenTileCell(library, *entry);
+        OECFile* cell = OpenPassCell(*entry);
         if (cell == nullptr) continue;
         SetCellScale(library, transform, *entry);
         if (!PortrayCell(draw, *cell)) break;
@@ -303,7 +305,7 @@ bool RenderTilePass(const ViewTransform& transform, Canvas& canvas, std::int32_t
 }
 
 bool PrepareSharedTilePasses(const ViewTransform& transform, const std::vector<std::uint64_t>& tiles,
-                             std::int32_t tileSize, std::int32_t workers) {
+                             std::int32_t tileSize, std::int32_t workers, const Chart* besideLabelPass) {
     SymbolRenderer* renderer = g_symbolRenderer;
     if (renderer == nullptr || workers < 1) {
         return false;
@@ -311,36 +313,61 @@ bool PrepareSharedTilePasses(const ViewTransform& transform, const std::vector<s
     SharedTiles& shared = Shared();
     shared.cellsOfTile.clear();
     shared.cells.clear();
+    // The tiles' queries reach as far as their lights do, measured as their tile passes measure
+    // them; the label pass drawn next measures with what the last tile pass left.
+    struct ExtentRendererScope {
+        SymbolRenderer* saved = g_extentRenderer;
+        ~ExtentRendererScope() { g_extentRenderer = saved; }
+    } extentScope;
     g_extentRenderer = renderer;
     ChartLibrary& library = GetChartLibrary();
     OecCellStore& store = library.CellStore();
     std::size_t opened = 0;
-    for (const std::uint64_t tile : tiles) {
-        std::vector<const CellEntry*>& cells = shared.cellsOfTile[tile];
-        QueryTileCells(library, transform, TileColumn(tile), TileRow(tile), tileSize, cells);
+    // Opens a chart cell for the passes; false when the frame must draw its tiles alone.
+    const auto open = [&](const CellEntry* entry) {
+        if (shared.cells.contains(entry)) {
+            return true;
+        }
+        // The cache closes the cell least recently asked for to open another: never one asked
+        // for here while fewer than it keeps open are.
+        if (opened >= OecCellStore::kMaxOpenCells && !store.IsOpen(entry->name)) {
+            return false;
+        }
+        OECFile* cell = OpenCell(library, *entry);
+        opened += cell != nullptr ? 1 : 0;
+        // The draw lists load the rule table on first use; loaded here, they only read it. One
+        // that does not load would be tried again by every pass, adding to the shared rules.
+        if (cell != nullptr && !LoadRuleTable(*cell, g_presentationLibrary)) {
+            return false;
+        }
+        shared.cells.emplace(entry, cell);
+        return true;
+    };
+    // A label pass drawn on the render thread while the workers draw tiles reads the cells of
+    // the whole view and those its cell frames outline (it opens user-data sources itself).
+    if (besideLabelPass != nullptr) {
+        std::vector<const CellEntry*> cells;
+        library.CellsForView(transform, g_pixelSizeMm, cells);
+        std::erase_if(cells, [](const CellEntry* entry) { return entry->kind != kCellKindOec || IsCellHidden(entry); });
+        std::vector<const CellEntry*> framed;
+        CellsOutlinedByCoverage(*besideLabelPass, transform, framed);
+        cells.insert(cells.end(), framed.begin(), framed.end());
         for (const CellEntry* entry : cells) {
-            if (shared.cells.contains(entry)) {
-                continue;
+            if (!open(entry)) {
+                return false;
             }
-            OECFile* cell = nullptr;
-            if (!IsCellHidden(entry)) {
+        }
+    }
+    for (const std::uint64_t tile : tiles) {
+        std::vector<const CellEntry*>& tileCells = shared.cellsOfTile[tile];
+        QueryTileCells(library, transform, TileColumn(tile), TileRow(tile), tileSize, tileCells);
+        for (const CellEntry* entry : tileCells) {
+            if (IsCellHidden(entry)) {
+                shared.cells.emplace(entry, nullptr);
+            } else if (entry->kind != kCellKindOec || !open(entry)) {
                 // User-data sources read through one database connection each: one thread.
-                if (entry->kind != kCellKindOec) {
-                    return false;
-                }
-                // The cache closes the cell least recently asked for to open another: never one
-                // asked for here while fewer than it keeps open are.
-                if (opened >= OecCellStore::kMaxOpenCells && !store.IsOpen(entry->name)) {
-                    return false;
-                }
-                cell = OpenCell(library, *entry);
-                opened += cell != nullptr ? 1 : 0;
-                // The draw lists load the rule table on first use; loaded here, they only read it.
-                if (cell != nullptr && !LoadRuleTable(*cell, g_presentationLibrary)) {
-                    cell = nullptr;
-                }
+                return false;
             }
-            shared.cells.emplace(entry, cell);
         }
         if (Aborted()) {
             return false;

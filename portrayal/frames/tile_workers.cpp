@@ -49,8 +49,13 @@ std::int32_t TileWorkers::WorkersFor(std::size_t tiles) const noexcept {
 
 void TileWorkers::Draw(std::int32_t count, std::int32_t workers, std::int32_t tileSize, ImageCanvas& canvas,
                        const Run& run) {
+    Start(count, workers, tileSize, run);
+    Finish(canvas);
+}
+
+void TileWorkers::Start(std::int32_t count, std::int32_t workers, std::int32_t tileSize, const Run& run) {
     workers = std::clamp(workers, 0, limit_);
-    std::unique_lock lock(mutex_);
+    const std::lock_guard lock(mutex_);
     while (static_cast<std::int32_t>(workers_.size()) < workers) {
         const auto index = static_cast<std::int32_t>(workers_.size());
         Worker& worker = workers_.emplace_back();
@@ -70,8 +75,13 @@ void TileWorkers::Draw(std::int32_t count, std::int32_t workers, std::int32_t ti
     }
     ++generation_;
     wake_.notify_all();
+}
 
+void TileWorkers::Finish(ImageCanvas& canvas) {
+    std::unique_lock lock(mutex_);
+    const Run& run = *run_;
     bool ownCanvasFree = true;
+    const std::int32_t count = count_;
     for (std::int32_t i = 0; i < count; ++i) {
         bool abandoned = false;
         while (!tiles_[static_cast<std::size_t>(i)].done) {

@@ -53,6 +53,12 @@ public:
     // Draws `count` tiles on `canvas` (the calling thread's, of the tile size) and the workers'
     // canvases of `tileSize` pixels, with `workers` (from WorkersFor) worker threads.
     void Draw(std::int32_t count, std::int32_t workers, std::int32_t tileSize, ImageCanvas& canvas, const Run& run);
+    // Draw in two steps, so that the calling thread can do other work while the workers begin:
+    // Start hands the first tiles to the workers and returns; Finish, on the same thread, draws
+    // on `canvas` too, takes every tile and returns when the workers are idle again. Each Start
+    // is followed by one Finish; `run` lives until then.
+    void Start(std::int32_t count, std::int32_t workers, std::int32_t tileSize, const Run& run);
+    void Finish(ImageCanvas& canvas);
 
     // The processors this process may run on.
     static std::int32_t AvailableProcessors() noexcept;
