@@ -361,7 +361,8 @@ void S57DrawT::Draw() {
                 const auto& point = static_cast<const DrawItemP&>(*item);
                 for (const auto& instruction : point.instructions) {
                     if (instruction->type == kInstSY) {
-                        DrawingRenderer()->DrawSymbol(static_cast<const InstSY&>(*instruction).symbol, point.x, point.y, 0);
+                        DrawingRenderer()->DrawSymbol(static_cast<const InstSY&>(*instruction).symbol, point.x,
+                                                      point.y, 0);
                     } else if (instruction->type == kInstSYS) {
                         DrawSymbolsAt(static_cast<const InstSYS&>(*instruction).symbols, point.x, point.y);
                     }

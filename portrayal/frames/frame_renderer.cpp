@@ -449,8 +449,11 @@ void FrameDrawer::DrawMissingTiles() {
         StartMissingTiles(false);
     }
     if (FinishMissingTiles()) {
-        // A tile the cache held when the workers started but could not decode since.
-        std::erase_if(tiles_, [this](std::uint64_t tile) { return std::find(started_.begin(), started_.end(), tile) != started_.end(); });
+        // Left to draw here: a tile the cache held when the workers started but could not
+        // decode since.
+        std::erase_if(tiles_, [this](std::uint64_t tile) {
+            return std::find(started_.begin(), started_.end(), tile) != started_.end();
+        });
     }
     for (const std::uint64_t tile : tiles_) {
         if (Aborted()) {

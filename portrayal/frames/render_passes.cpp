@@ -348,7 +348,8 @@ bool PrepareSharedTilePasses(const ViewTransform& transform, const std::vector<s
     if (besideLabelPass != nullptr) {
         std::vector<const CellEntry*> cells;
         library.CellsForView(transform, g_pixelSizeMm, cells);
-        std::erase_if(cells, [](const CellEntry* entry) { return entry->kind != kCellKindOec || IsCellHidden(entry); });
+        std::erase_if(cells,
+                      [](const CellEntry* entry) { return entry->kind != kCellKindOec || IsCellHidden(entry); });
         std::vector<const CellEntry*> framed;
         CellsOutlinedByCoverage(*besideLabelPass, transform, framed);
         cells.insert(cells.end(), framed.begin(), framed.end());

@@ -44,7 +44,10 @@ std::int32_t TileWorkers::AvailableProcessors() noexcept {
 }
 
 std::int32_t TileWorkers::WorkersFor(std::size_t tiles) const noexcept {
-    return tiles < 2 ? 0 : static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(limit_), tiles - 1));
+    if (tiles < 2) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(limit_), tiles - 1));
 }
 
 void TileWorkers::Draw(std::int32_t count, std::int32_t workers, std::int32_t tileSize, ImageCanvas& canvas,
@@ -124,7 +127,9 @@ void TileWorkers::Work(std::int32_t index) {
     std::uint64_t seen = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return closing_ || (generation_ != seen && index < participants_ && run_ != nullptr); });
+        wake_.wait(lock, [&] {
+            return closing_ || (generation_ != seen && index < participants_ && run_ != nullptr);
+        });
         if (closing_) {
             return;
         }

@@ -9,7 +9,8 @@
 // One renderer is global, `g_symbolRenderer`, made by the engine start for the render thread;
 // its state changes only from display-setting updates inside UpdateAndRedrawAll (render thread
 // paused). Threads that draw tiles beside the render thread draw with renderers of their own,
-// matched to it before each frame (`g_threadRenderer`, through DrawingRenderer). Style pickers and list rows make short-lived renderers of their own on the UI thread.
+// matched to it before each frame (`g_threadRenderer`, through DrawingRenderer). Style pickers
+// and list rows make short-lived renderers of their own on the UI thread.
 // A renderer has no lock: one thread uses it at a time.
 #pragma once
 

@@ -51,7 +51,8 @@ bool SamePixels(Image& a, Image& b) {
 Rgba PixelAt(Image& image, std::int32_t x, std::int32_t y) {
     ImageLock lock;
     if (!lock.Lock(&image)) return {};
-    const std::uint8_t* p = lock.Data() + static_cast<std::size_t>(y) * lock.Stride() + static_cast<std::size_t>(x) * 4;
+    const std::uint8_t* p =
+        lock.Data() + static_cast<std::size_t>(y) * lock.Stride() + static_cast<std::size_t>(x) * 4;
     return Rgba{p[2], p[1], p[0], p[3]};
 }
 
@@ -60,7 +61,9 @@ protected:
     void SetUp() override {
         Tavrik::testing::EnsureGuiApplication();
         folder_ = TavrikTest::NoaaCells();
-        if (folder_.empty()) GTEST_SKIP() << "the NOAA cell US4MD81M, the stand-in or the converter's tables are missing";
+        if (folder_.empty()) {
+            GTEST_SKIP() << "the NOAA cell US4MD81M, the stand-in or the converter's tables are missing";
+        }
         ChartLibrary& library = GetChartLibrary();
         library.SetFolder((folder_ / "").string());
         ASSERT_NE(library.AddOecCell("US4MD81M"), nullptr);
@@ -108,8 +111,8 @@ protected:
         ImageCanvas tileCanvas;
         std::vector<std::uint64_t> tiles;
         RenderTileSet tileSet;
-        for (int i = 0; i < 4 && (!RenderFrame(*chart.renderState, tiles, tileCanvas, tileSet, workers) || chart.dirty);
-             ++i) {
+        for (int i = 0; i < 4; ++i) {
+            if (RenderFrame(*chart.renderState, tiles, tileCanvas, tileSet, workers) && !chart.dirty) break;
         }
         EXPECT_FALSE(chart.dirty);
     }
@@ -184,7 +187,8 @@ TEST_F(ParallelTiles, DroppedFrameStopsEveryWorker) {
     EXPECT_TRUE(chart.dirty);
     // Each thread leaves the tile it was drawing; none takes another.
     EXPECT_LE(Passes(), 1 + kWorkers);
-    EXPECT_EQ(g_renderTileCache->StoredCount() + g_renderTileCache->OneColourCount() + g_renderTileCache->PlainCount(), 0);
+    const RenderTileCache& cache = *g_renderTileCache;
+    EXPECT_EQ(cache.StoredCount() + cache.OneColourCount() + cache.PlainCount(), 0);
 
     onTilePass = nullptr;
     g_abortFrame = false;
