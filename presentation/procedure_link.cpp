@@ -20,22 +20,26 @@ const OECFile::AreaData& EmptyAreaData() noexcept {
 
 }  // namespace
 
-void SetProcedureLink(const ProcedureLink& link) noexcept { installed = link; }
+void SetProcedureLink(const ProcedureLink& link) noexcept {
+    if (!(installed == link)) {
+        installed = link;
+    }
+}
 
 const OECFile::LineData& CurrentLineData() noexcept {
-    return installed.lineData != nullptr ? *installed.lineData : EmptyLineData();
+    return installed.lineData != nullptr ? *installed.lineData() : EmptyLineData();
 }
 
 const OECFile::AreaData& CurrentAreaData() noexcept {
-    return installed.areaData != nullptr ? *installed.areaData : EmptyAreaData();
+    return installed.areaData != nullptr ? *installed.areaData() : EmptyAreaData();
 }
 
 OecPointEntry CurrentPointEntry() noexcept {
-    return installed.currentPoint != nullptr ? *installed.currentPoint : OecPointEntry{};
+    return installed.currentPoint != nullptr ? *installed.currentPoint() : OecPointEntry{};
 }
 
 OecSoundingEntry CurrentSoundingEntry() noexcept {
-    return installed.currentSounding != nullptr ? *installed.currentSounding : OecSoundingEntry{};
+    return installed.currentSounding != nullptr ? *installed.currentSounding() : OecSoundingEntry{};
 }
 
 bool FeatureVisible(std::uint8_t category, std::int32_t scaleMinimum, std::int32_t viewingGroup) {

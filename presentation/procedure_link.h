@@ -16,15 +16,20 @@
 namespace Tavrik {
 
 struct ProcedureLink {
-    const OECFile::LineData* lineData = nullptr;
-    const OECFile::AreaData* areaData = nullptr;
-    const OecPointEntry* currentPoint = nullptr;
-    const OecSoundingEntry* currentSounding = nullptr;
+    // The calling thread's buffers: every thread that draws has its own.
+    const OECFile::LineData* (*lineData)() = nullptr;
+    const OECFile::AreaData* (*areaData)() = nullptr;
+    const OecPointEntry* (*currentPoint)() = nullptr;
+    const OecSoundingEntry* (*currentSounding)() = nullptr;
     bool (*isFeatureVisible)(std::uint8_t category, std::int32_t scaleMinimum, std::int32_t viewingGroup) = nullptr;
     int (*formatText256)(char (&buffer)[256], const char* format, ...) = nullptr;
+
+    bool operator==(const ProcedureLink&) const = default;
 };
 
-// Installed by the drawing thread's engine before it calls a procedure; read on that thread only.
+// Installed by the engine before its threads call a procedure; read on every drawing thread.
+// Installing the link already installed writes nothing, so draw lists made on the drawing threads
+// may install it again.
 void SetProcedureLink(const ProcedureLink& link) noexcept;
 
 // The installed state, or the empty stand-ins above.

@@ -11,7 +11,7 @@
 
 namespace Tavrik {
 
-OECFile::Feature g_currentFeature;
+thread_local OECFile::Feature g_currentFeature;
 
 namespace {
 

@@ -14,6 +14,7 @@
 // its reader.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -261,8 +262,9 @@ public:
     bool IsOpen() const noexcept { return stream_.IsOpen(); }
     // True once a read through a feature handle or a walk of this cell's callers met a damaged
     // record: the cell is then not to be shown as good.
-    bool IsDamaged() const noexcept { return damaged_; }
-    void MarkDamaged() noexcept { damaged_ = true; }
+    bool IsDamaged() const noexcept { return damaged_.load(std::memory_order_relaxed); }
+    // Tiles drawn side by side may read one cell at once, so either may mark it.
+    void MarkDamaged() noexcept { damaged_.store(true, std::memory_order_relaxed); }
 
     OecStream& Stream() noexcept { return stream_; }
     const OecHeader& Header() const noexcept { return header_; }
@@ -330,12 +332,13 @@ private:
     std::vector<OecDescriptor> descriptors_;
     std::vector<const PresentationRule*> ruleTable_;  // shared rules, owned by the rule set
     bool ruleTableLoaded_ = false;
-    bool damaged_ = false;
+    std::atomic<bool> damaged_{false};
     std::unique_ptr<HiddenFeatureSet> hiddenFeatures_;
 };
 
-// The feature that the portrayal engine is about to draw; the conditional procedures read it.
-extern OECFile::Feature g_currentFeature;
+// The feature that the portrayal engine is about to draw on the calling thread; the conditional
+// procedures read it.
+extern thread_local OECFile::Feature g_currentFeature;
 
 // Getters on g_currentFeature: an attribute by acronym (through g_dictionary) as a double, and a
 // list attribute by code as 32 flags.

@@ -29,7 +29,7 @@ bool CategoryShown(std::uint8_t setting, std::uint8_t category) {
 
 }  // namespace
 
-double g_cellScale = 0.0;
+thread_local double g_cellScale = 0.0;
 
 bool IsFeatureVisible(std::uint8_t category, std::int32_t scaleMinimum, std::int32_t viewingGroup) {
     if (scaleMinimum < 0) {

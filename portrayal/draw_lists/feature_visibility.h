@@ -8,7 +8,7 @@ namespace Tavrik {
 
 // Scale denominator of the cell being portrayed; the render pass sets it for each cell before
 // collecting it. Drawing thread only.
-extern double g_cellScale;
+extern thread_local double g_cellScale;
 
 // False when the scale minimum is negative, or positive and exceeded by g_cellScale by more
 // than 1; false when the display category setting is 1 and `category` is not 1, or it is 2 and

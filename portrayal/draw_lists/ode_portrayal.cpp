@@ -42,7 +42,7 @@ std::unique_ptr<InstLS> SolidLine(const char* colour) {
 
 void DrawPoint(const QueryCursor& cursor, const ShapeRef& shape, const InstList& list) {
     if (shape.pointCount < 1) return;
-    SymbolRenderer& renderer = *g_symbolRenderer;
+    SymbolRenderer& renderer = *DrawingRenderer();
     const IntPoint at = g_passTransform.Map(shape.points[0].x, shape.points[0].y);
     std::vector<std::int16_t> glyphs;
     for (const auto& instruction : list) {
@@ -80,7 +80,7 @@ void DrawPoint(const QueryCursor& cursor, const ShapeRef& shape, const InstList&
 }
 
 void DrawLines(const GeometryI& shape, const InstList& list) {
-    SymbolRenderer& renderer = *g_symbolRenderer;
+    SymbolRenderer& renderer = *DrawingRenderer();
     const bool one = shape.PartCount() < 2;
     for (const auto& instruction : list) {
         if (instruction->type == kInstLS) {
@@ -110,7 +110,7 @@ void DrawLines(const GeometryI& shape, const InstList& list) {
 }
 
 void DrawAreaFills(const GeometryI& rings, const InstList& list) {
-    SymbolRenderer& renderer = *g_symbolRenderer;
+    SymbolRenderer& renderer = *DrawingRenderer();
     const bool one = rings.PartCount() < 2;
     for (const auto& instruction : list) {
         if (instruction->type == kInstAC) {
@@ -200,7 +200,7 @@ bool ReadOdeFeatureStyle(const QueryCursor& cursor, std::int32_t field, InstList
 }
 
 bool RenderOdeSource(DataSource& source) {
-    if (g_symbolRenderer == nullptr) return false;
+    if (DrawingRenderer() == nullptr) return false;
     bool drew = false;
     for (std::int32_t position = 0; position < source.LayerCount(); ++position) {
         if (RenderThread::AbortRequested()) break;

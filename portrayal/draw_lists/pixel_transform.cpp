@@ -20,8 +20,8 @@ std::int64_t Distance(std::int32_t a, std::int32_t b) noexcept {
 
 }  // namespace
 
-PixelTransform g_passTransform;
-GeometryI g_drawGeometry;
+thread_local PixelTransform g_passTransform;
+thread_local GeometryI g_drawGeometry;
 
 void PixelTransform::Setup(const ViewTransform& transform, std::int32_t tolerancePixels) noexcept {
     const double resolution = transform.resolution;

@@ -1,6 +1,6 @@
 // The integer transform from stored world geometry (hundredths of a metre) to screen pixels,
-// built once per draw from a view transform, with vertex thinning; and the render thread's
-// scratch geometry that features are read into and mapped in place.
+// built once per draw from a view transform, with vertex thinning; and the scratch geometry that
+// features are read into and mapped in place. Both belong to the thread that draws the pass.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +39,10 @@ public:
     double inverseE = 0, inverseF = 0;  // wy = sy · e' + f'
 };
 
-// The transform of the render pass in progress.
-extern PixelTransform g_passTransform;
-// The render thread's scratch geometry.
-extern GeometryI g_drawGeometry;
+// The transform of the calling thread's render pass in progress.
+extern thread_local PixelTransform g_passTransform;
+// The calling thread's scratch geometry.
+extern thread_local GeometryI g_drawGeometry;
 
 // MapThinned with g_passTransform, also giving the bounding box of the output points.
 std::int32_t MapThinnedWithBounds(const IntPoint* points, std::int32_t count, IntPoint* out, IntRect& bounds) noexcept;

@@ -14,8 +14,8 @@
 
 namespace Tavrik {
 
-SymbolRenderer* g_extentRenderer = nullptr;
-ExtentBox g_soundingGlyphBox;
+thread_local SymbolRenderer* g_extentRenderer = nullptr;
+thread_local ExtentBox g_soundingGlyphBox;
 
 namespace {
 

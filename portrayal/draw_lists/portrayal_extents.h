@@ -28,9 +28,9 @@ struct ExtentBox {
 
 // The renderer whose library, scale and pixel size the extents use; set by the tile pass. Without
 // one every extent function leaves the box as it is.
-extern SymbolRenderer* g_extentRenderer;
+extern thread_local SymbolRenderer* g_extentRenderer;
 // The box about a sounding's point that covers every sounding glyph; only ever grows.
-extern ExtentBox g_soundingGlyphBox;
+extern thread_local ExtentBox g_soundingGlyphBox;
 
 void InstructionExtent(std::uint8_t primitive, const InstBS& instruction, ExtentBox& box);
 void ConditionalExtent(std::uint8_t primitive, std::uint8_t procedure, ExtentBox& box);

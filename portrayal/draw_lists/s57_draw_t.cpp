@@ -57,7 +57,8 @@ bool SymbolAngle(const InstBS& instruction, double& value) {
 }  // namespace
 
 S57DrawT& S57DrawT::Instance() {
-    static S57DrawT instance;
+    // One per thread: tiles of a frame may be drawn side by side.
+    thread_local S57DrawT instance;
     return instance;
 }
 
@@ -148,9 +149,9 @@ void S57DrawT::DrawAreaInstruction(const InstBS& instruction, bool& ringsRead, c
     }
     const std::int32_t pattern = static_cast<const InstAP&>(instruction).pattern;
     if (rings->PartCount() < 2) {
-        g_symbolRenderer->FillPattern(rings->Points(), rings->PointCount(), pattern);
+        DrawingRenderer()->FillPattern(rings->Points(), rings->PointCount(), pattern);
     } else {
-        g_symbolRenderer->FillPatternRings(rings->Points(), rings->PartSizes(), rings->PartCount(), pattern);
+        DrawingRenderer()->FillPatternRings(rings->Points(), rings->PartSizes(), rings->PartCount(), pattern);
     }
 }
 
@@ -212,7 +213,7 @@ void S57DrawT::DrawEdge(const EdgeRecord& edge) {
     if (edge.reversed != 0) {
         std::reverse(points.begin(), points.begin() + count);
     }
-    SymbolRenderer& renderer = *g_symbolRenderer;
+    SymbolRenderer& renderer = *DrawingRenderer();
     for (const auto& instruction : *edge.instructions) {
         if (instruction->type == kInstLS) {
             const auto& line = static_cast<const InstLS&>(*instruction);
@@ -225,7 +226,7 @@ void S57DrawT::DrawEdge(const EdgeRecord& edge) {
 }
 
 void S57DrawT::DrawPointInstructions(std::int32_t x, std::int32_t y, const InstList& list, std::int32_t classCode) {
-    SymbolRenderer& renderer = *g_symbolRenderer;
+    SymbolRenderer& renderer = *DrawingRenderer();
     for (const auto& instruction : list) {
         switch (instruction->type) {
             case kInstSY:
@@ -259,7 +260,7 @@ void S57DrawT::DrawPointInstructions(std::int32_t x, std::int32_t y, const InstL
 void S57DrawT::PortrayPoint(std::int32_t x, std::int32_t y, const DrawItemL& item, std::int32_t position,
                             bool& read) {
     const InstList& list = item.rule->instructions;
-    SymbolRenderer& renderer = *g_symbolRenderer;
+    SymbolRenderer& renderer = *DrawingRenderer();
     std::uint8_t remembered = 0;
     auto readFeature = [&] { return ReadFeatureOnce(position, read); };
     for (const auto& instruction : list) {
@@ -311,7 +312,7 @@ void S57DrawT::DrawPointLayer(const DrawItemL& item) {
 }
 
 void S57DrawT::Draw() {
-    if (cell == nullptr || g_symbolRenderer == nullptr) {
+    if (cell == nullptr || DrawingRenderer() == nullptr) {
         return;
     }
     for (const auto& item : areaItems) {
@@ -360,7 +361,8 @@ void S57DrawT::Draw() {
                 const auto& point = static_cast<const DrawItemP&>(*item);
                 for (const auto& instruction : point.instructions) {
                     if (instruction->type == kInstSY) {
-                        g_symbolRenderer->DrawSymbol(static_cast<const InstSY&>(*instruction).symbol, point.x, point.y, 0);
+                        DrawingRenderer()->DrawSymbol(static_cast<const InstSY&>(*instruction).symbol, point.x,
+                                                      point.y, 0);
                     } else if (instruction->type == kInstSYS) {
                         DrawSymbolsAt(static_cast<const InstSYS&>(*instruction).symbols, point.x, point.y);
                     }
@@ -370,14 +372,14 @@ void S57DrawT::Draw() {
             case 3: {
                 const auto& symbols = static_cast<const DrawItemSYS&>(*item);
                 for (const std::uint16_t symbol : symbols.symbols) {
-                    g_symbolRenderer->DrawSymbol(symbol, symbols.x, symbols.y, 0);
+                    DrawingRenderer()->DrawSymbol(symbol, symbols.x, symbols.y, 0);
                 }
                 break;
             }
             case 4: {
                 const auto& symbols = static_cast<const DrawItemSYSA&>(*item);
                 for (const std::uint32_t entry : symbols.entries) {
-                    g_symbolRenderer->DrawSymbol(static_cast<std::int32_t>(entry >> 16), symbols.x, symbols.y,
+                    DrawingRenderer()->DrawSymbol(static_cast<std::int32_t>(entry >> 16), symbols.x, symbols.y,
                                                  static_cast<std::uint16_t>(entry & 0xFFFF));
                 }
                 break;

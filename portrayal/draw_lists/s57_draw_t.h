@@ -3,8 +3,8 @@
 // point symbols with light sectors and directions, and the soundings. Texts, symbols centred in
 // areas and symbols along edges belong to the label pass, which draws once over the whole view.
 //
-// Per cell: Collect, then Draw (unless the frame is being abandoned), then Reset. Render thread
-// only; it draws with g_symbolRenderer bound to the tile's canvas.
+// Per cell: Collect, then Draw (unless the frame is being abandoned), then Reset. One list per
+// thread that draws tiles; it draws with DrawingRenderer() bound to the tile's canvas.
 #pragma once
 
 #include <cstdint>

@@ -9,8 +9,8 @@
 
 namespace Tavrik {
 
-IntRect g_clipRect;
-GeometryI g_clipOutput;
+thread_local IntRect g_clipRect;
+thread_local GeometryI g_clipOutput;
 
 namespace {
 
@@ -24,7 +24,7 @@ struct ClipStage {
     bool previousInside = false;
 };
 
-ClipStage g_stages[kStages];
+thread_local ClipStage g_stages[kStages];
 
 float Difference(std::int32_t a, std::int32_t b) noexcept {
     return static_cast<float>(static_cast<std::int64_t>(a) - b);

@@ -16,9 +16,9 @@
 namespace Tavrik {
 
 // The clipping rectangle in pixels: minX left, minY top, maxX right, maxY bottom.
-extern IntRect g_clipRect;
+extern thread_local IntRect g_clipRect;
 // Output of the last clipping call; a part count of 0 means one part of all points.
-extern GeometryI g_clipOutput;
+extern thread_local GeometryI g_clipOutput;
 
 // Clips the segment to a ≤ x ≤ b of its first coordinate (call with x and y swapped for the
 // second), moving the ends along the segment: 0 both ends on one outer side, 1 both inside,

@@ -8,6 +8,7 @@
 #include "core/view_transform.h"
 #include "portrayal/draw_lists/pixel_transform.h"
 #include "portrayal/frames/render_pass_state.h"
+#include "portrayal/frames/render_passes.h"
 #include "portrayal/labels/text_style.h"
 #include "portrayal/symbols/symbol_renderer.h"
 #include "portrayal/view/chart.h"
@@ -37,43 +38,71 @@ void StrokeDrawGeometry(SymbolRenderer& renderer, Rgba color, float width, IntPo
     LeftmostDrawPoint(label, first);
 }
 
+// The outlines reach this many pixels beyond the view.
+std::int32_t FrameMargin(const SymbolRenderer& renderer) {
+    return RoundHalfAway(renderer.SymbolScale() * kFrameMarginMm / g_pixelSizeMm);
+}
+
+// The catalogue entries that meet the view grown by the margin, in drawing order.
+void FramedEntries(const ViewTransform& snapshot, std::int32_t margin, std::vector<const CellEntry*>& entries) {
+    entries.clear();
+    const ScreenRect grown{static_cast<double>(-margin), static_cast<double>(-margin),
+                           static_cast<double>(snapshot.width + margin), static_cast<double>(snapshot.height + margin)};
+    WorldRect box = snapshot.ScreenRectToWorld(grown, false);
+    const CellQuadtree* index = GetChartLibrary().Index();
+    if (index == nullptr) {
+        return;
+    }
+    box.Intersect(WorldRect{index->extent[0], index->extent[1], index->extent[2], index->extent[3]});
+    CellQuadtree::CollectInRect(index, box, entries);
+    std::sort(entries.begin(), entries.end(), CompareCellsForDraw);
+}
+
+// Entries less than a millimetre both ways are outlined by their extent, not their coverage.
+bool TinyEntry(const CellEntry& entry, const ViewTransform& snapshot) {
+    const double millimetre = 1.0 / g_pixelSizeMm / snapshot.resolution;
+    return entry.Width() < millimetre && entry.Height() < millimetre;
+}
+
 }  // namespace
+
+void CellsOutlinedByCoverage(const Chart& chart, const ViewTransform& snapshot, std::vector<const CellEntry*>& cells) {
+    cells.clear();
+    SymbolRenderer* renderer = g_symbolRenderer;
+    if (!chart.cellFrames || renderer == nullptr || renderer->CurrentPalette() == nullptr) {
+        return;
+    }
+    FramedEntries(snapshot, FrameMargin(*renderer), cells);
+    std::erase_if(cells, [&](const CellEntry* entry) {
+        return IsCellHidden(entry) || TinyEntry(*entry, snapshot) || entry->kind != kCellKindOec;
+    });
+}
 
 void Chart::DrawCellFrames(const ViewTransform& snapshot, const std::set<const CellEntry*>& drawn) {
     SymbolRenderer* renderer = g_symbolRenderer;
     if (!cellFrames || renderer == nullptr || renderer->CurrentPalette() == nullptr) {
         return;
     }
-    const std::int32_t margin = RoundHalfAway(renderer->SymbolScale() * kFrameMarginMm / g_pixelSizeMm);
-    const ScreenRect grown{static_cast<double>(-margin), static_cast<double>(-margin),
-                           static_cast<double>(snapshot.width + margin), static_cast<double>(snapshot.height + margin)};
+    const std::int32_t margin = FrameMargin(*renderer);
     renderer->clipRect = ClipRect{-margin, -margin, snapshot.width + margin, snapshot.height + margin};
     const float width = std::max(0.5f, renderer->SymbolScale() * 0.25f / renderer->PixelSize());
     const double millimetre = 1.0 / g_pixelSizeMm / snapshot.resolution;
-    ChartLibrary& library = GetChartLibrary();
-    WorldRect box = snapshot.ScreenRectToWorld(grown, false);
-    const CellQuadtree* index = library.Index();
-    if (index == nullptr) {
-        return;
-    }
-    box.Intersect(WorldRect{index->extent[0], index->extent[1], index->extent[2], index->extent[3]});
     std::vector<const CellEntry*> entries;
-    CellQuadtree::CollectInRect(index, box, entries);
-    std::sort(entries.begin(), entries.end(), CompareCellsForDraw);
+    FramedEntries(snapshot, margin, entries);
     const Rgba drawnColor = renderer->TokenColor("CHBRN");
     const Rgba otherColor = renderer->TokenColor("CHGRN");
     for (const CellEntry* entry : entries) {
         if (RenderThread::AbortRequested()) return;
         if (IsCellHidden(entry)) continue;
         const Rgba color = drawn.count(entry) != 0 ? drawnColor : otherColor;
-        const bool tiny = entry->Width() < millimetre && entry->Height() < millimetre;
+        const bool tiny = TinyEntry(*entry, snapshot);
         const bool named = !tiny && cellNames &&
                            (entry->Width() >= kNamedExtentMm * millimetre || entry->Height() >= kNamedExtentMm * millimetre);
         IntPoint label;
         bool first = true;
         bool outlined = false;
         if (!tiny && entry->kind == kCellKindOec) {
-            OECFile* cell = library.CellStore().GetCell(entry->name);
+            OECFile* cell = OpenPassCell(*entry);
             if (cell != nullptr) {
                 static OECFile::Feature feature;
                 static OECFile::AreaData area;

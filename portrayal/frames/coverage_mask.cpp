@@ -16,7 +16,7 @@ std::int32_t SpanEnd(float x) noexcept { return TruncateInt32(x + 0.5f); }
 
 }  // namespace
 
-CoverageMask g_coverageMask;
+thread_local CoverageMask g_coverageMask;
 
 void CoverageMask::Reset(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
     const std::int64_t width = static_cast<std::int64_t>(right) - left;

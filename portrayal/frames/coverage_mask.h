@@ -4,7 +4,7 @@
 //
 // Polygons are filled by the even-odd rule with a scan-line fill whose crossings are rounded to
 // the nearest pixel. The mask owns its bit vector and its two edge lists; their capacity is kept
-// from fill to fill. One mask, g_coverageMask, serves the render thread.
+// from fill to fill. One mask, g_coverageMask, serves each thread that draws passes.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +65,7 @@ private:
     std::vector<CoverageEdge*> active_;
 };
 
-// The render thread's mask.
-extern CoverageMask g_coverageMask;
+// The calling thread's mask.
+extern thread_local CoverageMask g_coverageMask;
 
 }  // namespace Tavrik

@@ -8,6 +8,7 @@
 
 #include "portrayal/frames/image_canvas.h"
 #include "portrayal/frames/render_state.h"
+#include "portrayal/frames/tile_workers.h"
 #include "portrayal/tiles/render_tile_cache.h"
 #include "portrayal/tiles/render_tiles.h"
 #include "portrayal/view/chart.h"
@@ -40,17 +41,18 @@ bool Aborted() noexcept { return RenderThread::AbortRequested(); }
 //      the old picture moved or scaled to the new view;
 //   3. the tiles that cover the snapshot, nearest the centre first;
 //   4. a layers-only frame over the finished chart picture (LayersOnlyFrame), or a full frame
-//      (FullFrame): background, label layer, layers, cached tiles, missing tiles, then the
-//      complete chart picture rebuilt for the next layers-only frame. A full frame whose tiles
+//      (FullFrame): background, label layer, layers, cached tiles, missing tiles (side by side
+//      on the worker threads when there are several and the passes allow it), then the complete
+//      chart picture rebuilt for the next layers-only frame. A full frame whose tiles
 //      are all cached (most frames of a pan) builds the chart picture at once and shows it with
 //      the layers over it (FrameFromCache): nothing is slow enough there to be worth showing in
 //      steps.
 class FrameDrawer {
 public:
     FrameDrawer(ChartRenderState& state, std::vector<std::uint64_t>& tiles, ImageCanvas& tileCanvas,
-                RenderTileSet& tileSet)
+                RenderTileSet& tileSet, TileWorkers* workers)
         : state_(state), view_(state.Owner()), tiles_(tiles), tileCanvas_(tileCanvas), tileSet_(tileSet),
-          hooks_(GetFrameRenderHooks()), cache_(g_renderTileCache) {}
+          workers_(workers), hooks_(GetFrameRenderHooks()), cache_(g_renderTileCache) {}
 
     bool Draw();
 
@@ -89,7 +91,18 @@ private:
     void DrawLayersOnBase();
     void ComposeCachedTiles();
     void DrawMissingTiles();
-    void StoreTile(std::uint64_t tile, bool drawn);
+    // The tiles the cache lacks, handed to the workers to be drawn while this thread draws the
+    // background, the label layer and the layers (`beforeLabels`) or once it has; nothing when
+    // they are to be drawn one after another.
+    void StartMissingTiles(bool beforeLabels);
+    // Draws on this thread too and takes the started tiles in order; false when none were started.
+    // Every frame that started them finishes them, abandoned or not.
+    bool FinishMissingTiles();
+    // One tile pass on `target`; true when it drew anything.
+    bool DrawTile(std::uint64_t tile, ImageCanvas& target) const;
+    // A missing tile just drawn on `canvas`, on screen and into the cache.
+    void TakeTile(std::uint64_t tile, ImageCanvas& canvas, bool drawn);
+    void StoreTile(std::uint64_t tile, bool drawn, Image& image);
     void RebuildBase();
     // Back = base, so that the front can be composed again from the rebuilt base.
     void CopyBaseToBack();
@@ -114,6 +127,11 @@ private:
     std::vector<std::uint64_t>& tiles_;
     ImageCanvas& tileCanvas_;
     RenderTileSet& tileSet_;
+    TileWorkers* workers_;
+    // The tiles started on the workers, in the frame's order, and what the workers do with them.
+    std::vector<std::uint64_t> started_;
+    TileWorkers::Run run_;
+    bool tilesStarted_ = false;
     const FrameRenderHooks& hooks_;
     RenderTileCache* cache_;
     Rgba background_;
@@ -309,6 +327,9 @@ bool FrameDrawer::FullFrame() {
         return FrameFromCache();
     }
     if (!Aborted()) {
+        StartMissingTiles(true);
+    }
+    if (!Aborted()) {
         DrawBackground();
     }
     if (!Aborted()) {
@@ -321,6 +342,7 @@ bool FrameDrawer::FullFrame() {
         ComposeCachedTiles();
         DrawMissingTiles();
     }
+    FinishMissingTiles();
     if (!Aborted()) {
         ClearDirty();
         state_.layersOnly = true;
@@ -423,25 +445,91 @@ void FrameDrawer::ComposeCachedTiles() {
 }
 
 void FrameDrawer::DrawMissingTiles() {
+    if (!tilesStarted_) {
+        StartMissingTiles(false);
+    }
+    if (FinishMissingTiles()) {
+        // Left to draw here: a tile the cache held when the workers started but could not
+        // decode since.
+        std::erase_if(tiles_, [this](std::uint64_t tile) {
+            return std::find(started_.begin(), started_.end(), tile) != started_.end();
+        });
+    }
     for (const std::uint64_t tile : tiles_) {
         if (Aborted()) {
             return;
         }
-        Canvas& canvas = tileCanvas_.GetCanvas();
-        canvas.BeginDraw();
-        const bool drawn = hooks_.tilePass && hooks_.tilePass(state_.snapshot, canvas, TileColumn(tile), TileRow(tile),
-                                                              kTransparent, tileSize_);
-        canvas.EndDraw();
+        const bool drawn = DrawTile(tile, tileCanvas_);
         if (Aborted()) {
             return;
         }
-        Compose(tile, drawn ? &tileCanvas_.GetImage() : nullptr);
-        view_.frameReady = true;
-        StoreTile(tile, drawn);
+        TakeTile(tile, tileCanvas_, drawn);
     }
 }
 
-void FrameDrawer::StoreTile(std::uint64_t tile, bool drawn) {
+bool FrameDrawer::DrawTile(std::uint64_t tile, ImageCanvas& target) const {
+    // A tile canvas whose pixels the cache exchanged keeps the opacity of the tile it received;
+    // a tile with gaps drawn over it must not be composed as opaque rows.
+    target.GetImage().SetOpaque(false);
+    Canvas& canvas = target.GetCanvas();
+    canvas.BeginDraw();
+    const bool drawn = hooks_.tilePass && hooks_.tilePass(state_.snapshot, canvas, TileColumn(tile), TileRow(tile),
+                                                          kTransparent, tileSize_);
+    canvas.EndDraw();
+    return drawn;
+}
+
+void FrameDrawer::StartMissingTiles(bool beforeLabels) {
+    started_.clear();
+    const RenderTileCache::Group* group = cache_ != nullptr ? cache_->GetGroup(tileSet_.groupKey, false) : nullptr;
+    for (const std::uint64_t tile : tileSet_.tiles) {
+        if (group == nullptr || group->Find(tile, nullptr, nullptr) == kTileAbsent) {
+            started_.push_back(tile);
+        }
+    }
+    const std::int32_t workers = workers_ != nullptr ? workers_->WorkersFor(started_.size()) : 0;
+    if (workers == 0 || !hooks_.tilePass || !hooks_.prepareSharedTiles || !hooks_.enterTileWorker ||
+        !hooks_.leaveTileWorker || !hooks_.endSharedTiles) {
+        started_.clear();
+        return;
+    }
+    if (!hooks_.prepareSharedTiles(state_.snapshot, started_, tileSize_, workers, beforeLabels ? &view_ : nullptr)) {
+        hooks_.endSharedTiles();
+        started_.clear();
+        return;
+    }
+    run_.enter = hooks_.enterTileWorker;
+    run_.leave = hooks_.leaveTileWorker;
+    run_.draw = [this](std::int32_t index, ImageCanvas& canvas) {
+        return DrawTile(started_[static_cast<std::size_t>(index)], canvas);
+    };
+    run_.take = [this](std::int32_t index, ImageCanvas& canvas, bool drawn) {
+        if (!Aborted()) {
+            TakeTile(started_[static_cast<std::size_t>(index)], canvas, drawn);
+        }
+    };
+    run_.stop = Aborted;
+    workers_->Start(static_cast<std::int32_t>(started_.size()), workers, tileSize_, run_);
+    tilesStarted_ = true;
+}
+
+bool FrameDrawer::FinishMissingTiles() {
+    if (!tilesStarted_) {
+        return false;
+    }
+    tilesStarted_ = false;
+    workers_->Finish(tileCanvas_);
+    hooks_.endSharedTiles();
+    return true;
+}
+
+void FrameDrawer::TakeTile(std::uint64_t tile, ImageCanvas& canvas, bool drawn) {
+    Compose(tile, drawn ? &canvas.GetImage() : nullptr);
+    view_.frameReady = true;
+    StoreTile(tile, drawn, canvas.GetImage());
+}
+
+void FrameDrawer::StoreTile(std::uint64_t tile, bool drawn, Image& image) {
     if (cache_ == nullptr) {
         return;
     }
@@ -450,7 +538,7 @@ void FrameDrawer::StoreTile(std::uint64_t tile, bool drawn) {
         // Held, the tile is coded after the frame is on screen; the tile canvas gets other pixels,
         // which the next tile pass clears.
         ImageLock pixels;
-        if (!cache_->Hold(group, tile, tileCanvas_.GetImage()) && pixels.Lock(&tileCanvas_.GetImage()) &&
+        if (!cache_->Hold(group, tile, image) && pixels.Lock(&image) &&
             pixels.Stride() == static_cast<std::uint32_t>(tileSize_) * 4) {
             cache_->Insert(group, tile, pixels.Data());
         }
@@ -556,6 +644,7 @@ int FrameDrawer::FetchTile(RenderTileCache::Group* group, std::uint64_t tile, co
         image = decoded;
     } else if (kind == kTileOneColour || kind == kTileStored) {
         pixels.UploadToDevice();
+        tileCanvas_.GetImage().SetOpaque(false);
     }
     return kind;
 }
@@ -587,8 +676,8 @@ void FrameDrawer::ClearDirty() {
 }  // namespace
 
 bool RenderFrame(ChartRenderState& state, std::vector<std::uint64_t>& tiles, ImageCanvas& tileCanvas,
-                 RenderTileSet& tileSet) {
-    return FrameDrawer(state, tiles, tileCanvas, tileSet).Draw();
+                 RenderTileSet& tileSet, TileWorkers* workers) {
+    return FrameDrawer(state, tiles, tileCanvas, tileSet, workers).Draw();
 }
 
 }  // namespace Tavrik

@@ -5,7 +5,9 @@
 // each finished tile into the front image under g_renderMutex so the window shows progress. The
 // per-tile content is cached (the rendered-tile cache); the label layer is drawn once per full
 // frame over the whole view so labels are never cut at tile edges; a redraw that concerns only
-// the layers over the chart reuses the finished chart picture.
+// the layers over the chart reuses the finished chart picture. Given worker threads, a frame
+// draws its missing tiles side by side (tile_workers.h) and still composes and caches them in
+// the same order.
 //
 // The passes that draw chart content and the web maps belong to higher parts of the program;
 // they reach the renderer through FrameRenderHooks, installed while the render thread is paused
@@ -27,6 +29,7 @@ class Canvas;
 class Chart;
 class ChartRenderState;
 class ImageCanvas;
+class TileWorkers;
 struct RenderTileSet;
 
 struct FrameRenderHooks {
@@ -43,6 +46,19 @@ struct FrameRenderHooks {
         drawWebMaps;
     std::function<bool()> hasOverlayWebMap;
     std::function<bool()> baseWebMapPending;
+    // Tiles drawn side by side: `prepareSharedTiles`, on the render thread, readies what the tile
+    // passes of `tiles` share so that `workers` threads can draw them beside it (and beside the
+    // label pass of `besideLabelPass`, when not null), false when they must be drawn one after
+    // another; a worker thread calls `enterTileWorker` with its index before its tile passes and
+    // `leaveTileWorker` after them; `endSharedTiles`, on the render thread once every worker is
+    // done, returns to drawing tiles alone. Without them a frame draws its tiles one after
+    // another.
+    std::function<bool(const ViewTransform& transform, const std::vector<std::uint64_t>& tiles, std::int32_t tileSize,
+                       std::int32_t workers, const Chart* besideLabelPass)>
+        prepareSharedTiles;
+    std::function<void(std::int32_t index)> enterTileWorker;
+    std::function<void()> leaveTileWorker;
+    std::function<void()> endSharedTiles;
 };
 
 FrameRenderHooks& GetFrameRenderHooks();
@@ -54,9 +70,10 @@ extern std::int32_t g_tilesInserted;
 
 // Draws one frame of the state's view. True when the view needs no further work now (done,
 // nothing to do, or its images cannot be made, which marks the state so the render loop waits
-// before it tries again); false when the frame was dropped or is incomplete.
+// before it tries again); false when the frame was dropped or is incomplete. With `workers`,
+// a frame that misses several tiles draws them side by side.
 bool RenderFrame(ChartRenderState& state, std::vector<std::uint64_t>& tiles, ImageCanvas& tileCanvas,
-                 RenderTileSet& tileSet);
+                 RenderTileSet& tileSet, TileWorkers* workers = nullptr);
 
 // Tiles that may go into the cache between two trims: an eighth of the stored budget, at least 8.
 std::int32_t TilesBetweenTrims(std::int32_t tileSize) noexcept;

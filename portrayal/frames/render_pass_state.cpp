@@ -3,10 +3,10 @@
 
 namespace Tavrik {
 
-IntRect g_passRect;
-IntRect g_passWorldBox;
-IntRect g_labelRect;
-double g_cellScaleFactor = 1.0;
-OECFile::CoordBuffer g_coordBuffer;
+thread_local IntRect g_passRect;
+thread_local IntRect g_passWorldBox;
+thread_local IntRect g_labelRect;
+thread_local double g_cellScaleFactor = 1.0;
+thread_local OECFile::CoordBuffer g_coordBuffer;
 
 }  // namespace Tavrik

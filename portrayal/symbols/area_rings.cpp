@@ -89,19 +89,20 @@ const GeometryI* ReadAreaScreenRingsClipped(OECFile& cell, IntRect& bounds) {
 }
 
 void FillAreaColor(const GeometryI& rings, const InstAC& fill) {
-    if (g_symbolRenderer == nullptr || g_symbolRenderer->CurrentPalette() == nullptr) {
+    SymbolRenderer* renderer = DrawingRenderer();
+    if (renderer == nullptr || renderer->CurrentPalette() == nullptr) {
         return;
     }
-    const Palette& palette = *g_symbolRenderer->CurrentPalette();
+    const Palette& palette = *renderer->CurrentPalette();
     Rgba color{0, 0, 0, fill.alpha};
     if (fill.color >= 0 && fill.color < palette.Count()) {
         const PaletteEntry entry = palette.Color(fill.color);
         color = Rgba{entry.r, entry.g, entry.b, fill.alpha};
     }
     if (rings.PartCount() < 2) {
-        g_symbolRenderer->FillPolygon(rings.Points(), rings.PointCount(), color);
+        renderer->FillPolygon(rings.Points(), rings.PointCount(), color);
     } else {
-        g_symbolRenderer->FillPolygonRings(rings.Points(), rings.PartSizes(), rings.PartCount(), color);
+        renderer->FillPolygonRings(rings.Points(), rings.PartSizes(), rings.PartCount(), color);
     }
 }
 

@@ -17,7 +17,7 @@ const GeometryI* ReadAreaScreenRings(OECFile& cell, IntRect& bounds);
 const GeometryI* ReadAreaScreenRingsClipped(OECFile& cell, IntRect& bounds);
 
 // Fills screen rings with the palette colour of the instruction (black outside the palette) at
-// its alpha, with g_symbolRenderer.
+// its alpha, with DrawingRenderer().
 void FillAreaColor(const GeometryI& rings, const InstAC& fill);
 
 }  // namespace Tavrik

@@ -37,7 +37,7 @@ void DrawRay(SymbolRenderer& renderer, std::int32_t x, std::int32_t y, double be
 }  // namespace
 
 void DrawLightDirection(std::int32_t x, std::int32_t y, const InstDIR& direction) {
-    SymbolRenderer* renderer = g_symbolRenderer;
+    SymbolRenderer* renderer = DrawingRenderer();
     if (renderer == nullptr || renderer->CurrentPalette() == nullptr || renderer->BoundCanvas() == nullptr) {
         return;
     }
@@ -45,7 +45,7 @@ void DrawLightDirection(std::int32_t x, std::int32_t y, const InstDIR& direction
 }
 
 void DrawLightSector(std::int32_t x, std::int32_t y, const InstSEC& sector) {
-    SymbolRenderer* renderer = g_symbolRenderer;
+    SymbolRenderer* renderer = DrawingRenderer();
     if (renderer == nullptr || renderer->CurrentPalette() == nullptr || renderer->BoundCanvas() == nullptr) {
         return;
     }

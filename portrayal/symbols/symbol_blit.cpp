@@ -196,11 +196,12 @@ void SymbolRenderer::BlitSymbol(std::int32_t x, std::int32_t y, const CachedBitm
 }
 
 void DrawSymbolsAt(const std::vector<std::int16_t>& symbols, std::int32_t x, std::int32_t y) {
-    if (g_symbolRenderer == nullptr) {
+    SymbolRenderer* renderer = DrawingRenderer();
+    if (renderer == nullptr) {
         return;
     }
     for (const std::int16_t symbol : symbols) {
-        g_symbolRenderer->DrawSymbol(symbol, x, y, 0);
+        renderer->DrawSymbol(symbol, x, y, 0);
     }
 }
 

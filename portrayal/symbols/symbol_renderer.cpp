@@ -47,6 +47,7 @@ bool IsNewValue(float value, float current) noexcept {
 }  // namespace
 
 SymbolRenderer* g_symbolRenderer = nullptr;
+thread_local SymbolRenderer* g_threadRenderer = nullptr;
 
 SymbolRenderer::SymbolRenderer() { UpdateMetrics(); }
 

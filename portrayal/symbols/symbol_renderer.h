@@ -8,7 +8,9 @@
 //
 // One renderer is global, `g_symbolRenderer`, made by the engine start for the render thread;
 // its state changes only from display-setting updates inside UpdateAndRedrawAll (render thread
-// paused). Style pickers and list rows make short-lived renderers of their own on the UI thread.
+// paused). Threads that draw tiles beside the render thread draw with renderers of their own,
+// matched to it before each frame (`g_threadRenderer`, through DrawingRenderer). Style pickers
+// and list rows make short-lived renderers of their own on the UI thread.
 // A renderer has no lock: one thread uses it at a time.
 #pragma once
 
@@ -229,8 +231,17 @@ private:
 
 // The render thread's renderer: made by the engine start, deleted by its shut-down; null outside.
 extern SymbolRenderer* g_symbolRenderer;
+// The renderer of a thread that draws tiles beside the render thread, set by the tile workers
+// for their own thread; null on every other thread.
+extern thread_local SymbolRenderer* g_threadRenderer;
 
-// With g_symbolRenderer: every glyph of a sounding (or any symbol list) unrotated at one point.
+// The renderer the calling thread draws with: its own while it draws tiles beside the render
+// thread, else g_symbolRenderer.
+inline SymbolRenderer* DrawingRenderer() noexcept {
+    return g_threadRenderer != nullptr ? g_threadRenderer : g_symbolRenderer;
+}
+
+// With DrawingRenderer(): every glyph of a sounding (or any symbol list) unrotated at one point.
 void DrawSymbolsAt(const std::vector<std::int16_t>& symbols, std::int32_t x, std::int32_t y);
 // A light's direction ray and sector legs and arc, at the light's screen position.
 void DrawLightDirection(std::int32_t x, std::int32_t y, const InstDIR& direction);

@@ -121,6 +121,7 @@ std::vector<std::size_t> FirstFrameBufferSizes() {
 
 void StopPortrayalEngine() {
     RenderThread::Stop();
+    ReleaseTilePassWorkers();
     DisconnectDisplaySettings();
     GetFrameRenderHooks() = FrameRenderHooks{};
     EngineParts& parts = Parts();

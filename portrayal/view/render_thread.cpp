@@ -7,6 +7,7 @@
 #include "portrayal/frames/frame_renderer.h"
 #include "portrayal/frames/image_canvas.h"
 #include "portrayal/frames/render_state.h"
+#include "portrayal/frames/tile_workers.h"
 #include "portrayal/tiles/render_tiles.h"
 #include "portrayal/view/chart.h"
 #include "portrayal/view/render_clock.h"
@@ -169,6 +170,7 @@ void RenderThread::Run() {
     ImageCanvas tileCanvas;
     std::vector<std::uint64_t> tiles;
     RenderTileSet tileSet;
+    TileWorkers workers;
     for (;;) {
         PauseIfRequested();
         if (g_renderStop) {
@@ -186,7 +188,7 @@ void RenderThread::Run() {
             ForgetUnavailableImages();
             continue;
         }
-        if (RenderFrame(*work->renderState, tiles, tileCanvas, tileSet)) {
+        if (RenderFrame(*work->renderState, tiles, tileCanvas, tileSet, &workers)) {
             g_renderCursor = work->next;
         }
         if (g_renderStop) {

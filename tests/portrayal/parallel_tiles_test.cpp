@@ -1,0 +1,199 @@
+// The missing tiles of a frame drawn side by side on worker threads, over the NOAA cell at
+// Annapolis: the picture is the one the render thread draws alone, the tiles were drawn on several
+// threads, and a dropped frame stops them all. Built also with ThreadSanitizer by the test command.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/view_transform.h"
+#include "portrayal/frames/frame_renderer.h"
+#include "portrayal/frames/image_canvas.h"
+#include "portrayal/frames/render_state.h"
+#include "portrayal/frames/tile_workers.h"
+#include "portrayal/tiles/render_tile_cache.h"
+#include "portrayal/tiles/render_tiles.h"
+#include "portrayal/view/chart.h"
+#include "portrayal/view/engine_setup.h"
+#include "portrayal/view/pixel_size.h"
+#include "portrayal/view/render_thread.h"
+#include "store/chart_library.h"
+#include "tests/portrayal/converted_cells.h"
+#include "tests/portrayal/render_view_runner.h"
+#include "tests/support/gui_application.h"
+#include "ui/canvas/image.h"
+
+namespace Tavrik {
+namespace {
+
+constexpr double kAnnapolisLon = -76.46;
+constexpr double kAnnapolisLat = 38.97;
+constexpr std::int32_t kWorkers = 3;
+
+// Whether two images of one size hold the same bytes.
+bool SamePixels(Image& a, Image& b) {
+    ImageLock la;
+    ImageLock lb;
+    if (!la.Lock(&a) || !lb.Lock(&b) || a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    const auto rowBytes = static_cast<std::size_t>(a.Width()) * 4;
+    for (std::int32_t y = 0; y < a.Height(); ++y) {
+        if (std::memcmp(la.Data() + y * la.Stride(), lb.Data() + y * lb.Stride(), rowBytes) != 0) return false;
+    }
+    return true;
+}
+
+Rgba PixelAt(Image& image, std::int32_t x, std::int32_t y) {
+    ImageLock lock;
+    if (!lock.Lock(&image)) return {};
+    const std::uint8_t* p =
+        lock.Data() + static_cast<std::size_t>(y) * lock.Stride() + static_cast<std::size_t>(x) * 4;
+    return Rgba{p[2], p[1], p[0], p[3]};
+}
+
+class ParallelTiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Tavrik::testing::EnsureGuiApplication();
+        folder_ = TavrikTest::NoaaCells();
+        if (folder_.empty()) {
+            GTEST_SKIP() << "the NOAA cell US4MD81M, the stand-in or the converter's tables are missing";
+        }
+        ChartLibrary& library = GetChartLibrary();
+        library.SetFolder((folder_ / "").string());
+        ASSERT_NE(library.AddOecCell("US4MD81M"), nullptr);
+        std::string error;
+        ASSERT_TRUE(StartPortrayalEngine(std::string(TAVRIK_BINARY_DIR) + "/tavrik.pslb", error)) << error;
+        FrameRenderHooks& hooks = GetFrameRenderHooks();
+        hooks.tilePass = [this, pass = hooks.tilePass](const ViewTransform& transform, Canvas& canvas,
+                                                       std::int32_t column, std::int32_t row, Rgba clear,
+                                                       std::int32_t tileSize) {
+            {
+                std::lock_guard lock(mutex_);
+                threads_.insert(std::this_thread::get_id());
+                ++passes_;
+            }
+            if (onTilePass) onTilePass();
+            return pass(transform, canvas, column, row, clear, tileSize);
+        };
+    }
+    void TearDown() override {
+        if (folder_.empty()) return;
+        g_renderMode = 0;
+        g_abortFrame = false;
+        StopPortrayalEngine();
+        GetChartLibrary().SetFolder("");
+    }
+
+    // A 1920 x 1080 view of Annapolis: several tiles of 1024 pixels, none of them cached.
+    static void Show(Chart& chart, double scale) {
+        ViewTransform& view = chart.transform;
+        view.width = 1920;
+        view.height = 1080;
+        double x = 0;
+        double y = 0;
+        const MercatorProjection& projection = GetChartLibrary().Projection();
+        projection.Forward(kAnnapolisLon, kAnnapolisLat, x, y);
+        view.CenterOn(x, y);
+        view.SetScaleAt(scale, x, y, projection, g_pixelSizeMm);
+        view.CenterOn(x, y);
+        chart.AttachToRenderer(true);
+        g_renderTileCache->Clear();
+    }
+
+    // Draws frames until the view is done, with `workers` beside this thread when given.
+    static void Render(Chart& chart, TileWorkers* workers) {
+        ImageCanvas tileCanvas;
+        std::vector<std::uint64_t> tiles;
+        RenderTileSet tileSet;
+        for (int i = 0; i < 4; ++i) {
+            if (RenderFrame(*chart.renderState, tiles, tileCanvas, tileSet, workers) && !chart.dirty) break;
+        }
+        EXPECT_FALSE(chart.dirty);
+    }
+
+    std::size_t Threads() {
+        std::lock_guard lock(mutex_);
+        return threads_.size();
+    }
+    int Passes() {
+        std::lock_guard lock(mutex_);
+        return passes_;
+    }
+    void ForgetPasses() {
+        std::lock_guard lock(mutex_);
+        threads_.clear();
+        passes_ = 0;
+    }
+
+    std::filesystem::path folder_;
+    std::function<void()> onTilePass;
+
+private:
+    std::mutex mutex_;
+    std::set<std::thread::id> threads_;
+    int passes_ = 0;
+};
+
+// At 1:20,000 the cell covers the view; at 1:80,000, drawn next, tiles without chart data show the
+// display background where the cache had handed the tile canvases opaque tiles of the first view.
+TEST_F(ParallelTiles, TilesDrawnSideBySideShowWhatOneThreadDraws) {
+    for (const double scale : {20000.0, 80000.0}) {
+        ForgetPasses();
+        Chart alone;
+        Show(alone, scale);
+        Render(alone, nullptr);
+        EXPECT_EQ(Threads(), 1u) << scale;
+
+        Chart sideBySide;
+        Show(sideBySide, scale);
+        ForgetPasses();
+        TileWorkers workers(kWorkers);
+        Render(sideBySide, &workers);
+        EXPECT_GT(Passes(), 2) << scale;
+        EXPECT_GT(Threads(), 1u) << scale;
+
+        Image& expected = alone.renderState->Front().GetImage();
+        Image& actual = sideBySide.renderState->Front().GetImage();
+        const std::string name = TavrikTest::RenderViewsFolder().string() + "/side_by_side_" +
+                                 std::to_string(static_cast<int>(scale));
+        expected.SavePng(name + "_alone.png");
+        actual.SavePng(name + ".png");
+        EXPECT_TRUE(SamePixels(expected, actual)) << scale;
+    }
+    // West of the cell, outside its coverage.
+    Chart outside;
+    Show(outside, 80000);
+    TileWorkers workers(kWorkers);
+    Render(outside, &workers);
+    EXPECT_EQ(PixelAt(outside.renderState->Front().GetImage(), 100, 100), ResolveBackgroundColor());
+}
+
+TEST_F(ParallelTiles, DroppedFrameStopsEveryWorker) {
+    Chart chart;
+    Show(chart, 20000);
+    g_renderMode = 1;
+    onTilePass = [] { g_abortFrame = true; };  // as a view change during the first tile would
+    TileWorkers workers(kWorkers);
+    ImageCanvas tileCanvas;
+    std::vector<std::uint64_t> tiles;
+    RenderTileSet tileSet;
+    RenderFrame(*chart.renderState, tiles, tileCanvas, tileSet, &workers);
+    EXPECT_TRUE(chart.dirty);
+    // Each thread leaves the tile it was drawing; none takes another.
+    EXPECT_LE(Passes(), 1 + kWorkers);
+    const RenderTileCache& cache = *g_renderTileCache;
+    EXPECT_EQ(cache.StoredCount() + cache.OneColourCount() + cache.PlainCount(), 0);
+
+    onTilePass = nullptr;
+    g_abortFrame = false;
+    Render(chart, &workers);
+}
+
+}  // namespace
+}  // namespace Tavrik
