@@ -41,14 +41,15 @@ icon="$prefix/share/icons/hicolor/128x128/apps/vostrafel.png"
 desktop-file-validate "$entry" || fail "the menu entry does not validate"
 
 # --- a display of our own ---------------------------------------------------------------------
-# No access control: the program may run as another user than the display's owner. A display
+# No access control: the program may run as another user than the display's owner; no reset when
+# the last client leaves (the probes below come and go while the program starts). A display
 # number is asked for explicitly, so that the server takes the number's lock file: with a number
 # of its own choosing (-displayfd) it takes none, and a server started or stopped beside it by
 # another test can unlink its socket.
 display=
 for number in $(seq 70 79); do
   [ -e "/tmp/.X$number-lock" ] && continue
-  Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp -ac >/dev/null 2>&1 &
+  Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp -noreset -ac >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     { [ -S "/tmp/.X11-unix/X$number" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; } && break
@@ -78,18 +79,38 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 # Started through the menu entry by the desktop's launcher, which finds `Exec=vostrafel` on PATH.
-env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
-  ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
-  "${as_user[@]}" gio launch "$entry" || fail "the desktop's launcher refused the menu entry"
+launch() {
+  env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
+    "${as_user[@]}" gio launch "$entry" || fail "the desktop's launcher refused the menu entry"
+}
+installed_program_runs() {
+  local process
+  for process in /proc/[0-9]*; do
+    [ "$(readlink "$process/exe" 2>/dev/null)" = "$prefix/bin/vostrafel" ] && return 0
+  done
+  return 1
+}
+launch
+launches=1
 
-# The sanitizer build on a loaded machine may take a while for its first window.
+# The sanitizer build on a loaded machine may take a while for its first window. Its main window
+# is the one of its windows that names its process.
 window=
 program_pid=
 for _ in $(seq 900); do
-  window="$(DISPLAY="$display" xdotool search --name '^Vostrafel' 2>/dev/null | head -1 || true)"
-  # Qt names the window's process a moment after it maps the window.
-  [ -n "$window" ] && program_pid="$(DISPLAY="$display" xdotool getwindowpid "$window" 2>/dev/null || true)"
+  for window in $(DISPLAY="$display" xdotool search --name '^Vostrafel' 2>/dev/null || true); do
+    program_pid="$(DISPLAY="$display" xdotool getwindowpid "$window" 2>/dev/null || true)"
+    [ -n "$program_pid" ] && break
+  done
   [ -n "$program_pid" ] && break
+  # On a loaded machine the display has now and then refused the program's first connection, and
+  # the program ended at once ("could not connect to display"): the user would start it again.
+  if [ "$launches" -lt 3 ] && ! installed_program_runs; then
+    echo "the program ended without a window; started again from the menu entry" >&2
+    launch
+    launches=$((launches + 1))
+  fi
   sleep 0.1
 done
 [ -n "$program_pid" ] || fail "no window titled Vostrafel with a process appeared within 90 s"
