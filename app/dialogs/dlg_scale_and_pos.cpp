@@ -134,8 +134,9 @@ void CDlgScaleAndPos::OnLocate()
     if (!UpdateData(true) || g_chartView == nullptr) return;
     double x = 0, y = 0;
     if (!ParsedPosition(x, y)) return;
-    g_chartView->chart.CenterOn(x, y, false);
+    // The pin moves first: centring wakes the render thread, whose frame must already show it.
     if (layer) layer->MoveTo({x, y});
+    g_chartView->chart.CenterOn(x, y, false);
 }
 
 void CDlgScaleAndPos::OnSetScale()
