@@ -94,8 +94,21 @@ class Editor:
         self.desktop.x(["xdotool", "windowmove", str(self.window), "0", "0"])
         self.desktop.x(["xdotool", "windowsize", str(self.window), str(width), str(height)])
         wait_for(lambda: self.desktop.geometry(self.window)[2:] == (width, height), STEP_TIMEOUT, "the window to fill the screen")
+        self.wait_painted()
         self.wait_drawn()
         return self
+
+    def wait_painted(self):
+        """Waits until the window has painted anything over the black of an unpainted X window:
+        on a loaded machine the sanitizer build's first paint can take longer than the settling
+        time, and two black screens would pass for a settled picture. A window that stays one
+        colour is left to the journey's own checks."""
+        width, height = self.desktop.screen_size
+        try:
+            wait_for(lambda: self.desktop.grab().colours((0, 0, width, height), step=16) > 1, START_TIMEOUT,
+                     "the first paint")
+        except StepFailed:
+            pass
 
     def wait_drawn(self, settle=1.5):
         """Waits until two screen dumps `settle` s apart are alike: the frame is drawn."""
