@@ -101,6 +101,18 @@ bool IsCellHidden(const CellEntry* entry)
 
 void ChartLibrary::RebuildIndex()
 {
+    const std::lock_guard lock(indexMutex_);
+    RebuildIndexLocked();
+}
+
+void ChartLibrary::MarkIndexDirty()
+{
+    const std::lock_guard lock(indexMutex_);
+    indexDirty_ = true;
+}
+
+void ChartLibrary::RebuildIndexLocked()
+{
     if (!index_) index_ = std::make_unique<CellQuadtree>();
     std::vector<const CellEntry*> list;
     list.reserve(entries_.size());
@@ -111,7 +123,8 @@ void ChartLibrary::RebuildIndex()
 
 const CellQuadtree* ChartLibrary::Index()
 {
-    if (indexDirty_) RebuildIndex();
+    const std::lock_guard lock(indexMutex_);
+    if (indexDirty_) RebuildIndexLocked();
     return index_.get();
 }
 

@@ -44,7 +44,7 @@ const CellEntry* ChartLibrary::Insert(std::unique_ptr<CellEntry> entry)
 {
     const CellEntry* inserted = entry.get();
     entries_.emplace(entry->name, std::move(entry));
-    indexDirty_ = true;
+    MarkIndexDirty();
     return inserted;
 }
 
@@ -92,7 +92,7 @@ bool ChartLibrary::RemoveCell(const std::string& name)
         cellStore_->CloseCell(name);
     }
     entries_.erase(found);
-    indexDirty_ = true;
+    MarkIndexDirty();
     return true;
 }
 
@@ -118,9 +118,12 @@ void ChartLibrary::Reset()
     SetProjectionFlag(kProjectionEllipsoid);
     CloseOecStore();
     CloseOdeStore();
-    if (index_) index_->Clear();
+    {
+        const std::lock_guard lock(indexMutex_);
+        if (index_) index_->Clear();
+        indexDirty_ = false;
+    }
     entries_.clear();
-    indexDirty_ = false;
 }
 
 void ChartLibrary::SetFolder(const std::string& folder)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,9 @@ public:
 private:
     const CellEntry* Insert(std::unique_ptr<CellEntry> entry);
     void SetProjectionFlag(std::int32_t flag);
+    void MarkIndexDirty();
+    // With indexMutex_ held.
+    void RebuildIndexLocked();
     bool FailLoad();
     // The entries of a damaged catalogue image that still decode, in file order, up to the
     // first that does not; sets the projection when the header reads.
@@ -150,6 +154,9 @@ private:
     void AddUnlistedFiles(CatalogRecovery& recovery);
 
     std::map<std::string, std::unique_ptr<CellEntry>> entries_;
+    // The index is rebuilt lazily by whichever thread asks for it first once the entries changed:
+    // the UI thread's housekeeping and the render thread may both ask at once.
+    std::mutex indexMutex_;
     std::unique_ptr<CellQuadtree> index_;
     bool indexDirty_ = false;
     std::int32_t projectionFlag_ = kProjectionEllipsoid;
