@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -23,48 +24,95 @@ namespace {
 
 constexpr std::int32_t kTilePixels = 256;
 
-// The tile's picture: the one decoded lately, else its cached record decoded (and kept). Null
-// for a tile that is not cached, broken (then dropped from the cache) or blank; `expiry` is its
-// record's, and `stale` says whether it is to be downloaded (again).
-std::shared_ptr<const Image> TilePicture(WebMap& map, const TileKey& tile, std::int64_t now, std::int64_t& expiry,
-                                         bool& stale) {
-    std::uint64_t changesBefore = 0;
-    {
-        std::lock_guard lock(map.mutex);
-        changesBefore = map.tilesChanged.Count();
+// One tile of a mosaic being composed: what its cached record says, and its picture.
+struct MosaicTile {
+    TileKey tile;
+    std::int64_t expiry = -1;
+    bool stale = false;
+    TileRecord record;                      // held only while its picture is to be decoded
+    std::shared_ptr<const Image> picture;   // null for a tile not cached, broken or blank
+};
+
+// The tile's record and the picture decoded lately; a cached tile without one keeps its record
+// for DecodeTiles. `stale` says whether it is to be downloaded (again).
+MosaicTile ReadTile(WebMap& map, const TileKey& tile, std::int64_t now) {
+    MosaicTile read;
+    read.tile = tile;
+    if (!map.LoadTile(tile, read.record)) {
+        read.stale = true;
+        return read;
     }
-    TileRecord record;
-    if (!map.LoadTile(tile, record)) {
-        stale = true;
-        return nullptr;
+    read.expiry = read.record.expiry;
+    read.stale = read.record.expiry < now;
+    if (map.def.blankTags.count(read.record.tag) != 0) {
+        read.record = TileRecord{};
+        return read;
     }
-    expiry = record.expiry;
-    stale = record.expiry < now;
-    if (map.def.blankTags.count(record.tag) != 0) {
-        return nullptr;
+    std::lock_guard lock(map.mutex);
+    read.picture = map.decoded.Find(tile);
+    if (read.picture) {
+        read.record = TileRecord{};
     }
-    {
-        std::lock_guard lock(map.mutex);
-        if (auto kept = map.decoded.Find(tile)) {
-            return kept;
+    return read;
+}
+
+// Decoding runs on up to this many threads at once: a pan's mosaic made ahead may meet a few
+// dozen tiles not decoded yet, at about a millisecond each.
+constexpr std::size_t kMaxDecodeThreads = 4;
+// Fewer tiles than this are not worth a thread more.
+constexpr std::size_t kTilesPerDecodeThread = 4;
+
+// Decodes the pictures of the tiles that kept their records, on several threads, without the
+// map's lock, which the downloads need meanwhile; then keeps them among the decoded pictures,
+// unless a tile was stored since `changesBefore` (it may be one of these: its old picture is
+// drawn once, never kept). A record that does not decode is dropped from the cache and its tile
+// counts as stale.
+void DecodeTiles(WebMap& map, std::vector<MosaicTile>& tiles, std::uint64_t changesBefore,
+                 const std::function<bool()>& aborted) {
+    std::vector<MosaicTile*> pending;
+    for (MosaicTile& tile : tiles) {
+        if (!tile.picture && !tile.record.image.empty()) {
+            pending.push_back(&tile);
         }
     }
-    // Decoded without the lock, which the downloads need meanwhile.
-    auto picture = std::make_shared<Image>();
-    const bool decoded = !record.image.empty() && picture->LoadFromMemory(record.image.data(), record.image.size());
+    std::vector<char> broken(pending.size(), 0);
+    const auto decode = [&](std::size_t first, std::size_t step) {
+        for (std::size_t i = first; i < pending.size() && !aborted(); i += step) {
+            auto picture = std::make_shared<Image>();
+            if (picture->LoadFromMemory(pending[i]->record.image.data(), pending[i]->record.image.size())) {
+                // Most tiles are opaque: composed, they are then copied rather than blended.
+                picture->ScanOpaque();
+                pending[i]->picture = std::move(picture);
+            } else {
+                broken[i] = 1;
+            }
+        }
+    };
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads =
+        std::clamp<std::size_t>(pending.size() / kTilesPerDecodeThread, 1, std::min(kMaxDecodeThreads, processors));
+    std::vector<std::future<void>> others;
+    for (std::size_t first = 1; first < threads; ++first) {
+        others.push_back(std::async(std::launch::async, decode, first, threads));
+    }
+    decode(0, threads);
+    for (std::future<void>& other : others) {
+        other.get();
+    }
     std::lock_guard lock(map.mutex);
-    if (!decoded) {
-        map.cache.Remove(tile.CacheKeyText(), false);
-        map.decoded.Forget(tile);
-        map.tilesChanged.Note(tile);
-        stale = true;
-        return nullptr;
+    const bool keep = map.tilesChanged.Count() == changesBefore;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        MosaicTile& tile = *pending[i];
+        tile.record = TileRecord{};
+        if (broken[i] != 0) {
+            map.cache.Remove(tile.tile.CacheKeyText(), false);
+            map.decoded.Forget(tile.tile);
+            map.tilesChanged.Note(tile.tile);
+            tile.stale = true;
+        } else if (keep && tile.picture) {
+            map.decoded.Put(tile.tile, tile.picture);
+        }
     }
-    // A tile stored meanwhile may be this one: its old picture is drawn once, never kept.
-    if (map.tilesChanged.Count() == changesBefore) {
-        map.decoded.Put(tile, picture);
-    }
-    return picture;
 }
 
 // Scaling a mosaic runs in up to this many bands of rows at once, each on a thread of its own:
@@ -243,29 +291,34 @@ bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Im
         map.decoded.SetCapacity(decodedCapacity);
     }
     const auto now = static_cast<std::int64_t>(std::time(nullptr));
-    mosaic.firstExpiry = -1;
-    mosaic.stale.clear();
-    canvas.BeginDraw();
-    EndDrawGuard endDraw(canvas);
-    canvas.Clear(0, 0, 0, 0);
+    std::vector<MosaicTile> tiles;
+    tiles.reserve(static_cast<std::size_t>(area.Columns() * area.Rows()));
     for (std::int64_t column = area.minColumn; column <= area.maxColumn; ++column) {
         for (std::int64_t row = area.minRow; row <= area.maxRow; ++row) {
             if (aborted()) {
                 return false;
             }
-            const TileKey tile{area.zoom, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)};
-            std::int64_t expiry = -1;
-            bool stale = false;
-            const std::shared_ptr<const Image> picture = TilePicture(map, tile, now, expiry, stale);
-            if (stale) {
-                mosaic.stale.insert(tile);
-            } else if (expiry >= 0 && (mosaic.firstExpiry < 0 || expiry < mosaic.firstExpiry)) {
-                mosaic.firstExpiry = expiry;
-            }
-            if (picture) {
-                canvas.DrawImageAt(*picture, static_cast<float>((column - area.minColumn) * kTilePixels * scale),
-                                   static_cast<float>((row - area.minRow) * kTilePixels * scale), 1.0f);
-            }
+            tiles.push_back(ReadTile(map, TileKey{area.zoom, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)}, now));
+        }
+    }
+    DecodeTiles(map, tiles, mosaic.tilesChanged, aborted);
+    mosaic.firstExpiry = -1;
+    mosaic.stale.clear();
+    canvas.BeginDraw();
+    EndDrawGuard endDraw(canvas);
+    canvas.Clear(0, 0, 0, 0);
+    for (const MosaicTile& tile : tiles) {
+        if (aborted()) {
+            return false;
+        }
+        if (tile.stale) {
+            mosaic.stale.insert(tile.tile);
+        } else if (tile.expiry >= 0 && (mosaic.firstExpiry < 0 || tile.expiry < mosaic.firstExpiry)) {
+            mosaic.firstExpiry = tile.expiry;
+        }
+        if (tile.picture) {
+            canvas.DrawImageAt(*tile.picture, static_cast<float>((tile.tile.x - area.minColumn) * kTilePixels * scale),
+                               static_cast<float>((tile.tile.y - area.minRow) * kTilePixels * scale), 1.0f);
         }
     }
     mosaic.area = area;

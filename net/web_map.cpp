@@ -7,6 +7,7 @@
 #include "core/steady_clock.h"
 #include "core/task_manager.h"
 #include "net/web_map_layer.h"
+#include "net/web_map_task.h"
 #include "portrayal/frames/frame_renderer.h"
 #include "portrayal/frames/render_state.h"
 #include "portrayal/view/chart.h"
@@ -124,6 +125,59 @@ bool WebMap::AChartWaitsForLocked(const TileKey& tile) const {
     return std::any_of(pending.begin(), pending.end(), [&](const auto& entry) { return entry.second.count(tile) != 0; });
 }
 
+void WebMap::FetchAhead(const std::vector<TileKey>& tiles) {
+    {
+        std::lock_guard lock(mutex);
+        if (!tiles.empty() && !aheadStarted_.empty() &&
+            (aheadStarted_.begin()->zoom != tiles.front().zoom || aheadStarted_.size() > kAheadStartedLimit)) {
+            aheadStarted_.clear();
+        }
+        aheadWaiting_.clear();
+        for (const TileKey& tile : tiles) {
+            if (aheadWaiting_.size() < kAheadWaiting && aheadStarted_.count(tile) == 0) {
+                aheadWaiting_.push_back(tile);
+            }
+        }
+    }
+    StartAhead();
+}
+
+void WebMap::StartAhead() {
+    std::vector<TileKey> starting;
+    {
+        std::lock_guard lock(mutex);
+        while (aheadRunning_ < kAheadRunning && !aheadWaiting_.empty()) {
+            starting.push_back(aheadWaiting_.front());
+            aheadStarted_.insert(aheadWaiting_.front());
+            aheadWaiting_.pop_front();
+            ++aheadRunning_;
+        }
+    }
+    for (const TileKey& tile : starting) {
+        SubmitTileTask(shared_from_this(), tile, true);
+    }
+}
+
+void WebMap::AheadDownloadDone() {
+    StartAhead();
+    if (!AheadEnded()) {
+        return;
+    }
+    // The charts showing the map draw it once more, which composes the tiles around the view
+    // ahead of a pan now that they are all here; a frame under way goes on.
+    for (Chart* chart = GetChartList().first; chart != nullptr; chart = chart->next) {
+        if (chart->webMap) {
+            RequestFrame(*chart, !baseMap);
+        }
+    }
+    RenderThread::Wake();
+}
+
+bool WebMap::AheadEnded() const {
+    std::lock_guard lock(mutex);
+    return aheadRunning_ == 0 && aheadWaiting_.empty();
+}
+
 WebMapRegistry::WebMapRegistry() : lastRefresh(SteadyNowNs()) {}
 
 WebMapRegistry& WebMapRegistry::Instance() {
@@ -183,6 +237,7 @@ bool WebMapRegistry::Remove(const std::string& name, bool deleteCacheFile) {
     // Queued downloads go now; running ones end soon. Each still holds the source until it has
     // completed, so the source outlives its tasks.
     TaskManager::Instance().CancelTasks(kWebMapTaskType, false, map->id);
+    TaskManager::Instance().CancelTasks(kWebMapTaskType, false, AheadTaskKey(map->id));
     if (deleteCacheFile) {
         std::lock_guard lock(map->mutex);
         const std::string path = map->cache.Path();

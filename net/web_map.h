@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,7 +37,7 @@ class Chart;
 // The task type of tile downloads.
 inline constexpr std::int32_t kWebMapTaskType = 5;
 
-class WebMap {
+class WebMap : public std::enable_shared_from_this<WebMap> {
 public:
     WebMap() = default;
     // Flushes the cache (dirty tiles reach the cache database). The source's downloads were
@@ -59,10 +60,31 @@ public:
     bool AChartWaitsFor(const TileKey& tile);
     bool AChartWaitsForLocked(const TileKey& tile) const;
 
+    // Downloads ahead of the view: tiles the next frames of a pan (or the first of one) may show,
+    // fetched while no chart waits for them, so that those frames find them cached and decoded
+    // instead of waiting for them and drawing them into the mosaic as they arrive. The render
+    // thread lists them, nearest first; at most kAheadRunning download at once, each one that
+    // ends starting the next, so that the view's own downloads never queue behind many of them.
+    static constexpr std::int32_t kAheadRunning = 4;
+    static constexpr std::size_t kAheadWaiting = 128;
+    // The tiles started ahead that are remembered; beyond, they are forgotten and may be started
+    // again.
+    static constexpr std::size_t kAheadStartedLimit = 4096;
+    // The tiles to fetch ahead now, nearest first, in place of those listed before: the ones not
+    // started yet (each tile is started once per zoom level). Starts downloads up to the limit.
+    void FetchAhead(const std::vector<TileKey>& tiles);
+    // A download ahead completed: starts the next; once none runs or waits, asks the charts that
+    // show web maps for a new frame. UI thread.
+    void AheadDownloadDone();
+    // A download ahead ended (its task goes). Any thread, any lock held.
+    void AheadDownloadEnded() noexcept { --aheadRunning_; }
+    // Whether no download ahead runs or waits.
+    bool AheadEnded() const;
+
     std::int32_t id = 0;
     bool baseMap = true;
     WebMapDef def;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     TileCache cache;                                   // under mutex
     std::map<const Chart*, std::set<TileKey>> pending;  // under mutex
     DecodedTiles decoded;                              // under mutex
@@ -81,6 +103,14 @@ public:
     double lastResolution = 0;
     double lastOriginX = 0;
     double lastOriginY = 0;
+
+private:
+    // Starts waiting downloads ahead up to the limit.
+    void StartAhead();
+
+    std::deque<TileKey> aheadWaiting_;  // under mutex
+    std::set<TileKey> aheadStarted_;    // under mutex, of one zoom level
+    std::atomic<std::int32_t> aheadRunning_{0};
 };
 
 class WebMapRegistry {

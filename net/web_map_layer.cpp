@@ -274,6 +274,19 @@ ScreenBox AreaOnScreen(const WebMapDef& def, const ViewTransform& transform, con
                      TileCorner(def, transform, area.zoom, area.maxColumn + 1, area.maxRow + 1)};
 }
 
+// How far downloads ahead reach: at rest, one tile around the view, which the first frames of a
+// pan show; along a pan, twice as far ahead as the mosaic made ahead, so that the mosaics made
+// ahead later find their tiles cached rather than have them drawn in on the render thread as
+// they arrive.
+constexpr std::int64_t kDownloadsAhead = 2 * kTilesAhead;
+
+MosaicArea DownloadsAheadOf(const MosaicArea& view, const PanDirection& direction) {
+    const auto before = [](int sign) { return sign < 0 ? kDownloadsAhead : kTilesAside; };
+    const auto after = [](int sign) { return sign > 0 ? kDownloadsAhead : kTilesAside; };
+    return view.Extended(before(direction.columns), before(direction.rows), after(direction.columns),
+                         after(direction.rows));
+}
+
 // What one draw needs of the mosaic.
 struct MosaicNeed {
     const WebMapDef& def;
@@ -286,10 +299,16 @@ struct MosaicNeed {
     PanDirection direction;      // and which way
 
     // The decoded pictures kept: those of the mosaic made ahead and one more ring, so that the
-    // next one decodes only the tiles that come into it.
+    // next one decodes only the tiles that come into it, and those downloaded ahead, decoded as
+    // they arrive.
     std::size_t DecodedCapacity() const {
-        const MosaicArea kept = AheadOf(inView, direction).Grown(1);
-        return static_cast<std::size_t>(kept.Columns() * kept.Rows());
+        const MosaicArea mosaics = AheadOf(inView, direction).Grown(1);
+        const MosaicArea downloads = DownloadsAheadOf(inView, direction);
+        const std::int64_t columns = std::max(mosaics.maxColumn, downloads.maxColumn) -
+                                     std::min(mosaics.minColumn, downloads.minColumn) + 1;
+        const std::int64_t rows =
+            std::max(mosaics.maxRow, downloads.maxRow) - std::min(mosaics.minRow, downloads.minRow) + 1;
+        return static_cast<std::size_t>(columns * rows);
     }
 };
 
@@ -345,16 +364,40 @@ bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
 // not start one, so that the chart tiles it draws have the processors to themselves.
 void NotePan(WebMap& map, MosaicNeed& need) {
     const ViewTransform& transform = need.transform;
-    need.panning = transform.resolution == map.lastResolution &&
-                   (transform.originX != map.lastOriginX || transform.originY != map.lastOriginY);
+    const double movedX = transform.originX - map.lastOriginX;
+    const double movedY = transform.originY - map.lastOriginY;
+    // A move of more than twice the view's size is a jump (a position centred, another chart
+    // drawn): its way says nothing of the next frames.
+    need.panning = transform.resolution == map.lastResolution && (movedX != 0 || movedY != 0) &&
+                   std::abs(movedX) <= 2.0 * transform.width && std::abs(movedY) <= 2.0 * transform.height;
     if (need.panning) {
         // The world moves the other way on screen: to the left as the view moves east.
         const auto sign = [](double moved) { return moved < 0 ? 1 : moved > 0 ? -1 : 0; };
-        need.direction = PanDirection{sign(transform.originX - map.lastOriginX), sign(transform.originY - map.lastOriginY)};
+        need.direction = PanDirection{sign(movedX), sign(movedY)};
     }
     map.lastResolution = transform.resolution;
     map.lastOriginX = transform.originX;
     map.lastOriginY = transform.originY;
+}
+
+// Lists the tiles around the view that may be shown next and are not known to be cached (the
+// mosaic's tiles that are not stale are) for downloading ahead, nearest the view first.
+void ListDownloadsAhead(WebMap& map, const MosaicNeed& need, const TileRange& range) {
+    const MosaicArea area = DownloadsAheadOf(need.inView, need.direction);
+    const WebMapMosaic& mosaic = *map.mosaic;
+    std::vector<TileKey> tiles;
+    for (std::int64_t column = area.minColumn; column <= area.maxColumn; ++column) {
+        for (std::int64_t row = area.minRow; row <= area.maxRow; ++row) {
+            const TileKey tile{area.zoom, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)};
+            const MosaicArea one{area.zoom, column, row, column, row};
+            const bool known = mosaic.valid && mosaic.area.Contains(one) && mosaic.stale.count(tile) == 0;
+            if (!need.inView.Contains(one) && !known) {
+                tiles.push_back(tile);
+            }
+        }
+    }
+    SortNearestFirst(tiles, range);
+    map.FetchAhead(tiles);
 }
 
 // Whether `area` holds tiles beyond `current` on a side the pan moves to.
@@ -370,21 +413,23 @@ bool ReachesFurther(const MosaicArea& area, const MosaicArea& current, const Pan
 // Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, once that
 // would reach further than the current one on a side the pan moves to, unless one is being made.
 // A magnified mosaic is drawn scaled each time and gains nothing from it.
+// At rest, it is the view's tiles and one ring around them, started once the downloads ahead
+// have ended: a pan's first frames then find the ring composed and scaled, and the images that
+// mosaics made ahead are drawn in already mapped.
 void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
-    if (!need.panning) {
-        return;
-    }
     const WebMapMosaic& current = *map.mosaic;
     const MosaicArea next = AheadOf(need.inView, need.direction);
-    if (!current.valid || !current.scaledValid || current.tilesChanged != need.tilesChanged ||
-        !ReachesFurther(next, current.area, need.direction) || Aborted()) {
+    const bool wanted = need.panning ? ReachesFurther(next, current.area, need.direction)
+                                     : need.fetch && !current.area.Contains(next) && map.AheadEnded();
+    if (!wanted || !current.valid || !current.scaledValid || current.tilesChanged != need.tilesChanged || Aborted()) {
         return;
     }
     // One made for a pan that has turned back since holds nothing beyond the current mosaic on
     // the side the pan now moves to: left untaken, it would keep the one this pan needs from
     // being started until the view leaves the current mosaic, whose draw would then compose and
-    // scale a mosaic itself.
-    if (map.ahead.Ready() && !map.ahead.Makes(next) && !ReachesFurther(map.ahead.Area(), current.area, need.direction)) {
+    // scale a mosaic itself. At rest, one made for another view is of no use.
+    if (map.ahead.Ready() && !map.ahead.Makes(next) &&
+        (!need.panning || !ReachesFurther(map.ahead.Area(), current.area, need.direction))) {
         map.ahead.Recycle(map.ahead.Take());
     }
     if (map.ahead.Busy()) {
@@ -492,6 +537,9 @@ void DrawWebMapLayer(const std::shared_ptr<WebMap>& map, Canvas& canvas, Chart& 
     }
     if (fetch && !downloads.empty() && !Aborted()) {
         UpdateDownloads(map, chart, downloads);
+    }
+    if (fetch && !Aborted()) {
+        ListDownloadsAhead(*map, need, range);
     }
     PrepareNextMosaic(*map, need);
 }

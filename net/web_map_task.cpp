@@ -1,6 +1,7 @@
 #include "net/web_map_task.h"
 
 #include <cstdlib>
+#include <ctime>
 
 #include "core/task_manager.h"
 #include "net/curl_http.h"
@@ -22,7 +23,15 @@ std::string TagOf(const HttpHeaders& headers) {
 
 }  // namespace
 
-WebMapTask::~WebMapTask() = default;
+// A download ahead that was cancelled unseen ends here; one that completed, in OnComplete.
+WebMapTask::~WebMapTask() { EndAhead(); }
+
+void WebMapTask::EndAhead() {
+    if (ahead && source && !aheadEnded_) {
+        aheadEnded_ = true;
+        source->AheadDownloadEnded();
+    }
+}
 
 std::int32_t WebMapTask::TypeId() const { return kWebMapTaskType; }
 
@@ -91,6 +100,9 @@ void WebMapTask::Run() {
     client.requestHeaders = def.headers;
     TileRecord cached;
     if (source->LoadTile(tile, cached)) {
+        if (ahead && cached.expiry >= static_cast<std::int64_t>(std::time(nullptr))) {
+            return;
+        }
         AddConditionalHeaders(cached, client);
     }
     if (client.requestHeaders.count("Host") == 0) {
@@ -122,9 +134,12 @@ void WebMapTask::Run() {
     if (done && client.status == 200 && !body.empty() && def.blankTags.count(TagOf(responseHeaders)) == 0) {
         undecodable = !IsWholeTileImage(body.data(), body.size());
         // A tile no chart waits for any more (its view moved on) is decoded by the frame that
-        // draws it, if one ever does.
+        // draws it, if one ever does; one fetched ahead is decoded here, for the pan coming to it.
+        // Opaque pictures are composed by copying their rows.
         auto decoded = std::make_shared<Image>();
-        if (!undecodable && source->AChartWaitsFor(tile) && decoded->LoadFromMemory(body.data(), body.size())) {
+        if (!undecodable && (ahead || source->AChartWaitsFor(tile)) &&
+            decoded->LoadFromMemory(body.data(), body.size())) {
+            decoded->ScanOpaque();
             picture = std::move(decoded);
         }
     }
@@ -154,20 +169,25 @@ void WebMapTask::OnComplete() {
     if (!source) {
         return;
     }
+    if (ahead) {
+        EndAhead();
+        source->AheadDownloadDone();
+    }
     if (done && client_) {
         StoreReply(*client_);
-    } else if (!oversized) {
+    } else if (!oversized && !ahead) {
         // No reply: the engine pump asks the charts for a new frame, which asks again.
         WebMapRegistry::Instance().changed = true;
     }
     source->ForgetPending(tile);
 }
 
-void SubmitTileTask(const std::shared_ptr<WebMap>& source, const TileKey& tile) {
+void SubmitTileTask(const std::shared_ptr<WebMap>& source, const TileKey& tile, bool ahead) {
     auto* task = new WebMapTask();
-    task->key = source->id;
+    task->key = ahead ? AheadTaskKey(source->id) : source->id;
     task->source = source;
     task->tile = tile;
+    task->ahead = ahead;
     TaskManager::Instance().Submit(task);
 }
 

@@ -48,6 +48,9 @@ public:
 
     std::shared_ptr<WebMap> source;
     TileKey tile;
+    // A download ahead of the view (WebMap::FetchAhead): it asks nothing of a tile cached and
+    // fresh, and decodes the tile it gets on the worker although no chart waits for it yet.
+    bool ahead = false;
 
     // What the exchange left: whether the reply completed, its headers and body.
     bool done = false;
@@ -64,11 +67,20 @@ private:
     std::unique_ptr<HttpCli> MakeClient() const;
     void StoreReply(HttpCli& client);
 
+    // Tells the source once that this download ahead ended.
+    void EndAhead();
+
     std::unique_ptr<HttpCli> client_;
     std::atomic<HttpCli*> published_{nullptr};
+    bool aheadEnded_ = false;
 };
 
-// Creates the download of the source's tile and hands it to the task manager.
-void SubmitTileTask(const std::shared_ptr<WebMap>& source, const TileKey& tile);
+// The task key of a source's downloads ahead: apart from the key of those a chart waits for,
+// so that a frame waiting for its base map's tiles does not wait for them too.
+constexpr std::int32_t AheadTaskKey(std::int32_t sourceId) noexcept { return -sourceId; }
+
+// Creates the download of the source's tile, `ahead` of the view or not, and hands it to the task
+// manager.
+void SubmitTileTask(const std::shared_ptr<WebMap>& source, const TileKey& tile, bool ahead = false);
 
 }  // namespace Tavrik

@@ -223,12 +223,105 @@ TEST_F(WebMapFrames, ChartsShareDownloadsAndCancelOnlyWhatNoneWaitsFor) {
     int dropped = 0;
     for (const TileKey& tile : wanted) dropped += queuedOrRunning(tile) ? 0 : 1;
     EXPECT_GE(dropped, static_cast<int>(wanted.size()) - 8);
+    std::set<TileKey> wantedThere;
+    {
+        std::lock_guard lock(map->mutex);
+        wantedThere = map->pending[&second];
+    }
     ASSERT_TRUE(PollUntilIdle());
 
+    // Besides the views' tiles, only the ring of tiles around a view is fetched, ahead of a pan.
+    const auto nextTo = [](const TileKey& tile, const std::set<TileKey>& view) {
+        return std::any_of(view.begin(), view.end(), [&](const TileKey& shown) {
+            return std::max(std::abs(static_cast<int>(tile.x) - static_cast<int>(shown.x)),
+                            std::abs(static_cast<int>(tile.y) - static_cast<int>(shown.y))) == 1;
+        });
+    };
     std::map<std::string, int> requests;
-    for (const auto& entry : Log()) ++requests[entry["path"].get<std::string>()];
+    std::size_t viewRequests = 0;
+    for (const auto& entry : Log()) {
+        const std::string path = entry["path"].get<std::string>();
+        if (++requests[path] > 1) continue;
+        const TileKey tile{static_cast<std::uint8_t>(entry["z"].get<int>()), entry["x"].get<std::uint32_t>(),
+                           entry["y"].get<std::uint32_t>()};
+        if (wanted.count(tile) != 0 || wantedThere.count(tile) != 0) {
+            ++viewRequests;
+        } else {
+            EXPECT_TRUE(nextTo(tile, wanted) || nextTo(tile, wantedThere)) << path;
+        }
+    }
     for (const auto& [path, count] : requests) EXPECT_EQ(count, 1) << path << ": one download for both charts";
-    EXPECT_LE(requests.size(), 2 * wanted.size() - dropped);
+    EXPECT_LE(viewRequests, wanted.size() + wantedThere.size() - dropped);
+}
+
+TEST_F(WebMapFrames, FetchesTheTilesAroundTheViewAheadAndFurtherAlongAPan) {
+    StartStandin({});
+    auto map = Register(StandinDef("Road", kPlainRoadPath));
+    Chart chart;
+    Show(chart, 10.0, 20.0, 16384);  // zoom 6: about four by three tiles of 64 by 64
+    chart.AttachToRenderer(true);
+    Render(chart);
+    std::set<TileKey> view;
+    {
+        std::lock_guard lock(map->mutex);
+        view = map->pending[&chart];
+    }
+    ASSERT_GT(view.size(), 4u);
+    ASSERT_TRUE(PollUntilIdle());
+    // The last download ahead asked for a frame, which makes the mosaic of the view and its ring.
+    EXPECT_TRUE(chart.dirty.load());
+    Render(chart);
+    const MosaicArea shown = map->mosaic->area;
+    EXPECT_TRUE(map->ahead.Makes(shown.Grown(1)));
+    map->ahead.Wait();
+
+    const auto at = [](const nlohmann::json& entry) {
+        return TileKey{static_cast<std::uint8_t>(entry["z"].get<int>()), entry["x"].get<std::uint32_t>(),
+                       entry["y"].get<std::uint32_t>()};
+    };
+    const auto inArea = [](const TileKey& tile, const MosaicArea& area) {
+        return area.Contains(MosaicArea{tile.zoom, tile.x, tile.y, tile.x, tile.y});
+    };
+    // Every tile of the ring, once, and each after every tile of the view.
+    nlohmann::json log = Log();
+    std::set<TileKey> ring;
+    std::size_t lastOfView = 0;
+    std::size_t firstOfRing = log.size();
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        const TileKey tile = at(log[i]);
+        if (view.count(tile) != 0) {
+            lastOfView = i;
+        } else {
+            EXPECT_TRUE(inArea(tile, shown.Grown(1))) << tile.x << "/" << tile.y;
+            EXPECT_TRUE(ring.insert(tile).second) << tile.x << "/" << tile.y;
+            firstOfRing = std::min(firstOfRing, i);
+        }
+    }
+    EXPECT_EQ(ring.size(), static_cast<std::size_t>(shown.Grown(1).Columns() * shown.Grown(1).Rows()) - view.size());
+    EXPECT_LT(lastOfView, firstOfRing);
+
+    // A pan east fetches up to eight columns ahead of the view, and nothing of the tiles it
+    // already has; a chart drawn there afresh asks for none of them again.
+    const std::size_t before = log.size();
+    chart.transform.originX -= 40;
+    Render(chart);
+    ASSERT_TRUE(PollUntilIdle());
+    log = Log();
+    std::set<TileKey> ahead;
+    for (std::size_t i = before; i < log.size(); ++i) {
+        const TileKey tile = at(log[i]);
+        EXPECT_TRUE(inArea(tile, shown.Extended(1, 1, 8, 1)) && !inArea(tile, shown.Grown(1)))
+            << tile.x << "/" << tile.y;
+        ahead.insert(tile);
+    }
+    EXPECT_EQ(ahead.size(), static_cast<std::size_t>(7 * shown.Grown(1).Rows()));
+    Chart again;
+    Show(again, 10.0, 20.0, 16384);
+    again.transform.originX = chart.transform.originX;
+    again.AttachToRenderer(true);
+    RenderWithTiles(again);
+    ASSERT_TRUE(PollUntilIdle());
+    EXPECT_EQ(Log().size(), log.size());
 }
 
 // The share of points along the chart's coastline, every few pixels on the picture, that have
