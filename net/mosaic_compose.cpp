@@ -269,6 +269,11 @@ IntPoint MosaicPixels(const WebMapDef& def, const MosaicArea& area) noexcept {
                     static_cast<std::int32_t>(area.Rows()) * kTilePixels * scale};
 }
 
+bool KeepsScaledCopy(const IntPoint& used, const IntPoint& shown) noexcept {
+    return shown.x > 0 && shown.y > 0 &&
+           static_cast<std::int64_t>(shown.x) * shown.y <= static_cast<std::int64_t>(used.x) * used.y;
+}
+
 bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Image& image,
                    std::size_t decodedCapacity, bool abortable) {
     const auto aborted = [abortable] { return abortable && RenderThread::AbortRequested(); };
@@ -333,9 +338,7 @@ bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, 
         return true;
     }
     mosaic.scaledValid = false;
-    if (shown.x <= 0 || shown.y <= 0 ||
-        static_cast<std::int64_t>(shown.x) * shown.y > static_cast<std::int64_t>(used.x) * used.y ||
-        !mosaic.scaled.Create(shown.x, shown.y)) {
+    if (!KeepsScaledCopy(used, shown) || !mosaic.scaled.Create(shown.x, shown.y)) {
         return false;
     }
     ImageLock target;

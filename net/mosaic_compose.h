@@ -32,6 +32,10 @@ bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Im
 // be composed again.
 bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image& patch, std::size_t decodedCapacity);
 
+// Whether a mosaic of `used` pixels shown as `shown` keeps a scaled copy (ScaleMosaic): unless it
+// is magnified.
+bool KeepsScaledCopy(const IntPoint& used, const IntPoint& shown) noexcept;
+
 // The `used` pixels of the mosaic's composed image `from` scaled to `shown`, its size on screen,
 // in `mosaic.scaled`, as one scaled draw of the mosaic would show them there; made once per mosaic and size. False when the
 // mosaic is magnified (beyond the service's top level), where a scaled copy would be larger than

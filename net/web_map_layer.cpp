@@ -356,6 +356,15 @@ bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
         return true;
     }
     WebMapMosaic& mosaic = *map.mosaic;
+    // One drawn scaled keeps only its scaled copy, as one made ahead does: composed in the draws'
+    // scratch, it needs no image of its own, whose pages would be new to each of the mosaics
+    // that take turns as the current one.
+    const IntPoint used = MosaicPixels(need.def, need.inView);
+    const IntPoint shown = AreaOnScreen(need.def, need.transform, need.inView).Size();
+    if (KeepsScaledCopy(used, shown)) {
+        return ComposeMosaic(map, need.inView, mosaic, map.scratch.tiles, need.DecodedCapacity(), true) &&
+               !Aborted() && ScaleMosaic(mosaic, map.scratch.tiles, used, shown, map.scratch.bands);
+    }
     return ComposeMosaic(map, need.inView, mosaic, mosaic.image, need.DecodedCapacity(), true) && !Aborted();
 }
 

@@ -349,9 +349,28 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
         }
         return map->ahead.Ready();
     };
+    const double tileMetres = 2 * 20037508.342789 / 8;
+    const auto corner = [&](std::int64_t column, std::int64_t row) {
+        return chart.transform.WorldToScreen(column * tileMetres - 20037508.342789, 20037508.342789 - row * tileMetres);
+    };
+    // The tiles the view shows: a draw that composes a mosaic itself composes just these.
+    const auto viewTiles = [&] {
+        MosaicArea area{3, 8, 8, -1, -1};
+        for (std::int64_t column = 0; column < 8; ++column) {
+            for (std::int64_t row = 0; row < 8; ++row) {
+                const ViewTransform& view = chart.transform;
+                if (corner(column + 1, row + 1).x > view.left && corner(column, row).x < view.left + view.width &&
+                    corner(column + 1, row + 1).y > view.top && corner(column, row).y < view.top + view.height) {
+                    area = MosaicArea{3, std::min(area.minColumn, column), std::min(area.minRow, row),
+                                      std::max(area.maxColumn, column), std::max(area.maxRow, row)};
+                }
+            }
+        }
+        return area;
+    };
     draw();
     const MosaicArea first = map->mosaic->area;
-    EXPECT_TRUE(map->mosaic->imageValid) << "the first draw composes the view's tiles itself";
+    EXPECT_EQ(first, viewTiles()) << "the first draw composes the view's tiles itself";
     EXPECT_FALSE(map->ahead.Busy()) << "and starts nothing at a scale not drawn before";
     chart.transform.originX -= 1;
     draw();
@@ -359,10 +378,6 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
     ASSERT_TRUE(map->ahead.Busy()) << "and starts the next one";
     ASSERT_TRUE(waitForTheNext());
 
-    const double tileMetres = 2 * 20037508.342789 / 8;
-    const auto corner = [&](std::int64_t column, std::int64_t row) {
-        return chart.transform.WorldToScreen(column * tileMetres - 20037508.342789, 20037508.342789 - row * tileMetres);
-    };
     const int tilePixels = corner(1, 0).x - corner(0, 0).x;
     ASSERT_GT(tilePixels, 150);
     for (const int dx : {-tilePixels, -tilePixels / 2, -37}) {
@@ -374,7 +389,7 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
             EXPECT_EQ(mosaic.area, first.Extended(2, 1, 4, 1))
                 << "a pan that shows other tiles draws the mosaic made ahead, four columns ahead of the view";
         }
-        EXPECT_FALSE(mosaic.imageValid) << "no draw composed a mosaic itself after a pan by " << dx;
+        EXPECT_NE(mosaic.area, viewTiles()) << "no draw composed a mosaic itself after a pan by " << dx;
         WebMapMosaic again;
         Image composed;
         ASSERT_TRUE(ComposeMosaic(*map, mosaic.area, again, composed, 256, false));
