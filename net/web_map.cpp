@@ -128,8 +128,7 @@ bool WebMap::AChartWaitsForLocked(const TileKey& tile) const {
 void WebMap::FetchAhead(const std::vector<TileKey>& tiles) {
     {
         std::lock_guard lock(mutex);
-        if (!tiles.empty() && !aheadStarted_.empty() &&
-            (aheadStarted_.begin()->zoom != tiles.front().zoom || aheadStarted_.size() > kAheadStartedLimit)) {
+        if (aheadStarted_.size() > kAheadStartedLimit) {
             aheadStarted_.clear();
         }
         aheadWaiting_.clear();

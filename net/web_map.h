@@ -71,7 +71,8 @@ public:
     // again.
     static constexpr std::size_t kAheadStartedLimit = 4096;
     // The tiles to fetch ahead now, nearest first, in place of those listed before: the ones not
-    // started yet (each tile is started once per zoom level). Starts downloads up to the limit.
+    // started yet (each tile is started once, whichever chart lists it). Starts downloads up to
+    // the limit.
     void FetchAhead(const std::vector<TileKey>& tiles);
     // A download ahead completed: starts the next; once none runs or waits, asks the charts that
     // show web maps for a new frame. UI thread.
@@ -109,7 +110,7 @@ private:
     void StartAhead();
 
     std::deque<TileKey> aheadWaiting_;  // under mutex
-    std::set<TileKey> aheadStarted_;    // under mutex, of one zoom level
+    std::set<TileKey> aheadStarted_;    // under mutex
     std::atomic<std::int32_t> aheadRunning_{0};
 };
 
