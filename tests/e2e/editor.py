@@ -221,17 +221,22 @@ class Editor:
         self.shot(step)
         return row
 
-    def click_form_button(self, at, attempts=3):
+    def click_form_button(self, at, attempts=3, taken=None):
         """Taps a button of a form; the form closes. A tap that the program took for the end of
-        a gesture before it (the pointer had just entered the window) is repeated."""
+        a gesture before it (the pointer had just entered the window) is repeated. `taken`, when
+        given, tells that the tap was taken although another form may already stand where this
+        one was (a quick download's next form, say)."""
+        def closed():
+            return self.form_title_row(self.desktop.grab()) is None or (taken is not None and taken())
         for _ in range(attempts):
             self.desktop.click(*at)
             time.sleep(DOUBLE_TAP_WAIT)
             try:
-                wait_for(lambda: self.form_title_row(self.desktop.grab()) is None, 5, "the form to close")
+                wait_for(closed, 5, "the form to close")
                 return
             except StepFailed:
                 continue
+        self.shot("form-stayed-open")
         raise StepFailed("the form stayed open after %d taps at %r" % (attempts, at))
 
     # -- what a user does ----------------------------------------------------------------------

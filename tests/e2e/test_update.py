@@ -82,10 +82,10 @@ class SelfUpdate(unittest.TestCase):
     def test_update_replaces_the_program_and_starts_the_new_one(self):
         self.offer("offer")
         old = self.editor.process
-        self.editor.click_form_button(VERSION_FORM_UPDATE)
+        self.editor.click_form_button(VERSION_FORM_UPDATE, taken=lambda: os.path.exists(self.staged))
         self.editor.wait_form("downloaded", DOWNLOAD_TIMEOUT)
         self.assertEqual(read(self.staged), self.new_build)
-        self.editor.click_form_button(CONFIRM_FORM_OK)
+        self.editor.click_form_button(CONFIRM_FORM_OK, taken=lambda: old.poll() is not None)
         # The program quits; the script starts the new build from the same place.
         self.assertEqual(old.wait(STEP_TIMEOUT), 0)
         try:
@@ -124,11 +124,11 @@ class SelfUpdate(unittest.TestCase):
 
     def test_a_missing_staged_file_leaves_the_old_program(self):
         self.offer("offer-missing")
-        self.editor.click_form_button(VERSION_FORM_UPDATE)
+        self.editor.click_form_button(VERSION_FORM_UPDATE, taken=lambda: os.path.exists(self.staged))
         self.editor.wait_form("downloaded-then-removed", DOWNLOAD_TIMEOUT)
         os.remove(self.staged)
         old = self.editor.process
-        self.editor.click_form_button(CONFIRM_FORM_OK)
+        self.editor.click_form_button(CONFIRM_FORM_OK, taken=lambda: old.poll() is not None)
         self.assertEqual(old.wait(STEP_TIMEOUT), 0)
         # The script finds nothing to install and starts the old program again.
         wait_for(lambda: [p for p in self.desktop.processes_under(self.editor.folder) if p != old.pid], START_TIMEOUT,
