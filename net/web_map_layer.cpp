@@ -515,7 +515,7 @@ void DrawWebMapLayer(const std::shared_ptr<WebMap>& map, Canvas& canvas, Chart& 
     }
     SortNearestFirst(visible.tiles, range);
     MosaicNeed need{def, transform, MosaicArea{zoom, visible.minColumn, visible.minRow, visible.maxColumn, visible.maxRow},
-                    0, fetch, static_cast<std::int64_t>(std::time(nullptr))};
+                    0, fetch, static_cast<std::int64_t>(std::time(nullptr)), false, PanDirection{}};
     {
         std::lock_guard lock(map->mutex);
         need.tilesChanged = map->tilesChanged.Count();
