@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "core/mercator_projection.h"
@@ -419,6 +420,34 @@ bool ReachesFurther(const MosaicArea& area, const MosaicArea& current, const Pan
            (direction.rows > 0 && area.maxRow > current.maxRow) || (direction.rows < 0 && area.minRow < current.minRow);
 }
 
+// Brings a mosaic just made ahead up to date with the tiles stored meanwhile (the downloads ahead
+// of a pan arrive while it is made), drawing them in on its worker rather than leaving them to
+// the frame that takes it: a few rounds, as more may arrive meanwhile, made anew once when
+// drawing them in does not do. False when it could not be made.
+bool CatchUpAhead(WebMap& map, WebMapMosaic& mosaic, MosaicScratch& scratch, std::size_t capacity,
+                  const std::function<bool()>& makeAnew) {
+    constexpr int kRounds = 3;
+    bool madeAnew = false;
+    for (int round = 0; round < kRounds; ++round) {
+        std::uint64_t changes = 0;
+        {
+            std::lock_guard lock(map.mutex);
+            changes = map.tilesChanged.Count();
+        }
+        if (changes == mosaic.tilesChanged || PatchMosaic(map, mosaic, changes, scratch.tiles, capacity)) {
+            continue;
+        }
+        if (madeAnew) {
+            break;
+        }
+        madeAnew = true;
+        if (!makeAnew()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, once that
 // would reach further than the current one on a side the pan moves to, unless one is being made.
 // A magnified mosaic is drawn scaled each time and gains nothing from it.
@@ -448,8 +477,11 @@ void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
     const std::size_t capacity = need.DecodedCapacity();
     // The map waits for the job before it goes (~WebMap), so the job may hold it by reference.
     map.ahead.Start(next, [&map, next, shown, capacity](WebMapMosaic& into, MosaicScratch& scratch) {
-        return ComposeMosaic(map, next, into, scratch.tiles, capacity, false) &&
-               ScaleMosaic(into, scratch.tiles, MosaicPixels(map.def, next), shown, scratch.bands);
+        const auto make = [&] {
+            return ComposeMosaic(map, next, into, scratch.tiles, capacity, false) &&
+                   ScaleMosaic(into, scratch.tiles, MosaicPixels(map.def, next), shown, scratch.bands);
+        };
+        return make() && CatchUpAhead(map, into, scratch, capacity, make);
     });
 }
 
