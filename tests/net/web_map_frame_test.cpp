@@ -266,7 +266,7 @@ TEST_F(WebMapFrames, FetchesTheTilesAroundTheViewAheadAndFurtherAlongAPan) {
         std::lock_guard lock(map->mutex);
         view = map->pending[&chart];
     }
-    ASSERT_GT(view.size(), 4u);
+    ASSERT_GT(view.size(), 8u);
     ASSERT_TRUE(PollUntilIdle());
     // The last download ahead asked for a frame, which makes the mosaic of the view and its ring.
     EXPECT_TRUE(chart.dirty.load());
@@ -282,23 +282,21 @@ TEST_F(WebMapFrames, FetchesTheTilesAroundTheViewAheadAndFurtherAlongAPan) {
     const auto inArea = [](const TileKey& tile, const MosaicArea& area) {
         return area.Contains(MosaicArea{tile.zoom, tile.x, tile.y, tile.x, tile.y});
     };
-    // Every tile of the ring, once, and each after every tile of the view.
+    // Every tile of the ring, once; the view's own tiles take the first eight downloads (the
+    // most at once), and a download ahead starts only as one of them ends.
     nlohmann::json log = Log();
     std::set<TileKey> ring;
-    std::size_t lastOfView = 0;
-    std::size_t firstOfRing = log.size();
     for (std::size_t i = 0; i < log.size(); ++i) {
         const TileKey tile = at(log[i]);
-        if (view.count(tile) != 0) {
-            lastOfView = i;
-        } else {
+        if (i < 8) {
+            EXPECT_EQ(view.count(tile), 1u) << "request " << i << ": " << tile.x << "/" << tile.y;
+        }
+        if (view.count(tile) == 0) {
             EXPECT_TRUE(inArea(tile, shown.Grown(1))) << tile.x << "/" << tile.y;
             EXPECT_TRUE(ring.insert(tile).second) << tile.x << "/" << tile.y;
-            firstOfRing = std::min(firstOfRing, i);
         }
     }
     EXPECT_EQ(ring.size(), static_cast<std::size_t>(shown.Grown(1).Columns() * shown.Grown(1).Rows()) - view.size());
-    EXPECT_LT(lastOfView, firstOfRing);
 
     // A pan east fetches up to eight columns ahead of the view, and nothing of the tiles it
     // already has; a chart drawn there afresh asks for none of them again.
