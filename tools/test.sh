@@ -18,13 +18,17 @@ cmake -S "$root" -B "$bench_check" -G Ninja -DTAVRIK_BUILD_TESTS=OFF -DTAVRIK_BU
 python3 "$root/tools/bench_compile_check.py" "$bench_check"
 
 # The render thread, its pause bracket and the layers it draws from the UI thread's snapshots
-# under ThreadSanitizer: a build of their tests alone.
+# under ThreadSanitizer: a build of their tests alone. Its tiles drawn side by side need the NOAA
+# cell converted: the sanitizer build's own test of them converts it (into the folder its later
+# runs reuse), and hands it on with that build's presentation library.
+ASAN_OPTIONS=detect_leaks=1 QT_QPA_PLATFORM=offscreen \
+  "$build/tests/portrayal/portrayal_tests" --gtest_filter='ParallelTiles.*' --gtest_brief=1 >/dev/null || true
 tsan="${TAVRIK_TSAN_BUILD:-$root/build/tsan}"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_TSAN=ON -DTAVRIK_BUILD_BENCH=OFF >/dev/null
 cmake --build "$tsan" -j "$jobs" --target portrayal_thread_tests editing_thread_tests
 tsan_status=0
 for program in portrayal/portrayal_thread_tests editing/editing_thread_tests; do
-  QT_QPA_PLATFORM=offscreen \
+  QT_QPA_PLATFORM=offscreen TAVRIK_NOAA_CELLS="$build/converted_cells/noaa" TAVRIK_PSLB="$build/tavrik.pslb" \
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/portrayal/tsan_qt.supp" \
     "$tsan/tests/$program" --gtest_brief=1 || tsan_status=$?
 done

@@ -3,6 +3,7 @@
 // threads, and a dropped frame stops them all. Built also with ThreadSanitizer by the test command.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -24,9 +25,11 @@
 #include "portrayal/view/pixel_size.h"
 #include "portrayal/view/render_thread.h"
 #include "store/chart_library.h"
+#include "tests/support/gui_application.h"
+#ifndef TAVRIK_INPUTS_FROM_ENVIRONMENT
 #include "tests/portrayal/converted_cells.h"
 #include "tests/portrayal/render_view_runner.h"
-#include "tests/support/gui_application.h"
+#endif
 #include "ui/canvas/image.h"
 
 namespace Tavrik {
@@ -48,6 +51,27 @@ bool SamePixels(Image& a, Image& b) {
     return true;
 }
 
+// The NOAA cell converted, the presentation library and where the pictures go. The
+// ThreadSanitizer build, which has no converter, takes the first two from the sanitizer build
+// through the environment (TAVRIK_NOAA_CELLS, TAVRIK_PSLB), as the test command sets them.
+#ifdef TAVRIK_INPUTS_FROM_ENVIRONMENT
+std::filesystem::path EnvironmentPath(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::filesystem::exists(value) ? std::filesystem::path(value) : std::filesystem::path();
+}
+std::filesystem::path NoaaCells() { return EnvironmentPath("TAVRIK_NOAA_CELLS"); }
+std::string PresentationLibrary() { return EnvironmentPath("TAVRIK_PSLB").string(); }
+std::filesystem::path PicturesFolder() {
+    const auto folder = std::filesystem::path(TAVRIK_BINARY_DIR) / "render_views";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+#else
+std::filesystem::path NoaaCells() { return TavrikTest::NoaaCells(); }
+std::string PresentationLibrary() { return std::string(TAVRIK_BINARY_DIR) + "/tavrik.pslb"; }
+std::filesystem::path PicturesFolder() { return TavrikTest::RenderViewsFolder(); }
+#endif
+
 Rgba PixelAt(Image& image, std::int32_t x, std::int32_t y) {
     ImageLock lock;
     if (!lock.Lock(&image)) return {};
@@ -60,15 +84,16 @@ class ParallelTiles : public ::testing::Test {
 protected:
     void SetUp() override {
         Tavrik::testing::EnsureGuiApplication();
-        folder_ = TavrikTest::NoaaCells();
-        if (folder_.empty()) {
-            GTEST_SKIP() << "the NOAA cell US4MD81M, the stand-in or the converter's tables are missing";
+        folder_ = NoaaCells();
+        if (folder_.empty() || PresentationLibrary().empty()) {
+            GTEST_SKIP() << "the NOAA cell US4MD81M, the stand-in, the converter's tables or the presentation library "
+                            "are missing";
         }
         ChartLibrary& library = GetChartLibrary();
         library.SetFolder((folder_ / "").string());
         ASSERT_NE(library.AddOecCell("US4MD81M"), nullptr);
         std::string error;
-        ASSERT_TRUE(StartPortrayalEngine(std::string(TAVRIK_BINARY_DIR) + "/tavrik.pslb", error)) << error;
+        ASSERT_TRUE(StartPortrayalEngine(PresentationLibrary(), error)) << error;
         FrameRenderHooks& hooks = GetFrameRenderHooks();
         hooks.tilePass = [this, pass = hooks.tilePass](const ViewTransform& transform, Canvas& canvas,
                                                        std::int32_t column, std::int32_t row, Rgba clear,
@@ -160,7 +185,7 @@ TEST_F(ParallelTiles, TilesDrawnSideBySideShowWhatOneThreadDraws) {
 
         Image& expected = alone.renderState->Front().GetImage();
         Image& actual = sideBySide.renderState->Front().GetImage();
-        const std::string name = TavrikTest::RenderViewsFolder().string() + "/side_by_side_" +
+        const std::string name = PicturesFolder().string() + "/side_by_side_" +
                                  std::to_string(static_cast<int>(scale));
         expected.SavePng(name + "_alone.png");
         actual.SavePng(name + ".png");
