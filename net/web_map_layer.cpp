@@ -298,6 +298,7 @@ struct MosaicNeed {
     std::int64_t now;
     bool panning = false;        // the view moved since the last draw at this resolution
     PanDirection direction;      // and which way
+    bool sameScale = false;      // the last draw was at this resolution
 
     // The decoded pictures kept: those of the mosaic made ahead and one more ring, so that the
     // next one decodes only the tiles that come into it, and those downloaded ahead, decoded as
@@ -378,8 +379,9 @@ void NotePan(WebMap& map, MosaicNeed& need) {
     const double movedY = transform.originY - map.lastOriginY;
     // A move of more than twice the view's size is a jump (a position centred, another chart
     // drawn): its way says nothing of the next frames.
-    need.panning = transform.resolution == map.lastResolution && (movedX != 0 || movedY != 0) &&
-                   std::abs(movedX) <= 2.0 * transform.width && std::abs(movedY) <= 2.0 * transform.height;
+    need.sameScale = transform.resolution == map.lastResolution;
+    need.panning = need.sameScale && (movedX != 0 || movedY != 0) && std::abs(movedX) <= 2.0 * transform.width &&
+                   std::abs(movedY) <= 2.0 * transform.height;
     if (need.panning) {
         // The world moves the other way on screen: to the left as the view moves east.
         const auto sign = [](double moved) { return moved < 0 ? 1 : moved > 0 ? -1 : 0; };
@@ -452,13 +454,13 @@ bool CatchUpAhead(WebMap& map, WebMapMosaic& mosaic, MosaicScratch& scratch, std
 // would reach further than the current one on a side the pan moves to, unless one is being made.
 // A magnified mosaic is drawn scaled each time and gains nothing from it.
 // At rest, it is the view's tiles and one ring around them, started once the downloads ahead
-// have ended: a pan's first frames then find the ring composed and scaled, and the images that
-// mosaics made ahead are drawn in already mapped.
+// have ended, and not by the first frame at a new scale: a pan's first frames then find the ring
+// composed and scaled, and the images that mosaics made ahead are drawn in already mapped.
 void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
     const WebMapMosaic& current = *map.mosaic;
     const MosaicArea next = AheadOf(need.inView, need.direction);
     const bool wanted = need.panning ? ReachesFurther(next, current.area, need.direction)
-                                     : need.fetch && !current.area.Contains(next) && map.AheadEnded();
+                                     : need.sameScale && !current.area.Contains(next) && map.AheadEnded();
     if (!wanted || !current.valid || !current.scaledValid || current.tilesChanged != need.tilesChanged || Aborted()) {
         return;
     }
@@ -547,7 +549,7 @@ void DrawWebMapLayer(const std::shared_ptr<WebMap>& map, Canvas& canvas, Chart& 
     }
     SortNearestFirst(visible.tiles, range);
     MosaicNeed need{def, transform, MosaicArea{zoom, visible.minColumn, visible.minRow, visible.maxColumn, visible.maxRow},
-                    0, fetch, static_cast<std::int64_t>(std::time(nullptr)), false, PanDirection{}};
+                    0, fetch, static_cast<std::int64_t>(std::time(nullptr)), false, PanDirection{}, false};
     {
         std::lock_guard lock(map->mutex);
         need.tilesChanged = map->tilesChanged.Count();
