@@ -25,10 +25,10 @@
 #include "portrayal/view/pixel_size.h"
 #include "portrayal/view/render_thread.h"
 #include "store/chart_library.h"
+#include "tests/portrayal/render_view_runner.h"
 #include "tests/support/gui_application.h"
 #ifndef TAVRIK_INPUTS_FROM_ENVIRONMENT
 #include "tests/portrayal/converted_cells.h"
-#include "tests/portrayal/render_view_runner.h"
 #endif
 #include "ui/canvas/image.h"
 
@@ -51,7 +51,7 @@ bool SamePixels(Image& a, Image& b) {
     return true;
 }
 
-// The NOAA cell converted, the presentation library and where the pictures go. The
+// The NOAA cell converted and the presentation library. The
 // ThreadSanitizer build, which has no converter, takes the first two from the sanitizer build
 // through the environment (TAVRIK_NOAA_CELLS, TAVRIK_PSLB), as the test command sets them.
 #ifdef TAVRIK_INPUTS_FROM_ENVIRONMENT
@@ -61,15 +61,9 @@ std::filesystem::path EnvironmentPath(const char* name) {
 }
 std::filesystem::path NoaaCells() { return EnvironmentPath("TAVRIK_NOAA_CELLS"); }
 std::string PresentationLibrary() { return EnvironmentPath("TAVRIK_PSLB").string(); }
-std::filesystem::path PicturesFolder() {
-    const auto folder = std::filesystem::path(TAVRIK_BINARY_DIR) / "render_views";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 #else
 std::filesystem::path NoaaCells() { return TavrikTest::NoaaCells(); }
 std::string PresentationLibrary() { return std::string(TAVRIK_BINARY_DIR) + "/tavrik.pslb"; }
-std::filesystem::path PicturesFolder() { return TavrikTest::RenderViewsFolder(); }
 #endif
 
 Rgba PixelAt(Image& image, std::int32_t x, std::int32_t y) {
@@ -185,7 +179,7 @@ TEST_F(ParallelTiles, TilesDrawnSideBySideShowWhatOneThreadDraws) {
 
         Image& expected = alone.renderState->Front().GetImage();
         Image& actual = sideBySide.renderState->Front().GetImage();
-        const std::string name = PicturesFolder().string() + "/side_by_side_" +
+        const std::string name = TavrikTest::RenderViewsFolder().string() + "/side_by_side_" +
                                  std::to_string(static_cast<int>(scale));
         expected.SavePng(name + "_alone.png");
         actual.SavePng(name + ".png");
