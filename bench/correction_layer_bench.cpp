@@ -1,6 +1,7 @@
 // The correction layer alone (a layers-only frame: no chart, no other overlay) on a 1920 × 1080
 // view showing 10,000 corrections of 20 vertices each, half lines and half filled areas with a
-// border, spread over the view so that every one is inside the frame.
+// border, every one inside the frame: spread over the whole view, and gathered in a strip of a
+// quarter of its height, as about a harbour.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -67,7 +68,11 @@ void BM_CorrectionLayerFrame(benchmark::State& state)
     view.Fit({0, 0, 19200, 10800}, 1.0);
     std::mt19937 random(7);
     std::uniform_int_distribution<std::int32_t> x(30000, 1890000);
-    std::uniform_int_distribution<std::int32_t> y(30000, 1050000);
+    // The strip's share of the view's height, in per cent, centred on the view.
+    const std::int64_t strip = state.range(1);
+    const std::int32_t middle = 540000;
+    const auto half = static_cast<std::int32_t>(510000 * strip / 100);
+    std::uniform_int_distribution<std::int32_t> y(middle - half, middle + half);
     const int count = static_cast<int>(state.range(0));
     for (int i = 0; i < count; ++i) {
         auto record = std::make_unique<CorrectionRecord>();
@@ -98,6 +103,6 @@ void BM_CorrectionLayerFrame(benchmark::State& state)
     Tavrik::g_symbolRenderer = nullptr;
     Tavrik::g_presentationLibrary = nullptr;
 }
-BENCHMARK(BM_CorrectionLayerFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorrectionLayerFrame)->Args({10000, 100})->Args({10000, 25})->Unit(benchmark::kMillisecond);
 
 }  // namespace

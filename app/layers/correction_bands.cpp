@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/layers/band_rows.h"
 #include "app/layers/composite_style_drawing.h"
 #include "portrayal/symbols/symbol_renderer.h"
 #include "ui/canvas/canvas.h"
@@ -35,6 +36,7 @@ struct CorrectionBands::Band {
     std::vector<std::size_t> paths;
     Image capacity;  // the scratch's memory, grown to the most rows needed yet
     Image scratch;   // rows [first, last) of the frame while the band draws
+    std::vector<IntPoint> moved;  // a path's points moved up to the scratch's rows
     Canvas canvas;
     SymbolRenderer renderer;
 };
@@ -115,42 +117,55 @@ void CorrectionBands::DrawInOnePass(Canvas& canvas, SymbolRenderer& renderer, bo
 
 void CorrectionBands::SortIntoBands(const Canvas& canvas, const SymbolRenderer& renderer, std::int32_t height)
 {
-    const auto count = static_cast<std::int32_t>(bands_.size());
-    for (std::int32_t i = 0; i < count; ++i) {
-        Band& band = *bands_[static_cast<std::size_t>(i)];
-        band.top = static_cast<std::int32_t>(static_cast<std::int64_t>(height) * i / count);
-        band.bottom = static_cast<std::int32_t>(static_cast<std::int64_t>(height) * (i + 1) / count);
-        band.first = band.top;
-        band.last = band.bottom;
-        band.paths.clear();
-    }
+    // The rows each path can paint, within the frame, and the work on each row: a path's work,
+    // which grows with its points, is put on its middle row.
     const float miterLimit = canvas.GetState().miterLimit;
-    // The band that owns a row of the frame: the largest i with top(i) <= row.
-    const auto bandOf = [&](std::int64_t row) { return static_cast<std::int32_t>(((row + 1) * count - 1) / height); };
+    reaches_.clear();
+    rowWeights_.assign(static_cast<std::size_t>(height), 0);
     const InstList* lastStyle = nullptr;
     std::int32_t reach = 0;
-    for (std::size_t index = 0; index < paths_.size(); ++index) {
-        const Path& path = paths_[index];
+    for (const Path& path : paths_) {
         if (path.instructions != lastStyle) {
             lastStyle = path.instructions;
             reach = StyleReachPixels(renderer, *lastStyle, miterLimit);
         }
-        // The rows the path can paint, within the frame.
-        std::int64_t low = 0;
-        std::int64_t high = height - 1;
+        std::int32_t low = 0;
+        std::int32_t high = height - 1;
         if (reach >= 0) {
             const auto [lowest, highest] = std::minmax_element(
                 points_.begin() + static_cast<std::ptrdiff_t>(path.first),
                 points_.begin() + static_cast<std::ptrdiff_t>(path.first) + path.count,
                 [](const IntPoint& a, const IntPoint& b) { return a.y < b.y; });
-            low = std::clamp<std::int64_t>(static_cast<std::int64_t>(lowest->y) - reach, 0, height - 1);
-            high = std::clamp<std::int64_t>(static_cast<std::int64_t>(highest->y) + reach, 0, height - 1);
+            low = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(static_cast<std::int64_t>(lowest->y) - reach, 0, height - 1));
+            high = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(static_cast<std::int64_t>(highest->y) + reach, 0, height - 1));
         }
-        for (std::int32_t i = bandOf(low); i <= bandOf(high); ++i) {
-            Band& band = *bands_[static_cast<std::size_t>(i)];
+        reaches_.emplace_back(low, high);
+        rowWeights_[static_cast<std::size_t>(low + (high - low) / 2)] += static_cast<std::uint64_t>(path.count);
+    }
+
+    const std::vector<std::int32_t> tops = BandTops(rowWeights_, static_cast<std::int32_t>(bands_.size()));
+    for (std::size_t i = 0; i < bands_.size(); ++i) {
+        Band& band = *bands_[i];
+        band.top = tops[i];
+        band.bottom = tops[i + 1];
+        band.first = band.top;
+        band.last = band.bottom;
+        band.paths.clear();
+    }
+    // The band that owns a row: the last one that begins at or above it.
+    const auto bandOf = [&](std::int32_t row) {
+        return static_cast<std::size_t>(std::upper_bound(tops.begin() + 1, tops.end() - 1, row) - tops.begin() - 1);
+    };
+    for (std::size_t index = 0; index < paths_.size(); ++index) {
+        const auto [low, high] = reaches_[index];
+        for (std::size_t i = bandOf(low); i <= bandOf(high); ++i) {
+            Band& band = *bands_[i];
+            if (band.top == band.bottom) continue;
             band.paths.push_back(index);
-            band.first = std::min(band.first, static_cast<std::int32_t>(low));
-            band.last = std::max(band.last, static_cast<std::int32_t>(high + 1));
+            band.first = std::min(band.first, low);
+            band.last = std::max(band.last, high + 1);
         }
     }
 }
@@ -191,17 +206,29 @@ void CorrectionBands::DrawBand(Band& band, float miterLimit, bool (*dropped)() n
     if (!canvas.BeginImage(band.scratch)) return;
     canvas.BeginDraw();
     canvas.SetMiterLimit(miterLimit);
-    // The scratch begins at row `first`, and every point of its paths lies at or below it: a
-    // whole-pixel shift that keeps coordinates positive moves strokes and fills without changing
-    // a pixel. (Negative ones would: the painter truncates them towards zero.)
-    if (band.first > 0) canvas.Translate(0, static_cast<float>(-band.first));
-    band.renderer.BeginDraw(&canvas);
+    // The scratch begins at row `first`, and every point of its paths lies at or below it: moving
+    // the points, the clip and the patterns' origin up by whole pixels, keeping coordinates
+    // positive, moves strokes and fills without changing a pixel. (Negative ones would: the
+    // painter truncates them towards zero.) The points are moved rather than the canvas, where
+    // the painter would map every point of every outline through its transform.
+    SymbolRenderer& renderer = band.renderer;
+    const std::int32_t up = band.first;
+    renderer.clipRect.top -= up;
+    renderer.clipRect.bottom -= up;
+    renderer.patternOriginY -= up;
+    renderer.BeginDraw(&canvas);
     for (const std::size_t index : band.paths) {
         const Path& path = paths_[index];
-        DrawStyleInstructions(band.renderer, canvas, *path.instructions, &points_[path.first], path.count, path.area);
+        const IntPoint* points = &points_[path.first];
+        if (up > 0) {
+            band.moved.assign(points, points + path.count);
+            for (IntPoint& point : band.moved) point.y -= up;
+            points = band.moved.data();
+        }
+        DrawStyleInstructions(renderer, canvas, *path.instructions, points, path.count, path.area);
         if (dropped()) break;
     }
-    band.renderer.EndDraw();
+    renderer.EndDraw();
     canvas.EndDraw();
     canvas.ReleaseTarget();
 }

@@ -2,12 +2,14 @@
 //
 // The layer adds each line or area it would draw, in its order; `Draw` then draws them all. On a
 // frame image that is neither transformed nor clipped, with enough paths to pay for it, the frame
-// is cut into bands of rows, one per processor. Each band copies the frame's rows that its paths
-// can paint (its own rows and as many of its neighbours' as they reach), draws into that copy,
-// with a canvas and a symbol renderer of its own set like the layer's, only the paths that reach
-// its own rows, in the layer's order, and copies its own rows back. No path is cut where the copy
-// ends, so each is stroked and filled as in one pass and the picture is the same byte for byte.
-// Otherwise the paths are drawn in one pass on the layer's canvas.
+// is cut into bands of rows, one per processor, each with about the same share of the paths'
+// points, so that corrections gathered in one part of the view still keep every thread busy.
+// Each band copies the frame's rows that its paths can paint (its own rows and as many of its
+// neighbours' as they reach), draws into that copy, with a canvas and a symbol renderer of its
+// own set like the layer's, only the paths that reach its own rows, in the layer's order, and
+// copies its own rows back. No path is cut where the copy ends, so each is stroked and filled as
+// in one pass and the picture is the same byte for byte. Otherwise the paths are drawn in one
+// pass on the layer's canvas.
 //
 // The object belongs to the layer and is used by one thread at a time (the render thread); the
 // bands' threads touch only their own band and read the paths, the styles and the palette.
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/layers/band_pool.h"
@@ -79,6 +82,9 @@ private:
     const std::size_t fewestPaths_;
     std::vector<IntPoint> points_;
     std::vector<Path> paths_;
+    // Scratch of SortIntoBands: the rows [low, high] each path can paint, and the work per row.
+    std::vector<std::pair<std::int32_t, std::int32_t>> reaches_;
+    std::vector<std::uint64_t> rowWeights_;
     std::vector<std::unique_ptr<Band>> bands_;
     BandPool pool_;
 };

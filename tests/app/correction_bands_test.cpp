@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layers/band_rows.h"
 #include "app/layers/correction_bands.h"
 #include "editing/composite_style_list.h"
 #include "portrayal/symbols/symbol_renderer.h"
@@ -66,6 +67,13 @@ protected:
                        MakePath("ML\x01", {0, 100, 300, 100}, Pen("CHRED", 2))));
         AddSymbol(library_.GetLinestyles(), "CTYARE51",
                   List(MakePath("ML\x02Z", {100, 0, 300, 0, 200, -300}, std::nullopt, SkPath::Brush{"CHRED"})));
+        // A staggered pattern of small squares, for areas whose pattern must stay put across bands.
+        auto pattern = std::make_unique<Pattern>();
+        pattern->SetName("SQUARE01");
+        pattern->SetPivot(0, 0);
+        pattern->AddStroke(MakePath("E", {0, 0, 150, 150}, std::nullopt, SkPath::Brush{"CHBLK"}));
+        pattern->SetFill({2, 0, 250, 250, 250, 250});
+        library_.GetPatterns().Append(std::move(pattern));
         previousLibrary_ = g_presentationLibrary;
         g_presentationLibrary = &library_;
     }
@@ -88,14 +96,15 @@ protected:
         table.Append(std::move(symbol));
     }
 
-    // Paths of 2 to 24 vertices about random centres, some reaching over the image's edges, some
-    // tall enough to cross several bands, one of a single repeated point; each takes the next
-    // style of `styles` in turn.
-    void MakeScene(const std::vector<Styled>& styles, int count)
+    // Paths of 2 to 24 vertices about random centres between the rows `top` and `bottom`, some
+    // reaching over the image's edges, some tall enough to cross several bands, one of a single
+    // repeated point; each takes the next style of `styles` in turn.
+    void MakeScene(const std::vector<Styled>& styles, int count, std::int32_t top = -30,
+                   std::int32_t bottom = kHeight + 30)
     {
         std::mt19937 random(11);
         std::uniform_int_distribution<std::int32_t> x(-30, kWidth + 30);
-        std::uniform_int_distribution<std::int32_t> y(-30, kHeight + 30);
+        std::uniform_int_distribution<std::int32_t> y(top, bottom);
         std::uniform_int_distribution<std::int32_t> radius(3, 40);
         std::uniform_int_distribution<int> vertices(2, 24);
         for (int i = 0; i < count; ++i) {
@@ -184,9 +193,23 @@ TEST_F(CorrectionBandsTest, BandsDrawATableOfStylesAsOnePassDoes)
                              "SL(5,CHGRN,ROUND,ROUND)", "LC(NAVARE51)", "LC(RECTRC09)", "LC(CTYARE51)"})
         styles.push_back(Parse(line, false));
     for (const char* area : {"AC(CHYLW,128);LS(SOLD,1,CHBLK)", "AC(CHGRN,64)", "AC(CHRED,255);LS(SOLD,2,CHBLK)",
-                             "AC(CHBLK,200);SL(4,CHRED,SQUARE,MITER)", "AC(LANDA,128);LC(CTNARE51)"})
+                             "AC(CHBLK,200);SL(4,CHRED,SQUARE,MITER)", "AC(LANDA,128);LC(CTNARE51)",
+                             "AC(CHGRN,64);AP(SQUARE01)"})
         styles.push_back(Parse(area, true));
     MakeScene(styles, 400);
+    ExpectBandsDrawTheSame();
+}
+
+// Corrections gathered about a harbour: most bands then own a few rows among them, and the
+// paths cross many band edges.
+TEST_F(CorrectionBandsTest, BandsOverCorrectionsGatheredInAStripDrawAsOnePassDoes)
+{
+    std::vector<Styled> styles;
+    for (const char* style : {"LS(SOLD,2,CHRED)", "LS(DASH,2,CHGRN)", "SL(3,CHBLK,SQUARE,MITER)"})
+        styles.push_back(Parse(style, false));
+    styles.push_back(Parse("AC(CHYLW,128);LS(SOLD,1,CHBLK)", true));
+    styles.push_back(Parse("AC(CHGRN,64);AP(SQUARE01)", true));
+    MakeScene(styles, 300, 150, 175);
     ExpectBandsDrawTheSame();
 }
 
@@ -220,6 +243,28 @@ TEST_F(CorrectionBandsTest, AFrameThatIsDroppedStopsEveryBand)
     const std::size_t dropped = inked(Draw(3, [] () noexcept { return true; }));
     EXPECT_GT(dropped, 0u);
     EXPECT_LT(dropped, whole / 4);
+}
+
+TEST(BandTops, BandsShareTheWorkAsEvenlyAsWholeRowsAllow)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint64_t> weights;
+        std::int32_t bands;
+        std::vector<std::int32_t> tops;
+    };
+    const std::vector<Case> cases = {
+        {"no work: even rows", std::vector<std::uint64_t>(10, 0), 3, {0, 3, 6, 10}},
+        {"even work: even rows", std::vector<std::uint64_t>(8, 5), 4, {0, 2, 4, 6, 8}},
+        {"work in rows 4 to 7 only", {0, 0, 0, 0, 1, 1, 1, 1, 0, 0}, 2, {0, 6, 10}},
+        {"heavy last row", {1, 1, 1, 1, 1, 1, 1, 1, 1, 9}, 2, {0, 9, 10}},
+        {"all work on one row: the other bands own none", {0, 0, 7, 0, 0}, 3, {0, 3, 3, 5}},
+        {"one band", {3, 1, 4}, 1, {0, 3}},
+        {"more bands than rows", {1, 1}, 4, {0, 1, 1, 2, 2}},
+        {"no rows", {}, 2, {0, 0, 0}},
+        {"weights near the top of their type", {~std::uint64_t{0} / 2, ~std::uint64_t{0} / 2}, 2, {0, 1, 2}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BandTops(c.weights, c.bands), c.tops) << c.what;
 }
 
 }  // namespace
