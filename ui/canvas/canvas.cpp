@@ -10,11 +10,6 @@ namespace Tavrik {
 
 namespace {
 
-bool IsDrawableWidth(float width) noexcept
-{
-    return width > 0 && std::isfinite(width);
-}
-
 Qt::PenCapStyle ToQtCap(std::int32_t cap) noexcept
 {
     return cap == 0 ? Qt::FlatCap : cap == 1 ? Qt::SquareCap : Qt::RoundCap;
@@ -252,8 +247,12 @@ void Canvas::ResetState()
 void Canvas::DropPen() noexcept
 {
     device_->pen.reset();
+    device_->strokeBrush.reset();
     if (device_->painterPen == Device::PainterPen::kStroke) {
         device_->painterPen = Device::PainterPen::kUnknown;
+    }
+    if (device_->painterBrush == Device::PainterBrush::kStroke) {
+        device_->painterBrush = Device::PainterBrush::kUnknown;
     }
 }
 
@@ -464,6 +463,23 @@ bool Canvas::UseFill()
         device.painter.setBrush(device.fillBrush ? *device.fillBrush : *device.bitmapBrush);
         device.painterBrush = Device::PainterBrush::kFill;
     }
+    return true;
+}
+
+bool Canvas::UseStrokeAsFill()
+{
+    if (!IsDrawableWidth(state_.strokeWidth) || !EnsurePainting()) {
+        return false;
+    }
+    Device& device = *device_;
+    if (device.painterBrush != Device::PainterBrush::kStroke) {
+        if (!device.strokeBrush) {
+            device.strokeBrush = QBrush(ToQColor(state_.strokeColor));
+        }
+        device.painter.setBrush(*device.strokeBrush);
+        device.painterBrush = Device::PainterBrush::kStroke;
+    }
+    UseNoPen();
     return true;
 }
 

@@ -202,6 +202,11 @@ private:
     // false when there is nothing to draw with.
     bool UseStroke();
     bool UseFill();
+    // The painter set to fill with the stroke colour and no pen, for a stroke drawn as its outline.
+    bool UseStrokeAsFill();
+    // Strokes the path as its outline, filled, where the stroke has flat or round caps and round or
+    // bevel joins and is wider than a pixel; false, drawing nothing, where the painter must stroke it.
+    bool StrokeAsOutline();
     void UseNoPen();
     void UseNoBrush();
     // The opaque-image copy of DrawImage (source and destination resolved); false, drawing

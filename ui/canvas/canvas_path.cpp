@@ -1,11 +1,23 @@
 // Path building and drawing of the canvas: figures of lines, Bézier curves and end-point arcs.
 #include <QtMath>
 
+#include <algorithm>
+#include <cmath>
+
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/endpoint_arc.h"
 #include "ui/canvas/qt_objects.h"
+#include "ui/canvas/stroke_outline.h"
 
 namespace Tavrik {
+
+namespace {
+
+// How far the chords of a round join may lie inside its circle, in pixels: well under what
+// antialiasing shows.
+constexpr double kOutlineTolerancePixels = 0.05;
+
+}  // namespace
 
 void DrawDegenerateCaps(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen)
 {
@@ -147,10 +159,50 @@ void Canvas::FillPathWithBorder()
     device.DiscardPath();
 }
 
+bool Canvas::StrokeAsOutline()
+{
+    const Matrix& m = state_.transform;
+    // The largest stretch of the transform, near enough: its longer column.
+    const double scale = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+    // Lines up to a pixel wide go to the painter's own stroker for thin lines, which is faster.
+    if ((state_.lineCap != 0 && state_.lineCap != 2) || (state_.lineJoin != 1 && state_.lineJoin != 2) ||
+        !IsDrawableWidth(state_.strokeWidth) || !(state_.strokeWidth * scale > 1) || !std::isfinite(scale)) {
+        return false;
+    }
+    Device& device = *device_;
+    StrokeOutline outline(state_.strokeWidth / 2.0, state_.lineJoin == 2, state_.lineCap == 2,
+                          kOutlineTolerancePixels / scale);
+    if (!outline.Build(device.path, device.scratchOutline)) {
+        return false;
+    }
+    if (!device.scratchOutline.empty() && UseStrokeAsFill()) {
+        device.painter.drawPolygon(device.scratchOutline.data(), static_cast<int>(device.scratchOutline.size()),
+                                   Qt::WindingFill);
+    }
+    if (!device.pointFigures.empty() && PrepareStroke() && EnsurePainting()) {
+        DrawDegenerateCaps(device.painter, device.pointFigures, *device.pen);
+    }
+    return true;
+}
+
 void Canvas::DrawPath(std::int32_t mode)
 {
     Device& device = *device_;
     device.EndFigure();
+    if (device.hasPath && (mode == kStroke || mode == kFillAndStroke)) {
+        // Fill first, as the painter does when it fills and strokes.
+        if (mode == kFillAndStroke && UseFill()) {
+            UseNoPen();
+            device.painter.drawPath(device.path);
+        }
+        if (StrokeAsOutline()) {
+            device.DiscardPath();
+            return;
+        }
+        if (mode == kFillAndStroke) {
+            mode = kStroke;
+        }
+    }
     if (device.hasPath && UseMode(mode)) {
         device.painter.drawPath(device.path);
         if (mode != kFill && device.painterPen == Device::PainterPen::kStroke) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ struct Canvas::Device {
     // Cached drawing objects, made on first need and dropped when the state they mirror changes.
     std::optional<QPen> pen;
     std::optional<QBrush> fillBrush;
+    // The stroke colour as a brush, for strokes filled as outlines.
+    std::optional<QBrush> strokeBrush;
     std::optional<QBrush> bitmapBrush;
     std::optional<QFont> font;
     qreal fontAscent = 0;         // of `font`, unscaled
@@ -49,7 +52,7 @@ struct Canvas::Device {
     enum class PainterPen { kUnknown, kStroke, kText, kNone };
     PainterPen painterPen = PainterPen::kUnknown;
     // kUnknown: the painter may hold a fill brush that is no longer the state's.
-    enum class PainterBrush { kUnknown, kFill, kNone };
+    enum class PainterBrush { kUnknown, kFill, kStroke, kNone };
     PainterBrush painterBrush = PainterBrush::kUnknown;
     qreal painterOpacity = 1.0;
 
@@ -86,6 +89,7 @@ struct Canvas::Device {
     // Reused buffers of DrawPolyline and FillPathWithBorder, so that drawing allocates nothing.
     std::vector<QPointF> scratchPoints;
     std::vector<QLineF> scratchLines;
+    std::vector<QPointF> scratchOutline;
 
     // Clips pushed on the target, as device-space rectangles; their intersection is the clip.
     std::vector<QRectF> clips;
@@ -100,6 +104,12 @@ void DrawDegenerateCaps(QPainter& painter, const std::vector<QPointF>& points, c
 inline QString ToQString(std::u16string_view text)
 {
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+// A stroke width that draws: positive and finite.
+inline bool IsDrawableWidth(float width) noexcept
+{
+    return width > 0 && std::isfinite(width);
 }
 
 inline QColor ToQColor(Rgba color)
