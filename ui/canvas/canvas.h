@@ -202,6 +202,9 @@ private:
     // false when there is nothing to draw with.
     bool UseStroke();
     bool UseFill();
+    // Fills the path with the painter as it is set: a single figure of straight lines as a
+    // polygon, which spares the painter converting the path, anything else as the path.
+    void FillCurrentPath();
     // The painter set to fill with the stroke colour and no pen, for a stroke drawn as its outline.
     bool UseStrokeAsFill();
     // Strokes the path as its outline, filled, where the stroke has flat or round caps and round or

@@ -159,6 +159,24 @@ void Canvas::FillPathWithBorder()
     device.DiscardPath();
 }
 
+void Canvas::FillCurrentPath()
+{
+    Device& device = *device_;
+    std::vector<QPointF>& points = device.scratchPoints;
+    points.clear();
+    bool polygon = device.path.elementCount() > 0 && device.path.elementAt(0).isMoveTo();
+    for (int i = 0; polygon && i < device.path.elementCount(); ++i) {
+        const QPainterPath::Element& element = device.path.elementAt(i);
+        polygon = i == 0 || element.isLineTo();
+        points.emplace_back(element.x, element.y);
+    }
+    if (polygon) {
+        device.painter.drawPolygon(points.data(), static_cast<int>(points.size()), device.path.fillRule());
+    } else {
+        device.painter.drawPath(device.path);
+    }
+}
+
 bool Canvas::StrokeAsOutline()
 {
     const Matrix& m = state_.transform;
@@ -193,7 +211,7 @@ void Canvas::DrawPath(std::int32_t mode)
         // Fill first, as the painter does when it fills and strokes.
         if (mode == kFillAndStroke && UseFill()) {
             UseNoPen();
-            device.painter.drawPath(device.path);
+            FillCurrentPath();
         }
         if (StrokeAsOutline()) {
             device.DiscardPath();
@@ -203,9 +221,11 @@ void Canvas::DrawPath(std::int32_t mode)
             mode = kStroke;
         }
     }
-    if (device.hasPath && UseMode(mode)) {
+    if (device.hasPath && mode == kFill && UseMode(mode)) {
+        FillCurrentPath();
+    } else if (device.hasPath && UseMode(mode)) {
         device.painter.drawPath(device.path);
-        if (mode != kFill && device.painterPen == Device::PainterPen::kStroke) {
+        if (device.painterPen == Device::PainterPen::kStroke) {
             DrawDegenerateCaps(device.painter, device.pointFigures, *device.pen);
         }
     }

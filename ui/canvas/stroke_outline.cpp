@@ -10,7 +10,8 @@ namespace {
 
 double Dot(QPointF a, QPointF b) noexcept { return a.x() * b.x() + a.y() * b.y(); }
 double Cross(QPointF a, QPointF b) noexcept { return a.x() * b.y() - a.y() * b.x(); }
-QPointF Unit(QPointF v) noexcept { return v / std::hypot(v.x(), v.y()); }
+// Lengths here are pixels to world sizes, far from where the plain formula could overflow.
+QPointF Unit(QPointF v) noexcept { return v / std::sqrt(v.x() * v.x() + v.y() * v.y()); }
 QPointF Normal(QPointF direction) noexcept { return QPointF(-direction.y(), direction.x()); }
 
 // An arc is cut at most this many times in two: 2^6 chords for half a turn is finer than any
@@ -54,6 +55,8 @@ void StrokeOutline::AddFigure(const std::vector<QPointF>& figure, std::vector<QP
     // along the same bridge.
     const bool bridged = !polygon.empty();
     const QPointF home = bridged ? polygon.front() : QPointF();
+    directions_.clear();
+    for (std::size_t i = 0; i < count; ++i) directions_.push_back(Unit(figure[(i + 1) % count] - figure[i]));
     const std::size_t start = polygon.size();
     AddSide(figure, closed, false, polygon);
     if (closed) {
@@ -77,8 +80,11 @@ void StrokeOutline::AddSide(const std::vector<QPointF>& figure, bool closed, boo
 {
     const std::size_t count = closed ? figure.size() - 1 : figure.size();
     const auto at = [&](std::size_t i) { return figure[backwards ? count - 1 - i : i]; };
-    // The direction of the segment from point i to the next (the first again after the last).
-    const auto direction = [&](std::size_t i) { return Unit(at((i + 1) % count) - at(i)); };
+    // The direction of the segment from point i to the next (the first again after the last):
+    // walked backwards, that of the forward segment ending at point i, turned round.
+    const auto direction = [&](std::size_t i) {
+        return backwards ? -directions_[(2 * count - 2 - i) % count] : directions_[i];
+    };
     QPointF before = direction(closed ? count - 1 : 0);
     for (std::size_t i = 0; i < count; ++i) {
         const QPointF joint = at(i);

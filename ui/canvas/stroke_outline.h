@@ -46,6 +46,8 @@ private:
     // The cosine of the largest angle one chord of an arc may span.
     double stepCosine_;
     std::vector<QPointF> figure_;
+    // The unit direction of each of the figure's segments, walked forwards.
+    std::vector<QPointF> directions_;
 };
 
 }  // namespace Tavrik
