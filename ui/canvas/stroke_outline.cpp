@@ -10,7 +10,7 @@ namespace {
 
 double Dot(QPointF a, QPointF b) noexcept { return a.x() * b.x() + a.y() * b.y(); }
 double Cross(QPointF a, QPointF b) noexcept { return a.x() * b.y() - a.y() * b.x(); }
-// Lengths here are pixels to world sizes, far from where the plain formula could overflow.
+// The points are floats widened to doubles: no square of their differences can overflow.
 QPointF Unit(QPointF v) noexcept { return v / std::sqrt(v.x() * v.x() + v.y() * v.y()); }
 QPointF Normal(QPointF direction) noexcept { return QPointF(-direction.y(), direction.x()); }
 
