@@ -160,6 +160,17 @@ void SymbolRenderer::DrawClippedPolyline(const IntPoint* points, std::int32_t co
     }
     std::vector<PointF>& run = strokeRun_;
     run.clear();
+    // Most lines lie wholly inside: clipping each segment would give back every point as it is.
+    const ClipRect& clip = clipRect;
+    if (std::all_of(points, points + count, [&clip](const IntPoint& p) {
+            return p.x >= clip.left && p.x <= clip.right && p.y >= clip.top && p.y <= clip.bottom;
+        })) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            run.push_back(ToFloat(points[i]));
+        }
+        StrokeFloatPoints(run.data(), run.size());
+        return;
+    }
     for (std::int32_t i = 0; i + 1 < count; ++i) {
         const ExactSegment segment = ClipExact(points[i], points[i + 1], clipRect);
         if (!segment.visible) {
