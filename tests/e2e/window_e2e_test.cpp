@@ -206,7 +206,9 @@ TEST(WindowEndToEnd, StartsDrawsAndClosesOnRequestWithTheViewSaved)
 // An X server of the test's own, stopped at the end. Its display number is asked for explicitly,
 // so that the server takes the number's lock file: with a number of its own choosing
 // (-displayfd) it takes none, and its going away could unlink the socket of a server another
-// test started on the same number meanwhile.
+// test started on the same number meanwhile. It never resets: the probe that finds it up
+// connects and disconnects, and the reset after a last client leaves can refuse the next
+// connection, the test's own, while it runs.
 class OwnXServer {
 public:
     OwnXServer()
@@ -240,8 +242,9 @@ private:
         std::string size = "1024x768x24";
         std::string noTcp = "-nolisten";
         std::string tcp = "tcp";
+        std::string noReset = "-noreset";
         char* argv[] = {xvfb.data(), display.data(), screen.data(), screenNumber.data(), size.data(),
-                        noTcp.data(), tcp.data(), nullptr};
+                        noTcp.data(), tcp.data(), noReset.data(), nullptr};
         if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv, environ) != 0) {
             pid_ = -1;
             return;
