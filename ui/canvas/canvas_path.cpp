@@ -146,7 +146,7 @@ void Canvas::FillPathWithBorder()
         return;
     }
     if (UseMode(kFill)) {
-        device.painter.drawPath(device.path);
+        FillCurrentPath();
     }
     if (UseMode(kStroke)) {
         QPen pen = *device.pen;
