@@ -327,10 +327,16 @@ bool Serves(const WebMapMosaic& mosaic, const MosaicNeed& need) {
     return mosaic.scaled.Width() == shown.x && mosaic.scaled.Height() == shown.y;
 }
 
-// Makes `map.mosaic` serve the need: the current one while it serves (so that the same view
-// drawn again shows the same pixels), else the one made ahead once it is done, else one composed
-// now of the view's tiles; the first two brought up to date first when tiles arrived meanwhile. A mosaic made ahead that does not serve goes back as the spare; one
-// still being made is not waited for. False when composing was aborted or no image could be had.
+// Whether `area` holds tiles beyond `current` on a side the pan moves to.
+bool ReachesFurther(const MosaicArea& area, const MosaicArea& current, const PanDirection& direction) {
+    if (area.zoom != current.zoom) {
+        return false;
+    }
+    return (direction.columns > 0 && area.maxColumn > current.maxColumn) ||
+           (direction.columns < 0 && area.minColumn < current.minColumn) ||
+           (direction.rows > 0 && area.maxRow > current.maxRow) || (direction.rows < 0 && area.minRow < current.minRow);
+}
+
 // Brings a mosaic that holds the view's tiles up to date when tiles were stored or dropped since
 // it was made, drawing just those again; false when it still does not serve.
 bool CatchUp(WebMap& map, WebMapMosaic& mosaic, const MosaicNeed& need) {
@@ -340,7 +346,29 @@ bool CatchUp(WebMap& map, WebMapMosaic& mosaic, const MosaicNeed& need) {
     return Serves(mosaic, need);
 }
 
+// Takes the mosaic made ahead as the current one when it has ended and serves the need.
+void TakeAhead(WebMap& map, const MosaicNeed& need) {
+    std::unique_ptr<WebMapMosaic> made = map.ahead.Take();
+    if (made && CatchUp(map, *made, need)) {
+        std::swap(made, map.mosaic);
+    }
+    map.ahead.Recycle(std::move(made));
+}
+
+// Makes `map.mosaic` serve the need: during a pan, the one made ahead for it once it is done;
+// else the current one while it serves (so that the same view drawn again shows the same pixels);
+// else the one made ahead, waited for a little; else one composed now of the view's tiles. The
+// first ones are brought up to date first when tiles arrived meanwhile; a mosaic made ahead that
+// does not serve goes back as the spare. False when composing was aborted or no image could be
+// had.
 bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
+    // Taken as soon as it is done, though the current one still serves, the mosaic made ahead
+    // lets the next one start while the pan has the whole of this one's way ahead to go, not
+    // only once the view leaves the current one.
+    if (need.panning && map.ahead.Makes(need.inView) && map.ahead.Ready() &&
+        ReachesFurther(map.ahead.Area(), map.mosaic->area, need.direction)) {
+        TakeAhead(map, need);
+    }
     if (CatchUp(map, *map.mosaic, need)) {
         return true;
     }
@@ -349,11 +377,7 @@ bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
     if (map.ahead.Makes(need.inView)) {
         map.ahead.Finish(kAheadWait);
     }
-    std::unique_ptr<WebMapMosaic> made = map.ahead.Take();
-    if (made && CatchUp(map, *made, need)) {
-        std::swap(made, map.mosaic);
-    }
-    map.ahead.Recycle(std::move(made));
+    TakeAhead(map, need);
     if (Serves(*map.mosaic, need)) {
         return true;
     }
@@ -410,16 +434,6 @@ void ListDownloadsAhead(WebMap& map, const MosaicNeed& need, const TileRange& ra
     }
     SortNearestFirst(tiles, range);
     map.FetchAhead(tiles);
-}
-
-// Whether `area` holds tiles beyond `current` on a side the pan moves to.
-bool ReachesFurther(const MosaicArea& area, const MosaicArea& current, const PanDirection& direction) {
-    if (area.zoom != current.zoom) {
-        return false;
-    }
-    return (direction.columns > 0 && area.maxColumn > current.maxColumn) ||
-           (direction.columns < 0 && area.minColumn < current.minColumn) ||
-           (direction.rows > 0 && area.maxRow > current.maxRow) || (direction.rows < 0 && area.minRow < current.minRow);
 }
 
 // Brings a mosaic just made ahead up to date with the tiles stored meanwhile (the downloads ahead

@@ -8,6 +8,7 @@
 
 #include "portrayal/frames/image_canvas.h"
 #include "portrayal/frames/render_state.h"
+#include "portrayal/frames/tile_drawing.h"
 #include "portrayal/frames/tile_workers.h"
 #include "portrayal/tiles/render_tile_cache.h"
 #include "portrayal/tiles/render_tiles.h"
@@ -30,8 +31,6 @@ std::int32_t TilesBetweenTrims(std::int32_t tileSize) noexcept {
 }
 
 namespace {
-
-constexpr Rgba kTransparent{0, 0, 0, 0};
 
 bool Aborted() noexcept { return RenderThread::AbortRequested(); }
 
@@ -468,15 +467,7 @@ void FrameDrawer::DrawMissingTiles() {
 }
 
 bool FrameDrawer::DrawTile(std::uint64_t tile, ImageCanvas& target) const {
-    // A tile canvas whose pixels the cache exchanged keeps the opacity of the tile it received;
-    // a tile with gaps drawn over it must not be composed as opaque rows.
-    target.GetImage().SetOpaque(false);
-    Canvas& canvas = target.GetCanvas();
-    canvas.BeginDraw();
-    const bool drawn = hooks_.tilePass && hooks_.tilePass(state_.snapshot, canvas, TileColumn(tile), TileRow(tile),
-                                                          kTransparent, tileSize_);
-    canvas.EndDraw();
-    return drawn;
+    return DrawRenderTile(hooks_, state_.snapshot, tile, tileSize_, target);
 }
 
 void FrameDrawer::StartMissingTiles(bool beforeLabels) {
@@ -530,22 +521,11 @@ void FrameDrawer::TakeTile(std::uint64_t tile, ImageCanvas& canvas, bool drawn) 
 }
 
 void FrameDrawer::StoreTile(std::uint64_t tile, bool drawn, Image& image) {
-    if (cache_ == nullptr) {
-        return;
+    // Held, the tile is coded after the frame is on screen; the tile canvas gets other pixels,
+    // which the next tile pass clears.
+    if (cache_ != nullptr) {
+        StoreRenderTile(*cache_, tileSet_.groupKey, tile, drawn, image, tileSize_, true);
     }
-    RenderTileCache::Group* group = cache_->GetGroup(tileSet_.groupKey, true);
-    if (drawn) {
-        // Held, the tile is coded after the frame is on screen; the tile canvas gets other pixels,
-        // which the next tile pass clears.
-        ImageLock pixels;
-        if (!cache_->Hold(group, tile, image) && pixels.Lock(&image) &&
-            pixels.Stride() == static_cast<std::uint32_t>(tileSize_) * 4) {
-            cache_->Insert(group, tile, pixels.Data());
-        }
-    } else {
-        cache_->AddPlain(group, tile);
-    }
-    ++g_tilesInserted;
 }
 
 void FrameDrawer::RebuildBase() {

@@ -8,6 +8,7 @@
 #include "portrayal/frames/image_canvas.h"
 #include "portrayal/frames/render_state.h"
 #include "portrayal/frames/tile_workers.h"
+#include "portrayal/frames/tiles_around.h"
 #include "portrayal/tiles/render_tiles.h"
 #include "portrayal/view/chart.h"
 #include "portrayal/view/render_clock.h"
@@ -120,14 +121,15 @@ void RenderThread::Wake() {
 
 bool RenderThread::AbortRequested() noexcept { return g_renderMode == 1 && g_abortFrame; }
 
-void RenderThread::PauseIfRequested() {
+bool RenderThread::PauseIfRequested() {
     std::unique_lock lock(g_pauseMutex);
     if (g_pauseState != kRenderPauseRequested) {
-        return;
+        return false;
     }
     g_pauseState = kRenderPaused;
     g_renderPausedCv.notify_all();
     g_renderWakeCv.wait(lock, [] { return g_pauseState != kRenderPaused; });
+    return true;
 }
 
 Chart* RenderThread::FindWork() {
@@ -157,10 +159,10 @@ Chart* RenderThread::FindWork() {
     return nullptr;
 }
 
-bool RenderThread::IdleWait() {
+bool RenderThread::IdleWait(std::int64_t ns) {
     std::unique_lock lock(g_pauseMutex);
     if (!wakePending && g_pauseState == kRenderRunning && !g_renderStop) {
-        GetRenderClock().WaitFor(lock, g_renderWakeCv, kIdleWaitNs);
+        GetRenderClock().WaitFor(lock, g_renderWakeCv, ns);
     }
     wakePending = false;
     return !g_renderStop;
@@ -171,8 +173,14 @@ void RenderThread::Run() {
     std::vector<std::uint64_t> tiles;
     RenderTileSet tileSet;
     TileWorkers workers;
+    // The view whose last frame was complete, while tiles around it may be left to draw, and
+    // since when on the render clock; forgotten at a pause, which may detach it.
+    Chart* resting = nullptr;
+    std::int64_t restingSince = 0;
     for (;;) {
-        PauseIfRequested();
+        if (PauseIfRequested()) {
+            resting = nullptr;
+        }
         if (g_renderStop) {
             break;
         }
@@ -181,8 +189,15 @@ void RenderThread::Run() {
         if (g_abortFrame) {
             continue;
         }
+        const std::int64_t rested = resting != nullptr ? GetRenderClock().NowNs() - restingSince : 0;
+        if (work == nullptr && resting != nullptr && rested >= kRestBeforeTilesAroundNs) {
+            if (DrawTilesAround(*resting->renderState, tileCanvas, &workers)) {
+                resting = nullptr;
+            }
+            continue;
+        }
         if (work == nullptr) {
-            if (!IdleWait()) {
+            if (!IdleWait(resting != nullptr ? kRestBeforeTilesAroundNs - rested : kIdleWaitNs)) {
                 break;
             }
             ForgetUnavailableImages();
@@ -190,6 +205,8 @@ void RenderThread::Run() {
         }
         if (RenderFrame(*work->renderState, tiles, tileCanvas, tileSet, &workers)) {
             g_renderCursor = work->next;
+            resting = work->dirty || work->renderState->imagesUnavailable ? nullptr : work;
+            restingSince = GetRenderClock().NowNs();
         }
         if (g_renderStop) {
             break;

@@ -65,6 +65,10 @@ public:
     // Idle wait of the render loop when no view is dirty: a wake that comes while the thread is
     // busy is remembered, so this is only the longest a lost signal could cost.
     static constexpr std::int64_t kIdleWaitNs = 500'000'000;
+    // How long a view rests, its frame complete, before the tiles around it are drawn ahead of a
+    // pan: the frames of a pan under way follow one another sooner, and drawing tiles between
+    // them would only be abandoned at the next one, delaying it.
+    static constexpr std::int64_t kRestBeforeTilesAroundNs = 150'000'000;
 
     // Starts the thread once (g_renderMode 1); a second call does nothing.
     static void Start();
@@ -86,16 +90,16 @@ public:
     // The draw passes poll it between features and give up their frame when it is true.
     static bool AbortRequested() noexcept;
     // The top of the render loop: when a pause was requested, enter the paused state, signal
-    // the writer and stand until Resume. Called on the render thread only.
-    static void PauseIfRequested();
+    // the writer and stand until Resume; true when it stood. Called on the render thread only.
+    static bool PauseIfRequested();
 
 private:
     // The thread procedure.
     static void Run();
     // The dirty attached view with a size at or after the cursor, or null.
     static Chart* FindWork();
-    // Waits for a wake or the idle time; false when the thread must end.
-    static bool IdleWait();
+    // Waits for a wake or `ns`; false when the thread must end.
+    static bool IdleWait(std::int64_t ns);
 };
 
 // The pause bracket as a scope: requests the pause and waits for it on construction, resumes on

@@ -451,19 +451,22 @@ TEST_F(WebMapLayerTest, APanThatTurnsBackStartsTheMosaicAheadOfItsNewWay) {
     ASSERT_TRUE(map->ahead.Ready());
     const MosaicArea further = map->ahead.Area();
 
-    // On east by three more tiles, to the east edge of the mosaic drawn: the next one, done,
-    // reaches further east than it and is kept for the draw that needs it, not made again.
-    for (int tile = 2; tile <= 4; ++tile) {
-        panBy(-192);
-        EXPECT_EQ(map->mosaic->area, eastOfFirst) << tile;
-        EXPECT_TRUE(map->ahead.Ready()) << tile;
-        EXPECT_EQ(map->ahead.Area(), further) << tile;
-    }
+    // On east by one more tile: the mosaic made ahead, done, is taken at once though the one
+    // drawn would still serve, and the next one is started a tile further east.
+    panBy(-192);
+    EXPECT_EQ(map->mosaic->area, further) << "taken as soon as it is done";
+    ASSERT_TRUE(map->ahead.Busy());
+    EXPECT_EQ(map->ahead.Area().minColumn, further.minColumn + 1);
+    EXPECT_EQ(map->ahead.Area().maxColumn, further.maxColumn + 1);
+    map->ahead.Finish(std::chrono::seconds(5));
+
+    // Back west by three tiles: the view's tiles are still those of the mosaic drawn, the one
+    // made east is not taken, and the next one lies ahead of the way back.
     panBy(2);
-    EXPECT_EQ(map->ahead.Area(), further) << "a turn whose tiles ahead the mosaic drawn holds starts nothing";
     panBy(3 * 192);
-    EXPECT_EQ(map->mosaic->area, eastOfFirst) << "the view's tiles are still those of the current mosaic";
-    EXPECT_TRUE(map->ahead.Makes(first.Extended(3, 1, 3, 1))) << "the next one lies ahead of the way back";
+    EXPECT_EQ(map->mosaic->area, further) << "the view's tiles are still those of the current mosaic";
+    EXPECT_TRUE(map->ahead.Busy());
+    EXPECT_LT(map->ahead.Area().minColumn, further.minColumn) << "the next one lies ahead of the way back";
     map->ahead.Wait();
     SetChartProjection(nullptr);
 }

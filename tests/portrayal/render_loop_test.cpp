@@ -5,9 +5,13 @@
 
 #include <functional>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "portrayal/frames/render_state.h"
+#include "portrayal/frames/tiles_around.h"
+#include "portrayal/tiles/render_tile_cache.h"
+#include "portrayal/tiles/render_tiles.h"
 #include "portrayal/view/chart.h"
 #include "portrayal/view/update_and_redraw.h"
 #include "render_test_support.h"
@@ -188,6 +192,73 @@ TEST_F(RenderLoop, PauseHoldsFramesAndRedrawAllMarksEveryView) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(log.Size(), frames + 2);
+}
+
+// A view at rest gets the tiles around it drawn into the cache, once it has rested long enough
+// for a pan under way to have gone on; a pan by a tile then draws no tile of its own.
+TEST_F(RenderLoop, TheTilesAroundAViewAtRestAreDrawnForTheNextPan) {
+    SizeView(a, 256, 192);
+    std::mutex mutex;
+    std::set<std::uint64_t> drawn;
+    int passes = 0;
+    GetFrameRenderHooks().tilePass = [&](const ViewTransform&, Canvas& canvas, std::int32_t column, std::int32_t row,
+                                         Rgba clear, std::int32_t) {
+        canvas.Clear(clear.r, clear.g, clear.b, clear.a);
+        canvas.SetFillColor(200, 40, 40, 255);
+        canvas.DrawRect(4, 4, 20, 20, Canvas::kFill);
+        std::lock_guard lock(mutex);
+        drawn.insert(TileId(column, row));
+        ++passes;
+        return true;
+    };
+    const auto passCount = [&] {
+        std::lock_guard lock(mutex);
+        return passes;
+    };
+    a.AttachToRenderer(true);
+    RunUntilIdle();
+    RenderTileSet shown;
+    CollectRenderTiles(shown, ::PixelRect{a.transform.left, a.transform.top, a.transform.left + 256, a.transform.top + 192},
+                       a.transform, 32);
+    EXPECT_EQ(passCount(), static_cast<int>(shown.tiles.size())) << "the frame draws the view's tiles only";
+
+    // Not yet rested long enough.
+    clock.now += RenderThread::kRestBeforeTilesAroundNs - 1;
+    RenderThread::Wake();
+    ASSERT_TRUE(clock.ReachesWaits(2));
+    EXPECT_EQ(passCount(), static_cast<int>(shown.tiles.size()));
+
+    clock.now += 1;
+    RenderThread::Wake();
+    ASSERT_TRUE(clock.ReachesWaits(3));
+    RenderTileSet around;
+    const std::int32_t reach = kTilesAround * 32;
+    CollectRenderTiles(around,
+                       ::PixelRect{a.transform.left - reach, a.transform.top - reach, a.transform.left + 256 + reach,
+                                   a.transform.top + 192 + reach},
+                       a.transform, 32);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(drawn, std::set<std::uint64_t>(around.tiles.begin(), around.tiles.end()));
+        EXPECT_EQ(passes, static_cast<int>(around.tiles.size())) << "each tile once";
+    }
+    RenderTileCache::Group* group = engine.cache->GetGroup(around.groupKey, false);
+    ASSERT_NE(group, nullptr);
+    for (const std::uint64_t tile : around.tiles) {
+        EXPECT_EQ(group->Find(tile, nullptr, nullptr), kTileStored) << TileColumn(tile) << ", " << TileRow(tile);
+    }
+
+    // A pan by a tile and a half finds its tiles drawn; resting again draws the new edge only.
+    const int before = passCount();
+    a.PanBy(48, -48);
+    ASSERT_TRUE(clock.ReachesWaits(4));
+    EXPECT_FALSE(a.dirty);
+    EXPECT_EQ(passCount(), before);
+    clock.now += RenderThread::kRestBeforeTilesAroundNs;
+    RenderThread::Wake();
+    ASSERT_TRUE(clock.ReachesWaits(5));
+    EXPECT_GT(passCount(), before);
+    EXPECT_LT(passCount() - before, static_cast<int>(around.tiles.size()) / 2);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ namespace {
 // page fault costs tens of microseconds, so each window-sized image of a new process cost about
 // 50 ms before anything was drawn. Buffers of a huge page or more are therefore 2 MiB-aligned and
 // offered to the kernel's transparent huge pages, which maps them 2 MiB at a time. A buffer of the
-// pixel reserve, written ahead, is taken first. `zeroed` tells whether the pixels are all zero.
+// pixel reserve, written ahead or let go by another image, is taken first, and the image's buffer
+// goes back to the reserve when the image lets it go. `zeroed` tells whether the pixels are all
+// zero.
 QImage NewPremultipliedImage(std::int32_t width, std::int32_t height, bool& zeroed)
 {
     zeroed = false;
@@ -31,16 +33,24 @@ QImage NewPremultipliedImage(std::int32_t width, std::int32_t height, bool& zero
         rows > std::numeric_limits<std::size_t>::max() / stride || stride * rows < PixelReserve::kHugePageBytes) {
         return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     }
-    void* memory = PixelReserve::Take(stride * rows);
-    zeroed = memory != nullptr;
-    if (memory == nullptr) {
-        memory = PixelReserve::AllocateLarge(stride * rows);
+    PixelReserve::Buffer buffer = PixelReserve::Take(stride * rows);
+    zeroed = buffer.zeroed;
+    if (buffer.memory == nullptr) {
+        buffer = PixelReserve::Buffer{PixelReserve::AllocateLarge(stride * rows), PixelReserve::RoundedSize(stride * rows)};
     }
-    if (memory == nullptr) {
+    if (buffer.memory == nullptr) {
         return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     }
-    return QImage(static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(stride),
-                  QImage::Format_ARGB32_Premultiplied, [](void* pixels) { std::free(pixels); }, memory);
+    // QImage hands its clean-up one pointer: the buffer's record, made here and deleted there.
+    auto* owned = new PixelReserve::Buffer(buffer);
+    return QImage(static_cast<uchar*>(buffer.memory), width, height, static_cast<qsizetype>(stride),
+                  QImage::Format_ARGB32_Premultiplied,
+                  [](void* record) {
+                      auto* released = static_cast<PixelReserve::Buffer*>(record);
+                      PixelReserve::Release(*released);
+                      delete released;
+                  },
+                  owned);
 }
 
 }  // namespace
@@ -73,6 +83,8 @@ bool Image::Create(std::int32_t width, std::int32_t height)
         opaque_ = false;
         return true;
     }
+    // The old pixels go first, so that their buffer may serve the new size.
+    Reset();
     bool zeroed = false;
     QImage image = NewPremultipliedImage(width, height, zeroed);
     if (image.isNull()) {
@@ -83,7 +95,6 @@ bool Image::Create(std::int32_t width, std::int32_t height)
     }
     image.setDotsPerMeterX(kDotsPerMetreAt96Dpi);
     image.setDotsPerMeterY(kDotsPerMetreAt96Dpi);
-    Reset();
     pixels_ = std::make_unique<Pixels>(Pixels{std::move(image)});
     kind_ = 1;
     width_ = width;

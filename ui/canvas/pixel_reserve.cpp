@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -11,14 +12,12 @@
 namespace Tavrik {
 namespace {
 
-struct Buffer {
-    void* memory;
-    std::size_t bytes;
-};
+using Buffer = PixelReserve::Buffer;
 
 struct ReserveState {
     std::mutex mutex;
-    std::vector<Buffer> ready;  // under mutex
+    std::vector<Buffer> ready;  // under mutex; written ahead, then kept ones, oldest kept first
+    std::size_t keptBytes = 0;  // under mutex: of the released buffers among them
     std::thread filler;         // started and joined on the main thread
 
     // Waits for the thread and frees the buffers not taken.
@@ -31,6 +30,7 @@ struct ReserveState {
             std::free(buffer.memory);
         }
         ready.clear();
+        keptBytes = 0;
     }
     // A program that ends without Stop still waits for the thread rather than abort.
     ~ReserveState() { Stop(); }
@@ -52,7 +52,7 @@ void Fill(std::vector<std::size_t> sizes) {
         // Zero is transparent black in premultiplied ARGB: the image that takes it needs no fill.
         std::memset(memory, 0, bytes);
         std::lock_guard lock(state.mutex);
-        state.ready.push_back(Buffer{memory, bytes});
+        state.ready.push_back(Buffer{memory, bytes, true});
     }
 }
 
@@ -83,9 +83,9 @@ void PixelReserve::Start(const std::vector<std::size_t>& sizes) {
 
 void PixelReserve::Stop() noexcept { State().Stop(); }
 
-void* PixelReserve::Take(std::size_t bytes) noexcept {
+PixelReserve::Buffer PixelReserve::Take(std::size_t bytes) noexcept {
     if (bytes == 0) {
-        return nullptr;
+        return {};
     }
     ReserveState& state = State();
     std::lock_guard lock(state.mutex);
@@ -96,11 +96,41 @@ void* PixelReserve::Take(std::size_t bytes) noexcept {
         }
     }
     if (best == state.ready.end()) {
-        return nullptr;
+        return {};
     }
-    void* memory = best->memory;
+    const Buffer taken = *best;
+    if (!taken.zeroed) {
+        state.keptBytes -= taken.bytes;
+    }
     state.ready.erase(best);
-    return memory;
+    return taken;
+}
+
+void PixelReserve::Release(const Buffer& buffer) noexcept {
+    if (buffer.memory == nullptr) {
+        return;
+    }
+    if (buffer.bytes > kKeptBytes) {
+        std::free(buffer.memory);
+        return;
+    }
+    ReserveState& state = State();
+    std::vector<void*> freed;
+    {
+        std::lock_guard lock(state.mutex);
+        while (state.keptBytes + buffer.bytes > kKeptBytes) {
+            const auto oldest = std::find_if(state.ready.begin(), state.ready.end(),
+                                             [](const Buffer& kept) { return !kept.zeroed; });
+            state.keptBytes -= oldest->bytes;
+            freed.push_back(oldest->memory);
+            state.ready.erase(oldest);
+        }
+        state.ready.push_back(Buffer{buffer.memory, buffer.bytes, false});
+        state.keptBytes += buffer.bytes;
+    }
+    for (void* memory : freed) {
+        std::free(memory);
+    }
 }
 
 std::size_t PixelReserve::ReadyBytes() noexcept {

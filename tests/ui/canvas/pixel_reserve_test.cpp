@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "tests/support/gui_application.h"
 #include "ui/canvas/canvas.h"
@@ -29,6 +30,8 @@ bool WaitForReady(std::size_t bytes) {
 
 class PixelReserveTest : public ::testing::Test {
 protected:
+    // Other tests' images may have left buffers kept.
+    void SetUp() override { PixelReserve::Stop(); }
     void TearDown() override { PixelReserve::Stop(); }
 };
 
@@ -38,17 +41,20 @@ TEST_F(PixelReserveTest, HandsOutTheSmallestFittingBufferZeroedAndNeverOneTwiceT
     // A second start while the reserve is held changes nothing.
     PixelReserve::Start({64 * kMiB});
 
-    EXPECT_EQ(PixelReserve::Take(2 * kMiB), nullptr) << "4 MiB is twice too large for 2 MiB";
-    EXPECT_EQ(PixelReserve::Take(9 * kMiB), nullptr);
-    EXPECT_EQ(PixelReserve::Take(0), nullptr);
+    EXPECT_EQ(PixelReserve::Take(2 * kMiB).memory, nullptr) << "4 MiB is twice too large for 2 MiB";
+    EXPECT_EQ(PixelReserve::Take(9 * kMiB).memory, nullptr);
+    EXPECT_EQ(PixelReserve::Take(0).memory, nullptr);
 
-    auto* small = static_cast<std::uint8_t*>(PixelReserve::Take(3 * kMiB));
-    ASSERT_NE(small, nullptr);
+    const PixelReserve::Buffer small = PixelReserve::Take(3 * kMiB);
+    ASSERT_NE(small.memory, nullptr);
+    EXPECT_EQ(small.bytes, 4 * kMiB);
+    EXPECT_TRUE(small.zeroed);
     EXPECT_EQ(PixelReserve::ReadyBytes(), 8 * kMiB) << "the 4 MiB buffer, not the 8 MiB one";
-    EXPECT_TRUE(std::all_of(small, small + 4 * kMiB, [](std::uint8_t byte) { return byte == 0; }));
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small) % (2 * kMiB), 0u);
-    std::free(small);
-    EXPECT_EQ(PixelReserve::Take(3 * kMiB), nullptr) << "a buffer is handed out once";
+    const auto* bytes = static_cast<const std::uint8_t*>(small.memory);
+    EXPECT_TRUE(std::all_of(bytes, bytes + 4 * kMiB, [](std::uint8_t byte) { return byte == 0; }));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small.memory) % (2 * kMiB), 0u);
+    std::free(small.memory);
+    EXPECT_EQ(PixelReserve::Take(3 * kMiB).memory, nullptr) << "a buffer is handed out once";
     // Stop in TearDown frees the 8 MiB buffer never taken.
 }
 
@@ -82,6 +88,52 @@ TEST_F(PixelReserveTest, AWindowSizedImageTakesItsBufferAndDrawsOnIt) {
     Image symbol;
     ASSERT_TRUE(symbol.Create(64, 64));
     EXPECT_EQ(PixelReserve::ReadyBytes(), 4 * kMiB + 8 * kMiB);
+}
+
+// An image that lets its buffer go hands it to the next image of a fitting size, which starts
+// transparent all the same; what is kept stays within its bound, the buffers kept longest freed
+// first.
+TEST_F(PixelReserveTest, AReleasedBufferServesTheNextImageOfAFittingSizeWithinTheKeptBound) {
+    testing::EnsureGuiApplication();
+    const auto pixelsOf = [](Image& image) {
+        ImageLock lock;
+        return lock.Lock(&image) ? lock.Data() : nullptr;
+    };
+    Image first;
+    ASSERT_TRUE(first.Create(2000, 1500));
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginImage(first));
+    canvas.BeginDraw();
+    canvas.Clear(200, 100, 50, 255);
+    canvas.EndDraw();
+    canvas.ReleaseTarget();
+    const std::uint8_t* firstPixels = pixelsOf(first);
+
+    // A slightly smaller size fits the same 12 MiB buffer: the image lets the old one go first.
+    ASSERT_TRUE(first.Create(1990, 1480));
+    EXPECT_EQ(pixelsOf(first), firstPixels);
+    ImageLock lock;
+    ASSERT_TRUE(lock.Lock(&first));
+    PixelRect bounds{};
+    EXPECT_FALSE(lock.FindContentBounds(Rgba{0, 0, 0, 0}, bounds)) << "a reused buffer is cleared";
+    first.Reset();
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 12 * kMiB);
+
+    Image second;
+    ASSERT_TRUE(second.Create(1900, 1600));
+    EXPECT_EQ(pixelsOf(second), firstPixels) << "another image takes the buffer let go";
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 0u);
+    EXPECT_EQ(PixelReserve::Take(1 * kMiB).memory, nullptr) << "small sizes are not the reserve's";
+
+    // Buffers let go beyond the bound push out those kept longest.
+    const std::size_t each = 32 * kMiB;
+    std::vector<Image> images(PixelReserve::kKeptBytes / each + 2);
+    for (Image& image : images) {
+        ASSERT_TRUE(image.Create(4096, static_cast<std::int32_t>(each / (4096 * 4))));
+    }
+    images.clear();
+    EXPECT_LE(PixelReserve::ReadyBytes(), PixelReserve::kKeptBytes);
+    EXPECT_GT(PixelReserve::ReadyBytes(), PixelReserve::kKeptBytes - each);
 }
 
 }  // namespace
