@@ -22,6 +22,7 @@
 #include "portrayal/view/render_thread.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/image.h"
+#include "ui/canvas/pixel_reserve.h"
 
 namespace Tavrik {
 
@@ -464,6 +465,25 @@ bool CatchUpAhead(WebMap& map, WebMapMosaic& mosaic, MosaicScratch& scratch, std
     return true;
 }
 
+// The images the first mosaics of a pan from the view make, east or west as north or south: the
+// composed tiles of the one made ahead, and the scaled copies of the one drawn and the one made
+// ahead. Written ahead while the view rests, they spare the pan's first mosaics the first writes
+// to fresh memory, which on a virtual machine cost more than composing and scaling them.
+std::vector<std::size_t> PanMosaicBytes(const MosaicNeed& need) {
+    std::size_t composed = 0;
+    std::size_t scaled = 0;
+    for (const PanDirection direction : {PanDirection{1, 0}, PanDirection{0, 1}}) {
+        const MosaicArea area = AheadOf(need.inView, direction);
+        const IntPoint used = MosaicPixels(need.def, area);
+        const IntPoint shown = AreaOnScreen(need.def, need.transform, area).Size();
+        composed = std::max(composed, static_cast<std::size_t>(used.x) * static_cast<std::size_t>(used.y) * 4);
+        if (KeepsScaledCopy(used, shown)) {
+            scaled = std::max(scaled, static_cast<std::size_t>(shown.x) * static_cast<std::size_t>(shown.y) * 4);
+        }
+    }
+    return {composed, scaled, scaled};
+}
+
 // Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, once that
 // would reach further than the current one on a side the pan moves to, unless one is being made.
 // A magnified mosaic is drawn scaled each time and gains nothing from it.
@@ -499,6 +519,9 @@ void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
         };
         return make() && CatchUpAhead(map, into, scratch, capacity, make);
     });
+    if (!need.panning) {
+        PixelReserve::Warm(PanMosaicBytes(need));
+    }
 }
 
 }  // namespace

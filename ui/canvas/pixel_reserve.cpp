@@ -1,4 +1,4 @@
-// The reserve's buffers are written on its thread and handed out under one mutex.
+// The reserve's buffers are written on its threads and handed out under one mutex.
 #include "ui/canvas/pixel_reserve.h"
 
 #include <sys/mman.h>
@@ -14,26 +14,55 @@ namespace {
 
 using Buffer = PixelReserve::Buffer;
 
+// A buffer ready to be taken; kept ones count towards the bound on what is kept.
+struct Ready {
+    Buffer buffer;
+    bool kept = false;
+};
+
 struct ReserveState {
     std::mutex mutex;
-    std::vector<Buffer> ready;  // under mutex; written ahead, then kept ones, oldest kept first
-    std::size_t keptBytes = 0;  // under mutex: of the released buffers among them
+    std::vector<Ready> ready;   // under mutex; kept ones in the order they were kept
+    std::size_t keptBytes = 0;  // under mutex
+    bool warming = false;       // under mutex: the warmer writes buffers
     std::thread filler;         // started and joined on the main thread
+    std::thread warmer;         // started under mutex; joined by the next Warm or by Stop
 
-    // Waits for the thread and frees the buffers not taken.
+    // Waits for the threads and frees the buffers not taken.
     void Stop() noexcept {
         if (filler.joinable()) {
             filler.join();
         }
+        std::thread ended;
+        {
+            std::lock_guard lock(mutex);
+            ended = std::move(warmer);
+        }
+        if (ended.joinable()) {
+            ended.join();
+        }
         std::lock_guard lock(mutex);
-        for (const Buffer& buffer : ready) {
-            std::free(buffer.memory);
+        for (const Ready& entry : ready) {
+            std::free(entry.buffer.memory);
         }
         ready.clear();
         keptBytes = 0;
     }
-    // A program that ends without Stop still waits for the thread rather than abort.
+    // A program that ends without Stop still waits for the threads rather than abort.
     ~ReserveState() { Stop(); }
+
+    // Keeps a buffer, freeing (into `freed`) those kept longest while the kept ones would exceed
+    // the bound; under mutex.
+    void Keep(const Buffer& buffer, std::vector<void*>& freed) {
+        while (keptBytes + buffer.bytes > PixelReserve::kKeptBytes) {
+            const auto oldest = std::find_if(ready.begin(), ready.end(), [](const Ready& entry) { return entry.kept; });
+            keptBytes -= oldest->buffer.bytes;
+            freed.push_back(oldest->buffer.memory);
+            ready.erase(oldest);
+        }
+        ready.push_back(Ready{buffer, true});
+        keptBytes += buffer.bytes;
+    }
 };
 
 ReserveState& State() {
@@ -41,18 +70,51 @@ ReserveState& State() {
     return state;
 }
 
+bool Fits(const Buffer& buffer, std::size_t bytes) noexcept { return buffer.bytes >= bytes && buffer.bytes / 2 < bytes; }
+
+// A new buffer of `size` bytes rounded up, written with zeros (transparent black in
+// premultiplied ARGB: the image that takes it needs no fill); null memory when none can be had.
+Buffer WrittenBuffer(std::size_t size) {
+    const std::size_t bytes = PixelReserve::RoundedSize(size);
+    void* memory = PixelReserve::AllocateLarge(bytes);
+    if (memory != nullptr) {
+        std::memset(memory, 0, bytes);
+    }
+    return Buffer{memory, bytes, true};
+}
+
 void Fill(std::vector<std::size_t> sizes) {
     ReserveState& state = State();
     for (const std::size_t size : sizes) {
-        const std::size_t bytes = PixelReserve::RoundedSize(size);
-        void* memory = PixelReserve::AllocateLarge(bytes);
-        if (memory == nullptr) {
+        const Buffer buffer = WrittenBuffer(size);
+        if (buffer.memory == nullptr) {
             return;
         }
-        // Zero is transparent black in premultiplied ARGB: the image that takes it needs no fill.
-        std::memset(memory, 0, bytes);
         std::lock_guard lock(state.mutex);
-        state.ready.push_back(Buffer{memory, bytes, true});
+        state.ready.push_back(Ready{buffer, false});
+    }
+}
+
+void WarmUp(std::vector<std::size_t> sizes) {
+    ReserveState& state = State();
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const Buffer buffer = WrittenBuffer(sizes[i]);
+        std::vector<void*> freed;
+        {
+            std::lock_guard lock(state.mutex);
+            if (buffer.memory != nullptr) {
+                state.Keep(buffer, freed);
+            }
+            if (buffer.memory == nullptr || i + 1 == sizes.size()) {
+                state.warming = false;
+            }
+        }
+        for (void* memory : freed) {
+            std::free(memory);
+        }
+        if (buffer.memory == nullptr) {
+            return;
+        }
     }
 }
 
@@ -83,6 +145,53 @@ void PixelReserve::Start(const std::vector<std::size_t>& sizes) {
 
 void PixelReserve::Stop() noexcept { State().Stop(); }
 
+void PixelReserve::Warm(const std::vector<std::size_t>& sizes) noexcept {
+    ReserveState& state = State();
+    std::thread ended;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.warming) {
+            return;
+        }
+        // Each size takes the smallest fitting buffer ready, as Take would; those that find none
+        // and fit within the bound with the others are written.
+        std::vector<const Ready*> claimed;
+        std::vector<std::size_t> missing;
+        std::size_t missingBytes = 0;
+        for (const std::size_t bytes : sizes) {
+            if (bytes < kHugePageBytes || bytes > kKeptBytes) {
+                continue;
+            }
+            const Ready* best = nullptr;
+            for (const Ready& entry : state.ready) {
+                if (Fits(entry.buffer, bytes) && std::find(claimed.begin(), claimed.end(), &entry) == claimed.end() &&
+                    (best == nullptr || entry.buffer.bytes < best->buffer.bytes)) {
+                    best = &entry;
+                }
+            }
+            if (best != nullptr) {
+                claimed.push_back(best);
+            } else if (missingBytes + RoundedSize(bytes) <= kKeptBytes) {
+                missing.push_back(bytes);
+                missingBytes += RoundedSize(bytes);
+            }
+        }
+        if (missing.empty()) {
+            return;
+        }
+        ended = std::move(state.warmer);
+        state.warming = true;
+        try {
+            state.warmer = std::thread(WarmUp, std::move(missing));
+        } catch (...) {
+            state.warming = false;
+        }
+    }
+    if (ended.joinable()) {
+        ended.join();
+    }
+}
+
 PixelReserve::Buffer PixelReserve::Take(std::size_t bytes) noexcept {
     if (bytes == 0) {
         return {};
@@ -91,15 +200,15 @@ PixelReserve::Buffer PixelReserve::Take(std::size_t bytes) noexcept {
     std::lock_guard lock(state.mutex);
     auto best = state.ready.end();
     for (auto it = state.ready.begin(); it != state.ready.end(); ++it) {
-        if (it->bytes >= bytes && it->bytes / 2 < bytes && (best == state.ready.end() || it->bytes < best->bytes)) {
+        if (Fits(it->buffer, bytes) && (best == state.ready.end() || it->buffer.bytes < best->buffer.bytes)) {
             best = it;
         }
     }
     if (best == state.ready.end()) {
         return {};
     }
-    const Buffer taken = *best;
-    if (!taken.zeroed) {
+    const Buffer taken = best->buffer;
+    if (best->kept) {
         state.keptBytes -= taken.bytes;
     }
     state.ready.erase(best);
@@ -118,15 +227,7 @@ void PixelReserve::Release(const Buffer& buffer) noexcept {
     std::vector<void*> freed;
     {
         std::lock_guard lock(state.mutex);
-        while (state.keptBytes + buffer.bytes > kKeptBytes) {
-            const auto oldest = std::find_if(state.ready.begin(), state.ready.end(),
-                                             [](const Buffer& kept) { return !kept.zeroed; });
-            state.keptBytes -= oldest->bytes;
-            freed.push_back(oldest->memory);
-            state.ready.erase(oldest);
-        }
-        state.ready.push_back(Buffer{buffer.memory, buffer.bytes, false});
-        state.keptBytes += buffer.bytes;
+        state.Keep(Buffer{buffer.memory, buffer.bytes, false}, freed);
     }
     for (void* memory : freed) {
         std::free(memory);
@@ -137,8 +238,8 @@ std::size_t PixelReserve::ReadyBytes() noexcept {
     ReserveState& state = State();
     std::lock_guard lock(state.mutex);
     std::size_t bytes = 0;
-    for (const Buffer& buffer : state.ready) {
-        bytes += buffer.bytes;
+    for (const Ready& entry : state.ready) {
+        bytes += entry.buffer.bytes;
     }
     return bytes;
 }

@@ -11,7 +11,7 @@
 // buffer an image lets go is therefore kept, up to kKeptBytes in all, and handed to the next
 // image of a fitting size.
 //
-// The reserve is process-wide: Start and Stop on the main thread, Take and Release from any
+// The reserve is process-wide: Start and Stop on the main thread, Take, Release and Warm from any
 // thread. Buffers handed out belong to the image that took them and go back with Release (or
 // std::free); buffers never taken are freed by Stop.
 #pragma once
@@ -44,6 +44,11 @@ public:
     // while the buffers kept this way stay within kKeptBytes (those kept longest make room),
     // else freed.
     static void Release(const Buffer& buffer) noexcept;
+    // Writes ahead, on a thread of its own, a buffer for each of `sizes` (of a huge page or more)
+    // that no buffer ready would serve, as many as the bound on kept buffers allows; they are
+    // kept as released ones are. For images a user's next steps will make, such as the web
+    // map's mosaics of a pan. Nothing while an earlier warm-up still writes.
+    static void Warm(const std::vector<std::size_t>& sizes) noexcept;
     // Bytes ready to be taken: written ahead, or kept.
     static std::size_t ReadyBytes() noexcept;
     // The size a buffer of `bytes` is rounded up to.
@@ -55,8 +60,9 @@ public:
 
     // A huge page: buffers of this size or more are worth taking from the reserve.
     static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-    // The most bytes of released buffers kept: two or three mosaics and their scratch.
-    static constexpr std::size_t kKeptBytes = std::size_t{96} << 20;
+    // The most bytes of released and warmed buffers kept: the images of a pan's web-map mosaics
+    // at 1920 x 1080 (a composed mosaic and two scaled ones, 60 to 100 MiB).
+    static constexpr std::size_t kKeptBytes = std::size_t{128} << 20;
 };
 
 }  // namespace Tavrik
