@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -101,13 +102,9 @@ TEST_F(PixelReserveTest, AReleasedBufferServesTheNextImageOfAFittingSizeWithinTh
     };
     Image first;
     ASSERT_TRUE(first.Create(2000, 1500));
-    Canvas canvas;
-    ASSERT_TRUE(canvas.BeginImage(first));
-    canvas.BeginDraw();
-    canvas.Clear(200, 100, 50, 255);
-    canvas.EndDraw();
-    canvas.ReleaseTarget();
-    const std::uint8_t* firstPixels = pixelsOf(first);
+    std::uint8_t* firstPixels = pixelsOf(first);
+    ASSERT_NE(firstPixels, nullptr);
+    std::memset(firstPixels, 0x7F, std::size_t{2000} * 1500 * 4);
 
     // A slightly smaller size fits the same 12 MiB buffer: the image lets the old one go first.
     ASSERT_TRUE(first.Create(1990, 1480));
