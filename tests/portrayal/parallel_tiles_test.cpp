@@ -17,7 +17,9 @@
 #include "portrayal/frames/frame_renderer.h"
 #include "portrayal/frames/image_canvas.h"
 #include "portrayal/frames/render_state.h"
+#include "portrayal/frames/tile_drawing.h"
 #include "portrayal/frames/tile_workers.h"
+#include "portrayal/frames/tiles_around.h"
 #include "portrayal/tiles/render_tile_cache.h"
 #include "portrayal/tiles/render_tiles.h"
 #include "portrayal/view/chart.h"
@@ -212,6 +214,52 @@ TEST_F(ParallelTiles, DroppedFrameStopsEveryWorker) {
     onTilePass = nullptr;
     g_abortFrame = false;
     Render(chart, &workers);
+}
+
+// The tiles drawn around a view at rest, on the workers, are those one thread draws alone, and a
+// pan by a tile and a half then draws no tile.
+TEST_F(ParallelTiles, TilesDrawnAroundAViewAreThoseOneThreadDraws) {
+    Chart chart;
+    Show(chart, 20000);
+    TileWorkers workers(kWorkers);
+    Render(chart, &workers);
+    ForgetPasses();
+    ImageCanvas tileCanvas;
+    ASSERT_TRUE(tileCanvas.Resize(static_cast<std::uint32_t>(g_tileSize), static_cast<std::uint32_t>(g_tileSize)));
+    EXPECT_TRUE(DrawTilesAround(*chart.renderState, tileCanvas, &workers));
+    EXPECT_GT(Passes(), 10);
+    EXPECT_GT(Threads(), 1u);
+
+    const ViewTransform& view = chart.renderState->snapshot;
+    const std::int32_t reach = kTilesAround * g_tileSize;
+    RenderTileSet around;
+    CollectRenderTiles(around,
+                       ::PixelRect{view.left - reach, view.top - reach, view.left + view.width + reach,
+                                   view.top + view.height + reach},
+                       view, g_tileSize);
+    RenderTileCache::Group* group = g_renderTileCache->GetGroup(around.groupKey, false);
+    ASSERT_NE(group, nullptr);
+    ImageCanvas cached;
+    ASSERT_TRUE(cached.Resize(static_cast<std::uint32_t>(g_tileSize), static_cast<std::uint32_t>(g_tileSize)));
+    int stored = 0;
+    for (const std::uint64_t tile : around.tiles) {
+        const bool drawn = DrawRenderTile(GetFrameRenderHooks(), view, tile, g_tileSize, tileCanvas);
+        ImageLock pixels;
+        ASSERT_TRUE(pixels.Lock(&cached.GetImage()));
+        const int kind = g_renderTileCache->Fetch(group, tile, pixels.Data());
+        ASSERT_NE(kind, kTileAbsent) << TileColumn(tile) << ", " << TileRow(tile);
+        if (kind == kTileStored) {
+            ++stored;
+            EXPECT_TRUE(drawn);
+            EXPECT_TRUE(SamePixels(cached.GetImage(), tileCanvas.GetImage())) << TileColumn(tile) << ", " << TileRow(tile);
+        }
+    }
+    EXPECT_GT(stored, 10);
+
+    chart.PanBy(1.5 * g_tileSize, -0.75 * g_tileSize);
+    ForgetPasses();
+    Render(chart, &workers);
+    EXPECT_EQ(Passes(), 0) << "every tile of the panned view was drawn around it";
 }
 
 }  // namespace
