@@ -48,8 +48,6 @@ struct ReserveState {
         ready.clear();
         keptBytes = 0;
     }
-    // A program that ends without Stop still waits for the threads rather than abort.
-    ~ReserveState() { Stop(); }
 
     // Keeps a buffer, freeing (into `freed`) those kept longest while the kept ones would exceed
     // the bound; under mutex.
@@ -65,8 +63,10 @@ struct ReserveState {
     }
 };
 
+// Never destroyed: images that outlive the other statics of the program still give their buffers
+// back as they go, and threads still writing at the program's end end with it.
 ReserveState& State() {
-    static ReserveState state;
+    static ReserveState& state = *new ReserveState;
     return state;
 }
 
