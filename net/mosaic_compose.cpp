@@ -309,6 +309,7 @@ bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Im
     DecodeTiles(map, tiles, mosaic.tilesChanged, aborted);
     mosaic.firstExpiry = -1;
     mosaic.stale.clear();
+    mosaic.undrawn.clear();
     canvas.BeginDraw();
     EndDrawGuard endDraw(canvas);
     canvas.Clear(0, 0, 0, 0);
@@ -367,8 +368,9 @@ bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, 
     return true;
 }
 
-bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image& patch, std::size_t decodedCapacity) {
-    if (!mosaic.valid || mosaic.tilesChanged == changes) {
+bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image& patch, std::size_t decodedCapacity,
+                 const MosaicArea* shown) {
+    if (!mosaic.valid || (mosaic.tilesChanged == changes && mosaic.undrawn.empty())) {
         return mosaic.valid;
     }
     std::vector<TileKey> tiles;
@@ -377,6 +379,19 @@ bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image
         if (!map.tilesChanged.Between(mosaic.tilesChanged, changes, tiles)) {
             return false;
         }
+    }
+    // Tiles left undrawn before are drawn with the new ones; with `shown`, those outside it wait.
+    tiles.insert(tiles.end(), mosaic.undrawn.begin(), mosaic.undrawn.end());
+    mosaic.undrawn.clear();
+    if (shown != nullptr) {
+        std::erase_if(tiles, [&](const TileKey& tile) {
+            const MosaicArea one = AreaOf(tile);
+            if (shown->Contains(one) || !mosaic.area.Contains(one)) {
+                return false;
+            }
+            mosaic.undrawn.insert(tile);
+            return true;
+        });
     }
     const MosaicArea changed = ChangedWithin(mosaic.area, tiles);
     if (changed.Columns() <= 0) {

@@ -30,7 +30,10 @@ bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Im
 // short, and the next frame would otherwise compose the whole mosaic again. False when the
 // changed tiles are no longer known or cover much of it, or no image could be had: it is then to
 // be composed again.
-bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image& patch, std::size_t decodedCapacity);
+// With `shown`, the tiles of the mosaic outside it are not drawn yet: they are kept undrawn until a
+// patch shows them, or a patch without `shown` draws them all.
+bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image& patch, std::size_t decodedCapacity,
+                 const MosaicArea* shown = nullptr);
 
 // Whether a mosaic of `used` pixels shown as `shown` keeps a scaled copy (ScaleMosaic): unless it
 // is magnified.

@@ -341,8 +341,10 @@ bool ReachesFurther(const MosaicArea& area, const MosaicArea& current, const Pan
 // Brings a mosaic that holds the view's tiles up to date when tiles were stored or dropped since
 // it was made, drawing just those again; false when it still does not serve.
 bool CatchUp(WebMap& map, WebMapMosaic& mosaic, const MosaicNeed& need) {
-    if (mosaic.valid && mosaic.area.Contains(need.inView) && mosaic.tilesChanged != need.tilesChanged) {
-        PatchMosaic(map, mosaic, need.tilesChanged, map.scratch.tiles, need.DecodedCapacity());
+    // Tiles that arrived outside the view are drawn in once it reaches them; most are ahead of a
+    // pan, whose mosaic made ahead draws them on its worker first.
+    if (mosaic.valid && mosaic.area.Contains(need.inView)) {
+        PatchMosaic(map, mosaic, need.tilesChanged, map.scratch.tiles, need.DecodedCapacity(), &need.inView);
     }
     return Serves(mosaic, need);
 }

@@ -125,6 +125,9 @@ struct WebMapMosaic {
     // The tiles it lacks or shows stale: those of them in view are what a draw that fetches
     // asks for.
     std::set<TileKey> stale;
+    // Tiles stored since it was made that it does not show yet: they lay outside the view when
+    // they arrived (PatchMosaic).
+    std::set<TileKey> undrawn;
 };
 
 // What making a mosaic draws in besides the mosaic itself, kept so that the next one touches no

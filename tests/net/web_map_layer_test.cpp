@@ -563,7 +563,16 @@ TEST_F(WebMapLayerTest, AMosaicOutOfDateByAFewTilesDrawsJustThemAgain) {
             std::lock_guard lock(map->mutex);
             changes = map->tilesChanged.Count();
         }
+        // A view of the first three columns: the tiles that arrived beyond it wait undrawn.
+        const MosaicArea firstColumns{3, 1, 1, 3, 5};
+        ASSERT_TRUE(PatchMosaic(*map, mosaic, changes, map->scratch.tiles, 64, &firstColumns));
+        EXPECT_EQ(mosaic.tilesChanged, changes);
+        EXPECT_EQ(mosaic.undrawn, (std::set<TileKey>{TileKey{3, 4, 3}, TileKey{3, 5, 4}, TileKey{3, 6, 4}}));
+        EXPECT_EQ(mosaic.stale, (std::set<TileKey>{TileKey{3, 4, 3}}));
+        EXPECT_FALSE(mosaic.scaled.IsOpaque());
+        // Drawn once a patch shows them, here one for the whole mosaic, with no new change.
         ASSERT_TRUE(PatchMosaic(*map, mosaic, changes, map->scratch.tiles, 64));
+        EXPECT_TRUE(mosaic.undrawn.empty());
         EXPECT_EQ(mosaic.tilesChanged, changes);
         EXPECT_EQ(mosaic.stale, (std::set<TileKey>{TileKey{3, 6, 4}}));
         EXPECT_TRUE(mosaic.scaled.IsOpaque()) << "every tile is there now";
