@@ -118,41 +118,27 @@ void DecodeTiles(WebMap& map, std::vector<MosaicTile>& tiles, std::uint64_t chan
 // Scaling a mosaic runs in up to this many bands of rows at once, each on a thread of its own:
 // scaling 13 x 10 tiles to about 2,400 x 1,800 pixels takes some 20 ms on one core, more than a
 // pan leaves between two frames.
-constexpr auto kMaxScaleBands = static_cast<std::int32_t>(MosaicScratch::kMaxBands);
+constexpr std::int32_t kMaxScaleBands = 4;
 // A band has at least this many rows; fewer are not worth a thread.
 constexpr std::int32_t kMinBandRows = 128;
 
-// Rows [top, top + count) of the mosaic's `used` pixels scaled to `shown`, drawn at the top left
-// of `band` and copied into `target`'s rows. Each band draws the whole mosaic moved up by `top`,
-// so its samples fall where one scaled draw of the whole would put them.
+// Rows [top, top + count) of the mosaic's `used` pixels scaled to `shown`, drawn straight into
+// those rows of `target`. Each band draws the whole mosaic moved up by `top`, so its samples fall
+// where one scaled draw of the whole would put them; it needs no pixels of its own, which would
+// be fresh memory whenever a pan's mosaics grow.
 bool ScaleBand(const Image& from, const IntPoint& used, const IntPoint& shown, std::int32_t top, std::int32_t count,
-               Image& band, const ImageLock& target) {
-    if ((band.Width() < shown.x || band.Height() < count) &&
-        !band.Create(std::max(shown.x, band.Width()), std::max(count, band.Height()))) {
+               Image& target) {
+    Image band;
+    Canvas canvas;
+    if (!band.ShareRowsOf(target, top, count) || !canvas.BeginImage(band)) {
         return false;
     }
-    {
-        Canvas canvas;
-        if (!canvas.BeginImage(band)) {
-            return false;
-        }
-        canvas.BeginDraw();
-        canvas.Clear(0, 0, 0, 0);
-        canvas.DrawImage(from,
-                         RectF{0, static_cast<float>(-top), static_cast<float>(shown.x), static_cast<float>(shown.y - top)},
-                         RectF{0, 0, static_cast<float>(used.x), static_cast<float>(used.y)}, 1.0f);
-        canvas.EndDraw();
-        canvas.ReleaseTarget();
-    }
-    ImageLock pixels;
-    if (!pixels.Lock(&band)) {
-        return false;
-    }
-    const std::size_t rowBytes = static_cast<std::size_t>(shown.x) * 4;
-    for (std::int32_t row = 0; row < count; ++row) {
-        std::memcpy(target.Data() + static_cast<std::size_t>(top + row) * target.Stride(),
-                    pixels.Data() + static_cast<std::size_t>(row) * pixels.Stride(), rowBytes);
-    }
+    canvas.BeginDraw();
+    canvas.Clear(0, 0, 0, 0);
+    canvas.DrawImage(from, RectF{0, static_cast<float>(-top), static_cast<float>(shown.x), static_cast<float>(shown.y - top)},
+                     RectF{0, 0, static_cast<float>(used.x), static_cast<float>(used.y)}, 1.0f);
+    canvas.EndDraw();
+    canvas.ReleaseTarget();
     return true;
 }
 
@@ -333,8 +319,7 @@ bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Im
     return true;
 }
 
-bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, const IntPoint& shown,
-                 MosaicScratch::Bands& bands) {
+bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, const IntPoint& shown) {
     if (mosaic.scaledValid && mosaic.scaled.Width() == shown.x && mosaic.scaled.Height() == shown.y) {
         return true;
     }
@@ -342,21 +327,16 @@ bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, 
     if (!KeepsScaledCopy(used, shown) || !mosaic.scaled.Create(shown.x, shown.y)) {
         return false;
     }
-    ImageLock target;
-    if (!target.Lock(&mosaic.scaled)) {
-        return false;
-    }
     const std::int32_t threads =
         std::clamp<std::int32_t>(static_cast<std::int32_t>(std::thread::hardware_concurrency()), 1, kMaxScaleBands);
     const std::int32_t rows = std::max(kMinBandRows, (shown.y + threads - 1) / threads);
     std::vector<std::future<bool>> others;
     for (std::int32_t top = rows; top < shown.y; top += rows) {
-        Image& band = bands[static_cast<std::size_t>(top / rows)];
         others.push_back(std::async(std::launch::async, [&, top] {
-            return ScaleBand(from, used, shown, top, std::min(rows, shown.y - top), band, target);
+            return ScaleBand(from, used, shown, top, std::min(rows, shown.y - top), mosaic.scaled);
         }));
     }
-    bool scaled = ScaleBand(from, used, shown, 0, std::min(rows, shown.y), bands[0], target);
+    bool scaled = ScaleBand(from, used, shown, 0, std::min(rows, shown.y), mosaic.scaled);
     for (std::future<bool>& band : others) {
         scaled = band.get() && scaled;
     }

@@ -42,9 +42,7 @@ bool KeepsScaledCopy(const IntPoint& used, const IntPoint& shown) noexcept;
 // The `used` pixels of the mosaic's composed image `from` scaled to `shown`, its size on screen,
 // in `mosaic.scaled`, as one scaled draw of the mosaic would show them there; made once per mosaic and size. False when the
 // mosaic is magnified (beyond the service's top level), where a scaled copy would be larger than
-// the mosaic itself and is drawn scaled each time instead, or when no image can be had. The bands
-// of rows are drawn in `bands`, grown as needed and kept for the next scaling.
-bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, const IntPoint& shown,
-                 MosaicScratch::Bands& bands);
+// the mosaic itself and is drawn scaled each time instead, or when no image can be had.
+bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, const IntPoint& shown);
 
 }  // namespace Tavrik

@@ -96,8 +96,7 @@ public:
     std::unique_ptr<WebMapMosaic> mosaic = std::make_unique<WebMapMosaic>();
     MosaicAhead ahead;
     // What the render thread draws in besides the mosaic: the tiles around those stored since
-    // a mosaic was made, composed again before they are scaled into it, and the bands of its
-    // scaling.
+    // a mosaic was made, composed again before they are scaled into it.
     MosaicScratch scratch;
     // Where the last draw put the world (render thread only): a mosaic is made ahead only while
     // the view moves at one resolution.

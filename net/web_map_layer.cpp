@@ -392,7 +392,7 @@ bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
     const IntPoint shown = AreaOnScreen(need.def, need.transform, need.inView).Size();
     if (KeepsScaledCopy(used, shown)) {
         return ComposeMosaic(map, need.inView, mosaic, map.scratch.tiles, need.DecodedCapacity(), true) &&
-               !Aborted() && ScaleMosaic(mosaic, map.scratch.tiles, used, shown, map.scratch.bands);
+               !Aborted() && ScaleMosaic(mosaic, map.scratch.tiles, used, shown);
     }
     return ComposeMosaic(map, need.inView, mosaic, mosaic.image, need.DecodedCapacity(), true) && !Aborted();
 }
@@ -517,7 +517,7 @@ void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
     map.ahead.Start(next, [&map, next, shown, capacity](WebMapMosaic& into, MosaicScratch& scratch) {
         const auto make = [&] {
             return ComposeMosaic(map, next, into, scratch.tiles, capacity, false) &&
-                   ScaleMosaic(into, scratch.tiles, MosaicPixels(map.def, next), shown, scratch.bands);
+                   ScaleMosaic(into, scratch.tiles, MosaicPixels(map.def, next), shown);
         };
         return make() && CatchUpAhead(map, into, scratch, capacity, make);
     });
@@ -604,7 +604,7 @@ void DrawWebMapLayer(const std::shared_ptr<WebMap>& map, Canvas& canvas, Chart& 
     const float opacity = static_cast<float>(def.opacity) / 255.0f;
     const IntPoint shown = box.Size();
     const IntPoint used = MosaicPixels(def, mosaic.area);
-    if (ScaleMosaic(mosaic, mosaic.image, used, shown, map->scratch.bands)) {
+    if (ScaleMosaic(mosaic, mosaic.image, used, shown)) {
         canvas.DrawImage(mosaic.scaled, onScreen, RectF{0, 0, static_cast<float>(shown.x), static_cast<float>(shown.y)},
                          opacity);
     } else {

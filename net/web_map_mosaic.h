@@ -10,7 +10,6 @@
 // tiles it has not seen lately.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -132,15 +131,9 @@ struct WebMapMosaic {
 
 // What making a mosaic draws in besides the mosaic itself, kept so that the next one touches no
 // new pages (a new image each time would cost the first touch of every page again): tiles at
-// their own size (composed before they are scaled), and the bands of rows that scaling draws on
-// threads of their own, which only grow.
+// their own size, composed before they are scaled.
 struct MosaicScratch {
-    // Scaling runs in up to this many bands of rows at once, each on a thread of its own.
-    static constexpr std::size_t kMaxBands = 4;
-    using Bands = std::array<Image, kMaxBands>;
-
     Image tiles;
-    Bands bands;
 };
 
 // The next mosaic of a web map, made on a worker thread while the frames draw the current one.

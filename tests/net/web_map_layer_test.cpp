@@ -284,11 +284,10 @@ TEST_F(WebMapLayerTest, ScalingInBandsEqualsOneScaledDraw) {
             }
         }
     }
-    // The bands' images are kept from one scaling to the next, larger than the next needs.
-    MosaicScratch::Bands bands;
+    // One mosaic scaled to one size after another: its scaled copy is made anew each time.
+    WebMapMosaic mosaic;
     for (const IntPoint shown : {IntPoint{731, 549}, IntPoint{1000, 700}, IntPoint{512, 100}, IntPoint{300, 767}}) {
-        WebMapMosaic mosaic;
-        ASSERT_TRUE(ScaleMosaic(mosaic, tiles, IntPoint{1024, 768}, shown, bands));
+        ASSERT_TRUE(ScaleMosaic(mosaic, tiles, IntPoint{1024, 768}, shown));
         ASSERT_EQ(mosaic.scaled.Width(), shown.x);
         ASSERT_EQ(mosaic.scaled.Height(), shown.y);
         EXPECT_TRUE(mosaic.scaled.IsOpaque());
@@ -303,7 +302,7 @@ TEST_F(WebMapLayerTest, ScalingInBandsEqualsOneScaledDraw) {
         EXPECT_LT(differing, PixelsOf(whole.GetImage()).size() / 100) << shown.x << " x " << shown.y;
     }
     WebMapMosaic magnified;
-    EXPECT_FALSE(ScaleMosaic(magnified, tiles, IntPoint{1024, 768}, IntPoint{2048, 1536}, bands))
+    EXPECT_FALSE(ScaleMosaic(magnified, tiles, IntPoint{1024, 768}, IntPoint{2048, 1536}))
         << "a magnified mosaic is drawn scaled each time";
 }
 
@@ -548,7 +547,7 @@ TEST_F(WebMapLayerTest, AMosaicOutOfDateByAFewTilesDrawsJustThemAgain) {
         }
         WebMapMosaic mosaic;
         ASSERT_TRUE(ComposeMosaic(*map, area, mosaic, mosaic.image, 64, false));
-        ASSERT_TRUE(ScaleMosaic(mosaic, mosaic.image, used, shown, map->scratch.bands));
+        ASSERT_TRUE(ScaleMosaic(mosaic, mosaic.image, used, shown));
         EXPECT_EQ(mosaic.stale, (std::set<TileKey>{TileKey{3, 4, 3}}));
         EXPECT_FALSE(mosaic.scaled.IsOpaque()) << "the missing tile is transparent";
 
@@ -579,7 +578,7 @@ TEST_F(WebMapLayerTest, AMosaicOutOfDateByAFewTilesDrawsJustThemAgain) {
 
         WebMapMosaic anew;
         ASSERT_TRUE(ComposeMosaic(*map, area, anew, anew.image, 64, false));
-        ASSERT_TRUE(ScaleMosaic(anew, anew.image, used, shown, map->scratch.bands));
+        ASSERT_TRUE(ScaleMosaic(anew, anew.image, used, shown));
         EXPECT_EQ(PixelsOf(mosaic.image), PixelsOf(anew.image));
         const auto [differing, largest] = Differences(mosaic.scaled, anew.scaled);
         // The draw steps from sample to sample in fixed point from where a row of pixels starts:
