@@ -266,10 +266,11 @@ bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Im
     mosaic.Invalidate();
     const std::int32_t scale = map.def.doubleSizeTiles ? 2 : 1;
     const IntPoint size = MosaicPixels(map.def, area);
-    // The image only grows: a pan shows a column or row of tiles more or less every few frames,
-    // and a new image each time would cost its first touch of every page again.
-    if ((image.Width() < size.x || image.Height() < size.y) &&
-        !image.Create(std::max(size.x, image.Width()), std::max(size.y, image.Height()))) {
+    // The image is made anew only when it is too small, at the size needed: its old buffer, given
+    // back first, serves again when it holds as many bytes. Grown to the widest and the tallest
+    // of the areas composed, as a pan east then south would have it, it would need more memory
+    // than either, fresh memory whose first touch costs more than the composing.
+    if ((image.Width() < size.x || image.Height() < size.y) && !image.Create(size.x, size.y)) {
         return false;
     }
     Canvas canvas;

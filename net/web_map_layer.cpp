@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "core/mercator_projection.h"
@@ -239,13 +240,17 @@ void UpdateDownloads(const std::shared_ptr<WebMap>& map, Chart& chart, const std
 
 // The tiles a pan's next frames may show besides the view's: on an axis the view moves along,
 // four columns or rows ahead of it and two behind (a pan that turns back finds them); on an axis
-// it keeps, one on each side. The mosaic made ahead covers them, and a new one is started as soon
-// as the view's tiles and these are no longer all in the current one: a pan then has three to
-// four tiles' width to go before it needs the new mosaic, time enough to make it on a worker
-// (some 20 ms for 15 x 8 tiles) even on a busy machine.
+// it keeps, one on each side. At rest, two on every side. The mosaic made ahead covers them.
 constexpr std::int64_t kTilesAhead = 4;
 constexpr std::int64_t kTilesBehind = 2;
 constexpr std::int64_t kTilesAside = 1;
+constexpr std::int64_t kTilesAround = 2;
+// A pan starts its next mosaic once the current one holds no more than this many columns or rows
+// ahead of the view: time enough to make it on a worker (some 20 ms for 15 x 8 tiles) even on a
+// busy machine, while a pan by keys crosses a tile in two to three frames. Started sooner, one
+// for each tile the view crosses, the mosaics' composing and scaling took the memory bandwidth
+// the frames needed.
+constexpr std::int64_t kTilesLeftToStartAhead = 2;
 // How long a draw waits for the mosaic being made for its view before it composes the view's
 // tiles itself: a mosaic made while its tiles are still being decoded can take several frames.
 constexpr std::chrono::milliseconds kAheadWait{12};
@@ -257,6 +262,9 @@ struct PanDirection {
 };
 
 MosaicArea AheadOf(const MosaicArea& view, const PanDirection& direction) {
+    if (direction.columns == 0 && direction.rows == 0) {
+        return view.Grown(kTilesAround);
+    }
     const auto before = [](int sign) { return sign > 0 ? kTilesBehind : sign < 0 ? kTilesAhead : kTilesAside; };
     const auto after = [](int sign) { return sign > 0 ? kTilesAhead : sign < 0 ? kTilesBehind : kTilesAside; };
     return view.Extended(before(direction.columns), before(direction.rows), after(direction.columns),
@@ -276,13 +284,16 @@ ScreenBox AreaOnScreen(const WebMapDef& def, const ViewTransform& transform, con
                      TileCorner(def, transform, area.zoom, area.maxColumn + 1, area.maxRow + 1)};
 }
 
-// How far downloads ahead reach: at rest, one tile around the view, which the first frames of a
-// pan show; along a pan, twice as far ahead as the mosaic made ahead, so that the mosaics made
+// How far downloads ahead reach: at rest, the tiles around the view that the mosaic made at rest
+// holds, which the first frames of a pan show; along a pan, twice as far ahead as the mosaic made ahead, so that the mosaics made
 // ahead later find their tiles cached rather than have them drawn in on the render thread as
 // they arrive.
 constexpr std::int64_t kDownloadsAhead = 2 * kTilesAhead;
 
 MosaicArea DownloadsAheadOf(const MosaicArea& view, const PanDirection& direction) {
+    if (direction.columns == 0 && direction.rows == 0) {
+        return view.Grown(kTilesAround);
+    }
     const auto before = [](int sign) { return sign < 0 ? kDownloadsAhead : kTilesAside; };
     const auto after = [](int sign) { return sign > 0 ? kDownloadsAhead : kTilesAside; };
     return view.Extended(before(direction.columns), before(direction.rows), after(direction.columns),
@@ -326,6 +337,26 @@ bool Serves(const WebMapMosaic& mosaic, const MosaicNeed& need) {
     }
     const IntPoint shown = AreaOnScreen(need.def, need.transform, mosaic.area).Size();
     return mosaic.scaled.Width() == shown.x && mosaic.scaled.Height() == shown.y;
+}
+
+// The view's tiles and one more column or row on each side the pan moves to.
+MosaicArea OneTileAheadOf(const MosaicArea& view, const PanDirection& direction) {
+    const auto side = [](int sign, int towards) -> std::int64_t { return sign == towards ? 1 : 0; };
+    return view.Extended(side(direction.columns, -1), side(direction.rows, -1), side(direction.columns, 1),
+                         side(direction.rows, 1));
+}
+
+// How many columns or rows `mosaic` holds beyond the view on the sides the pan moves to: the
+// fewest of them.
+std::int64_t TilesLeftAhead(const MosaicArea& mosaic, const MosaicArea& view, const PanDirection& direction) {
+    std::int64_t left = std::numeric_limits<std::int64_t>::max();
+    if (direction.columns != 0) {
+        left = direction.columns > 0 ? mosaic.maxColumn - view.maxColumn : view.minColumn - mosaic.minColumn;
+    }
+    if (direction.rows != 0) {
+        left = std::min(left, direction.rows > 0 ? mosaic.maxRow - view.maxRow : view.minRow - mosaic.minRow);
+    }
+    return left;
 }
 
 // Whether `area` holds tiles beyond `current` on a side the pan moves to.
@@ -385,16 +416,20 @@ bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
         return true;
     }
     WebMapMosaic& mosaic = *map.mosaic;
+    // During a pan, one tile ahead of the view comes with it: composed of the view's tiles alone,
+    // the mosaic would serve no further frame, and each frame would compose one itself while the
+    // mosaic made ahead, started a frame before, is never done in time.
+    const MosaicArea area = need.panning ? OneTileAheadOf(need.inView, need.direction) : need.inView;
     // One drawn scaled keeps only its scaled copy, as one made ahead does: composed in the draws'
     // scratch, it needs no image of its own, whose pages would be new to each of the mosaics
     // that take turns as the current one.
-    const IntPoint used = MosaicPixels(need.def, need.inView);
-    const IntPoint shown = AreaOnScreen(need.def, need.transform, need.inView).Size();
+    const IntPoint used = MosaicPixels(need.def, area);
+    const IntPoint shown = AreaOnScreen(need.def, need.transform, area).Size();
     if (KeepsScaledCopy(used, shown)) {
-        return ComposeMosaic(map, need.inView, mosaic, map.scratch.tiles, need.DecodedCapacity(), true) &&
-               !Aborted() && ScaleMosaic(mosaic, map.scratch.tiles, used, shown);
+        return ComposeMosaic(map, area, mosaic, map.scratch.tiles, need.DecodedCapacity(), true) && !Aborted() &&
+               ScaleMosaic(mosaic, map.scratch.tiles, used, shown);
     }
-    return ComposeMosaic(map, need.inView, mosaic, mosaic.image, need.DecodedCapacity(), true) && !Aborted();
+    return ComposeMosaic(map, area, mosaic, mosaic.image, need.DecodedCapacity(), true) && !Aborted();
 }
 
 // Notes in the need whether the view moved since the last draw at the same resolution, and which
@@ -470,12 +505,15 @@ bool CatchUpAhead(WebMap& map, WebMapMosaic& mosaic, MosaicScratch& scratch, std
 // The images the first mosaics of a pan from the view make, east or west as north or south: the
 // composed tiles of the one made ahead, and the scaled copies of the one drawn and the one made
 // ahead. Written ahead while the view rests, they spare the pan's first mosaics the first writes
-// to fresh memory, which on a virtual machine cost more than composing and scaling them.
+// to fresh memory, which on a virtual machine cost more than composing and scaling them. They are
+// sized for a view that spans one more column and row of tiles than this one, as a view of its
+// size may a little further on: a larger buffer serves the smaller images too.
 std::vector<std::size_t> PanMosaicBytes(const MosaicNeed& need) {
     std::size_t composed = 0;
     std::size_t scaled = 0;
+    const MosaicArea widest = need.inView.Extended(0, 0, 1, 1);
     for (const PanDirection direction : {PanDirection{1, 0}, PanDirection{0, 1}}) {
-        const MosaicArea area = AheadOf(need.inView, direction);
+        const MosaicArea area = AheadOf(widest, direction);
         const IntPoint used = MosaicPixels(need.def, area);
         const IntPoint shown = AreaOnScreen(need.def, need.transform, area).Size();
         composed = std::max(composed, static_cast<std::size_t>(used.x) * static_cast<std::size_t>(used.y) * 4);
@@ -486,16 +524,18 @@ std::vector<std::size_t> PanMosaicBytes(const MosaicNeed& need) {
     return {composed, scaled, scaled};
 }
 
-// Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, once that
-// would reach further than the current one on a side the pan moves to, unless one is being made.
-// A magnified mosaic is drawn scaled each time and gains nothing from it.
-// At rest, it is the view's tiles and one ring around them, started once the downloads ahead
-// have ended, and not by the first frame at a new scale: a pan's first frames then find the ring
+// Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, once the
+// current one holds few tiles ahead of the view and the next would reach further, unless one is
+// being made. A magnified mosaic is drawn scaled each time and gains nothing from it.
+// At rest, it is the view's tiles and two rings around them, started once the downloads ahead
+// have ended, and not by the first frame at a new scale: a pan's first frames then find the rings
 // composed and scaled, and the images that mosaics made ahead are drawn in already mapped.
 void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
     const WebMapMosaic& current = *map.mosaic;
     const MosaicArea next = AheadOf(need.inView, need.direction);
-    const bool wanted = need.panning ? ReachesFurther(next, current.area, need.direction)
+    const bool wanted = need.panning ? ReachesFurther(next, current.area, need.direction) &&
+                                           TilesLeftAhead(current.area, need.inView, need.direction) <=
+                                               kTilesLeftToStartAhead
                                      : need.sameScale && !current.area.Contains(next) && map.AheadEnded();
     if (!wanted || !current.valid || !current.scaledValid || current.tilesChanged != need.tilesChanged || Aborted()) {
         return;

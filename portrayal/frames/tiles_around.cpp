@@ -65,6 +65,8 @@ bool DrawTilesAround(const ChartRenderState& state, ImageCanvas& tileCanvas, Til
         !tileCanvas.IsValid() || tileCanvas.Width() != tileSize || view.width <= 0 || view.height <= 0) {
         return true;
     }
+    // The pan's frames decode the tiles drawn here, into images made now rather than by them.
+    cache->MakeDecodedImages();
     RenderTileSet around;
     CollectRenderTiles(around, ViewRect(view, kTilesAround * tileSize), view, tileSize);
     const RenderTileCache::Group* group = cache->GetGroup(around.groupKey, false);

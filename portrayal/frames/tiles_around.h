@@ -7,7 +7,8 @@
 // its tile workers as a frame draws its missing tiles. A pan of up to that many tiles' width then
 // finds every tile it shows drawn. The tiles are coded into the cache at once, so the tiles the
 // view shows keep their decoded images. A view change abandons the work as it abandons a frame;
-// the next rest goes on from the tiles already cached.
+// the next rest goes on from the tiles already cached. The images the cache keeps tiles decoded in
+// are all made first, so that the frames that decode these tiles write no fresh memory.
 #pragma once
 
 #include <cstdint>

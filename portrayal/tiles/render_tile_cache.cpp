@@ -247,6 +247,16 @@ const Image* RenderTileCache::DecodedImage(Group& group, std::uint64_t tile, con
     return kept.image.get();
 }
 
+void RenderTileCache::MakeDecodedImages() {
+    while (scratch_ && decoded_.size() < kDecodedTiles) {
+        auto image = std::make_unique<Image>();
+        if (!image->Create(codec_.width, codec_.height)) {
+            return;
+        }
+        decoded_.push_back(DecodedTile{nullptr, 0, std::move(image)});
+    }
+}
+
 RenderTileCache::DecodedTile* RenderTileCache::ReuseDecodedEntry(bool mayMake) {
     if (mayMake && decoded_.size() < kDecodedTiles) {
         auto image = std::make_unique<Image>();

@@ -115,6 +115,11 @@ public:
     bool Hold(Group* group, std::uint64_t tile, Image& drawn);
     // Codes the held tiles into their containers, as Insert would have.
     void EncodeHeld();
+    // Makes the images that stored tiles are kept decoded in, up to kDecodedTiles, ahead of the
+    // frames that would make each as they first decode a tile into it: the first writes to a new
+    // image cost such a frame more than the decoding (some 7 ms against 1 ms for a 1024-pixel
+    // tile). Nothing for an unconfigured cache.
+    void MakeDecodedImages();
     // Records the tile as plain; true when it was new.
     bool AddPlain(Group* group, std::uint64_t tile);
     // Removes the key from the first container that holds it (stored, one-colour, plain).

@@ -230,11 +230,12 @@ TEST_F(WebMapFrames, ChartsShareDownloadsAndCancelOnlyWhatNoneWaitsFor) {
     }
     ASSERT_TRUE(PollUntilIdle());
 
-    // Besides the views' tiles, only the ring of tiles around a view is fetched, ahead of a pan.
+    // Besides the views' tiles, only the two rings of tiles around a view are fetched, ahead of a
+    // pan.
     const auto nextTo = [](const TileKey& tile, const std::set<TileKey>& view) {
         return std::any_of(view.begin(), view.end(), [&](const TileKey& shown) {
             return std::max(std::abs(static_cast<int>(tile.x) - static_cast<int>(shown.x)),
-                            std::abs(static_cast<int>(tile.y) - static_cast<int>(shown.y))) == 1;
+                            std::abs(static_cast<int>(tile.y) - static_cast<int>(shown.y))) <= 2;
         });
     };
     std::map<std::string, int> requests;
@@ -268,11 +269,13 @@ TEST_F(WebMapFrames, FetchesTheTilesAroundTheViewAheadAndFurtherAlongAPan) {
     }
     ASSERT_GT(view.size(), 8u);
     ASSERT_TRUE(PollUntilIdle());
-    // The last download ahead asked for a frame, which makes the mosaic of the view and its ring.
+    // The last download ahead asked for a frame, which makes the mosaic of the view and its two
+    // rings.
     EXPECT_TRUE(chart.dirty.load());
     Render(chart);
     const MosaicArea shown = map->mosaic->area;
-    EXPECT_TRUE(map->ahead.Makes(shown.Grown(1)));
+    const MosaicArea rings = shown.Grown(2);
+    EXPECT_TRUE(map->ahead.Makes(rings));
     map->ahead.Wait();
 
     const auto at = [](const nlohmann::json& entry) {
@@ -282,7 +285,7 @@ TEST_F(WebMapFrames, FetchesTheTilesAroundTheViewAheadAndFurtherAlongAPan) {
     const auto inArea = [](const TileKey& tile, const MosaicArea& area) {
         return area.Contains(MosaicArea{tile.zoom, tile.x, tile.y, tile.x, tile.y});
     };
-    // Every tile of the ring, once; the view's own tiles take the first eight downloads (the
+    // Every tile of the rings, once; the view's own tiles take the first eight downloads (the
     // most at once), and a download ahead starts only as one of them ends.
     nlohmann::json log = Log();
     std::set<TileKey> ring;
@@ -292,14 +295,14 @@ TEST_F(WebMapFrames, FetchesTheTilesAroundTheViewAheadAndFurtherAlongAPan) {
             EXPECT_EQ(view.count(tile), 1u) << "request " << i << ": " << tile.x << "/" << tile.y;
         }
         if (view.count(tile) == 0) {
-            EXPECT_TRUE(inArea(tile, shown.Grown(1))) << tile.x << "/" << tile.y;
+            EXPECT_TRUE(inArea(tile, rings)) << tile.x << "/" << tile.y;
             EXPECT_TRUE(ring.insert(tile).second) << tile.x << "/" << tile.y;
         }
     }
-    EXPECT_EQ(ring.size(), static_cast<std::size_t>(shown.Grown(1).Columns() * shown.Grown(1).Rows()) - view.size());
+    EXPECT_EQ(ring.size(), static_cast<std::size_t>(rings.Columns() * rings.Rows()) - view.size());
 
-    // A pan east fetches up to eight columns ahead of the view, and nothing of the tiles it
-    // already has; a chart drawn there afresh asks for none of them again.
+    // A pan east fetches up to eight columns ahead of the view, one row beside it, and nothing of
+    // the tiles it already has; a chart drawn there afresh asks for none of them again.
     const std::size_t before = log.size();
     chart.transform.originX -= 40;
     Render(chart);
@@ -308,11 +311,10 @@ TEST_F(WebMapFrames, FetchesTheTilesAroundTheViewAheadAndFurtherAlongAPan) {
     std::set<TileKey> ahead;
     for (std::size_t i = before; i < log.size(); ++i) {
         const TileKey tile = at(log[i]);
-        EXPECT_TRUE(inArea(tile, shown.Extended(1, 1, 8, 1)) && !inArea(tile, shown.Grown(1)))
-            << tile.x << "/" << tile.y;
+        EXPECT_TRUE(inArea(tile, shown.Extended(1, 1, 8, 1)) && !inArea(tile, rings)) << tile.x << "/" << tile.y;
         ahead.insert(tile);
     }
-    EXPECT_EQ(ahead.size(), static_cast<std::size_t>(7 * shown.Grown(1).Rows()));
+    EXPECT_EQ(ahead.size(), static_cast<std::size_t>(6 * shown.Grown(1).Rows()));
     Chart again;
     Show(again, 10.0, 20.0, 16384);
     again.transform.originX = chart.transform.originX;

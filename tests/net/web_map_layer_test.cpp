@@ -412,62 +412,100 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
     SetChartProjection(nullptr);
 }
 
-// A pan that turns back while the view still lies in the current mosaic has the mosaic ahead of
-// its new way started at once: the one made the other way, done but never drawn, gives way to it
-// instead of leaving the draw that leaves the current mosaic to compose one itself.
-TEST_F(WebMapLayerTest, APanThatTurnsBackStartsTheMosaicAheadOfItsNewWay) {
-    testing::EnsureGuiApplication();
-    MercatorProjection sphere;
-    sphere.SetSphere();
-    SetChartProjection(&sphere);
-    WebMapDef def = Def("TurnBack", 0);
-    def.minZoom = 6;
-    def.maxZoom = 6;
-    ASSERT_TRUE(WebMapRegistry::Instance().AddOrReplace(0, def, true));
-    const std::shared_ptr<WebMap> map = WebMapRegistry::Instance().Find("TurnBack");
-    // Zoom 6 shrunk to three quarters: a view of about three by two tiles amid 64 columns, where
-    // the areas ahead of either way differ.
-    Chart chart;
-    ShowWebMapNearTheMiddle(chart, 24);
-    ImageCanvas frame;
-    ASSERT_TRUE(frame.Resize(512, 400));
-    const auto panBy = [&](double dx) {
-        chart.transform.originX += dx;
-        frame.GetCanvas().BeginDraw();
-        DrawWebMapLayer(map, frame.GetCanvas(), chart, chart.transform, false);
-        frame.GetCanvas().EndDraw();
-    };
-    // A tile is 192 pixels wide; the view moves east as the origin goes west.
+// A web map of one zoom level, 6, shrunk to three quarters and drawn in a view of about three by
+// two tiles amid 64 columns, where the areas ahead of either way differ; `By` pans and draws.
+class ZoomSixPan {
+public:
+    // A tile's width on screen; the view moves east as the origin goes west.
+    static constexpr double kTile = 192;
+
+    explicit ZoomSixPan(WebMapDef def) {
+        testing::EnsureGuiApplication();
+        sphere_.SetSphere();
+        SetChartProjection(&sphere_);
+        def.minZoom = 6;
+        def.maxZoom = 6;
+        if (WebMapRegistry::Instance().AddOrReplace(0, def, true)) {
+            map = WebMapRegistry::Instance().Find(def.name);
+        }
+        ShowWebMapNearTheMiddle(chart_, 24);
+        frame_.Resize(512, 400);
+    }
+    ~ZoomSixPan() { SetChartProjection(nullptr); }
+
+    void By(double dx) {
+        chart_.transform.originX += dx;
+        frame_.GetCanvas().BeginDraw();
+        DrawWebMapLayer(map, frame_.GetCanvas(), chart_, chart_.transform, false);
+        frame_.GetCanvas().EndDraw();
+    }
+
+    std::shared_ptr<WebMap> map;
+
+private:
+    MercatorProjection sphere_;
+    Chart chart_;
+    ImageCanvas frame_;
+};
+
+// A pan starts its next mosaic once the current one holds two tiles or fewer ahead of the view,
+// and draws it as soon as it is done. A pan that turns back while the view still lies in the
+// current mosaic has the mosaic ahead of its new way started at once: the one made the other way,
+// done but never drawn, gives way to it instead of leaving the draw that leaves the current
+// mosaic to compose one itself.
+TEST_F(WebMapLayerTest, APanStartsItsNextMosaicInTimeAndOneThatTurnsBackStartsTheOneOfItsNewWay) {
+    ZoomSixPan pan(Def("TurnBack", 0));
+    ASSERT_TRUE(pan.map);
+    const std::shared_ptr<WebMap>& map = pan.map;
+    const auto panBy = [&](double dx) { pan.By(dx); };
     panBy(0);
     const MosaicArea first = map->mosaic->area;
     const MosaicArea eastOfFirst = first.Extended(2, 1, 4, 1);
     panBy(-1);
-    ASSERT_TRUE(map->ahead.Makes(eastOfFirst));
+    ASSERT_TRUE(map->ahead.Makes(eastOfFirst)) << "the view's own mosaic holds nothing ahead of it";
     map->ahead.Finish(std::chrono::seconds(5));
-    panBy(-192);
+    panBy(-ZoomSixPan::kTile);
     ASSERT_EQ(map->mosaic->area, eastOfFirst) << "the view's new tiles come from the mosaic made ahead";
+    EXPECT_FALSE(map->ahead.Busy()) << "three tiles ahead are left: no next mosaic yet";
+    panBy(-ZoomSixPan::kTile);
+    ASSERT_TRUE(map->ahead.Busy()) << "two tiles ahead are left: the next mosaic is started";
     map->ahead.Finish(std::chrono::seconds(5));
     ASSERT_TRUE(map->ahead.Ready());
     const MosaicArea further = map->ahead.Area();
+    EXPECT_EQ(further.maxColumn, eastOfFirst.maxColumn + 2);
 
     // On east by one more tile: the mosaic made ahead, done, is taken at once though the one
-    // drawn would still serve, and the next one is started a tile further east.
-    panBy(-192);
+    // drawn would still serve; then one more, and the next is started and done, not drawn yet.
+    panBy(-ZoomSixPan::kTile);
     EXPECT_EQ(map->mosaic->area, further) << "taken as soon as it is done";
+    EXPECT_FALSE(map->ahead.Busy());
+    panBy(-ZoomSixPan::kTile);
     ASSERT_TRUE(map->ahead.Busy());
-    EXPECT_EQ(map->ahead.Area().minColumn, further.minColumn + 1);
-    EXPECT_EQ(map->ahead.Area().maxColumn, further.maxColumn + 1);
     map->ahead.Finish(std::chrono::seconds(5));
+    ASSERT_TRUE(map->ahead.Ready());
+    EXPECT_EQ(map->mosaic->area, further);
 
     // Back west by three tiles: the view's tiles are still those of the mosaic drawn, the one
     // made east is not taken, and the next one lies ahead of the way back.
     panBy(2);
-    panBy(3 * 192);
+    panBy(3 * ZoomSixPan::kTile);
     EXPECT_EQ(map->mosaic->area, further) << "the view's tiles are still those of the current mosaic";
     EXPECT_TRUE(map->ahead.Busy());
     EXPECT_LT(map->ahead.Area().minColumn, further.minColumn) << "the next one lies ahead of the way back";
     map->ahead.Wait();
-    SetChartProjection(nullptr);
+}
+
+// A pan beyond the mosaic drawn and any made ahead: the draw composes the view's tiles itself, and
+// one column ahead of them, so that the next frames need not.
+TEST_F(WebMapLayerTest, APanBeyondTheMosaicsComposesTheViewAndOneTileAheadOfIt) {
+    ZoomSixPan pan(Def("Beyond", 0));
+    ASSERT_TRUE(pan.map);
+    pan.By(0);
+    const MosaicArea first = pan.map->mosaic->area;
+    pan.By(3 * ZoomSixPan::kTile);
+    EXPECT_EQ(pan.map->mosaic->area,
+              (MosaicArea{first.zoom, first.minColumn - 4, first.minRow, first.maxColumn - 3, first.maxRow}));
+    pan.map->ahead.Wait();
 }
 
 // The tiles of the last changes are known until more changed than are kept.

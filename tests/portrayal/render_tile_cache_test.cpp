@@ -277,6 +277,27 @@ TEST_F(TileCache, HeldTilesAreServedAtOnceAndCodedLater) {
     EXPECT_EQ(cache.StoredCount(), static_cast<std::int32_t>(kTiles));
 }
 
+// The images made ahead, before any tile was fetched, keep drawn tiles decoded at once.
+TEST_F(TileCache, ImagesMadeAheadKeepHeldTilesAtOnce) {
+    RenderTileCache::Group* group = cache.GetGroup(kGroup, true);
+    const auto tileOf = [](std::uint32_t seed) {
+        return MakeTile([seed](int x, int y) { return 0xFF000000u | ((x * 5 + y * 11 + seed) % 90); });
+    };
+    Image drawn;
+    Fill(drawn, tileOf(0));
+    EXPECT_FALSE(cache.Hold(group, 0, drawn)) << "no image to keep it in yet";
+    cache.MakeDecodedImages();
+    for (std::uint64_t key = 0; key < RenderTileCache::kDecodedTiles; ++key) {
+        Fill(drawn, tileOf(static_cast<std::uint32_t>(key)));
+        ASSERT_TRUE(cache.Hold(group, key, drawn)) << key;
+    }
+    Bytes fetched(tileOf(0).size());
+    for (std::uint64_t key = 0; key < RenderTileCache::kDecodedTiles; ++key) {
+        ASSERT_EQ(cache.Fetch(group, key, fetched.data()), kTileStored) << key;
+        EXPECT_EQ(fetched, tileOf(static_cast<std::uint32_t>(key))) << key;
+    }
+}
+
 TEST_F(TileCache, NewTileSizeOrBackgroundEmptiesIt) {
     ASSERT_TRUE(cache.AddPlain(cache.GetGroup(kGroup, true), 1));
     ASSERT_TRUE(cache.Configure(kTile, kBackground));
