@@ -198,9 +198,21 @@ public:
         wall_.push_back(FrameMs(view, start_));
         cpu_.push_back((DrawingCpuSeconds() - cpuStart_) * 1000);
     }
+    // Ends a pass of the pan. The first pass of a process's first pan goes over web-map ground not
+    // downloaded yet; the later ones go back and forth over ground seen.
+    void EndPass()
+    {
+        if (firstPass_ == 0) firstPass_ = wall_.size();
+    }
     void Report(benchmark::State& state)
     {
         if (wall_.empty()) return;
+        const auto slow = [](auto from, auto to) {
+            return static_cast<double>(std::count_if(from, to, [](double ms) { return ms > 16.0; }));
+        };
+        const auto firstPassEnd = wall_.begin() + static_cast<std::ptrdiff_t>(firstPass_);
+        state.counters["over_16ms_first_pass"] = slow(wall_.begin(), firstPassEnd);
+        state.counters["over_16ms_later_passes"] = slow(firstPassEnd, wall_.end());
         std::sort(wall_.begin(), wall_.end());
         std::sort(cpu_.begin(), cpu_.end());
         state.counters["frames"] = static_cast<double>(wall_.size());
@@ -215,6 +227,7 @@ public:
 private:
     Clock::time_point start_;
     double cpuStart_ = 0;
+    std::size_t firstPass_ = 0;
     std::vector<double> wall_;
     std::vector<double> cpu_;
 };
@@ -368,6 +381,7 @@ void BM_KeyPanOneScreenWidth(benchmark::State& state)
             QTest::keyClick(&window.View(), key);
             frames.Stop(window.View());
         }
+        frames.EndPass();
     }
     frames.Report(state);
 }
@@ -397,6 +411,7 @@ void BM_DragPanOneScreenWidth(benchmark::State& state)
             if (window.View().chart.dirty.load()) frames.Stop(window.View());
         }
         QTest::mouseRelease(&window.View(), Qt::LeftButton, Qt::NoModifier, at);
+        frames.EndPass();
     }
     frames.Report(state);
 }
