@@ -111,6 +111,11 @@ private:
     void ShowRebuiltBase();
     void TrimCache();
 
+    // Step 5, during a pan: the stored tiles one tile beyond the view, on the sides new ground
+    // comes in from, are decoded ahead on a thread of their own for the frame that first shows
+    // them, which would otherwise decode each before drawing it.
+    void DecodeTilesAhead();
+
     // Fetches a tile; the cache kind. `image` receives the image that holds its pixels: the
     // cache's decoded copy of a stored tile, or else the tile canvas, filled.
     int FetchTile(RenderTileCache::Group* group, std::uint64_t tile, const Image*& image);
@@ -136,6 +141,9 @@ private:
     Rgba background_;
     std::int32_t tileSize_ = 0;
     std::uint64_t changesAtSnapshot_ = 0;
+    // Where new ground comes into the view after a pan at one scale: -1, 0 or 1 across and down.
+    std::int32_t newGroundX_ = 0;
+    std::int32_t newGroundY_ = 0;
 };
 
 bool FrameDrawer::Draw() {
@@ -202,6 +210,12 @@ FrameDrawer::Snapshot FrameDrawer::TakeSnapshot() {
     changesAtSnapshot_ = view_.viewChanges;
     if (!before.SameAs(state_.snapshot)) {
         MoveOldPicture(before);
+        if (before.resolution == state_.snapshot.resolution) {
+            // The world moves on screen with the origin: moved left, it shows new ground on the right.
+            const auto side = [](double moved) { return moved < 0 ? 1 : moved > 0 ? -1 : 0; };
+            newGroundX_ = side(state_.snapshot.originX - before.originX);
+            newGroundY_ = side(state_.snapshot.originY - before.originY);
+        }
     }
     return Snapshot::kTaken;
 }
@@ -377,6 +391,7 @@ bool FrameDrawer::FrameFromCache() {
     }
     ShowBaseWithLayers();
     TrimCache();
+    DecodeTilesAhead();
     return Finish();
 }
 
@@ -644,6 +659,21 @@ void FrameDrawer::Compose(std::uint64_t tile, const Image* tileImage) {
     front.DrawImageAt(state_.Base().GetImage(), 0, 0, 1.0f);
     front.Restore();
     front.EndDraw();
+}
+
+void FrameDrawer::DecodeTilesAhead() {
+    if (cache_ == nullptr || (newGroundX_ == 0 && newGroundY_ == 0) || Aborted()) {
+        return;
+    }
+    const ViewTransform& view = state_.snapshot;
+    const std::int32_t x = view.left + newGroundX_ * tileSize_;
+    const std::int32_t y = view.top + newGroundY_ * tileSize_;
+    RenderTileSet beyond;
+    CollectRenderTiles(beyond, ::PixelRect{x, y, x + view.width, y + view.height}, view, tileSize_);
+    std::erase_if(beyond.tiles, [&](std::uint64_t tile) {
+        return std::find(tileSet_.tiles.begin(), tileSet_.tiles.end(), tile) != tileSet_.tiles.end();
+    });
+    cache_->DecodeAhead(cache_->GetGroup(tileSet_.groupKey, false), beyond.tiles, tileSet_.tiles);
 }
 
 void FrameDrawer::ClearDirty() {

@@ -120,6 +120,8 @@ std::int32_t RenderTileCache::StoredBudget(std::int64_t tileBytes) noexcept {
 bool RenderTileCache::Configure(std::int32_t tileSize, Rgba background) {
     if (scratch_ && tileSize != codec_.width) {
         Clear();
+        // The tiles decoded ahead come back as forgotten entries, which go with the others.
+        TakeDecodedAhead(true);
         decoded_.clear();
         scratch_.reset();
         scratchSize_ = 0;
@@ -162,27 +164,7 @@ RenderTileCache::Group* RenderTileCache::GetGroup(std::uint64_t groupKey, bool c
 }
 
 bool RenderTileCache::Decode(const TileBlob& blob, std::uint8_t* pixels) {
-    const auto tileBytes = static_cast<int>(codec_.ImageBytes());
-    const auto size = static_cast<int>(blob.Size());
-    switch (blob.Code()) {
-    case TileBlob::kRaw:
-        if (size != tileBytes) {
-            return false;
-        }
-        std::memcpy(pixels, blob.bytes.get(), static_cast<std::size_t>(size));
-        return true;
-    case TileBlob::kPalette:
-        return codec_.Decode(blob.bytes.get(), blob.Size(), pixels) > 0;
-    case TileBlob::kLz4Raw:
-        // Anything short of a whole tile would leave pixels of an older tile behind.
-        return LZ4_decompress_safe(reinterpret_cast<const char*>(blob.bytes.get()), reinterpret_cast<char*>(pixels),
-                                   size, tileBytes) == tileBytes;
-    default: {
-        const int stream = LZ4_decompress_safe(reinterpret_cast<const char*>(blob.bytes.get()),
-                                               reinterpret_cast<char*>(scratch_.get()), size, static_cast<int>(scratchSize_));
-        return stream > 0 && codec_.Decode(scratch_.get(), static_cast<std::size_t>(stream), pixels) > 0;
-    }
-    }
+    return DecodeTileBytes(codec_, blob.Code(), blob.bytes.get(), blob.Size(), scratch_.get(), scratchSize_, pixels);
 }
 
 int RenderTileCache::Fetch(Group* group, std::uint64_t tile, std::uint8_t* pixels) {
@@ -221,6 +203,8 @@ int RenderTileCache::FetchForDrawing(Group* group, std::uint64_t tile, std::uint
 
 const Image* RenderTileCache::DecodedImage(Group& group, std::uint64_t tile, const TileBlob& blob,
                                            bool& undecodable) {
+    // A tile being decoded ahead is waited for rather than decoded twice.
+    TakeDecodedAhead(decodeAhead_.Decodes(&group, tile));
     const auto found = std::find_if(decoded_.begin(), decoded_.end(), [&](const DecodedTile& decoded) {
         return decoded.group == &group && decoded.tile == tile;
     });
@@ -248,7 +232,7 @@ const Image* RenderTileCache::DecodedImage(Group& group, std::uint64_t tile, con
 }
 
 void RenderTileCache::MakeDecodedImages() {
-    while (scratch_ && decoded_.size() < kDecodedTiles) {
+    while (scratch_ && decoded_.size() + decodeAhead_.Images() < kDecodedTiles) {
         auto image = std::make_unique<Image>();
         if (!image->Create(codec_.width, codec_.height)) {
             return;
@@ -257,8 +241,84 @@ void RenderTileCache::MakeDecodedImages() {
     }
 }
 
+std::unique_ptr<Image> RenderTileCache::SpareDecodedImage(const Group* group, const std::set<std::uint64_t>& keep) {
+    if (decoded_.size() + decodeAhead_.Images() < kDecodedTiles) {
+        auto image = std::make_unique<Image>();
+        return image->Create(codec_.width, codec_.height) ? std::move(image) : nullptr;
+    }
+    // From the least recently fetched on.
+    for (auto entry = decoded_.rbegin(); entry != decoded_.rend(); ++entry) {
+        if (!entry->held && (entry->group != group || !keep.contains(entry->tile))) {
+            std::unique_ptr<Image> image = std::move(entry->image);
+            decoded_.erase(std::next(entry).base());
+            return image;
+        }
+    }
+    return nullptr;
+}
+
+void RenderTileCache::DecodeAhead(Group* group, const std::vector<std::uint64_t>& tiles,
+                                  const std::vector<std::uint64_t>& keep) {
+    TakeDecodedAhead(false);
+    if (group == nullptr || !scratch_ || decodeAhead_.Busy()) {
+        return;
+    }
+    const std::set<std::uint64_t> kept(keep.begin(), keep.end());
+    std::vector<TileDecodeAhead::Item> items;
+    for (const std::uint64_t tile : tiles) {
+        const TileBlob* blob = nullptr;
+        // A held tile's bytes are empty until it is coded; it is kept decoded meanwhile.
+        const bool decoded = std::any_of(decoded_.begin(), decoded_.end(), [&](const DecodedTile& entry) {
+            return entry.group == group && entry.tile == tile;
+        });
+        if (decoded || group->Find(tile, &blob, nullptr) != kTileStored || blob->Size() == 0) {
+            continue;
+        }
+        std::unique_ptr<Image> image = SpareDecodedImage(group, kept);
+        if (!image) {
+            break;
+        }
+        try {
+            items.push_back(TileDecodeAhead::Item{tile, blob->Code(),
+                                                  std::vector<std::uint8_t>(blob->bytes.get(), blob->bytes.get() + blob->Size()),
+                                                  std::move(image)});
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
+    if (!items.empty()) {
+        decodeAhead_.Start(group, removals_, std::move(items), codec_, scratchSize_);
+    }
+}
+
+void RenderTileCache::TakeDecodedAhead(bool wait) {
+    if (!decodeAhead_.Busy() || (!wait && !decodeAhead_.Ready())) {
+        return;
+    }
+    const void* source = nullptr;
+    std::uint64_t version = 0;
+    std::vector<TileDecodeAhead::Item> items = decodeAhead_.Take(source, version);
+    // Unchanged since the decoding started, the cache still holds the group and the tiles' bytes.
+    const bool unchanged = version == removals_;
+    auto* group = static_cast<Group*>(const_cast<void*>(source));
+    for (TileDecodeAhead::Item& item : items) {
+        if (!item.image || item.image->Width() != codec_.width || item.image->Height() != codec_.height) {
+            continue;
+        }
+        const bool keep = unchanged && item.decoded && group->Find(item.tile, nullptr, nullptr) == kTileStored &&
+                          std::none_of(decoded_.begin(), decoded_.end(), [&](const DecodedTile& entry) {
+                              return entry.group == group && entry.tile == item.tile;
+                          });
+        if (keep) {
+            decoded_.insert(decoded_.begin(), DecodedTile{group, item.tile, std::move(item.image)});
+        } else {
+            decoded_.push_back(DecodedTile{nullptr, 0, std::move(item.image)});
+        }
+    }
+}
+
 RenderTileCache::DecodedTile* RenderTileCache::ReuseDecodedEntry(bool mayMake) {
-    if (mayMake && decoded_.size() < kDecodedTiles) {
+    if (mayMake && decoded_.size() + decodeAhead_.Images() < kDecodedTiles) {
         auto image = std::make_unique<Image>();
         if (image->Create(codec_.width, codec_.height)) {
             decoded_.push_back(DecodedTile{nullptr, 0, std::move(image)});
@@ -431,6 +491,7 @@ bool RenderTileCache::AddPlain(Group* group, std::uint64_t tile) {
 
 void RenderTileCache::Erase(Group& group, std::uint64_t tile) {
     if (group.stored && group.stored->erase(tile) > 0) {
+        ++removals_;
         ForgetDecoded([&](const DecodedTile& decoded) { return decoded.group == &group && decoded.tile == tile; });
         --storedCount_;
     } else if (group.colours && group.colours->erase(tile) > 0) {
@@ -528,11 +589,13 @@ void RenderTileCache::Trim(std::uint64_t currentGroup, const std::vector<std::ui
         }
     }
     if (anyVictim) {
+        ++removals_;
         std::erase_if(groups_, [](const auto& entry) { return entry.second->IsEmpty(); });
     }
 }
 
 void RenderTileCache::Clear() noexcept {
+    ++removals_;
     ForgetDecoded([](const DecodedTile&) { return true; });
     groups_.clear();
     storedCount_ = 0;

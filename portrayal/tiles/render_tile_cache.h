@@ -13,6 +13,9 @@
 // its tiles twice (to compose it, then to rebuild the chart picture) and a pan keeps most of
 // them, so the frame renderer mostly draws a kept image instead of decompressing a tile.
 //
+// The stored tiles a pan is about to show can be decoded ahead (DecodeAhead), on a thread of their
+// own, into decoded images the frame being drawn does not use; a fetch of one waits for them.
+//
 // A tile the frame renderer has just drawn can be held (Hold): kept decoded at once and coded
 // later (EncodeHeld), so that a frame of new tiles (the first after a change of scale) reaches
 // the screen without waiting for their coding. A held tile counts as stored; it is coded before
@@ -29,6 +32,7 @@
 #include <set>
 #include <vector>
 
+#include "portrayal/tiles/tile_decode_ahead.h"
 #include "portrayal/tiles/tile_palette_codec.h"
 #include "ui/canvas/canvas_types.h"
 #include "ui/canvas/image.h"
@@ -86,6 +90,7 @@ public:
     };
 
     RenderTileCache() = default;
+    ~RenderTileCache() { decodeAhead_.Wait(); }
     RenderTileCache(const RenderTileCache&) = delete;
     RenderTileCache& operator=(const RenderTileCache&) = delete;
 
@@ -120,6 +125,11 @@ public:
     // image cost such a frame more than the decoding (some 7 ms against 1 ms for a 1024-pixel
     // tile). Nothing for an unconfigured cache.
     void MakeDecodedImages();
+    // Starts decoding, on a thread of its own, the stored tiles of `tiles` in `group` that are
+    // not kept decoded, into the images of decoded tiles other than those of `keep` (the tiles of
+    // the frame drawn) or new ones while fewer than kDecodedTiles are made; they are kept decoded
+    // from the next fetch on. Nothing while an earlier decoding runs.
+    void DecodeAhead(Group* group, const std::vector<std::uint64_t>& tiles, const std::vector<std::uint64_t>& keep);
     // Records the tile as plain; true when it was new.
     bool AddPlain(Group* group, std::uint64_t tile);
     // Removes the key from the first container that holds it (stored, one-colour, plain).
@@ -159,6 +169,12 @@ private:
     };
 
     bool Decode(const TileBlob& blob, std::uint8_t* pixels);
+    // Keeps the tiles decoded ahead as decoded tiles, when their decoding has ended or (with
+    // `wait`) once it has; images whose tiles changed meanwhile are kept as forgotten entries.
+    void TakeDecodedAhead(bool wait);
+    // The image of a decoded entry that is neither held nor one of `keep` in `group`, taken out
+    // of the entries, or a new one while fewer than kDecodedTiles are made; null when none.
+    std::unique_ptr<Image> SpareDecodedImage(const Group* group, const std::set<std::uint64_t>& keep);
     // Codes `pixels` into the container that suits them; `spare` is a tile's bytes of room,
     // which may be `pixels` themselves when they need not survive.
     bool Encode(Group& group, std::uint64_t tile, const std::uint8_t* pixels, std::uint8_t* spare);
@@ -189,6 +205,10 @@ private:
     std::int32_t plainCount_ = 0;
     Rgba background_;
     std::vector<DecodedTile> decoded_;  // most recently fetched first, forgotten ones last
+    // Counts the changes that may free a stored tile's bytes or its group: a decoding ahead
+    // started before one is not kept.
+    std::uint64_t removals_ = 0;
+    TileDecodeAhead decodeAhead_;
 };
 
 // The render thread's cache: made by the engine start, deleted by its shut-down; null outside.
