@@ -26,6 +26,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/chart_window/chart_view.h"
@@ -103,11 +104,14 @@ bool Rest(CChartView& view)
 }
 
 // Waits for the frame of the last view change to finish and reach the screen; its time from
-// `start`.
+// `start`. The window's thread sleeps between events, as it does in its event loop: polling
+// without a pause kept the render thread, woken on this thread's processor, waiting for it (5 to
+// 6 ms on a pan's first frame).
 double FrameMs(CChartView& view, Clock::time_point start)
 {
     while (view.chart.dirty.load() && Clock::now() - start < kFrameTimeout) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     view.repaint();
     return Ms(Clock::now() - start);

@@ -232,6 +232,9 @@ const Image* RenderTileCache::DecodedImage(Group& group, std::uint64_t tile, con
 }
 
 void RenderTileCache::MakeDecodedImages() {
+    if (scratch_) {
+        decodeAhead_.Prepare(scratchSize_);
+    }
     while (scratch_ && decoded_.size() + decodeAhead_.Images() < kDecodedTiles) {
         auto image = std::make_unique<Image>();
         if (!image->Create(codec_.width, codec_.height)) {
@@ -241,8 +244,9 @@ void RenderTileCache::MakeDecodedImages() {
     }
 }
 
-std::unique_ptr<Image> RenderTileCache::SpareDecodedImage(const Group* group, const std::set<std::uint64_t>& keep) {
-    if (decoded_.size() + decodeAhead_.Images() < kDecodedTiles) {
+std::unique_ptr<Image> RenderTileCache::SpareDecodedImage(const Group* group, const std::set<std::uint64_t>& keep,
+                                                          std::size_t taken) {
+    if (decoded_.size() + decodeAhead_.Images() + taken < kDecodedTiles) {
         auto image = std::make_unique<Image>();
         return image->Create(codec_.width, codec_.height) ? std::move(image) : nullptr;
     }
@@ -274,20 +278,21 @@ void RenderTileCache::DecodeAhead(Group* group, const std::vector<std::uint64_t>
         if (decoded || group->Find(tile, &blob, nullptr) != kTileStored || blob->Size() == 0) {
             continue;
         }
-        std::unique_ptr<Image> image = SpareDecodedImage(group, kept);
+        std::unique_ptr<Image> image = SpareDecodedImage(group, kept, items.size());
         if (!image) {
             break;
         }
         try {
-            items.push_back(TileDecodeAhead::Item{tile, blob->Code(),
-                                                  std::vector<std::uint8_t>(blob->bytes.get(), blob->bytes.get() + blob->Size()),
-                                                  std::move(image)});
+            items.push_back(TileDecodeAhead::Item{tile, blob->Code(), blob->bytes.get(), blob->Size(), std::move(image)});
         } catch (const std::bad_alloc&) {
+            decoded_.push_back(DecodedTile{nullptr, 0, std::move(image)});
             break;
         }
     }
-    if (!items.empty()) {
-        decodeAhead_.Start(group, removals_, std::move(items), codec_, scratchSize_);
+    if (!items.empty() && !decodeAhead_.Start(group, removals_, items, codec_, scratchSize_)) {
+        for (TileDecodeAhead::Item& item : items) {
+            decoded_.push_back(DecodedTile{nullptr, 0, std::move(item.image)});
+        }
     }
 }
 
@@ -490,8 +495,10 @@ bool RenderTileCache::AddPlain(Group* group, std::uint64_t tile) {
 }
 
 void RenderTileCache::Erase(Group& group, std::uint64_t tile) {
-    if (group.stored && group.stored->erase(tile) > 0) {
+    if (group.stored && group.stored->contains(tile)) {
+        decodeAhead_.Wait();
         ++removals_;
+        group.stored->erase(tile);
         ForgetDecoded([&](const DecodedTile& decoded) { return decoded.group == &group && decoded.tile == tile; });
         --storedCount_;
     } else if (group.colours && group.colours->erase(tile) > 0) {
@@ -579,6 +586,11 @@ void RenderTileCache::Trim(std::uint64_t currentGroup, const std::vector<std::ui
             if (victim == nullptr) {
                 break;
             }
+            if (!anyVictim) {
+                // Eviction frees stored tiles' bytes, which a decoding ahead may be reading, and groups.
+                decodeAhead_.Wait();
+                ++removals_;
+            }
             anyVictim = true;
             const bool current = victimKey == currentGroup;
             if (current && !keepBuilt) {
@@ -589,12 +601,12 @@ void RenderTileCache::Trim(std::uint64_t currentGroup, const std::vector<std::ui
         }
     }
     if (anyVictim) {
-        ++removals_;
         std::erase_if(groups_, [](const auto& entry) { return entry.second->IsEmpty(); });
     }
 }
 
 void RenderTileCache::Clear() noexcept {
+    decodeAhead_.Wait();
     ++removals_;
     ForgetDecoded([](const DecodedTile&) { return true; });
     groups_.clear();

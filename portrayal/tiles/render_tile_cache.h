@@ -90,7 +90,6 @@ public:
     };
 
     RenderTileCache() = default;
-    ~RenderTileCache() { decodeAhead_.Wait(); }
     RenderTileCache(const RenderTileCache&) = delete;
     RenderTileCache& operator=(const RenderTileCache&) = delete;
 
@@ -123,7 +122,8 @@ public:
     // Makes the images that stored tiles are kept decoded in, up to kDecodedTiles, ahead of the
     // frames that would make each as they first decode a tile into it: the first writes to a new
     // image cost such a frame more than the decoding (some 7 ms against 1 ms for a 1024-pixel
-    // tile). Nothing for an unconfigured cache.
+    // tile). Makes the thread and room of the decoding ahead too. Nothing for an unconfigured
+    // cache.
     void MakeDecodedImages();
     // Starts decoding, on a thread of its own, the stored tiles of `tiles` in `group` that are
     // not kept decoded, into the images of decoded tiles other than those of `keep` (the tiles of
@@ -173,8 +173,9 @@ private:
     // `wait`) once it has; images whose tiles changed meanwhile are kept as forgotten entries.
     void TakeDecodedAhead(bool wait);
     // The image of a decoded entry that is neither held nor one of `keep` in `group`, taken out
-    // of the entries, or a new one while fewer than kDecodedTiles are made; null when none.
-    std::unique_ptr<Image> SpareDecodedImage(const Group* group, const std::set<std::uint64_t>& keep);
+    // of the entries, or a new one while fewer than kDecodedTiles are made (counting `taken`
+    // images taken out already); null when none.
+    std::unique_ptr<Image> SpareDecodedImage(const Group* group, const std::set<std::uint64_t>& keep, std::size_t taken);
     // Codes `pixels` into the container that suits them; `spare` is a tile's bytes of room,
     // which may be `pixels` themselves when they need not survive.
     bool Encode(Group& group, std::uint64_t tile, const std::uint8_t* pixels, std::uint8_t* spare);
@@ -206,8 +207,9 @@ private:
     Rgba background_;
     std::vector<DecodedTile> decoded_;  // most recently fetched first, forgotten ones last
     // Counts the changes that may free a stored tile's bytes or its group: a decoding ahead
-    // started before one is not kept.
+    // started before one is not kept. Each waits for the decoding, which reads the bytes.
     std::uint64_t removals_ = 0;
+    // Last, so that it ends its decoding before the tiles' bytes go.
     TileDecodeAhead decodeAhead_;
 };
 

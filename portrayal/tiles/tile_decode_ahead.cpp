@@ -4,10 +4,10 @@
 #include <lz4.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "portrayal/tiles/render_tile_cache.h"
 
@@ -38,10 +38,20 @@ bool DecodeTileBytes(const TilePaletteCodec& codec, std::uint32_t code, const st
     }
 }
 
-bool TileDecodeAhead::Start(const void* source, std::uint64_t version, std::vector<Item> items,
-                            const TilePaletteCodec& codec, std::size_t scratchSize) {
-    if (Busy() || items.empty()) {
-        return false;
+TileDecodeAhead::~TileDecodeAhead() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+bool TileDecodeAhead::Prepare(std::size_t scratchSize) {
+    if (busy_) {
+        return scratch_ && thread_.joinable();
     }
     if (scratchSize_ != scratchSize) {
         scratch_.reset(new (std::nothrow) std::uint8_t[scratchSize]);
@@ -50,49 +60,83 @@ bool TileDecodeAhead::Start(const void* source, std::uint64_t version, std::vect
     if (!scratch_) {
         return false;
     }
-    source_ = source;
-    version_ = version;
-    items_ = std::move(items);
-    tiles_.clear();
-    for (const Item& item : items_) {
-        tiles_.push_back(item.tile);
-    }
-    try {
-        job_ = std::async(std::launch::async, [this, codec] {
-            for (Item& item : items_) {
-                ImageLock pixels;
-                if (!pixels.Lock(item.image.get()) || pixels.Stride() != static_cast<std::uint32_t>(codec.stride)) {
-                    continue;
-                }
-                item.decoded = DecodeTileBytes(codec, item.code, item.bytes.data(),
-                                               static_cast<std::uint32_t>(item.bytes.size()), scratch_.get(),
-                                               scratchSize_, pixels.Data());
-                if (item.decoded) {
-                    // Tiles inside a chart's coverage are usually opaque: drawn as copies of their rows.
-                    item.image->ScanOpaque();
-                }
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread: the items go back undecoded at the next Take.
-        job_ = std::async(std::launch::deferred, [] {});
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
     }
     return true;
 }
 
-bool TileDecodeAhead::Ready() const {
-    return Busy() && job_.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
+bool TileDecodeAhead::Start(const void* source, std::uint64_t version, std::vector<Item>& items,
+                            const TilePaletteCodec& codec, std::size_t scratchSize) {
+    if (busy_ || items.empty() || !Prepare(scratchSize)) {
+        return false;
+    }
+    source_ = source;
+    version_ = version;
+    codec_ = codec;
+    tiles_.clear();
+    for (const Item& item : items) {
+        tiles_.push_back(item.tile);
+    }
+    items_ = std::move(items);
+    items.clear();
+    busy_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = true;
+    }
+    changed_.notify_all();
+    return true;
+}
+
+void TileDecodeAhead::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return pending_ || stop_; });
+        if (stop_) {
+            return;
+        }
+        lock.unlock();
+        for (Item& item : items_) {
+            ImageLock pixels;
+            if (!pixels.Lock(item.image.get()) || pixels.Stride() != static_cast<std::uint32_t>(codec_.stride)) {
+                continue;
+            }
+            item.decoded =
+                DecodeTileBytes(codec_, item.code, item.bytes, item.size, scratch_.get(), scratchSize_, pixels.Data());
+            if (item.decoded) {
+                // Tiles inside a chart's coverage are usually opaque: drawn as copies of their rows.
+                item.image->ScanOpaque();
+            }
+        }
+        lock.lock();
+        pending_ = false;
+        changed_.notify_all();
+    }
+}
+
+bool TileDecodeAhead::Ready() {
+    if (!busy_) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    return !pending_;
 }
 
 bool TileDecodeAhead::Decodes(const void* source, std::uint64_t tile) const noexcept {
-    return Busy() && source == source_ && std::find(tiles_.begin(), tiles_.end(), tile) != tiles_.end();
+    return busy_ && source == source_ && std::find(tiles_.begin(), tiles_.end(), tile) != tiles_.end();
 }
 
 std::vector<TileDecodeAhead::Item> TileDecodeAhead::Take(const void*& source, std::uint64_t& version) {
-    if (!Busy()) {
+    if (!busy_) {
         return {};
     }
-    job_.get();
+    Wait();
+    busy_ = false;
     source = source_;
     version = version_;
     tiles_.clear();
@@ -102,9 +146,8 @@ std::vector<TileDecodeAhead::Item> TileDecodeAhead::Take(const void*& source, st
 }
 
 void TileDecodeAhead::Wait() {
-    if (Busy()) {
-        job_.wait();
-    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !pending_; });
 }
 
 }  // namespace Tavrik
