@@ -135,7 +135,8 @@ bool ScaleBand(const Image& from, const IntPoint& used, const IntPoint& shown, s
     }
     canvas.BeginDraw();
     canvas.Clear(0, 0, 0, 0);
-    canvas.DrawImage(from, RectF{0, static_cast<float>(-top), static_cast<float>(shown.x), static_cast<float>(shown.y - top)},
+    canvas.DrawImage(from,
+                     RectF{0, static_cast<float>(-top), static_cast<float>(shown.x), static_cast<float>(shown.y - top)},
                      RectF{0, 0, static_cast<float>(used.x), static_cast<float>(used.y)}, 1.0f);
     canvas.EndDraw();
     canvas.ReleaseTarget();

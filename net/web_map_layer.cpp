@@ -285,9 +285,9 @@ ScreenBox AreaOnScreen(const WebMapDef& def, const ViewTransform& transform, con
 }
 
 // How far downloads ahead reach: at rest, the tiles around the view that the mosaic made at rest
-// holds, which the first frames of a pan show; along a pan, twice as far ahead as the mosaic made ahead, so that the mosaics made
-// ahead later find their tiles cached rather than have them drawn in on the render thread as
-// they arrive.
+// holds, which the first frames of a pan show; along a pan, twice as far ahead as the mosaic made
+// ahead, so that the mosaics made ahead later find their tiles cached rather than have them drawn
+// in on the render thread as they arrive.
 constexpr std::int64_t kDownloadsAhead = 2 * kTilesAhead;
 
 MosaicArea DownloadsAheadOf(const MosaicArea& view, const PanDirection& direction) {

@@ -283,7 +283,8 @@ void RenderTileCache::DecodeAhead(Group* group, const std::vector<std::uint64_t>
             break;
         }
         try {
-            items.push_back(TileDecodeAhead::Item{tile, blob->Code(), blob->bytes.get(), blob->Size(), std::move(image)});
+            items.push_back(
+                TileDecodeAhead::Item{tile, blob->Code(), blob->bytes.get(), blob->Size(), std::move(image)});
         } catch (const std::bad_alloc&) {
             decoded_.push_back(DecodedTile{nullptr, 0, std::move(image)});
             break;

@@ -175,7 +175,8 @@ private:
     // The image of a decoded entry that is neither held nor one of `keep` in `group`, taken out
     // of the entries, or a new one while fewer than kDecodedTiles are made (counting `taken`
     // images taken out already); null when none.
-    std::unique_ptr<Image> SpareDecodedImage(const Group* group, const std::set<std::uint64_t>& keep, std::size_t taken);
+    std::unique_ptr<Image> SpareDecodedImage(const Group* group, const std::set<std::uint64_t>& keep,
+                                             std::size_t taken);
     // Codes `pixels` into the container that suits them; `spare` is a tile's bytes of room,
     // which may be `pixels` themselves when they need not survive.
     bool Encode(Group& group, std::uint64_t tile, const std::uint8_t* pixels, std::uint8_t* spare);
