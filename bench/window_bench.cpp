@@ -211,12 +211,14 @@ public:
     void Report(benchmark::State& state)
     {
         if (wall_.empty()) return;
-        const auto slow = [](auto from, auto to) {
-            return static_cast<double>(std::count_if(from, to, [](double ms) { return ms > 16.0; }));
-        };
-        const auto firstPassEnd = wall_.begin() + static_cast<std::ptrdiff_t>(firstPass_);
-        state.counters["over_16ms_first_pass"] = slow(wall_.begin(), firstPassEnd);
-        state.counters["over_16ms_later_passes"] = slow(firstPassEnd, wall_.end());
+        if (firstPass_ > 0) {
+            const auto slow = [](auto from, auto to) {
+                return static_cast<double>(std::count_if(from, to, [](double ms) { return ms > 16.0; }));
+            };
+            const auto firstPassEnd = wall_.begin() + static_cast<std::ptrdiff_t>(firstPass_);
+            state.counters["over_16ms_first_pass"] = slow(wall_.begin(), firstPassEnd);
+            state.counters["over_16ms_later_passes"] = slow(firstPassEnd, wall_.end());
+        }
         std::sort(wall_.begin(), wall_.end());
         std::sort(cpu_.begin(), cpu_.end());
         state.counters["frames"] = static_cast<double>(wall_.size());
