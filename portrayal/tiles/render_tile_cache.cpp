@@ -244,6 +244,11 @@ void RenderTileCache::MakeDecodedImages() {
     }
 }
 
+bool RenderTileCache::KeepsDecoded(const Group* group, std::uint64_t tile) const noexcept {
+    return std::any_of(decoded_.begin(), decoded_.end(),
+                       [&](const DecodedTile& entry) { return entry.group == group && entry.tile == tile; });
+}
+
 std::unique_ptr<Image> RenderTileCache::SpareDecodedImage(const Group* group, const std::set<std::uint64_t>& keep,
                                                           std::size_t taken) {
     if (decoded_.size() + decodeAhead_.Images() + taken < kDecodedTiles) {
@@ -272,10 +277,7 @@ void RenderTileCache::DecodeAhead(Group* group, const std::vector<std::uint64_t>
     for (const std::uint64_t tile : tiles) {
         const TileBlob* blob = nullptr;
         // A held tile's bytes are empty until it is coded; it is kept decoded meanwhile.
-        const bool decoded = std::any_of(decoded_.begin(), decoded_.end(), [&](const DecodedTile& entry) {
-            return entry.group == group && entry.tile == tile;
-        });
-        if (decoded || group->Find(tile, &blob, nullptr) != kTileStored || blob->Size() == 0) {
+        if (KeepsDecoded(group, tile) || group->Find(tile, &blob, nullptr) != kTileStored || blob->Size() == 0) {
             continue;
         }
         std::unique_ptr<Image> image = SpareDecodedImage(group, kept, items.size());
@@ -312,9 +314,7 @@ void RenderTileCache::TakeDecodedAhead(bool wait) {
             continue;
         }
         const bool keep = unchanged && item.decoded && group->Find(item.tile, nullptr, nullptr) == kTileStored &&
-                          std::none_of(decoded_.begin(), decoded_.end(), [&](const DecodedTile& entry) {
-                              return entry.group == group && entry.tile == item.tile;
-                          });
+                          !KeepsDecoded(group, item.tile);
         if (keep) {
             decoded_.insert(decoded_.begin(), DecodedTile{group, item.tile, std::move(item.image)});
         } else {

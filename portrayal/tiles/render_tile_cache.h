@@ -172,6 +172,8 @@ private:
     // Keeps the tiles decoded ahead as decoded tiles, when their decoding has ended or (with
     // `wait`) once it has; images whose tiles changed meanwhile are kept as forgotten entries.
     void TakeDecodedAhead(bool wait);
+    // Whether `tile` of `group` is among the decoded tiles.
+    bool KeepsDecoded(const Group* group, std::uint64_t tile) const noexcept;
     // The image of a decoded entry that is neither held nor one of `keep` in `group`, taken out
     // of the entries, or a new one while fewer than kDecodedTiles are made (counting `taken`
     // images taken out already); null when none.
