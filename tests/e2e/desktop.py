@@ -299,6 +299,13 @@ class Desktop:
             return ids[0] if ids else None
         return wait_for(found, timeout, "a window named %r" % name)
 
+    def wait_keyboard(self, window, timeout=30):
+        """Waits until a shown window has the keyboard: keys sent before the program has given
+        it the focus would reach the window under it."""
+        def focused():
+            return self.x(["xdotool", "getwindowfocus", "-f"], check=False).strip() == str(window)
+        wait_for(focused, timeout, "window %d to have the keyboard" % window)
+
     def title(self, window):
         return self.x(["xdotool", "getwindowname", str(window)], check=False).strip()
 

@@ -198,6 +198,7 @@ class Editor:
         dialog = self.dialog(MESSAGE_TITLE, timeout)
         window, left, top, width, height = dialog
         self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + 8)])
+        self.desktop.wait_keyboard(window)
         if shot:
             self.shot(shot)
         self.desktop.key(key)
@@ -245,6 +246,7 @@ class Editor:
         self.desktop.click(*BEGIN_EDIT)
         window, left, top, width, height = self.dialog(".")
         self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + 5)])
+        self.desktop.wait_keyboard(window)
         self.desktop.type(USER)
         self.desktop.key("Tab")
         self.desktop.type(PASSWORD)
@@ -355,6 +357,7 @@ class Editor:
         dialog = self.dialog(title)
         window, left, top, width, _ = dialog
         self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + 5)])
+        self.desktop.wait_keyboard(window)
         for i, text in enumerate(texts):
             if i:
                 self.desktop.key("Tab")
@@ -400,6 +403,7 @@ class Editor:
         dialog = self.dialog("^Save As$")
         window, left, top, width, height = dialog
         self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + height // 2)])
+        self.desktop.wait_keyboard(window)
         self.desktop.key("ctrl+a")
         self.desktop.type(path)
         self.shot("export-chooser")
