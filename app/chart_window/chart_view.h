@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,9 @@ public:
     static constexpr std::int64_t kIdleAfterMs = 1000;
     // Brings the timer back to kTimerMs and restarts the idle wait.
     void KeepTimerFast();
+    // Told whenever the timer's interval changes: the engine's pump, which hands over the tasks
+    // that ended (the tiles downloaded), keeps the window's pace from the same moment.
+    std::function<void()> onPaceChanged;
     // Arrow keys pan by this many pixels.
     static constexpr double kKeyPanPixels = 100;
     // Wheel and key zoom factors: out below or at a zero wheel delta, in above.

@@ -51,6 +51,9 @@ void CChartView::OnTimer()
         KeepTimerFast();
     } else if (timer.interval() != kIdleTimerMs && SteadyNowMs() - lastTimerWorkMs_ >= kIdleAfterMs) {
         timer.start(kIdleTimerMs);
+        if (onPaceChanged) {
+            onPaceChanged();
+        }
     }
 }
 
@@ -73,6 +76,9 @@ void CChartView::KeepTimerFast()
     lastTimerWorkMs_ = SteadyNowMs();
     if (timer.interval() != kTimerMs && timer.isActive()) {
         timer.start(kTimerMs);
+        if (onPaceChanged) {
+            onPaceChanged();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "app/shell/main_dialog.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
 
@@ -41,7 +42,11 @@ CVostrafelDlg::CVostrafelDlg(std::function<void()> onClosed)
     QObject::connect(about, &QShortcut::activated, this, [this] { ShowAbout(); });
 }
 
-CVostrafelDlg::~CVostrafelDlg() { timer_.stop(); }
+CVostrafelDlg::~CVostrafelDlg()
+{
+    chartView_->onPaceChanged = nullptr;
+    timer_.stop();
+}
 
 void CVostrafelDlg::OnInitDialog()
 {
@@ -51,6 +56,7 @@ void CVostrafelDlg::OnInitDialog()
     if (g_objEditor == nullptr) g_objEditor = new CDlgObjEditor(this);
     // Restarted beside the chart window's timer, so both fire on one wake-up of the event loop.
     timer_.start(kTimerMs);
+    chartView_->onPaceChanged = [this] { FollowChartPace(); };
     chartView_->setGeometry(0, 0, width(), height());
     chartView_->setFocus(Qt::OtherFocusReason);
     setWindowTitle(MainWindowTitle(WorkspaceSession::Instance().name));
@@ -65,12 +71,23 @@ void CVostrafelDlg::OnInitDialog()
 
 void CVostrafelDlg::OnTimer()
 {
-    PumpRuntime();
-    WorkspaceSession& session = WorkspaceSession::Instance();
-    for (const char* file : kOverlayStoreFiles) {
-        session.StartDownload(file, 0);
+    {
+        const QScopedValueRollback pumping(pumping_, true);
+        PumpRuntime();
+        WorkspaceSession& session = WorkspaceSession::Instance();
+        for (const char* file : kOverlayStoreFiles) {
+            session.StartDownload(file, 0);
+        }
     }
-    // The pump follows the chart window's pace, which slows while the window is idle.
+    FollowChartPace();
+}
+
+void CVostrafelDlg::FollowChartPace()
+{
+    // A task's ending can open a message inside the tick, and the chart window's pace changes
+    // while it is open. Restarting the timer then would make a new one, which Qt does not keep
+    // from firing inside the tick it interrupts: the change waits for the tick's end.
+    if (pumping_) return;
     const int pace = chartView_->timer.interval();
     if (timer_.interval() != pace && timer_.isActive()) {
         timer_.start(pace);

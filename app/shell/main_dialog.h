@@ -29,6 +29,8 @@ public:
     void ShowAbout();
 
     CChartView& ChartView() noexcept { return *chartView_; }
+    // The pump's tick, which follows the chart window's.
+    int PumpInterval() const noexcept { return timer_.interval(); }
 
     static constexpr int kTimerMs = 10;
 
@@ -38,8 +40,14 @@ protected:
     void done(int result) override;
 
 private:
+    // The pump keeps the chart window's pace, which slows while the window is idle, from the
+    // moment it changes: waiting for its own slow tick, a pan begun after a rest had the tiles
+    // it downloaded handed over up to 100 ms late.
+    void FollowChartPace();
+
     CChartView* chartView_;  // owned by Qt as the dialog's child
     QTimer timer_;
+    bool pumping_ = false;
     std::function<void()> onClosed_;
 };
 

@@ -1,10 +1,14 @@
 // The chart window driven as a user drives it: keys, wheel and drags on the real main window,
 // each checked on the view transform and, after the frame, on probe pixels of the grabbed window.
+#include <QEventLoop>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
 
 #include "app/chart_window/display_config.h"
+#include "core/async_task.h"
+#include "core/task_manager.h"
 #include "portrayal/view/chart_projection.h"
 #include "portrayal/view/pixel_size.h"
 #include "store/config_db.h"
@@ -221,11 +225,14 @@ TEST_F(MainWindowTest, IdleWindowPaintsOnlyWhenSomethingChanges)
     // Left alone, the window ticks slowly; input brings the fast tick back.
     QTest::qWait(static_cast<int>(CChartView::kIdleAfterMs) + 3 * CChartView::kIdleTimerMs);
     EXPECT_EQ(View().timer.interval(), CChartView::kIdleTimerMs);
+    EXPECT_EQ(dialog->PumpInterval(), CChartView::kIdleTimerMs) << "the engine's pump follows the slow tick";
     EXPECT_EQ(counter.paints, 0);
 
-    // The pointer's position shows in the read-out.
+    // The pointer's position shows in the read-out. The pump, which hands over the tiles a pan
+    // downloads, is fast again at once, with the window's timer.
     QTest::mouseMove(&View(), QPoint(300, 300));
     EXPECT_EQ(View().timer.interval(), CChartView::kTimerMs);
+    EXPECT_EQ(dialog->PumpInterval(), CVostrafelDlg::kTimerMs);
     QTest::qWait(5 * CChartView::kTimerMs);
     EXPECT_GE(counter.paints, 1);
 
@@ -241,6 +248,50 @@ TEST_F(MainWindowTest, IdleWindowPaintsOnlyWhenSomethingChanges)
 
 namespace Tavrik::test {
 namespace {
+
+// A task whose ending opens a message inside the pump's tick (the message's own event loop, here
+// a nested loop with the pointer moving over the chart window meanwhile, which brings the fast
+// pace back): the pump does not run inside it, which would complete the task again, and it
+// takes the new pace once the message is closed.
+class MessageAtCompletion : public AsyncTask {
+public:
+    MessageAtCompletion(CChartView& view, int& completions, bool& closed)
+        : view_(view), completions_(completions), closed_(closed)
+    {
+    }
+    void OnComplete() override
+    {
+        ++completions_;
+        QEventLoop message;
+        QTimer::singleShot(100, &view_, [this] {
+            // Two points: a move to where the pointer is already sends nothing.
+            QTest::mouseMove(&view_, QPoint(200, 200));
+            QTest::mouseMove(&view_, QPoint(300, 300));
+        });
+        QTimer::singleShot(400, &message, &QEventLoop::quit);
+        message.exec();
+        closed_ = true;
+    }
+
+private:
+    CChartView& view_;
+    int& completions_;
+    bool& closed_;
+};
+
+TEST_F(MainWindowTest, AMessageOpenedInThePumpsTickIsNotPumpedAgainWhenThePaceChanges)
+{
+    ShowCoast();
+    QTest::qWait(static_cast<int>(CChartView::kIdleAfterMs) + 3 * CChartView::kIdleTimerMs);
+    ASSERT_EQ(dialog->PumpInterval(), CChartView::kIdleTimerMs);
+    int completions = 0;
+    bool closed = false;
+    TaskManager::Instance().Submit(new MessageAtCompletion(View(), completions, closed));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+    EXPECT_EQ(completions, 1) << "a pump inside the message completes its task again";
+    EXPECT_EQ(View().timer.interval(), CChartView::kTimerMs);
+    EXPECT_EQ(dialog->PumpInterval(), CVostrafelDlg::kTimerMs) << "the pace taken at the end of the tick";
+}
 
 TEST_F(MainWindowTest, MalformedSnapSettingOpensWithTheDefault)
 {
