@@ -263,6 +263,7 @@ class Editor:
     def start_import(self, dialog, folder, shot=None):
         """Sets the conversion of a folder going; returns once it runs."""
         self.click_in(dialog, IMPORT_FOLDER_FIELD)
+        self.desktop.wait_keyboard(dialog[0])
         self.desktop.key("ctrl+a")
         self.desktop.type(folder)
         self.click_in(dialog, IMPORT_CONVERT_BUTTON)
@@ -284,6 +285,7 @@ class Editor:
         dialog = self.dialog("^坐标定位与比例尺$")
         for field, text in ((LOCATE_SCALE, str(scale)), (LOCATE_LONGITUDE, longitude), (LOCATE_LATITUDE, latitude)):
             self.click_in(dialog, field)
+            self.desktop.wait_keyboard(dialog[0])
             self.desktop.key("ctrl+a")
             self.desktop.type(text)
         self.click_in(dialog, LOCATE_SET_SCALE_BUTTON)
