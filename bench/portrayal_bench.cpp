@@ -177,7 +177,7 @@ void DrawScaled(benchmark::State& state) {
     Tavrik::Canvas& canvas = window.GetCanvas();
     canvas.BeginDraw();
     for (auto _ : state) {
-        frame.chart.renderState->DrawScaled(frame.before, frame.zoomed, &canvas);
+        frame.chart.renderState->DrawScaled(frame.before, frame.zoomed, canvas, Tavrik::ResolveBackgroundColor());
     }
     canvas.EndDraw();
 }

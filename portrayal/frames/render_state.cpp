@@ -89,7 +89,8 @@ void ChartRenderState::DrawMoved(Canvas& canvas, const Move& move, float ratio) 
 void ChartRenderState::MoveOntoBack(const Move& move, float ratio, Rgba background) {
     Canvas& canvas = back_->GetCanvas();
     canvas.BeginDraw();
-    ClearAroundMovedFront(canvas, move, ratio, background);
+    ClearAroundMovedFront(canvas, move, ratio, background, static_cast<float>(back_->Width()),
+                          static_cast<float>(back_->Height()));
     canvas.Save();
     canvas.PushClip(RectF{static_cast<float>(move.visible.left), static_cast<float>(move.visible.top),
                           static_cast<float>(move.visible.right), static_cast<float>(move.visible.bottom)});
@@ -104,7 +105,8 @@ void ChartRenderState::MoveOntoBack(const Move& move, float ratio, Rgba backgrou
     SwapFrontAndBack();
 }
 
-void ChartRenderState::ClearAroundMovedFront(Canvas& canvas, const Move& move, float ratio, Rgba background) {
+void ChartRenderState::ClearAroundMovedFront(Canvas& canvas, const Move& move, float ratio, Rgba background,
+                                             float width, float height) {
     const auto clear = [&] { canvas.Clear(background.r, background.g, background.b, background.a); };
     // An opaque front drawn over an opaque background covers the back completely where it lands,
     // so only the rest needs the background: a frame move then costs about one image copy. A
@@ -122,8 +124,6 @@ void ChartRenderState::ClearAroundMovedFront(Canvas& canvas, const Move& move, f
     const float bottom =
         std::min<float>(move.visible.bottom, move.target.y + (front_->Height() - move.centre.y) * ratio);
     const RectF covered{std::ceil(left) + 1, std::ceil(top) + 1, std::floor(right) - 1, std::floor(bottom) - 1};
-    const auto width = static_cast<float>(back_->Width());
-    const auto height = static_cast<float>(back_->Height());
     if (!(covered.left < covered.right && covered.top < covered.bottom)) {
         clear();
         return;
@@ -182,14 +182,19 @@ void ChartRenderState::ReprojectFrame(const ViewTransform& before, const ViewTra
     MoveOntoBack(move, ratio, background);
 }
 
-void ChartRenderState::DrawScaled(const ViewTransform& before, const ViewTransform& after, Canvas* canvas) {
+void ChartRenderState::DrawScaled(const ViewTransform& before, const ViewTransform& after, Canvas& canvas,
+                                  Rgba background) {
     Move move;
     float ratio = 1.0f;
-    if (canvas == nullptr || !front_->IsValid() || !MoveOf(before, after, move) ||
-        !ScaleRatioUsable(before, after, ratio)) {
+    if (!front_->IsValid() || !MoveOf(before, after, move) || !ScaleRatioUsable(before, after, ratio)) {
+        canvas.Clear(background.r, background.g, background.b, background.a);
         return;
     }
-    DrawMoved(*canvas, move, ratio);
+    // Filling the whole window first cost a frame of a pan 1.5 ms more. The strips reach beyond
+    // the view, over whatever part of the window its transform does not size yet.
+    constexpr float kBeyondAnyWindow = 1 << 20;
+    ClearAroundMovedFront(canvas, move, ratio, background, kBeyondAnyWindow, kBeyondAnyWindow);
+    DrawMoved(canvas, move, ratio);
 }
 
 }  // namespace Tavrik

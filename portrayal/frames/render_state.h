@@ -37,8 +37,9 @@ public:
     // As ShiftFrame for a change of scale: the old picture scaled about the view's centre, or the
     // front cleared when the scale changed by more than 16 times.
     void ReprojectFrame(const ViewTransform& before, const ViewTransform& after);
-    // UI thread, under g_renderMutex: draws the front scaled from `before` to `after` on `canvas`.
-    void DrawScaled(const ViewTransform& before, const ViewTransform& after, Canvas* canvas);
+    // UI thread, under g_renderMutex: draws the front scaled from `before` to `after` on the
+    // window's `canvas`, and the background wherever it does not land.
+    void DrawScaled(const ViewTransform& before, const ViewTransform& after, Canvas& canvas, Rgba background);
     // Exchanges front and back.
     void SwapFrontAndBack() noexcept;
     // Clears the front with a colour: begin, clear, end.
@@ -68,8 +69,10 @@ private:
     static bool MoveOf(const ViewTransform& before, const ViewTransform& after, Move& move) noexcept;
     // Draws the front on `canvas` moved by `move` and scaled by `ratio` (1 for none).
     void DrawMoved(Canvas& canvas, const Move& move, float ratio);
-    // Fills the back with the background where the moved front will not cover it.
-    void ClearAroundMovedFront(Canvas& canvas, const Move& move, float ratio, Rgba background);
+    // Fills `canvas`, `width` x `height` from its origin, with the background where the moved
+    // front will not cover it.
+    void ClearAroundMovedFront(Canvas& canvas, const Move& move, float ratio, Rgba background, float width,
+                               float height);
     // On the back: the background, then the front moved within the visible part; then the back
     // becomes the front.
     void MoveOntoBack(const Move& move, float ratio, Rgba background);

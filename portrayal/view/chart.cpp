@@ -190,11 +190,9 @@ void Chart::Paint(Canvas* canvas) {
     ViewTransform current;
     {
         std::lock_guard lock(g_renderMutex);
-        const Rgba background = ResolveBackgroundColor();
-        canvas->Clear(background.r, background.g, background.b, background.a);
-        // The last frame, moved (same scale) or scaled to follow the view since it was drawn;
-        // a frame moved wholly out of the window draws nothing.
-        renderState->DrawScaled(renderState->snapshot, transform, canvas);
+        // The last frame, moved (same scale) or scaled to follow the view since it was drawn,
+        // over the background; a frame moved wholly out of the window leaves the background.
+        renderState->DrawScaled(renderState->snapshot, transform, *canvas, ResolveBackgroundColor());
         current.CopyFrom(transform);
     }
     for (std::int32_t i = 0; i < paintOverlays.Count(); ++i) {

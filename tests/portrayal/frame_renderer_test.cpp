@@ -29,6 +29,8 @@ constexpr double kCellMetres = 20000;
 constexpr Rgba kCellColours[4] = {{236, 226, 198, 255}, {214, 200, 160, 255}, {160, 196, 228, 255}, {120, 164, 210, 255}};
 constexpr Rgba kBackground{90, 90, 90, 255};
 constexpr Rgba kMarker{220, 30, 30, 255};
+// What a window showed before a paint.
+constexpr Rgba kStale{200, 0, 200, 255};
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -151,6 +153,15 @@ protected:
 
     void Save(const char* name) { EXPECT_TRUE(Front().SavePng(PicturePath(name))); }
 
+    // The chart window's paint over what the window showed before, all `before`.
+    void PaintWindow(ImageCanvas& window, Rgba before) {
+        Canvas& canvas = window.GetCanvas();
+        canvas.BeginDraw();
+        canvas.Clear(before.r, before.g, before.b, before.a);
+        chart.Paint(&canvas);
+        canvas.EndDraw();
+    }
+
     FrameEngine engine{256};
     std::shared_ptr<MarkerLayer> marker = std::make_shared<MarkerLayer>();
     Chart chart;
@@ -172,18 +183,20 @@ TEST_F(HeadlessFrames, FirstFramePanZoomsAndLayersOnly) {
     EXPECT_EQ(firstTiles, static_cast<int>(tileSet.tiles.size()));
     EXPECT_EQ(PixelAt(Front(), 400, 300), kMarker);
 
-    // A pan: the window shows the old picture moved at once, before any tile is drawn again.
+    // A pan: the window shows the old picture moved at once, before any tile is drawn again,
+    // and the background where it uncovers the window (which still shows an older paint).
     chart.PanBy(300, 0);
     ImageCanvas window(0);
     ASSERT_TRUE(window.Resize(800, 600));
-    window.GetCanvas().BeginDraw();
-    chart.Paint(&window.GetCanvas());
-    window.GetCanvas().EndDraw();
+    PaintWindow(window, kStale);
     EXPECT_TRUE(window.GetImage().SavePng(PicturePath("2_pan_300_painted_before_the_frame")));
     std::vector<Rgba> unmoved;
     for (std::int32_t x : {0, 123, 499}) {
         unmoved.push_back(PixelAt(Front(), x, 250));
         EXPECT_EQ(PixelAt(window.GetImage(), x + 300, 250), unmoved.back()) << x;
+    }
+    for (const IntPoint at : {IntPoint{0, 0}, IntPoint{299, 250}, IntPoint{150, 599}}) {
+        EXPECT_EQ(PixelAt(window.GetImage(), at.x, at.y), kBackground) << at.x << "," << at.y;
     }
     // The frame starts by moving the old picture the same way, the uncovered strip in background
     // (looked at from the label pass, which comes before any tile is composed).
@@ -212,12 +225,21 @@ TEST_F(HeadlessFrames, FirstFramePanZoomsAndLayersOnly) {
     EXPECT_EQ(tilePasses, firstTiles + panTiles);
     ExpectCheckerboard("pan back");
 
+    // Out by two: the window shows the old picture at half size in its middle, the background
+    // around it.
+    chart.ZoomBy(0.5);
+    PaintWindow(window, kStale);
+    EXPECT_TRUE(window.GetImage().SavePng(PicturePath("4_zoom_out_painted_before_the_frame")));
+    EXPECT_EQ(PixelAt(window.GetImage(), 400, 300), kMarker);
+    for (const IntPoint at : {IntPoint{0, 0}, IntPoint{199, 300}, IntPoint{601, 300}, IntPoint{400, 599}}) {
+        EXPECT_EQ(PixelAt(window.GetImage(), at.x, at.y), kBackground) << at.x << "," << at.y;
+    }
+    chart.ZoomBy(2);
+
     // Zoom by two: the old picture is re-projected at once, then the new tiles are drawn.
     chart.ZoomBy(2);
-    window.GetCanvas().BeginDraw();
-    chart.Paint(&window.GetCanvas());
-    window.GetCanvas().EndDraw();
-    EXPECT_TRUE(window.GetImage().SavePng(PicturePath("4_zoom_x2_painted_before_the_frame")));
+    PaintWindow(window, kStale);
+    EXPECT_TRUE(window.GetImage().SavePng(PicturePath("5_zoom_x2_painted_before_the_frame")));
     EXPECT_EQ(PixelAt(window.GetImage(), 400, 300), kMarker);  // the centre stays
     Render();
     Save("5_zoom_x2");
