@@ -1,6 +1,8 @@
 // Text of the canvas: fonts, point text placed by the top of its layout box, and box text with
 // alignment, word wrapping or an ellipsis, over QTextLayout.
 #include <QFontMetricsF>
+#include <QHash>
+#include <QPaintDevice>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -203,14 +205,55 @@ void Canvas::DrawText(float x, float y, std::u16string_view text)
     DrawLayout(device, state_, layout, x, y);
 }
 
+namespace {
+
+// The measured texts of a thread, by font, resolution and text. Shaping a text costs far more
+// than finding it here, and the label pass and the side panel measure the same texts frame after
+// frame (a pan spent about 1 ms of each frame shaping them again).
+class MeasuredTexts {
+public:
+    const LaidOutText& Measure(const QFont& font, QPaintDevice* paintDevice, std::u16string_view text)
+    {
+        const Key key{font, paintDevice->logicalDpiX(), paintDevice->logicalDpiY(), ToQString(text)};
+        if (const auto found = sizes_.constFind(key); found != sizes_.constEnd()) {
+            return *found;
+        }
+        if (sizes_.size() >= kMostTexts) {
+            sizes_.clear();
+        }
+        QTextLayout layout(WithLineSeparators(text), font, paintDevice);
+        return *sizes_.insert(key, LayOut(layout, kUnboundedWidth, false));
+    }
+
+private:
+    // Far more than a view's labels and a panel's rows; a thread's share stays under a megabyte.
+    static constexpr qsizetype kMostTexts = 4096;
+
+    struct Key {
+        QFont font;
+        int dpiX = 0;
+        int dpiY = 0;
+        QString text;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) noexcept
+    {
+        return qHashMulti(seed, key.font, key.dpiX, key.dpiY, key.text);
+    }
+
+    QHash<Key, LaidOutText> sizes_;
+};
+
+}  // namespace
+
 RectF Canvas::MeasureText(float x, float y, std::u16string_view text)
 {
     const QFont* font = TargetFont(*device_, state_);
     if (font == nullptr) {
         return {};
     }
-    QTextLayout layout(WithLineSeparators(text), *font, device_->paintDevice);
-    const LaidOutText laid = LayOut(layout, kUnboundedWidth, false);
+    thread_local MeasuredTexts measured;
+    const LaidOutText& laid = measured.Measure(*font, device_->paintDevice, text);
     const qreal scale = device_->fontScale;
     return RectF{x, y, x + static_cast<float>(laid.width * scale), y + static_cast<float>(laid.height * scale)};
 }

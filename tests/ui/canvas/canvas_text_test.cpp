@@ -2,6 +2,11 @@
 // and never clipped, fractional sizes, and the default family with its Chinese fallback.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "tests/ui/canvas/pixel_canvas.h"
 
 namespace Tavrik {
@@ -48,6 +53,62 @@ TEST(CanvasText, ConsolasIsMonospacedAndCoversChinese)
     canvas.DrawText(5, 5, u"海图编辑");
     const PixelRect ink = target.Ink();
     EXPECT_GT(ink.right - ink.left, 50);  // four full-width glyphs, not boxes of nothing
+}
+
+// Measurements are kept by font and text: each comes back as a thread that never measured
+// anything finds it, however the fonts and texts take turns.
+TEST(CanvasText, MeasuredTextsComeBackByFontAndText)
+{
+    struct Font {
+        const char16_t* family;
+        float size;
+        bool italic, bold;
+    };
+    const Font fonts[] = {{u"", 12, false, false},
+                          {u"", 20, false, false},
+                          {u"", 12.5f, false, false},
+                          {u"", 12, false, true},
+                          {u"", 12, true, false},
+                          {u"DejaVu Serif", 12, false, false}};
+    const std::u16string texts[] = {u"Horn Point", u"Fl(1)Y 4s", u"海图编辑", u"two\nlines", u""};
+    const auto measureAll = [&](bool backwards) {
+        std::vector<RectF> boxes;
+        PixelCanvas target(10, 10);
+        for (std::size_t f = 0; f < std::size(fonts); ++f) {
+            const Font& font = fonts[backwards ? std::size(fonts) - 1 - f : f];
+            target.canvas.SetFont(font.family, font.size, font.italic, font.bold);
+            for (const std::u16string& text : texts) boxes.push_back(target.canvas.MeasureText(3, 4, text));
+        }
+        if (backwards) {
+            // Back into the forwards order of fonts.
+            std::vector<RectF> ordered;
+            for (std::size_t f = std::size(fonts); f-- > 0;) {
+                const auto from = boxes.begin() + static_cast<std::ptrdiff_t>(f * std::size(texts));
+                ordered.insert(ordered.end(), from, from + static_cast<std::ptrdiff_t>(std::size(texts)));
+            }
+            return ordered;
+        }
+        return boxes;
+    };
+    std::vector<RectF> fresh;
+    std::thread([&] { fresh = measureAll(false); }).join();
+    const std::vector<RectF> again = measureAll(false);
+    const std::vector<RectF> backwards = measureAll(true);
+    ASSERT_EQ(fresh.size(), again.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        const RectF& a = fresh[i];
+        for (const RectF& b : {again[i], backwards[i]}) {
+            EXPECT_EQ(a.left, b.left);
+            EXPECT_EQ(a.top, b.top);
+            EXPECT_EQ(a.right, b.right) << "font " << i / std::size(texts) << ", text " << i % std::size(texts);
+            EXPECT_EQ(a.bottom, b.bottom) << "font " << i / std::size(texts) << ", text " << i % std::size(texts);
+        }
+    }
+    // The fonts measure apart: none was answered with another's size.
+    EXPECT_LT(fresh[0].Width(), fresh[std::size(texts)].Width());
+    EXPECT_LT(fresh[0].Width(), fresh[2 * std::size(texts)].Width());
+    EXPECT_NE(fresh[0].Width(), fresh[5 * std::size(texts)].Width());
+    EXPECT_GT(fresh[3].Height(), fresh[0].Height() * 1.5f);  // two lines
 }
 
 TEST(CanvasText, BoxTextWrapsAlignsAndIsNotClipped)
