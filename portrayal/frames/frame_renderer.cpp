@@ -86,6 +86,11 @@ private:
     // On `target`, left drawing: the old picture while a switched web map may still lack tiles,
     // else the display background; then the base web maps, asking for their missing tiles.
     void DrawBackgroundOn(ImageCanvas& target);
+    // Begins drawing on the base for the cached tiles: the background and the base web map
+    // first, unless the tiles hide them everywhere.
+    void BeginBaseUnderTiles();
+    // Whether the frame's cached tiles are all known to be opaque and cover the whole view.
+    bool TilesHideBackground();
     void DrawLabelLayer();
     void DrawLayersOnBase();
     void ComposeCachedTiles();
@@ -377,7 +382,7 @@ bool FrameDrawer::AllTilesCached() const {
 
 bool FrameDrawer::FrameFromCache() {
     state_.layersOnly = true;
-    DrawBackgroundOn(state_.Base());
+    BeginBaseUnderTiles();
     Canvas& base = state_.Base().GetCanvas();
     const bool complete = DrawCachedTilesOn(base) && !Aborted();
     if (complete && hooks_.labelPass) {
@@ -414,6 +419,41 @@ void FrameDrawer::DrawBackgroundOn(ImageCanvas& target) {
     if (view_.webMap && hooks_.drawWebMaps) {
         hooks_.drawWebMaps(canvas, view_, state_.snapshot, true, true);
     }
+}
+
+void FrameDrawer::BeginBaseUnderTiles() {
+    if (TilesHideBackground()) {
+        state_.Base().GetCanvas().BeginDraw();
+        return;
+    }
+    DrawBackgroundOn(state_.Base());
+}
+
+bool FrameDrawer::TilesHideBackground() {
+    RenderTileCache::Group* group = cache_ != nullptr ? cache_->GetGroup(tileSet_.groupKey, false) : nullptr;
+    if (group == nullptr) {
+        return false;
+    }
+    // The tiles are squares of one grid: the areas they cover within the view add up to the
+    // view's own only when nothing is left uncovered.
+    const std::int64_t width = state_.snapshot.width;
+    const std::int64_t height = state_.snapshot.height;
+    std::int64_t covered = 0;
+    for (const std::uint64_t tile : tileSet_.tiles) {
+        const IntPoint at = tileSet_.TopLeft(tile, tileSize_);
+        // The part of the tile in view, in the tile's pixels.
+        const IntRect part{std::max(0, -at.x), std::max(0, -at.y),
+                           static_cast<std::int32_t>(std::min<std::int64_t>(tileSize_, width - at.x)),
+                           static_cast<std::int32_t>(std::min<std::int64_t>(tileSize_, height - at.y))};
+        if (part.minX >= part.maxX || part.minY >= part.maxY) {
+            continue;
+        }
+        if (!cache_->CoversOpaque(group, tile, part)) {
+            return false;
+        }
+        covered += static_cast<std::int64_t>(part.maxX - part.minX) * (part.maxY - part.minY);
+    }
+    return covered == width * height;
 }
 
 void FrameDrawer::DrawLabelLayer() {
@@ -552,9 +592,11 @@ void FrameDrawer::RebuildBase() {
     }
     Canvas& base = state_.Base().GetCanvas();
     base.BeginDraw();
-    base.Clear(background_.r, background_.g, background_.b, background_.a);
-    if (view_.webMap && hooks_.drawWebMaps) {
-        hooks_.drawWebMaps(base, view_, state_.snapshot, false, true);
+    if (!TilesHideBackground()) {
+        base.Clear(background_.r, background_.g, background_.b, background_.a);
+        if (view_.webMap && hooks_.drawWebMaps) {
+            hooks_.drawWebMaps(base, view_, state_.snapshot, false, true);
+        }
     }
     if (!DrawCachedTilesOn(base)) {
         state_.layersOnly = false;

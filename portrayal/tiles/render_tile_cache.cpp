@@ -225,7 +225,7 @@ const Image* RenderTileCache::DecodedImage(Group& group, std::uint64_t tile, con
     }
     lock.UploadToDevice();
     // Tiles inside a chart's coverage are usually opaque: drawn as copies of their rows.
-    kept.image->ScanOpaque();
+    kept.opacity = TileOpacity::Scan(*kept.image);
     kept.group = &group;
     kept.tile = tile;
     return kept.image.get();
@@ -242,6 +242,25 @@ void RenderTileCache::MakeDecodedImages() {
         }
         decoded_.push_back(DecodedTile{nullptr, 0, std::move(image)});
     }
+}
+
+bool RenderTileCache::CoversOpaque(const Group* group, std::uint64_t tile, const IntRect& part) {
+    if (group == nullptr) {
+        return false;
+    }
+    Rgba colour;
+    const int kind = group->Find(tile, nullptr, &colour);
+    if (kind == kTileOneColour) {
+        return colour.a == 255;
+    }
+    if (kind != kTileStored) {
+        return false;
+    }
+    TakeDecodedAhead(false);
+    const auto found = std::find_if(decoded_.begin(), decoded_.end(), [&](const DecodedTile& entry) {
+        return entry.group == group && entry.tile == tile;
+    });
+    return found != decoded_.end() && found->image && found->opacity.Covers(part);
 }
 
 bool RenderTileCache::KeepsDecoded(const Group* group, std::uint64_t tile) const noexcept {
@@ -316,7 +335,7 @@ void RenderTileCache::TakeDecodedAhead(bool wait) {
         const bool keep = unchanged && item.decoded && group->Find(item.tile, nullptr, nullptr) == kTileStored &&
                           !KeepsDecoded(group, item.tile);
         if (keep) {
-            decoded_.insert(decoded_.begin(), DecodedTile{group, item.tile, std::move(item.image)});
+            decoded_.insert(decoded_.begin(), DecodedTile{group, item.tile, std::move(item.image), false, item.opacity});
         } else {
             decoded_.push_back(DecodedTile{nullptr, 0, std::move(item.image)});
         }
@@ -360,7 +379,7 @@ bool RenderTileCache::Hold(Group* group, std::uint64_t tile, Image& drawn) {
     DecodedTile* entry = ReuseDecodedEntry(false);
     entry->image->SwapPixels(drawn);
     // Tiles inside a chart's coverage are usually opaque: drawn as copies of their rows.
-    entry->image->ScanOpaque();
+    entry->opacity = TileOpacity::Scan(*entry->image);
     entry->group = group;
     entry->tile = tile;
     entry->held = true;

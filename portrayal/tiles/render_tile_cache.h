@@ -108,6 +108,11 @@ public:
     // image the cache keeps it decoded in, valid until the cache next changes or fetches another
     // tile. Null for the other kinds, and when no image can be had (then `pixels` holds the tile).
     int FetchForDrawing(Group* group, std::uint64_t tile, std::uint8_t* pixels, const Image*& decoded);
+    // Whether the tile is known to be opaque over `part` (tile pixels, right and bottom
+    // exclusive): a one-colour tile of an opaque colour, or a stored tile kept decoded (or decoded
+    // ahead by now) whose blocks under the part are. False for the other kinds and for stored
+    // tiles not decoded, which are not decoded for the answer.
+    bool CoversOpaque(const Group* group, std::uint64_t tile, const IntRect& part);
     // Stores a drawn tile's pixels (which serve as scratch and are overwritten). False for a null
     // group, an unconfigured cache, a failed allocation or a key already in the container chosen.
     bool Insert(Group* group, std::uint64_t tile, std::uint8_t* pixels);
@@ -166,6 +171,8 @@ private:
         std::uint64_t tile = 0;
         std::unique_ptr<Image> image;
         bool held = false;
+        // Scanned whenever the image receives the tile's pixels.
+        TileOpacity opacity;
     };
 
     bool Decode(const TileBlob& blob, std::uint8_t* pixels);

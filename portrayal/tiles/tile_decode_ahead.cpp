@@ -110,7 +110,7 @@ void TileDecodeAhead::Run() {
                 DecodeTileBytes(codec_, item.code, item.bytes, item.size, scratch_.get(), scratchSize_, pixels.Data());
             if (item.decoded) {
                 // Tiles inside a chart's coverage are usually opaque: drawn as copies of their rows.
-                item.image->ScanOpaque();
+                item.opacity = TileOpacity::Scan(*item.image);
             }
         }
         lock.lock();

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "portrayal/tiles/tile_opacity.h"
 #include "portrayal/tiles/tile_palette_codec.h"
 #include "ui/canvas/image.h"
 
@@ -39,6 +40,7 @@ public:
         std::uint32_t size = 0;
         std::unique_ptr<Image> image;
         bool decoded = false;
+        TileOpacity opacity;
     };
 
     TileDecodeAhead() = default;

@@ -349,6 +349,75 @@ TEST_F(HeadlessFrames, PanOverCachedTilesShowsWhatADrawnFrameShows) {
     EXPECT_TRUE(SamePixels(fromCache.GetImage(), Front()));
 }
 
+TEST_F(HeadlessFrames, BaseWebMapIsDrawnOnlyWhereTheTilesLetItShow) {
+    // Tiles of 512 pixels: few enough for all those of the view to be kept decoded.
+    g_tileSize = 512;
+    chart.AttachToRenderer(false);
+    chart.renderLayers.Clear();
+    chart.AttachToRenderer(true);
+    chart.webMap = true;
+    constexpr Rgba kWebMap{0, 160, 80, 255};
+    int baseMapDraws = 0;
+    GetFrameRenderHooks().drawWebMaps = [&](Canvas& canvas, Chart&, const ViewTransform& view, bool, bool baseMaps) {
+        if (!baseMaps) {
+            return;
+        }
+        ++baseMapDraws;
+        canvas.SetFillColor(kWebMap.r, kWebMap.g, kWebMap.b, kWebMap.a);
+        canvas.DrawRect(0, 0, static_cast<float>(view.width), static_cast<float>(view.height), Canvas::kFill);
+    };
+    // The tiles leave a transparent hole of 40 pixels about the middle of the tile that holds
+    // the view's centre; the rest of every tile is opaque.
+    const double resolution = chart.transform.resolution;
+    const double tile = g_tileSize;
+    double centreX = 0;
+    double centreY = 0;
+    chart.transform.ScreenToWorld(400, 300, centreX, centreY);
+    const double holeX = (std::floor(centreX * resolution / tile) + 0.5) * tile / resolution;
+    const double holeY = (std::ceil(centreY * resolution / tile) - 0.5) * tile / resolution;
+    // Over a web map the tiles start transparent; the checkerboard's cells, like a chart's
+    // areas, are laid over an opaque ground so that their blended edges stay opaque.
+    GetFrameRenderHooks().tilePass = [&](const ViewTransform& transform, Canvas& canvas, std::int32_t column,
+                                         std::int32_t row, Rgba, std::int32_t tileSize) {
+        DrawCheckerTile(transform, canvas, column, row, kCellColours[0], tileSize);
+        const double x = holeX * transform.resolution - static_cast<double>(column) * tileSize;
+        const double y = static_cast<double>(row) * tileSize - holeY * transform.resolution;
+        canvas.Save();
+        canvas.PushClip(RectF{static_cast<float>(x - 20), static_cast<float>(y - 20), static_cast<float>(x + 20),
+                              static_cast<float>(y + 20)});
+        canvas.Clear(0, 0, 0, 0);
+        canvas.Restore();
+        return true;
+    };
+    // Pans the hole to `x` and back and forth by a few pixels, so that the last frame comes
+    // from the cache with the tiles kept decoded; the base web map's draws in that frame.
+    const auto showHoleAt = [&](int x) {
+        const IntPoint hole = chart.transform.WorldToScreen(holeX, holeY);
+        chart.PanBy(x - hole.x, 0);
+        Render();
+        chart.PanBy(8, 0);
+        Render();
+        chart.PanBy(-8, 0);
+        const int before = baseMapDraws;
+        Render();
+        return baseMapDraws - before;
+    };
+
+    Render();
+    EXPECT_EQ(showHoleAt(400), 1) << "the hole in view shows the web map";
+    const IntPoint hole = chart.transform.WorldToScreen(holeX, holeY);
+    EXPECT_EQ(PixelAt(Front(), hole.x + 15, hole.y + 15), kWebMap);
+    Save("10_web_map_through_a_hole");
+
+    // Out of view by more than the hole's blocks, in a tile that still reaches into the view.
+    EXPECT_EQ(showHoleAt(-100), 0) << "the web map is left out under the opaque parts in view";
+    ExpectCheckerboard("hole out of view");
+    Save("11_opaque_tiles_over_the_web_map");
+
+    EXPECT_EQ(showHoleAt(200), 1) << "the hole back in view";
+    EXPECT_EQ(PixelAt(Front(), 215, chart.transform.WorldToScreen(holeX, holeY).y + 15), kWebMap);
+}
+
 TEST_F(HeadlessFrames, CacheTrimsToItsBudget) {
     // Cells smaller than a tile (so tiles are stored, not one colour), in a world wide enough for
     // fifty pans of a wide view, each showing new tiles.
