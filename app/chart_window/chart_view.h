@@ -125,6 +125,10 @@ public:
     // without input (a downloaded tile) shows at most this much later.
     static constexpr int kIdleTimerMs = 100;
     static constexpr std::int64_t kIdleAfterMs = 1000;
+    // How long the window waits for a frame on its way before it shows the old picture moved:
+    // one frame at 60 Hz. A pan's frame usually comes within it, and painting the moved picture
+    // meanwhile took the window's thread and the picture's lock from the finishing frame.
+    static constexpr std::int64_t kFrameHoldMs = 16;
     // Brings the timer back to kTimerMs and restarts the idle wait.
     void KeepTimerFast();
     // Told whenever the timer's interval changes: the engine's pump, which hands over the tasks
@@ -181,6 +185,9 @@ private:
     // repaint, or a button is held down. A task that ends while the window is idle (a downloaded
     // tile) is handed over on the slow tick and makes the view dirty, which speeds it up.
     bool TimerHasWork(bool frameArrived, bool panelAsked) const;
+    // A frame is being drawn and the window has waited less than kFrameHoldMs for it since it
+    // last painted: the tick leaves the window as it is.
+    bool HoldForFrame();
 
     void RestoreView();
     void InstallChartGestures();
@@ -194,6 +201,7 @@ private:
     std::uint64_t fileCallbackId_ = 0;
     bool viewRestored_ = false;  // the first paint restored the saved view
     std::int64_t lastTimerWorkMs_ = 0;  // steady clock: when the timer last had work
+    std::int64_t holdingSinceMs_ = -1;  // steady clock: when the frame the window waits for began; -1 none
 };
 
 // The one chart window, set by its constructor and cleared by its destructor.

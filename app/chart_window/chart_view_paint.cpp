@@ -35,6 +35,11 @@ void CChartView::OnTimer()
         return;
     }
     topModule.UpdatePanel();
+    if (HoldForFrame()) {
+        host.OnTimer();
+        KeepTimerFast();
+        return;
+    }
     const bool panelAsked = host.redraw != 0;
     host.redraw = 0;
     bool frameArrived = false;
@@ -55,6 +60,27 @@ void CChartView::OnTimer()
             onPaceChanged();
         }
     }
+}
+
+bool CChartView::HoldForFrame()
+{
+    bool drawing = false;
+    for (const Chart* view = GetChartList().first; view != nullptr; view = view->next) {
+        drawing = drawing || (view->IsAttached() && view->dirty.load());
+    }
+    if (!drawing) {
+        holdingSinceMs_ = -1;
+        return false;
+    }
+    const std::int64_t now = SteadyNowMs();
+    if (holdingSinceMs_ < 0) {
+        holdingSinceMs_ = now;
+    }
+    if (now - holdingSinceMs_ < kFrameHoldMs) {
+        return true;
+    }
+    holdingSinceMs_ = now;
+    return false;
 }
 
 bool CChartView::TimerHasWork(bool frameArrived, bool panelAsked) const
@@ -122,6 +148,7 @@ void CChartView::paintEvent(QPaintEvent*)
         g_firstPaint = false;
         RestoreView();
     }
+    holdingSinceMs_ = -1;
     if (!canvas.HasTarget() && !canvas.CreateDCTarget()) {
         return;
     }

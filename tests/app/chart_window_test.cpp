@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <cmath>
 
 #include "app/chart_window/display_config.h"
@@ -11,6 +12,7 @@
 #include "core/task_manager.h"
 #include "portrayal/view/chart_projection.h"
 #include "portrayal/view/pixel_size.h"
+#include "portrayal/view/render_thread.h"
 #include "store/config_db.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/paint_counter.h"
@@ -241,6 +243,41 @@ TEST_F(MainWindowTest, IdleWindowPaintsOnlyWhenSomethingChanges)
     QTest::keyClick(&View(), Qt::Key_Left);
     Settle();
     EXPECT_GT(counter.paints, before);
+}
+
+// While a frame is being drawn the window waits up to a frame's time for it rather than paint the
+// old picture moved meanwhile: the paint would only take the window's thread and the picture
+// from the render thread finishing the frame. A frame that is late still lets the moved picture
+// show once the wait is over.
+TEST_F(MainWindowTest, APanWaitsAFrameForItsPictureBeforeShowingTheOldOneMoved)
+{
+    ShowCoast();
+    View().timer.stop();
+    PaintCounter counter(&View());
+    const auto tick = [this] {
+        View().OnTimer();
+        QCoreApplication::processEvents();
+    };
+    RenderThread::RequestPause();
+    RenderThread::WaitUntilPaused();
+    const auto pressed = std::chrono::steady_clock::now();
+    QTest::keyClick(&View(), Qt::Key_Left);
+    tick();
+    const auto waited = std::chrono::steady_clock::now() - pressed;
+    // A machine that stalled the test for longer than the wait has nothing to show here.
+    if (waited < std::chrono::milliseconds(CChartView::kFrameHoldMs)) {
+        EXPECT_EQ(counter.paints, 0) << "the tick right after the key waits for the frame";
+    }
+    QTest::qWait(static_cast<int>(CChartView::kFrameHoldMs) + 4);
+    tick();
+    EXPECT_EQ(counter.paints, 1) << "the old picture moved, once the wait is over";
+    tick();
+    EXPECT_EQ(counter.paints, 1) << "and not again while the frame is still on its way";
+
+    RenderThread::Resume();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !View().chart.dirty.load(); }, 10000));
+    tick();
+    EXPECT_EQ(counter.paints, 2) << "the frame, as soon as it is there";
 }
 
 }  // namespace
