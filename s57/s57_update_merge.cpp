@@ -211,7 +211,7 @@ void S57Reader::ApplyUpdateFiles(const std::string& basePath) {
   // Once an update does not apply, none after it can: each is listed as not applied.
   std::string blocked;
   for (int n = 1; n <= kMaxS57UpdateNumber; ++n) {
-    char extension[8];
+    char extension[16];
     std::snprintf(extension, sizeof extension, ".%03d", n);
     const std::string candidate = stem + extension;
     if (!FileExists(candidate)) {

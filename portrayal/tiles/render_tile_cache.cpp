@@ -240,7 +240,7 @@ void RenderTileCache::MakeDecodedImages() {
         if (!image->Create(codec_.width, codec_.height)) {
             return;
         }
-        decoded_.push_back(DecodedTile{nullptr, 0, std::move(image)});
+        decoded_.push_back(DecodedTile{nullptr, 0, std::move(image), false, {}});
     }
 }
 
@@ -305,15 +305,15 @@ void RenderTileCache::DecodeAhead(Group* group, const std::vector<std::uint64_t>
         }
         try {
             items.push_back(
-                TileDecodeAhead::Item{tile, blob->Code(), blob->bytes.get(), blob->Size(), std::move(image)});
+                TileDecodeAhead::Item{tile, blob->Code(), blob->bytes.get(), blob->Size(), std::move(image), false, {}});
         } catch (const std::bad_alloc&) {
-            decoded_.push_back(DecodedTile{nullptr, 0, std::move(image)});
+            decoded_.push_back(DecodedTile{nullptr, 0, std::move(image), false, {}});
             break;
         }
     }
     if (!items.empty() && !decodeAhead_.Start(group, removals_, items, codec_, scratchSize_)) {
         for (TileDecodeAhead::Item& item : items) {
-            decoded_.push_back(DecodedTile{nullptr, 0, std::move(item.image)});
+            decoded_.push_back(DecodedTile{nullptr, 0, std::move(item.image), false, {}});
         }
     }
 }
@@ -337,7 +337,7 @@ void RenderTileCache::TakeDecodedAhead(bool wait) {
         if (keep) {
             decoded_.insert(decoded_.begin(), DecodedTile{group, item.tile, std::move(item.image), false, item.opacity});
         } else {
-            decoded_.push_back(DecodedTile{nullptr, 0, std::move(item.image)});
+            decoded_.push_back(DecodedTile{nullptr, 0, std::move(item.image), false, {}});
         }
     }
 }
@@ -346,7 +346,7 @@ RenderTileCache::DecodedTile* RenderTileCache::ReuseDecodedEntry(bool mayMake) {
     if (mayMake && decoded_.size() + decodeAhead_.Images() < kDecodedTiles) {
         auto image = std::make_unique<Image>();
         if (image->Create(codec_.width, codec_.height)) {
-            decoded_.push_back(DecodedTile{nullptr, 0, std::move(image)});
+            decoded_.push_back(DecodedTile{nullptr, 0, std::move(image), false, {}});
         }
     }
     if (decoded_.empty()) {
