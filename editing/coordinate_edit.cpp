@@ -80,7 +80,7 @@ std::vector<WorldPoint> RectangleVertices(const WorldPoint& a, const WorldPoint&
     const double maxX = std::max(a.x, b.x);
     const double minY = std::min(a.y, b.y);
     const double maxY = std::max(a.y, b.y);
-    return {{minX, minY}, {minX, maxY}, {maxX, maxY}, {maxX, minY}};
+    return {{minX, minY}, {maxX, minY}, {maxX, maxY}, {minX, maxY}};
 }
 
 std::vector<Tavrik::IntPoint> RectangleFixedPoints(const std::vector<WorldPoint>& corners)

@@ -47,8 +47,8 @@ void VertexTexts(const WorldPoint& vertex, const MercatorProjection& projection,
 std::vector<WorldPoint> InsertImported(const std::vector<WorldPoint>& vertices, const std::vector<WorldPoint>& imported,
                                        std::int32_t currentVertex);
 
-// The rectangle spanned by two corners: (min x, min y), (min x, max y), (max x, max y),
-// (max x, min y).
+// The rectangle spanned by two corners: (min x, min y), (max x, min y), (max x, max y),
+// (min x, max y). Other clients of the workspace read notices' rings in this order.
 std::vector<WorldPoint> RectangleVertices(const WorldPoint& a, const WorldPoint& b);
 // The same corners in world hundredths, truncated toward zero.
 std::vector<Tavrik::IntPoint> RectangleFixedPoints(const std::vector<WorldPoint>& corners);

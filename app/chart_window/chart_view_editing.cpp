@@ -92,8 +92,7 @@ void CChartView::PlaceShapeCorner(float x, float y)
     }
     edit.selectedRows.clear();
     ShowInEditor(kNotices, 0);
-    edit.mode = kEditModeIdle;
-    edit.kind = kEditKindArea;
+    // The shape tool stays in hand: the next tap starts a new rectangle or circle in its place.
     chart.Invalidate(false);
 }
 

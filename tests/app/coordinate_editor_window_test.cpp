@@ -17,6 +17,12 @@
 namespace Tavrik::test {
 namespace {
 
+// World metres in the stores' hundredths, truncated toward zero as a notice's rectangle is kept.
+IntPoint Truncated(double x, double y)
+{
+    return {static_cast<std::int32_t>(std::trunc(x * 100)), static_cast<std::int32_t>(std::trunc(y * 100))};
+}
+
 class CoordinateEditorWindowTest : public EditWindowTest {
 protected:
     void SetUp() override
@@ -156,17 +162,19 @@ TEST_F(CoordinateEditorWindowTest, TwoTapsPlaceANoticesRectangleAndCircle)
         const QImage preview = Grab(kind == kEditKindRectangle ? "notice_rectangle_preview" : "notice_circle_preview");
         Tap(second);
         EXPECT_FALSE(View().firstCornerPlaced);
-        EXPECT_EQ(g_geometryEditState.kind, kEditKindArea);
-        EXPECT_EQ(g_geometryEditState.mode, kEditModeIdle);
+        // The tool stays: still appending a rectangle or circle.
+        EXPECT_EQ(g_geometryEditState.kind, kind);
+        EXPECT_EQ(g_geometryEditState.mode, kEditModeAppend);
         const AnnounceRecord* notice = FindAnnounceById(id);
         ASSERT_NE(notice, nullptr);
         const WorldPoint a = World(first), b = World(second);
         if (kind == kEditKindRectangle) {
             EXPECT_EQ(notice->vertices, RectangleFixedPoints(RectangleVertices(a, b)));
             ASSERT_EQ(notice->vertices.size(), 4u);
-            // (min x, min y), (min x, max y), (max x, max y), (max x, min y).
-            EXPECT_LT(notice->vertices[0].x, notice->vertices[2].x);
-            EXPECT_LT(notice->vertices[0].y, notice->vertices[1].y);
+            // The first tap is the top left on the screen, so the north-west corner: the ring runs
+            // (min x, min y), (max x, min y), (max x, max y), (min x, max y).
+            EXPECT_EQ(notice->vertices, (std::vector<IntPoint>{Truncated(a.x, b.y), Truncated(b.x, b.y),
+                                                               Truncated(b.x, a.y), Truncated(a.x, a.y)}));
             // The preview outlines the rectangle in black along its top edge.
             EXPECT_LT(Darkest(preview, {(first.x() + second.x()) / 2, first.y()}), 120);
         } else {
@@ -181,6 +189,28 @@ TEST_F(CoordinateEditorWindowTest, TwoTapsPlaceANoticesRectangleAndCircle)
             EXPECT_LT(Darkest(preview, {first.x(), first.y() - static_cast<int>(std::lround(radius))}), 120);
         }
         EXPECT_EQ(ToFixedPoints(g_geometryEditState.vertices).size(), notice->vertices.size());
+
+        // A third tap starts a new shape; the stored one stays until the fourth tap replaces it.
+        const std::vector<IntPoint> before = notice->vertices;
+        const QPoint third = c + QPoint(20, -50), fourth = c + QPoint(-40, 10);
+        Tap(third);
+        EXPECT_TRUE(View().firstCornerPlaced);
+        EXPECT_EQ(FindAnnounceById(id)->vertices, before);
+        Tap(fourth);
+        EXPECT_FALSE(View().firstCornerPlaced);
+        const WorldPoint p = World(third), q = World(fourth);
+        const std::vector<IntPoint>& after = FindAnnounceById(id)->vertices;
+        if (kind == kEditKindRectangle) {
+            EXPECT_EQ(after, (std::vector<IntPoint>{Truncated(q.x, q.y), Truncated(p.x, q.y), Truncated(p.x, p.y),
+                                                    Truncated(q.x, p.y)}));
+        } else {
+            ASSERT_EQ(after.size(), static_cast<std::size_t>(kCircleSteps + 1));
+            const double radius = std::hypot(fourth.x() - third.x(), fourth.y() - third.y());
+            for (const IntPoint& v : after) {
+                const QPoint at = Pixel({v.x / 100.0, v.y / 100.0});
+                EXPECT_NEAR(std::hypot(at.x() - third.x(), at.y() - third.y()), radius, 1.5);
+            }
+        }
     }
 }
 

@@ -90,9 +90,9 @@ TEST(CoordinateEdit, DeletingAndImportingKeepTheOrder)
 TEST(CoordinateEdit, RectangleAndCircleMakeTheirPolygons)
 {
     const std::vector<WorldPoint> corners = RectangleVertices({10.5, -3.25}, {-2.75, 8.999});
-    EXPECT_EQ(corners, (std::vector<WorldPoint>{{-2.75, -3.25}, {-2.75, 8.999}, {10.5, 8.999}, {10.5, -3.25}}));
+    EXPECT_EQ(corners, (std::vector<WorldPoint>{{-2.75, -3.25}, {10.5, -3.25}, {10.5, 8.999}, {-2.75, 8.999}}));
     EXPECT_EQ(RectangleFixedPoints(corners),
-              (std::vector<Tavrik::IntPoint>{{-275, -325}, {-275, 899}, {1050, 899}, {1050, -325}}));
+              (std::vector<Tavrik::IntPoint>{{-275, -325}, {1050, -325}, {1050, 899}, {-275, 899}}));
 
     ViewTransform view;
     view.width = 800;
