@@ -134,10 +134,15 @@ Node* Node::AttachToParent(Report* report) { return AttachAt(nullptr, report); }
 
 Node* Node::AddChildAt(Node* position, const std::string& name, std::int32_t kind, Report* report)
 {
-    // A known child answers only to its own kind: a "lat" element must not overwrite the "lat"
-    // attribute of a way point; it is kept as an unknown element instead.
-    for (const ChildEntry& known : KnownChildren())
-        if (known.kind == kind && EqualsNoCase(known.name, name)) return known.attach(*this, known, position, report);
+    // The first known child of that name answers whatever its kind, so a "lat" element fills a
+    // way point's "lat" attribute. Only where a child of the other kind stands already (the
+    // attribute came with the start tag) would that overwrite it: the element is then kept as an
+    // unknown one beside it, and nothing the file holds is lost.
+    for (const ChildEntry& known : KnownChildren()) {
+        if (!EqualsNoCase(known.name, name)) continue;
+        if (known.kind == kind || !IsPresent(known.name, known.kind)) return known.attach(*this, known, position, report);
+        break;
+    }
 
     if (report != nullptr && !HasExtensionsAncestor(this)) report->Message(this, kReportUnknownChild, name);
     Node* plain = Register<Node>(new PlainNode(this, name, kind));

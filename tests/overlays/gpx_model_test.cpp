@@ -142,7 +142,21 @@ TEST_F(GpxTest, MembersAndTheParserReachTheSameChildren)
     EXPECT_NE(WriteText(root).find("<desc>d</desc>"), std::string::npos);
 }
 
-TEST_F(GpxTest, AnElementNamedLikeAKnownAttributeIsKeptBesideTheAttribute)
+TEST_F(GpxTest, AnElementNamedLikeAKnownAttributeFillsIt)
+{
+    RecordingReport report;
+    gpx::GPX* root = ParseText("<gpx><wpt><lat>12.5</lat><LON>3</LON><name>n</name></wpt></gpx>", &report);
+    ASSERT_NE(root, nullptr);
+    const gpx::WPT* wpt = root->wpt.Items()[0];
+    EXPECT_EQ(wpt->lat.Value(), "12.5");
+    EXPECT_EQ(wpt->lon.Value(), "3");
+    EXPECT_EQ(wpt->Attributes().size(), 2u);
+    EXPECT_EQ(wpt->Elements().size(), 1u) << "only the name stays an element";
+    EXPECT_EQ(report.Count(gpx::kReportUnknownChild), 0);
+    EXPECT_NE(WriteText(wpt).find("<wpt lat=\"12.5\" lon=\"3\">"), std::string::npos) << WriteText(wpt);
+}
+
+TEST_F(GpxTest, AnElementNamedLikeAnAttributeAlreadyThereIsKeptBesideIt)
 {
     RecordingReport report;
     gpx::GPX* root = ParseText("<gpx><wpt lat=\"1.5\" lon=\"2\"><lat>12.5</lat><LON>3</LON></wpt></gpx>", &report);
@@ -207,7 +221,7 @@ TEST_F(GpxTest, ValueClassesCheckTheirText)
     };
     for (const auto& c : cases) {
         RecordingReport report;
-        // The known child answers only to its own kind ("lat" and "lon" are attributes).
+        // "lat" and "lon" are attributes: asked for again by their own kind, the same node answers.
         const bool attribute = c.className == "lat" || c.className == "lon";
         gpx::Node* node = wpt->AddChild(c.className, attribute ? gpx::kAttribute : gpx::kElement, nullptr);
         node->SetValue(c.value);
