@@ -23,7 +23,7 @@ bool ExportRoutesToGpx(const std::u16string& path, const RouteRecord& route)
         rte.name.AttachToParent(nullptr)->SetValue(route.name);
         return rte.rtept;
     };
-    return ExportGpxPoints(path, route.vertices, routePoints,
+    return ExportGpxPoints(path, route.vertices, routePoints, SignificantDegreesText,
                            [&](gpx::WPT& wpt, std::size_t i) { SetLegDesc(wpt, route.legs, i); });
 }
 

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -22,19 +23,14 @@ constexpr double kFixedUnitsPerMetre = 100.0;
 // The charts' projection, in which the stores keep their vertices.
 const MercatorProjection& Projection() { return Tavrik::GetChartLibrary().Projection(); }
 
-// Degrees with exactly 8 digits after the point (about a millimetre), e.g. 118.60583333.
-std::string DegreesText(double degrees)
-{
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.8f", degrees);
-    return buffer;
-}
+// Room for any double in either form below.
+constexpr std::size_t kDegreesTextBytes = 48;
 
 gpx::List<gpx::WPT>& RootPoints(gpx::GPX& root) { return root.wpt; }
 
 bool ExportNumberedVertices(const std::u16string& path, const std::vector<Tavrik::IntPoint>& vertices)
 {
-    return ExportGpxPoints(path, vertices, RootPoints, [](gpx::WPT& wpt, std::size_t i) {
+    return ExportGpxPoints(path, vertices, RootPoints, FixedDegreesText, [](gpx::WPT& wpt, std::size_t i) {
         wpt.name.AttachToParent(nullptr)->SetValue(std::to_string(i + 1));
     });
 }
@@ -85,6 +81,29 @@ bool ImportVertices(const std::u16string& path, WorldPointList& points, nlohmann
 
 }  // namespace
 
+std::string FixedDegreesText(double degrees)
+{
+    char buffer[kDegreesTextBytes];
+    std::snprintf(buffer, sizeof buffer, "%.8f", degrees);
+    return buffer;
+}
+
+std::string SignificantDegreesText(double degrees)
+{
+    char buffer[kDegreesTextBytes];
+    std::snprintf(buffer, sizeof buffer, "%.8g", degrees);
+    if (std::strchr(buffer, 'e') == nullptr) return buffer;
+    // Within about 11 m of the equator or the prime meridian the general form turns to an
+    // exponent, which a GPX decimal may not hold: those degrees are written fixed to the same
+    // millimetre as the vertex lists, without trailing zeros.
+    std::snprintf(buffer, sizeof buffer, "%.8f", degrees);
+    std::size_t end = std::strlen(buffer);
+    while (buffer[end - 1] == '0') --end;
+    if (buffer[end - 1] == '.') --end;
+    const std::string text(buffer, end);
+    return text == "-0" ? "0" : text;
+}
+
 std::string FileNameForMessage(const std::string& path)
 {
     std::string name = path.substr(path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1);
@@ -100,7 +119,7 @@ std::string ReadErrorPosition(const gpx::GpxFileRead& read)
 }
 
 bool ExportGpxPoints(const std::u16string& path, const std::vector<Tavrik::IntPoint>& vertices,
-                     const std::function<gpx::List<gpx::WPT>&(gpx::GPX&)>& pointList,
+                     const std::function<gpx::List<gpx::WPT>&(gpx::GPX&)>& pointList, DegreesFormat degreesText,
                      const std::function<void(gpx::WPT&, std::size_t)>& fillPoint)
 {
     gpx::ReportCerr report;
@@ -115,8 +134,8 @@ bool ExportGpxPoints(const std::u16string& path, const std::vector<Tavrik::IntPo
         double latitude = 0;
         Projection().Inverse(vertices[i].x / kFixedUnitsPerMetre, vertices[i].y / kFixedUnitsPerMetre, longitude,
                              latitude);
-        wpt.lat.AttachToParent(&report)->SetValue(DegreesText(latitude));
-        wpt.lon.AttachToParent(&report)->SetValue(DegreesText(longitude));
+        wpt.lat.AttachToParent(&report)->SetValue(degreesText(latitude));
+        wpt.lon.AttachToParent(&report)->SetValue(degreesText(longitude));
         fillPoint(wpt, i);
     }
     const bool written = gpx::WriteGpxFile(Tavrik::WideToUtf8(path, Tavrik::kCodePageUtf8), root);
@@ -133,7 +152,7 @@ void SetLegDesc(gpx::WPT& wpt, const nlohmann::json& legs, std::size_t index)
 
 bool ExportRouteNodesToGpx(const std::u16string& path, const RouteRecord& route)
 {
-    return ExportGpxPoints(path, route.vertices, RootPoints,
+    return ExportGpxPoints(path, route.vertices, RootPoints, FixedDegreesText,
                            [&](gpx::WPT& wpt, std::size_t i) { SetLegDesc(wpt, route.legs, i); });
 }
 

@@ -36,11 +36,21 @@ namespace gpx {
 struct GpxFileRead;
 }
 
+// How an export writes degrees: the vertex lists with exactly 8 digits after the point
+// (118.60583333), the routes with 8 significant digits in the C library's general form
+// (118.60583), except that degrees the general form would write with an exponent (under 1e-4 in
+// magnitude, which a GPX decimal cannot hold) are written in the fixed form without its
+// trailing zeros.
+using DegreesFormat = std::string (*)(double degrees);
+std::string FixedDegreesText(double degrees);
+std::string SignificantDegreesText(double degrees);
+
 // The frame every export shares: a GPX 1.1 root with its namespace, version and creator; the
 // list that pointList gives (the root's "wpt", or a route's "rtept") gets one point per vertex,
-// in degrees, filled further by fillPoint; the file is written whole or not at all.
+// in degrees written by degreesText, filled further by fillPoint; the file is written whole or
+// not at all.
 bool ExportGpxPoints(const std::u16string& path, const std::vector<Tavrik::IntPoint>& vertices,
-                     const std::function<gpx::List<gpx::WPT>&(gpx::GPX&)>& pointList,
+                     const std::function<gpx::List<gpx::WPT>&(gpx::GPX&)>& pointList, DegreesFormat degreesText,
                      const std::function<void(gpx::WPT&, std::size_t)>& fillPoint);
 // The point's "desc" with leg index of legs in its "|" form; none when the leg is missing or null.
 void SetLegDesc(gpx::WPT& wpt, const nlohmann::json& legs, std::size_t index);

@@ -8,7 +8,11 @@
 #include "overlays/route_gpx_export.h"
 #include "overlays/route_gpx_import.h"
 #include "overlays/route_legs.h"
+#include "overlays/vertex_list_gpx.h"
 #include "store/chart_library.h"
+
+#include <cmath>
+#include <regex>
 
 #include <sys/resource.h>
 #include <signal.h>
@@ -103,6 +107,83 @@ TEST_F(RouteGpxExchangeTest, AnExportedRouteValidatesAndComesBackWithItsLegsAndU
     }
     EXPECT_EQ(back.legs, nlohmann::json::parse(
                              R"([{"maxv":12.5,"xte":30,"tgname":"吴淞口 №1"},{"maxv":8,"xte":0},{"maxv":0,"xte":0}])"));
+}
+
+// The "lat" and "lon" texts of every point of a written file, in order.
+std::vector<std::pair<std::string, std::string>> PointTexts(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    static const std::regex point(R"re(pt lat="([^"]*)" lon="([^"]*)")re");
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), point); it != std::sregex_iterator(); ++it)
+        texts.emplace_back((*it)[1], (*it)[2]);
+    return texts;
+}
+
+TEST_F(RouteGpxExchangeTest, RoutesWriteEightSignificantDigitsAndVertexListsEightDecimals)
+{
+    // Annapolis, and a point a metre or two off the equator and the prime meridian, where the
+    // general form of a number would turn to an exponent.
+    const std::vector<IntPoint> points{Fixed(118.60583333, 38.56583333), Fixed(0.00001, -0.00002)};
+    RouteRecord route;
+    route.name = "digits";
+    route.vertices = points;
+    const fs::path routeFile = folder_.Path() / "route.gpx";
+    const fs::path listFile = folder_.Path() / "list.gpx";
+    ASSERT_TRUE(ExportRoutesToGpx(Wide(routeFile), route));
+    ASSERT_TRUE(ExportRouteNodesToGpx(Wide(listFile), route));
+    const auto routeTexts = PointTexts(routeFile);
+    const auto listTexts = PointTexts(listFile);
+    ASSERT_EQ(routeTexts.size(), 2u);
+    ASSERT_EQ(listTexts.size(), 2u);
+
+    EXPECT_EQ(routeTexts[0], std::make_pair(std::string("38.565833"), std::string("118.60583")));
+    const std::regex eightDecimals(R"(-?\d+\.\d{8})");
+    const std::regex plainDecimal(R"(-?\d+(\.\d*[1-9])?)");
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        double longitude = 0, latitude = 0;
+        GetChartLibrary().Projection().Inverse(points[i].x / 100.0, points[i].y / 100.0, longitude, latitude);
+        const struct {
+            const std::string& text;
+            double degrees;
+        } numbers[] = {{routeTexts[i].first, latitude},
+                       {routeTexts[i].second, longitude},
+                       {listTexts[i].first, latitude},
+                       {listTexts[i].second, longitude}};
+        for (std::size_t n = 0; n < 4; ++n) {
+            const std::string& text = numbers[n].text;
+            const bool vertexList = n >= 2;
+            EXPECT_TRUE(std::regex_match(text, vertexList ? eightDecimals : plainDecimal)) << i << " " << text;
+            // Half a unit of the last digit written (and of the eighth decimal at least).
+            const double magnitude = std::fabs(numbers[n].degrees);
+            const double halfUnit =
+                vertexList || magnitude < 1e-4 ? 5e-9 : 0.5 * std::pow(10.0, std::floor(std::log10(magnitude)) - 7);
+            EXPECT_NEAR(std::strtod(text.c_str(), nullptr), numbers[n].degrees, halfUnit * 1.0001) << i << " " << text;
+            if (!vertexList && std::fabs(numbers[n].degrees) >= 1) {
+                // Eight significant digits: no more, and trailing zeros dropped.
+                std::string digits = text;
+                std::erase_if(digits, [](char c) { return c < '0' || c > '9'; });
+                EXPECT_LE(digits.size(), 8u) << text;
+            }
+        }
+    }
+
+    const fs::path schema = fs::path(TAVRIK_SHARED_DATA) / "gpx" / "gpx-1.1.xsd";
+    if (HaveTool("xmllint") && fs::exists(schema)) {
+        for (const fs::path& file : {routeFile, listFile}) {
+            const CommandResult check = RunCommand("xmllint --noout --schema " + Quote(schema) + " " + Quote(file));
+            EXPECT_EQ(check.status, 0) << check.output;
+        }
+    }
+    if (HaveTool("gpsbabel")) {
+        const CommandResult routeCsv = RunCommand("gpsbabel -r -i gpx -f " + Quote(routeFile) + " -o unicsv -F -");
+        // The route's longitude keeps 8 significant digits, the vertex list's 8 decimals.
+        EXPECT_NE(routeCsv.output.find("1,38.565833,118.605830,"), std::string::npos) << routeCsv.output;
+        EXPECT_NE(routeCsv.output.find("2,-0.000020,0.000010,"), std::string::npos) << routeCsv.output;
+        const CommandResult listCsv = RunCommand("gpsbabel -i gpx -f " + Quote(listFile) + " -o unicsv -F -");
+        EXPECT_NE(listCsv.output.find(",38.565833,118.605833"), std::string::npos) << listCsv.output;
+    }
 }
 
 TEST_F(RouteGpxExchangeTest, EveryImportedPointGetsItsOwnLegAndBadJsonIsTheDefault)
