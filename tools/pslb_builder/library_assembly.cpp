@@ -68,8 +68,32 @@ PatternFill FillOf(const SourceItem& item)
     return fill;
 }
 
-bool Convert(const SourceItem& item, std::unique_ptr<Symbol>& element, std::string& error)
+// The daymark symbols are outlines of the board's shape, drawn in magenta as every paper-chart aid
+// is in S-52 4.0 (editions 3.2 and 4.0 alike). The default source draws the squares light green and
+// the triangles light red whatever the daymark's own colours: a red square board or a green
+// triangle would show in the colour of the other side of the channel.
+struct ColourCorrection {
+    const char* name;
+    const char* colourRefs;
+};
+constexpr ColourCorrection kColourCorrections[] = {
+    {"DAYSQR01", "ACHMGD"}, {"DAYSQR21", "ACHMGD"}, {"DAYTRI01", "ACHMGD"},
+    {"DAYTRI05", "ACHMGD"}, {"DAYTRI21", "ACHMGD"}, {"DAYTRI25", "ACHMGD"},
+};
+
+SourceItem WithCorrectedColours(const SourceItem& item)
 {
+    SourceItem corrected = item;
+    if (item.kind != ItemKind::kSymbol) return corrected;
+    for (const ColourCorrection& correction : kColourCorrections) {
+        if (item.name == correction.name) corrected.colorRefs = correction.colourRefs;
+    }
+    return corrected;
+}
+
+bool Convert(const SourceItem& source, std::unique_ptr<Symbol>& element, std::string& error)
+{
+    const SourceItem item = WithCorrectedColours(source);
     StrokeList strokes;
     if (!ConvertVectors(item, strokes, error)) return false;
     element = MakeElement(item.kind);

@@ -59,11 +59,16 @@ std::size_t SymbolCommands(const std::string& text) {
     return count;
 }
 
-ServiceRule MakeRule(const LookupEntry& entry, const PresentationLibrary& library, bool& lacksSymbol) {
+ServiceRule MakeRule(const LookupEntry& entry, const PresentationLibrary& library, bool& lacksSymbol,
+                     bool& drawsNothing) {
     InstList list;
     ParseSyminsInstructions(entry.instruction, list);
+    // An empty instruction is S-52's own "draw nothing"; one whose every command names what the
+    // library lacks is not.
+    const bool named = entry.instruction.find_first_not_of(' ') != std::string::npos;
     // The parser drops a symbol the library lacks; the rest is checked here.
     std::erase_if(list, [](const std::unique_ptr<InstBS>& instruction) { return !ReferencesKnown(*instruction); });
+    drawsNothing = named && list.empty();
     lacksSymbol = static_cast<std::size_t>(std::count_if(list.begin(), list.end(), [](const auto& instruction) {
                       return IsSymbol(*instruction);
                   })) < SymbolCommands(entry.instruction);
@@ -126,8 +131,10 @@ ChartService::ChartService(const LookupTables& tables, const S57Dictionary& dict
     g_presentationLibrary = &library;
     tables_.ForEachEntry([this, &library](const LookupEntry& entry) {
         bool lacksSymbol = false;
-        rules_.emplace(entry.id, MakeRule(entry, library, lacksSymbol));
+        bool drawsNothing = false;
+        rules_.emplace(entry.id, MakeRule(entry, library, lacksSymbol, drawsNothing));
         if (lacksSymbol) lackingSymbol_.insert(entry.id);
+        if (drawsNothing) drawingNothing_.insert(entry.id);
     });
     g_presentationLibrary = previous;
 }
@@ -140,6 +147,10 @@ const LookupEntry* ChartService::Choose(LookupTableKind table, const std::string
     // rather than the fallback's question mark.
     if (usable && (entry == nullptr || entry->objectClass != objectClass))
         entry = tables_.Find(table, objectClass, attributes, dictionary_);
+    // An entry that names only what the library lacks would make its feature vanish: the
+    // feature takes the table's fallback, the question mark S-52 draws for what it cannot show.
+    if (entry != nullptr && drawingNothing_.contains(entry->id))
+        entry = tables_.Find(table, LookupTables::kFallbackClass, attributes, dictionary_);
     return entry;
 }
 

@@ -31,7 +31,8 @@ class ChartService {
 public:
     // Turns every look-up entry into its rule once; the library resolves the instruction names.
     // Instructions that name something the library lacks are left out of the rule; points pass
-    // over entries whose symbol the library lacks.
+    // over entries whose symbol the library lacks, and a feature whose entry is left with nothing
+    // to draw takes the table's fallback.
     ChartService(const LookupTables& tables, const S57Dictionary& dictionary, PresentationLibrary& library);
 
     // The reply records for a payload: the rules used, then the positions per feature.
@@ -50,6 +51,7 @@ private:
     const S57Dictionary& dictionary_;
     std::unordered_map<int, ServiceRule> rules_;  // by look-up entry id
     std::unordered_set<int> lackingSymbol_;       // entries with a symbol the library lacks
+    std::unordered_set<int> drawingNothing_;      // entries naming only what the library lacks
 };
 
 }  // namespace Tavrik::Standin

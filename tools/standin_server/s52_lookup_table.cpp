@@ -5,6 +5,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -50,6 +51,67 @@ constexpr ProcedureSwap kProcedureSwaps[] = {
     {"ACHARE", "CS(RESARE01)", "CS(RESTRN01)"},
     {"ACHARE", "CS(RESARE02)", "CS(RESTRN01)"},
 };
+
+// Entries of the default symbol file that S-52 4.0 gives otherwise, where the difference is one a
+// mariner would misread: the file names picture-only symbols for daymarks and a can buoy (the
+// service would then pass over them to a square board or the question mark, whatever the shape),
+// draws a tower conspicuous whatever CONVIS says, narrows traffic separation boundaries, and leaves
+// points without a body that S-52 4.0 gives a symbol. Each correction takes the place of the file's
+// entry with the same conditions, or stands beside the class's entries when the file has none.
+// Names are written in the file's own form ('%s'). An IHO library read from its DAI form needs none of them.
+struct EntryCorrection {
+    LookupTableKind table;
+    const char* objectClass;
+    const char* conditions;  // blank-separated, as the file writes each one
+    const char* instruction;
+    const char* text;  // the text command after the symbol, or empty
+    std::uint8_t displayPriority;
+    std::uint8_t radarFlag;
+    std::uint8_t displayCategory;
+    std::int32_t viewingGroup;
+};
+constexpr const char* kNameText = ";TE('%s','OBJNAM',2,1,2,'15110',-1,-1,CHBLK,21)";
+constexpr const char* kTowerText = ";TX(OBJNAM,3,2,2,'15110',1,-1,CHBLK,26)";
+constexpr EntryCorrection kEntryCorrections[] = {
+    {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP19", "SY(DAYSQR21)", kNameText, 7, 'O', 2, 27025},
+    {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP20", "SY(DAYSQR21)", kNameText, 7, 'O', 2, 27025},
+    {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP21", "SY(DAYSQR21)", kNameText, 7, 'O', 2, 27025},
+    {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP24", "SY(DAYTRI21)", kNameText, 7, 'O', 2, 27025},
+    {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP25", "SY(DAYTRI25)", kNameText, 7, 'O', 2, 27025},
+    {LookupTableKind::PaperPoints, "BOYSPP", "BOYSHP2", "SY(BOYCAN01)", kNameText, 8, 'O', 2, 27010},
+    {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 FUNCTN31", "SY(TOWERS05)", kTowerText, 4, 'O', 3, 32220},
+    {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 FUNCTN31 CONVIS1", "SY(TOWERS15)", kTowerText, 6, 'O', 2, 22220},
+    {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 FUNCTN31,33", "SY(TOWERS05)", kTowerText, 4, 'O', 3, 32220},
+    {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 FUNCTN31,33 CONVIS1", "SY(TOWERS15)", kTowerText, 6, 'O', 2, 22220},
+    {LookupTableKind::Lines, "TSSBND", "", "LS(DASH,4,TRFCD)", "", 7, 'O', 2, 25010},
+    {LookupTableKind::SimplifiedPoints, "LOGPON", "", "SY(FLTHAZ02)", "", 4, 'O', 3, 34050},
+    {LookupTableKind::PaperPoints, "LOGPON", "", "SY(FLTHAZ02)", "", 4, 'O', 3, 34050},
+    {LookupTableKind::SimplifiedPoints, "CHKPNT", "", "SY(CHKPNT01)", "", 4, 'S', 3, 32410},
+    {LookupTableKind::PaperPoints, "CHKPNT", "", "SY(CHKPNT01)", "", 4, 'S', 3, 32410},
+    {LookupTableKind::SimplifiedPoints, "CURENT", "", "SY(CURDEF01)", "", 5, 'O', 3, 33060},
+    {LookupTableKind::PaperPoints, "CURENT", "", "SY(CURDEF01)", "", 5, 'O', 3, 33060},
+    {LookupTableKind::SimplifiedPoints, "PRDARE", "", "SY(PRDINS02)", "", 4, 'O', 3, 32270},
+    {LookupTableKind::PaperPoints, "PRDARE", "", "SY(PRDINS02)", "", 4, 'O', 3, 32270},
+    {LookupTableKind::SimplifiedPoints, "SMCFAC", "", "SY(SMCFAC02)", "", 4, 'S', 3, 38210},
+    {LookupTableKind::PaperPoints, "SMCFAC", "", "SY(SMCFAC02)", "", 4, 'S', 3, 38210},
+    {LookupTableKind::SimplifiedPoints, "VEGATN", "", "SY(TREPNT04)", "", 3, 'S', 3, 32030},
+    {LookupTableKind::PaperPoints, "VEGATN", "", "SY(TREPNT04)", "", 3, 'S', 3, 32030},
+};
+
+std::vector<std::string> ConditionList(const char* text) {
+    std::vector<std::string> conditions;
+    std::string condition;
+    for (const char* c = text;; ++c) {
+        if (*c == ' ' || *c == '\0') {
+            if (!condition.empty()) conditions.push_back(condition);
+            condition.clear();
+            if (*c == '\0') break;
+        } else {
+            condition += *c;
+        }
+    }
+    return conditions;
+}
 
 constexpr PriorityName kCategories[] = {
     {"Displaybase", 1}, {"Standard", 2}, {"Other", 3}, {"Mariners", 4},
@@ -154,6 +216,7 @@ bool LookupTables::Load(const std::string& path) {
     const bool dai = path.ends_with(".dai") || path.ends_with(".DAI");
     if (!(dai ? LoadDai(path) : LoadXml(path))) return false;
     ApplyProcedureOverrides();
+    if (!dai) ApplyEntryCorrections();
     return true;
 }
 
@@ -199,6 +262,31 @@ void LookupTables::ApplyProcedureOverrides() {
         auto it = tables_[static_cast<std::size_t>(override.table)].find(override.objectClass);
         if (it == tables_[static_cast<std::size_t>(override.table)].end()) continue;
         for (LookupEntry& entry : it->second) entry.instruction = override.instruction;
+    }
+}
+
+void LookupTables::ApplyEntryCorrections() {
+    for (const EntryCorrection& correction : kEntryCorrections) {
+        LookupEntry corrected;
+        corrected.fileId = -1;
+        corrected.objectClass = correction.objectClass;
+        corrected.conditions = ConditionList(correction.conditions);
+        corrected.instruction = std::string(correction.instruction) + correction.text;
+        corrected.displayPriority = correction.displayPriority;
+        corrected.radarFlag = correction.radarFlag;
+        corrected.displayCategory = correction.displayCategory;
+        corrected.viewingGroup = correction.viewingGroup;
+        std::vector<LookupEntry>& entries = tables_[static_cast<std::size_t>(correction.table)][corrected.objectClass];
+        const auto same = std::find_if(entries.begin(), entries.end(), [&corrected](const LookupEntry& entry) {
+            return entry.conditions == corrected.conditions;
+        });
+        corrected.id = nextId_++;
+        if (same != entries.end()) {
+            *same = corrected;
+        } else {
+            entries.push_back(corrected);
+            ++entryCount_;
+        }
     }
 }
 

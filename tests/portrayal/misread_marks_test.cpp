@@ -1,0 +1,205 @@
+// Marks of the Chart 1 plates and the NOAA cell that were drawn so that a mariner would misread
+// them, probed in the pictures the render tool draws of the converted real cells: daymarks keep the
+// shape of their board (square, triangle point up, triangle point down) in the magenta of paper-chart
+// aids, a special-purpose can buoy is a can and not the unknown buoy's question mark, a log pond point
+// is not left out, a radio tower that is not conspicuous is drawn in the land's brown and not in
+// black, and a traffic separation boundary is the 1 mm wide dashed line of S-52.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/portrayal/converted_cells.h"
+#include "tests/portrayal/render_view_runner.h"
+#include "tests/portrayal/rendered_png.h"
+#include "tests/support/gui_application.h"
+
+namespace Tavrik {
+namespace {
+
+constexpr int kPictureSize = 200;
+// The Chart 1 plates are drawn at 1:14,000 with 96 dpi pixels; the NOAA daymarks at 1:5,000.
+constexpr int kPlateScale = 14000;
+constexpr int kHarbourScale = 5000;
+constexpr const char* kPlatePixelSize = "0.264583";
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb Split(std::uint32_t rgb) {
+    return {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF)};
+}
+
+// The day magenta of paper-chart aids and traffic features (CHMGD, TRFCD: C6 4D BB) and its
+// anti-aliased mixes with the pale sea and land; the light green the daymarks had is not of it.
+bool Magenta(Rgb c) { return c.r > c.g + 40 && c.b > c.g + 40; }
+// The full magenta of a line's body, not its anti-aliased edge.
+bool StrongMagenta(Rgb c) { return std::abs(c.r - 0xC6) < 30 && std::abs(c.g - 0x4D) < 30 && std::abs(c.b - 0xBB) < 30; }
+bool Black(Rgb c) { return c.r < 70 && c.g < 70 && c.b < 70; }
+// The day brown of land features (LANDF: 93 74 27) and its mixes with the pale land.
+bool Brown(Rgb c) { return c.r > c.b + 50 && c.g > c.b + 30 && c.r < 210 && c.r >= c.g; }
+
+struct Picture {
+    Image image;
+    ImageLock pixels;
+    int x = 0;  // the probed feature's pixel
+    int y = 0;
+
+    bool Inside(int px, int py) const { return px >= 0 && py >= 0 && px < image.Width() && py < image.Height(); }
+    Rgb At(int px, int py) const { return Split(TavrikTest::RgbAt(pixels, px, py)); }
+
+    // Pixels of the window [x+left, x+right] x [y+top, y+bottom] that `wanted` accepts.
+    int Count(int left, int right, int top, int bottom, const std::function<bool(Rgb)>& wanted) const {
+        int found = 0;
+        for (int py = y + top; py <= y + bottom; ++py)
+            for (int px = x + left; px <= x + right; ++px) found += Inside(px, py) && wanted(At(px, py)) ? 1 : 0;
+        return found;
+    }
+};
+
+enum class Board { Square, TriangleUp, TriangleDown, Unknown };
+
+const char* Name(Board board) {
+    switch (board) {
+        case Board::Square: return "square";
+        case Board::TriangleUp: return "triangle point up";
+        case Board::TriangleDown: return "triangle point down";
+        case Board::Unknown: break;
+    }
+    return "no magenta board";
+}
+
+// The daymark's board, from the magenta ink above its pivot: a square is as wide near its top as
+// lower down, a triangle point up much narrower, one point down much wider. The board takes the
+// upper 55 to 62 % of each symbol; its width is read at 10 % and 45 % of the ink's height.
+Board BoardShape(const Picture& picture) {
+    constexpr int kHalfWidth = 16;
+    constexpr int kAbove = 34;
+    constexpr int kBelow = 6;
+    std::map<int, std::pair<int, int>> rows;  // row to the leftmost and rightmost ink
+    for (int py = picture.y - kAbove; py <= picture.y + kBelow; ++py) {
+        for (int px = picture.x - kHalfWidth; px <= picture.x + kHalfWidth; ++px) {
+            if (!picture.Inside(px, py) || !Magenta(picture.At(px, py))) continue;
+            auto [it, added] = rows.try_emplace(py, px, px);
+            it->second.first = std::min(it->second.first, px);
+            it->second.second = std::max(it->second.second, px);
+        }
+    }
+    if (rows.size() < 8) return Board::Unknown;
+    const int top = rows.begin()->first;
+    const int height = rows.rbegin()->first - top + 1;
+    const auto span = [&rows](int row) {
+        const auto it = rows.lower_bound(row);
+        return it == rows.end() ? 0 : it->second.second - it->second.first + 1;
+    };
+    const double upper = span(top + height / 10);
+    const double lower = span(top + height * 45 / 100);
+    if (lower <= 0) return Board::Unknown;
+    const double ratio = upper / lower;
+    if (ratio < 0.6) return Board::TriangleUp;
+    if (ratio > 1.6) return Board::TriangleDown;
+    if (ratio > 0.75 && ratio < 1.33) return Board::Square;
+    return Board::Unknown;
+}
+
+// The longest vertical run of a line's full colour near the probe, over the columns of a few dashes.
+int LineThickness(const Picture& picture) {
+    constexpr int kColumns = 24;
+    constexpr int kRows = 10;
+    int thickest = 0;
+    for (int px = picture.x - kColumns; px <= picture.x + kColumns; ++px) {
+        int run = 0;
+        for (int py = picture.y - kRows; py <= picture.y + kRows; ++py) {
+            run = picture.Inside(px, py) && StrongMagenta(picture.At(px, py)) ? run + 1 : 0;
+            thickest = std::max(thickest, run);
+        }
+    }
+    return thickest;
+}
+
+struct Probe {
+    const char* what;
+    bool noaa;  // else a Chart 1 plate
+    double lon, lat;
+    std::function<void(const Picture&)> check;
+};
+
+void ExpectBoard(const Picture& picture, Board wanted, const char* what) {
+    EXPECT_STREQ(Name(BoardShape(picture)), Name(wanted)) << what;
+}
+
+const std::vector<Probe>& Probes() {
+    static const std::vector<Probe> probes = {
+        {"page 248, DAYMAR TOPSHP 19", false, -5.09496, 15.04741,
+         [](const Picture& p) { ExpectBoard(p, Board::Square, "square board"); }},
+        {"page 248, DAYMAR TOPSHP 24", false, -5.092397, 15.04741,
+         [](const Picture& p) { ExpectBoard(p, Board::TriangleUp, "triangle point up"); }},
+        {"page 248, DAYMAR TOPSHP 25", false, -5.089785, 15.04741,
+         [](const Picture& p) { ExpectBoard(p, Board::TriangleDown, "triangle point down"); }},
+        // A red triangle (COLOUR 3,3) of the channel to Bay Bridge Marina.
+        {"US4MD81M, DAYMAR TOPSHP 24", true, -76.3386667, 38.9803333,
+         [](const Picture& p) { ExpectBoard(p, Board::TriangleUp, "red triangle"); }},
+        {"page 248, BOYSPP BOYSHP 2 CATSPM 19", false, -5.084574, 15.058749,
+         [](const Picture& p) {
+             EXPECT_EQ(p.Count(-20, 20, -25, 8, Magenta), 0) << "the unknown buoy's question mark is drawn";
+             EXPECT_GE(p.Count(-20, 20, -25, 8, Black), 20) << "the can buoy is not drawn";
+         }},
+        {"page 246, LOGPON point", false, -5.020504, 15.094289,
+         [](const Picture& p) {
+             const Rgb ground = p.At(p.x + 30, p.y + 30);
+             const auto inked = [ground](Rgb c) {
+                 return std::abs(c.r - ground.r) + std::abs(c.g - ground.g) + std::abs(c.b - ground.b) > 60;
+             };
+             EXPECT_GE(p.Count(-12, 12, -12, 12, inked), 10) << "the log pond point is not drawn";
+         }},
+        {"page 241, LNDMRK CATLMK 17 FUNCTN 31 CONVIS 2", false, -5.040725, 15.107213,
+         [](const Picture& p) {
+             EXPECT_GE(p.Count(-10, 10, -16, 6, Brown), 10) << "the radio tower is not drawn in the land's brown";
+             EXPECT_EQ(p.Count(-10, 10, -16, 6, Black), 0) << "the radio tower is drawn conspicuous";
+         }},
+        {"page 245, TSSBND", false, -5.06285, 15.08119,
+         [](const Picture& p) { EXPECT_GE(LineThickness(p), 3) << "the boundary is narrower than 1 mm"; }},
+    };
+    return probes;
+}
+
+TEST(MisreadMarks, ChartOnePlatesAndTheNoaaCellDrawTheMarksAsS52Does) {
+    const auto chart1 = TavrikTest::Chart1Cells();
+    const auto noaa = TavrikTest::NoaaCells();
+    if (chart1.empty() || noaa.empty()) GTEST_SKIP() << "the real cells, the stand-in or the converter's tables are missing";
+    Tavrik::testing::EnsureGuiApplication();
+    std::vector<std::string> arguments;
+    std::vector<std::filesystem::path> outputs;
+    for (std::size_t i = 0; i < Probes().size(); ++i) {
+        const Probe& probe = Probes()[i];
+        const std::string where = std::to_string(probe.lon) + "," + std::to_string(probe.lat);
+        outputs.push_back(TavrikTest::RenderViewsFolder() / ("misread_marks_" + std::to_string(i) + ".png"));
+        arguments.push_back("--data " + (probe.noaa ? noaa : chart1).string() + " --center " + where + " --scale " +
+                            std::to_string(probe.noaa ? kHarbourScale : kPlateScale) + " --size " +
+                            std::to_string(kPictureSize) + "x" + std::to_string(kPictureSize) +
+                            " --pixel-size " + kPlatePixelSize +
+                            " --category all --boundaries symbolized --points paper --no-date-filter --probe " + where +
+                            " --out " + outputs.back().string());
+    }
+    const auto runs = TavrikTest::RunRenderViews(arguments);
+    for (std::size_t i = 0; i < Probes().size(); ++i) {
+        const Probe& probe = Probes()[i];
+        SCOPED_TRACE(std::string(probe.what) + ", see " + outputs[i].string());
+        ASSERT_TRUE(runs[i].ok) << runs[i].output;
+        const auto probed = TavrikTest::ProbedPixels(runs[i].output);
+        ASSERT_EQ(probed.size(), 1u) << runs[i].output;
+        Picture picture;
+        ASSERT_TRUE(TavrikTest::LoadRenderedPng(outputs[i], picture.image, picture.pixels));
+        picture.x = probed[0].x;
+        picture.y = probed[0].y;
+        probe.check(picture);
+    }
+}
+
+}  // namespace
+}  // namespace Tavrik
