@@ -10,6 +10,7 @@
 
 #include "editing/correction_snap_link.h"
 #include "editing/identify_search.h"
+#include "core/view_transform.h"
 #include "editing/vertex_snap_index.h"
 #include "overlays/correction_snap_reader.h"
 #include "overlays/correction_store.h"
@@ -232,6 +233,34 @@ TEST_F(RealCells, TheCellToIndexIsTheTopmostUnderTheCursor)
 }  // namespace
 
 namespace {
+
+// The view's lowest item is snapped to like any other. Base maps are auxiliary charts, which are
+// never the cell to index; the lowest chart cell of a view is its smallest-scale chart, and of a
+// view of one chart that chart: passing it over would leave such a view without snapping.
+TEST_F(RealCells, AViewOfOneChartSnapsToThatChart)
+{
+    const IntRect box = Extent("US4MD81M");
+    ViewTransform view;
+    view.width = 800;
+    view.height = 600;
+    view.snap = false;
+    view.resolution = 1.0 / (20000 * 0.0002);  // 1:20,000 at 0.2 mm pixels
+    view.CenterOn((box.minX / 2.0 + box.maxX / 2.0) / 100, (box.minY / 2.0 + box.maxY / 2.0) / 100);
+    std::vector<const Tavrik::CellEntry*> items;
+    library_.CellsForView(view, 0.2f, items);
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(items.front()->name, "US4MD81M");
+
+    const auto& contours = ObjectsOf("US4MD81M", "DEPCNT");
+    ASSERT_FALSE(contours.empty());
+    const IntPoint vertex = contours.front().geometry.Get().Points()[0];
+    const IntPoint cursor{vertex.x + 30, vertex.y - 40};
+    EXPECT_EQ(VertexSnapIndex::IndexUnderCursor(state_, library_, items, cursor), "US4MD81M");
+    const SnapResult result = Snap("US4MD81M", cursor);
+    EXPECT_TRUE(result.snapped);
+    EXPECT_LE(std::hypot(result.point.x * 100 - cursor.x, result.point.y * 100 - cursor.y), 50.0 + 1e-9)
+        << "at least as near as the contour's end point";
+}
 
 TEST_F(RealCells, AMouseMoveIndexesEveryCellUnderTheCursorOnce)
 {
