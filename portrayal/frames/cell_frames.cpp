@@ -17,6 +17,7 @@
 #include "presentation/display_settings.h"
 #include "store/cell_quadtree.h"
 #include "store/chart_library.h"
+#include "store/data_source.h"
 #include "store/oec_cell_store.h"
 
 namespace Tavrik {
@@ -101,7 +102,15 @@ void Chart::DrawCellFrames(const ViewTransform& snapshot, const std::set<const C
         IntPoint label;
         bool first = true;
         bool outlined = false;
-        if (!tiny && entry->kind == kCellKindOec) {
+        if (!tiny && entry->kind != kCellKindOec) {
+            // An auxiliary chart keeps its coverage outline in its store; without one, its extent.
+            DataSource* source = GetChartLibrary().OpenOdeSource(entry->name);
+            if (source != nullptr && source->LoadCoverageGeometry(g_drawGeometry) && g_drawGeometry.PointCount() > 0) {
+                ThinDrawGeometryInPlace();
+                StrokeDrawGeometry(*renderer, color, width, label, first);
+                outlined = true;
+            }
+        } else if (!tiny) {
             OECFile* cell = OpenPassCell(*entry);
             if (cell != nullptr) {
                 static OECFile::Feature feature;

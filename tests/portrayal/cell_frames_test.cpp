@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +15,12 @@
 #include "portrayal/labels/text_style.h"
 #include "portrayal/view/chart.h"
 #include "portrayal/view/pixel_size.h"
+#include "core/shape_ref.h"
+#include "portrayal/draw_lists/pixel_transform.h"
 #include "store/chart_library.h"
+#include "store/data_source.h"
+#include "store/sqlite_base.h"
+#include "tests/portrayal/render_view_runner.h"
 #include "tests/portrayal/symbol_fixture.h"
 #include "tests/store/chart_test_support.h"
 #include "tests/support/temp_folder.h"
@@ -169,6 +175,58 @@ TEST_F(CellFrames, NamesFromThirtyMillimetresEitherWay) {
     chart.cellNames = false;
     Draw(entries, {});
     for (const auto& c : cases) EXPECT_EQ(InkAround(c.entry, 2, 20).name, 0) << c.entry.name;
+}
+
+// An auxiliary chart of the data folder whose store holds a coverage outline (world metres).
+void WriteAuxiliaryChart(const std::filesystem::path& file, const std::vector<IntPoint>& ringMetres) {
+    DataSource store;
+    ASSERT_TRUE(store.Create(file.string()));
+    ASSERT_TRUE(store.SetMetaExtent({0, 0, 1, 1}));
+    std::vector<IntPoint> ring;
+    for (const IntPoint& p : ringMetres) ring.push_back({p.x * 100, p.y * 100});
+    std::vector<std::uint8_t> blob;
+    ShapeRef{kShapeAreas, static_cast<std::int32_t>(ring.size()), 0, nullptr, ring.data()}.Serialize(blob);
+    SqliteStatement update = store.PrepareStatement("UPDATE TAVRIK_REGISTRY SET RESERVED2=? WHERE NAME='TAVRIK_META'");
+    ASSERT_TRUE(update.BindBlob(1, blob));
+    ASSERT_TRUE(update.StepDone());
+    update.Finalize();
+    store.Close();
+}
+
+TEST_F(CellFrames, AnAuxiliaryChartIsOutlinedByItsCoverageAndNamedAtItsLeftmostVertex) {
+    // A triangle in the lower-left half of its 40 x 40 mm extent; a second chart without outline.
+    CellEntry triangle = Entry("TRIANGLE", -45, -45, 40, 40);
+    triangle.kind = kCellKindOde;
+    const auto mm = [](double v) { return static_cast<std::int32_t>(v * kMm); };
+    WriteAuxiliaryChart(folder.Path() / "TRIANGLE.ode", {{mm(-45), mm(-5)}, {mm(-45), mm(-45)}, {mm(-5), mm(-45)}});
+    CellEntry plain = Entry("PLAIN", 5, 5, 40, 40);
+    plain.kind = kCellKindOde;
+    WriteAuxiliaryChart(folder.Path() / "PLAIN.ode", {});
+    chart.cellNames = true;
+    g_passTransform.Setup(view, 0);
+    Draw({triangle, plain}, {"TRIANGLE"});
+    image.GetImage().SavePng(TavrikTest::RenderViewsFolder().string() + "/cell_frames_auxiliary.png");
+
+    // The triangle's three sides are drawn, the extent's far corner is not.
+    const IntPoint upperLeft = view.WorldToScreen(mm(-45), mm(-5));
+    const IntPoint lowerRight = view.WorldToScreen(mm(-5), mm(-45));
+    const IntPoint diagonal{(upperLeft.x + lowerRight.x) / 2, (upperLeft.y + lowerRight.y) / 2};
+    const auto inkAt = [&](const IntPoint& p) {
+        CellEntry probe = Entry("", 0, 0, 0, 0);
+        double x = 0, y = 0;
+        view.ScreenToWorld(p.x, p.y, x, y);
+        probe.extent[0] = probe.extent[2] = x;
+        probe.extent[1] = probe.extent[3] = y;
+        return InkAround(probe, 2).brown;
+    };
+    EXPECT_GT(inkAt(diagonal), 0) << "the hypotenuse";
+    EXPECT_GT(inkAt({upperLeft.x, diagonal.y}), 0) << "the west side";
+    EXPECT_EQ(inkAt({lowerRight.x, upperLeft.y}), 0) << "the extent's north-east corner";
+    EXPECT_EQ(inkAt({(upperLeft.x + lowerRight.x) / 2, upperLeft.y}), 0) << "the extent's north side";
+    // The name hangs from the outline's leftmost (and then topmost) vertex, the north-west one.
+    EXPECT_GT(InkAround(Entry("", -45, -12, 15, 7), 0).name, 0);
+    // A store without an outline is framed by its extent.
+    EXPECT_GT(InkAround(plain).green, 4 * 140);
 }
 
 }  // namespace
