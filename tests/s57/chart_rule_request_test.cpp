@@ -47,6 +47,15 @@ constexpr std::int32_t kBERTHS = 10;
 constexpr std::int32_t kLNDELV = 72;
 constexpr std::int32_t kOBJNAM = 116;
 constexpr std::int32_t kELEVAT = 90;
+constexpr std::int32_t kBOYSPP = 19;
+constexpr std::int32_t kDAYMAR = 39;
+constexpr std::int32_t kLNDMRK = 74;
+constexpr std::int32_t kLOGPON = 80;
+constexpr std::int32_t kCATLMK = 35;
+constexpr std::int32_t kCATSPM = 66;
+constexpr std::int32_t kCONVIS = 83;
+constexpr std::int32_t kFUNCTN = 94;
+constexpr std::int32_t kTOPSHP = 171;
 constexpr std::int32_t kUnknownClass = 9999;
 
 // CS procedure numbers of the instruction model.
@@ -477,6 +486,32 @@ TEST_F(NamedRules, PointsGetASymbolTheLibraryHasAndLaterCorrectionsWin) {
     EXPECT_NE(std::find(anchorage.begin(), anchorage.end(), "LC:ACHARE51"), anchorage.end());
     EXPECT_NE(std::find(anchorage.begin(), anchorage.end(), "CS:" + std::to_string(kCsRESTRN)), anchorage.end());
     EXPECT_EQ(std::find(anchorage.begin(), anchorage.end(), "CS:" + std::to_string(kCsRESARE)), anchorage.end());
+}
+
+TEST_F(NamedRules, MarksTheFileWouldHaveMisdrawnTakeS52Entries) {
+    // Daymarks by their board's shape (the file names coloured bitmaps), a special-purpose can buoy,
+    // a radio tower that is conspicuous only when CONVIS says so, and a log pond point whose S-52
+    // symbol the default library lacks: the question mark rather than nothing.
+    const auto rules = Ask({{RuleGroup::Points, kDAYMAR, {{kTOPSHP, "24"}, {kCOLOUR, "3,3"}, {kCOLPAT, "6"}}},
+                            {RuleGroup::Points, kDAYMAR, {{kTOPSHP, "25"}}},
+                            {RuleGroup::Points, kDAYMAR, {{kTOPSHP, "19"}, {kCOLOUR, "4,4"}, {kCOLPAT, "6"}}},
+                            {RuleGroup::Points, kBOYSPP, {{kBOYSHP, "2"}, {kCATSPM, "19"}}},
+                            {RuleGroup::Points, kLNDMRK, {{kCATLMK, "17"}, {kFUNCTN, "31"}, {kCONVIS, "2"}}},
+                            {RuleGroup::Points, kLNDMRK, {{kCATLMK, "17"}, {kFUNCTN, "31"}, {kCONVIS, "1"}}},
+                            {RuleGroup::Points, kLOGPON, {}}});
+    ASSERT_EQ(rules[kPoints].size(), 14u);
+    const auto symbol = [&rules](std::size_t rule) {
+        const Names& names = rules[kPoints][rule];
+        return names.empty() ? std::string() : names.front();
+    };
+    EXPECT_EQ(symbol(1), "SY:DAYTRI21");
+    EXPECT_EQ(symbol(3), "SY:DAYTRI25");
+    EXPECT_EQ(symbol(5), "SY:DAYSQR21");
+    EXPECT_EQ(symbol(7), "SY:BOYCAN01");
+    EXPECT_EQ(symbol(9), "SY:TOWERS05");
+    EXPECT_EQ(symbol(11), "SY:TOWERS15");
+    EXPECT_EQ(symbol(12), "SY:QUESMRK1");
+    EXPECT_EQ(symbol(13), "SY:QUESMRK1");
 }
 
 // With the IHO library's DAI file the service answers that library's own look-up tables: texts
