@@ -79,8 +79,13 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 # Started through the menu entry by the desktop's launcher, which finds `Exec=vostrafel` on PATH.
+# The program gets an instance lock of its own and a service port where nothing answers, so that
+# a program already running on this machine (a developer's, another test's under the same user)
+# neither keeps it from starting nor answers it.
+no_service_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 launch() {
   env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+    TAVRIK_INSTANCE_LOCK="$home/instance.lock" TAVRIK_SERVICE_PORT="$no_service_port" \
     ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
     "${as_user[@]}" gio launch "$entry" || fail "the desktop's launcher refused the menu entry"
 }

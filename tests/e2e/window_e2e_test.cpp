@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "store/sqlite_base.h"
+#include "tests/net/standin_process.h"
 
 // Last: Xlib's macros (Status, None, Bool ...) break the headers above.
 #include <X11/Xatom.h>
@@ -93,28 +95,30 @@ void SendCloseRequest(Display* display, Window window)
     XFlush(display);
 }
 
-// The program in a folder of its own (it keeps its settings beside itself), with the stand-in on
-// the program's default address serving the road map's tiles (when one runs there already,
-// that one does).
+// The program in a folder of its own (it keeps its settings beside itself), with a stand-in of
+// its own on a free port serving the road map's tiles, and an instance lock of its own: a
+// program already running on this machine, a user's or another test's, neither keeps this one
+// from starting nor answers its requests.
 class RunningProgram {
 public:
-    RunningProgram() : folder_(fs::temp_directory_path() / ("tavrik-e2e-" + std::to_string(getpid())))
+    RunningProgram()
+        : folder_(fs::temp_directory_path() / ("tavrik-e2e-" + std::to_string(getpid()))),
+          standin_(StandinArguments(folder_))
     {
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         const fs::path program = folder_ / "vostrafel";
         fs::copy_file(TAVRIK_PROGRAM, program);
-        std::string standinPath = TAVRIK_STANDIN;
-        std::string port = "--port";
-        std::string portNumber = "8089";
-        std::string dataOption = "--data";
-        std::string data = (folder_ / "standin-data").string();
-        char* standinArgv[] = {standinPath.data(), port.data(), portNumber.data(), dataOption.data(), data.data(),
-                               nullptr};
-        if (posix_spawn(&standin_, standinArgv[0], nullptr, nullptr, standinArgv, environ) != 0) standin_ = -1;
+        if (!standin_.Started()) return;
         std::string path = program.string();
         char* argv[] = {path.data(), nullptr};
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+        std::vector<std::string> variables = {"TAVRIK_SERVICE_PORT=" + std::to_string(standin_.Port()),
+                                              "TAVRIK_INSTANCE_LOCK=" + (folder_ / "instance.lock").string()};
+        std::vector<char*> environment;
+        for (std::string& variable : variables) environment.push_back(variable.data());
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            if (!Overridden(*variable, variables)) environment.push_back(*variable);
+        }
+        environment.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environment.data()) != 0) pid_ = -1;
     }
     ~RunningProgram()
     {
@@ -122,14 +126,11 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        if (standin_ > 0) {
-            kill(standin_, SIGTERM);
-            waitpid(standin_, nullptr, 0);
-        }
+        standin_.Kill();
         fs::remove_all(folder_);
     }
 
-    bool Started() const noexcept { return pid_ > 0 && standin_ > 0; }
+    bool Started() const noexcept { return pid_ > 0 && standin_.Started(); }
 
     // Waits for the main window to show the road map; its last screenshot in `shot`.
     Window WaitForRoadMap(Display* display, QImage& shot) const
@@ -169,8 +170,24 @@ public:
     }
 
 private:
+    static bool Overridden(const std::string& variable, const std::vector<std::string>& ours)
+    {
+        for (const std::string& own : ours) {
+            if (variable.compare(0, own.find('=') + 1, own, 0, own.find('=') + 1) == 0) return true;
+        }
+        return false;
+    }
+
+    // Makes the program's folder first: the stand-in keeps its storage inside it.
+    static std::vector<std::string> StandinArguments(const fs::path& folder)
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        return {"--data", (folder / "standin-data").string()};
+    }
+
     fs::path folder_;
-    pid_t standin_ = -1;
+    Tavrik::Testing::StandinProcess standin_;
     pid_t pid_ = -1;
 };
 
