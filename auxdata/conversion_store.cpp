@@ -4,6 +4,7 @@
 
 #include "auxdata/ansi_text.h"
 #include "auxdata/conversion_exchange.h"
+#include "auxdata/dataset_name.h"
 #include "cloud/workspace_session.h"
 #include "core/file_system.h"
 #include "core/reader.h"
@@ -25,6 +26,7 @@ std::string ConversionTempName(const std::string& chartName) { return kTempPrefi
 
 std::string PrepareConversionStore(const std::string& chartName, ConversionRequest& request)
 {
+    if (std::string refusal = DatasetNameRefusal(chartName); !refusal.empty()) return refusal;
     if (FileExists(StorePath(chartName)) || GetChartLibrary().HasCell(chartName))
         return AnsiText("已存在数据集" + chartName + "!");
     const std::string temp = ConversionTempName(chartName);

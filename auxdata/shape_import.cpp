@@ -6,6 +6,7 @@
 #include "auxdata/shape_import.h"
 
 #include "auxdata/ansi_text.h"
+#include "auxdata/dataset_name.h"
 #include "auxdata/epsg_table.h"
 #include "auxdata/projection.h"
 #include "auxdata/shape_attributes.h"
@@ -140,6 +141,10 @@ DataLayer* ImportShapes(DataSource& store, const std::string& shapefilePath, boo
         return nullptr;
     };
     const AttributeTable table = OpenTable(PathWithoutExtension(shapefilePath) + ".dbf");
+    if (withAttributes && !table) {
+        if (HasAttributeTable(shapefilePath)) return refuse(ShapeFileDamage::kTableUnreadable, -1);
+        counts.tableMissing = true;
+    }
     ShapeAttributes attributes(withAttributes ? table.get() : nullptr);
     if (!attributes.IsWhole()) return refuse(ShapeFileDamage::kTableDamaged, -1);
     if (withAttributes && table && DBFGetRecordCount(table.get()) < records)
@@ -176,6 +181,7 @@ std::string DamageMessage(const ShapeImportReport& report, const std::string& sh
         return AnsiText("Shape file已损坏，第" + std::to_string(report.damagedRecord + 1) + "条记录无法读取:") +
                AnsiText(shapefilePath);
     case ShapeFileDamage::kTableDamaged: return AnsiText("属性表已损坏，记录不完整:") + AnsiText(table);
+    case ShapeFileDamage::kTableUnreadable: return AnsiText("属性表已损坏，无法读取:") + AnsiText(table);
     case ShapeFileDamage::kTableShort:
         return AnsiText("属性表只有" + std::to_string(report.damagedRecord) + "条记录，少于图形数:") + AnsiText(table);
     case ShapeFileDamage::kNone: break;
@@ -185,13 +191,9 @@ std::string DamageMessage(const ShapeImportReport& report, const std::string& sh
 
 }  // namespace
 
-bool IsValidDatasetName(const std::string& name) {
-    if (name.empty() || name.find("..") != std::string::npos) return false;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || IsPathSeparator(static_cast<char16_t>(byte))) return false;
-    }
-    return true;
+bool HasAttributeTable(const std::string& shapefilePath) {
+    const std::string base = PathWithoutExtension(shapefilePath);
+    return FileExists(base + ".dbf") || FileExists(base + ".DBF");
 }
 
 DataLayer* ImportShapeRecords(DataSource& store, const std::string& shapefilePath, bool regularMercator,
@@ -215,10 +217,8 @@ bool CExchanger::ImportShapefile(const std::string& shapefilePath, const std::st
         message = AnsiText(hasIndex ? "无法打开Shape file:" : "缺少索引文件shx，无法打开Shape file:") + AnsiText(shapefilePath);
         return false;
     }
-    if (!IsValidDatasetName(datasetName)) {
-        message = AnsiText("数据集名称无效（不能为空，不能含有路径分隔符、“..”或控制字符）:" + datasetName);
-        return false;
-    }
+    message = DatasetNameRefusal(datasetName);
+    if (!message.empty()) return false;
     const std::string storePath = GetDataFolder() + datasetName + kStoreExtension;
     if (FileExists(storePath)) {
         message = AnsiText("已存在数据集" + datasetName + "!");

@@ -21,6 +21,9 @@ enum class ShapeFileDamage {
     kTableDamaged,
     // The ".dbf" holds fewer records than the ".shp" has shapes.
     kTableShort,
+    // A ".dbf" is there but its header cannot be read (it runs past the file, or its records
+    // have no length): the table would otherwise be left out as if there were none.
+    kTableUnreadable,
 };
 
 // What an import left out, for the dialog to tell.
@@ -34,11 +37,13 @@ struct ShapeImportReport {
     // Set when the import was refused for damaged input; `damagedRecord` is the record concerned.
     ShapeFileDamage damage = ShapeFileDamage::kNone;
     std::int32_t damagedRecord = -1;
+    // Set by the import with attributes when the shapefile has no ".dbf": it imported without
+    // attribute fields.
+    bool tableMissing = false;
 };
 
-// Whether a dataset name can name a store in the data folder: not empty, no folder separator,
-// no "..", no control character.
-bool IsValidDatasetName(const std::string& name);
+// Whether the shapefile has a ".dbf" beside it (either case of the extension, as shapelib looks).
+bool HasAttributeTable(const std::string& shapefilePath);
 
 // The import object the import dialog holds; it keeps no state between imports.
 class CExchanger {

@@ -22,12 +22,15 @@ std::optional<double> ParseCoordinateText(const std::string& text)
     return value;
 }
 
-std::optional<std::pair<double, double>> PointInWorldMetres(const gpx::WPT& point)
+PointCoordinates PointInWorldMetres(const gpx::WPT& point, std::pair<double, double>& world)
 {
+    constexpr double kLatitudeLimit = 90.0;
+    constexpr double kLongitudeLimit = 180.0;
     const auto longitude = ParseCoordinateText(point.lon.Value());
     const auto latitude = ParseCoordinateText(point.lat.Value());
-    if (!longitude || !latitude) return std::nullopt;
-    std::pair<double, double> world;
+    if (!longitude || !latitude) return PointCoordinates::kNotNumbers;
+    if (std::fabs(*latitude) > kLatitudeLimit || std::fabs(*longitude) > kLongitudeLimit)
+        return PointCoordinates::kOutOfRange;
     Tavrik::GetChartLibrary().Projection().Forward(*longitude, *latitude, world.first, world.second);
-    return world;
+    return PointCoordinates::kValid;
 }

@@ -14,6 +14,15 @@ class WPT;
 // the imports rather than placed at 0.
 std::optional<double> ParseCoordinateText(const std::string& text);
 
-// The point's "lat" and "lon" projected to world coordinates (metres of Mercator on the WGS-84
-// ellipsoid, x then y) with the charts' projection; nothing when either is no number.
-std::optional<std::pair<double, double>> PointInWorldMetres(const gpx::WPT& point);
+// What the imports found in a point's "lat" and "lon".
+enum class PointCoordinates {
+    kValid,
+    kNotNumbers,  // either is no number
+    // A latitude beyond ±90° or a longitude beyond ±180°: no place on the earth, which the
+    // projection would otherwise clamp to the edge of the world without a word.
+    kOutOfRange,
+};
+
+// The point's "lat" and "lon" checked and, when valid, projected to world coordinates (metres of
+// Mercator on the WGS-84 ellipsoid, x then y) with the charts' projection.
+PointCoordinates PointInWorldMetres(const gpx::WPT& point, std::pair<double, double>& world);

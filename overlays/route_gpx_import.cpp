@@ -4,6 +4,7 @@
 
 #include "core/code_page.h"
 #include "overlays/coordinate_text.h"
+#include "overlays/gpx_import_limits.h"
 #include "overlays/gpx/gpx_file.h"
 #include "overlays/gpx/report.h"
 #include "overlays/route_legs.h"
@@ -20,19 +21,20 @@ struct PathPoints {
     nlohmann::json legs = nlohmann::json::array();
 };
 
-// The way points of a route or segment with one leg each; points without numeric coordinates are
-// counted in skipped and left out together with their legs.
-PathPoints ReadPoints(const std::vector<gpx::WPT*>& points, bool barForm, int& skipped)
+// The way points of a route or segment with one leg each; points without numeric coordinates or
+// with coordinates beyond the earth are counted and left out together with their legs.
+PathPoints ReadPoints(const std::vector<gpx::WPT*>& points, bool barForm, RouteImportResult& result)
 {
     PathPoints path;
     path.vertices.reserve(points.size());
     for (const gpx::WPT* point : points) {
-        const auto world = PointInWorldMetres(*point);
-        if (!world) {
-            ++skipped;
+        std::pair<double, double> world;
+        const PointCoordinates coordinates = PointInWorldMetres(*point, world);
+        if (coordinates != PointCoordinates::kValid) {
+            ++(coordinates == PointCoordinates::kNotNumbers ? result.pointsSkipped : result.pointsOutOfRange);
             continue;
         }
-        path.vertices.push_back(Tavrik::WorldToFixed(world->first, world->second));
+        path.vertices.push_back(Tavrik::WorldToFixed(world.first, world.second));
         const std::string& desc = point->desc.Value();
         path.legs.push_back(barForm ? ParseGpxLeg(desc) : ParseTrackLeg(desc));
     }
@@ -46,6 +48,10 @@ public:
     // False when the user chose to stop.
     bool Import(const std::string& name, const std::vector<gpx::WPT*>& points, bool barForm)
     {
+        if (name.size() > kMaxGpxTextBytes || !PointsFitTheLimits(points, 0)) {
+            ++result.routesTooLarge;
+            return true;
+        }
         std::u16string key = Tavrik::FromUtf8(name);
         std::int32_t id = FindRouteByName(key);
         if (id < 0) {
@@ -55,7 +61,7 @@ public:
             if (action == DuplicateAction::kStop) return false;
             if (action == DuplicateAction::kSkip) return true;
         }
-        PathPoints path = ReadPoints(points, barForm, result.pointsSkipped);
+        PathPoints path = ReadPoints(points, barForm, result);
         if (id > 0 && SaveRouteGeometry(id, path.vertices, path.legs))
             ++result.routesImported;
         else
@@ -72,13 +78,22 @@ private:
 std::string LossText(const RouteImportResult& result)
 {
     std::string text;
-    char buffer[96];
+    char buffer[160];
     if (result.routesDropped > 0) {
         std::snprintf(buffer, sizeof buffer, "%d条航线保存失败！", result.routesDropped);
         text += buffer;
     }
+    if (result.routesTooLarge > 0) {
+        std::snprintf(buffer, sizeof buffer, "%d条航线过大（航点多于%zu个或文字长于%zu字节），未导入！",
+                      result.routesTooLarge, kMaxRoutePoints, kMaxGpxTextBytes);
+        text += buffer;
+    }
     if (result.pointsSkipped > 0) {
         std::snprintf(buffer, sizeof buffer, "%d个航点的坐标不是数字，已跳过！", result.pointsSkipped);
+        text += buffer;
+    }
+    if (result.pointsOutOfRange > 0) {
+        std::snprintf(buffer, sizeof buffer, "%d个航点的坐标超出范围，已跳过！", result.pointsOutOfRange);
         text += buffer;
     }
     return text;

@@ -3,8 +3,9 @@
 // gets exactly one leg: its "desc" as JSON, or the default leg when that is empty or unusable.
 //
 // Nothing that is lost goes unreported: a file that breaks off with an XML error is refused whole
-// with the parser's message, and routes that could not be stored or way points whose coordinates
-// are no numbers are counted in the message of a file that otherwise imported.
+// with the parser's message, and routes that could not be stored or are too large, and way points
+// whose coordinates are no numbers or lie beyond the earth, are counted in the message of a file
+// that otherwise imported.
 #pragma once
 
 #include <functional>
@@ -29,7 +30,9 @@ struct RouteImportResult {
     std::u16string message;
     int routesImported = 0;
     int routesDropped = 0;    // the store refused to create or write them
+    int routesTooLarge = 0;   // beyond the import's limits on way points or text lengths
     int pointsSkipped = 0;    // "lat" or "lon" not a number
+    int pointsOutOfRange = 0; // latitude beyond ±90° or longitude beyond ±180°
 };
 
 RouteImportResult ImportRoutesFromGpx(const std::u16string& path, const DuplicateQuestion& askDuplicate);

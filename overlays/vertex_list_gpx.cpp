@@ -5,6 +5,7 @@
 #include "core/mercator_projection.h"
 #include "store/chart_library.h"
 #include "overlays/coordinate_text.h"
+#include "overlays/gpx_import_limits.h"
 #include "overlays/gpx/gpx_file.h"
 #include "overlays/gpx/report.h"
 #include "overlays/route_legs.h"
@@ -35,6 +36,22 @@ bool ExportNumberedVertices(const std::u16string& path, const std::vector<Tavrik
     });
 }
 
+// The message part on skipped points: those without numbers and those beyond the earth.
+std::string SkippedText(std::size_t notNumbers, std::size_t outOfRange)
+{
+    std::string text;
+    char buffer[96];
+    if (notNumbers > 0) {
+        std::snprintf(buffer, sizeof buffer, "%zu个节点的坐标不是数字，已跳过！", notNumbers);
+        text += buffer;
+    }
+    if (outOfRange > 0) {
+        std::snprintf(buffer, sizeof buffer, "%zu个节点的坐标超出范围，已跳过！", outOfRange);
+        text += buffer;
+    }
+    return text;
+}
+
 // The common body of the two imports; legs is null for the import without legs.
 bool ImportVertices(const std::u16string& path, WorldPointList& points, nlohmann::json* legs,
                     std::u16string& message)
@@ -54,25 +71,30 @@ bool ImportVertices(const std::u16string& path, WorldPointList& points, nlohmann
         message = Tavrik::FromUtf8(prefix + ReadErrorPosition(read) + dropped);
     } else if (read.root->wpt.Items().empty()) {
         message = Tavrik::FromUtf8(prefix + "没有发现节点数据！");
+    } else if (!PointsFitTheLimits(read.root->wpt.Items(), points.size())) {
+        char text[160];
+        std::snprintf(text, sizeof text, "节点过多（多于%zu个）或说明长于%zu字节，未导入！", kMaxRoutePoints,
+                      kMaxGpxTextBytes);
+        message = Tavrik::FromUtf8(prefix + text);
     } else {
         // Each imported point gets exactly one leg, after the legs of the points already there.
         if (legs != nullptr) FitLegs(*legs, points.size());
-        std::size_t skipped = 0;
+        std::size_t notNumbers = 0;
+        std::size_t outOfRange = 0;
         for (const gpx::WPT* wpt : read.root->wpt.Items()) {
-            const auto world = PointInWorldMetres(*wpt);
-            if (!world) {
-                ++skipped;
+            std::pair<double, double> world;
+            const PointCoordinates coordinates = PointInWorldMetres(*wpt, world);
+            if (coordinates != PointCoordinates::kValid) {
+                ++(coordinates == PointCoordinates::kNotNumbers ? notNumbers : outOfRange);
                 continue;
             }
-            points.push_back(*world);
+            points.push_back(world);
             if (legs != nullptr) legs->push_back(ParseGpxLeg(wpt->desc.Value()));
         }
-        ok = skipped == 0;
+        ok = notNumbers == 0 && outOfRange == 0;
         if (!ok) {
             // The other points are appended: the caller lists the message and asks whether to go on.
-            char text[96];
-            std::snprintf(text, sizeof text, "%zu个节点的坐标不是数字，已跳过！", skipped);
-            message = Tavrik::FromUtf8(prefix + text);
+            message = Tavrik::FromUtf8(prefix + SkippedText(notNumbers, outOfRange));
         }
     }
     gpx::DeleteAllNodes();

@@ -26,8 +26,9 @@ bool ExportAnnounceNodesToGpx(const std::u16string& path, const AnnounceRecord& 
 
 // True when the file was read (or could not be opened, when nothing is appended). False with
 // the message set when it is no GPX document, breaks off with an XML error (nothing is appended
-// then), holds no "wpt", or holds points whose "lat" or "lon" is no number (those are skipped,
-// the others appended).
+// then), holds no "wpt", would pass the import limits (nothing is appended then), or holds points
+// whose "lat" or "lon" is no number or lies beyond the earth (those are skipped, the others
+// appended).
 bool ImportRouteNodesFromGpx(const std::u16string& path, WorldPointList& points, nlohmann::json& legs,
                              std::u16string& message);
 bool ImportNodesFromGpx(const std::u16string& path, WorldPointList& points, std::u16string& message);

@@ -297,6 +297,10 @@ void CDlgImportDWG::CloseOnSuccess()
 bool CDlgImportDWG::ImportShape(const std::string& sourceDefinition, const std::string& sourcePath,
                                 bool regularMercator, bool geometryOnly)
 {
+    // Without its table the shapefile brings only its shapes: the user decides whether that will do.
+    if (!geometryOnly && !Tavrik::HasAttributeTable(sourcePath) &&
+        !Tavrik::AskYesNo(this, "缺少属性表文件dbf，只能导入图形，是否继续？"))
+        return false;
     std::string message;
     if (exchanger.ImportShapefile(sourcePath, chartName, sourceDefinition, regularMercator, geometryOnly, message))
         return RegisterAuxiliaryChart(chartName, this);

@@ -215,6 +215,48 @@ TEST_F(ForeignImportDialog, ShapefilesWithAListedAndATypedSystemLandWhereCs2csPu
     static_cast<QDialog&>(dialog).reject();
 }
 
+TEST_F(ForeignImportDialog, AShapefileWithoutItsTableIsImportedOnlyWhenTheUserAgrees)
+{
+    // The Bohai clip without its ".dbf".
+    const std::string base = kShapeData + "derived_bohai_cgcs2000_gk_gbk/bohai_area_lonlat";
+    for (const char* extension : {".shp", ".shx"})
+        std::filesystem::copy_file(base + extension, session_.folder.File(std::string("bare") + extension));
+    const std::string bare = session_.folder.File("bare.shp");
+    bool agree = false;
+    SetMessageAnswerer([&](MessageKind kind, const std::string& text) {
+        boxes.push_back({kind, text});
+        return kind != MessageKind::YesNo || agree;
+    });
+    CDlgImportDWG dialog;
+    int imported = 0;
+    dialog.onImported = [&imported] { ++imported; };
+    dialog.mode = kImportShapefile;
+    dialog.show();
+    ASSERT_TRUE(DrainTasks());
+    auto* systems = Control<QComboBox>(dialog, "1101");
+    systems->setCurrentIndex(systems->findText(QStringLiteral("WGS 84")));
+    TypeSource(dialog, bare, "bare");
+
+    // Declined: nothing is imported and the dialog stays.
+    boxes.clear();
+    QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageKind::YesNo);
+    EXPECT_EQ(boxes[0].text, "缺少属性表文件dbf，只能导入图形，是否继续？");
+    EXPECT_EQ(imported, 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(GetChartLibrary().HasCell("bare"));
+
+    // Agreed: the shapes come in without attributes.
+    agree = true;
+    boxes.clear();
+    QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageKind::YesNo);
+    EXPECT_EQ(imported, 1);
+    EXPECT_TRUE(GetChartLibrary().HasCell("bare"));
+}
+
 TEST_F(ForeignImportDialog, ADrawingComesBackFromTheServiceAndADwgIsRefused)
 {
     if (!ToolInstalled("ogr2ogr")) GTEST_SKIP() << "ogr2ogr (gdal-bin) is not installed";

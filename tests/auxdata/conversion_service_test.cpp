@@ -4,6 +4,7 @@
 #include "auxdata/ansi_text.h"
 #include "auxdata/conversion_exchange.h"
 #include "auxdata/conversion_store.h"
+#include "auxdata/dataset_name.h"
 #include "auxdata/epsg_table.h"
 #include "auxdata/shape_import.h"
 #include "core/file_system.h"
@@ -231,6 +232,13 @@ TEST_F(ConversionExchange, TheStoreTakesTheChartsNameOnlyWhenComplete) {
     ConversionRequest again{drawing, "harbour", test::kLonLatWgs84, EpsgToProj4(kEpsgWebMercator), 0.0, 0.0};
     EXPECT_EQ(PrepareConversionStore("harbour", again), AnsiText("已存在数据集harbour!"));
     EXPECT_EQ(ReadBytes(StorePath("harbour")), kept);
+    // Names that would leave the data folder or hide the store are refused before anything is made.
+    for (const char* name : {".", "../escaped", ".hidden"}) {
+        ConversionRequest refused{drawing, name, test::kLonLatWgs84, EpsgToProj4(kEpsgWebMercator), 0.0, 0.0};
+        EXPECT_EQ(PrepareConversionStore(name, refused), DatasetNameRefusal(name)) << name;
+        EXPECT_NE(DatasetNameRefusal(name), "") << name;
+    }
+    EXPECT_FALSE(FileExists(StorePath(ConversionTempName("."))));
 
     const std::string dwg = SourcePath("plan.dwg");
     std::filesystem::copy_file(drawing, dwg);

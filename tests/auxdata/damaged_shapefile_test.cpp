@@ -2,6 +2,7 @@
 // import killed part-way: each is refused with a message that says why, or recovers, and never
 // leaves a store behind that passes for the whole file.
 #include "auxdata/ansi_text.h"
+#include "auxdata/dataset_name.h"
 #include "auxdata/shape_import.h"
 #include "core/file_system.h"
 #include "tests/auxdata/import_fixture.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace Tavrik {
@@ -43,6 +45,15 @@ protected:
         std::fstream file(SourcePath("world" + extension), std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(offset);
         file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::string BaseSetTable() const { return ReadAll(SourcePath("world.dbf")); }
+    void RestoreTable(const std::string& bytes) const {
+        std::ofstream(SourcePath("world.dbf"), std::ios::binary | std::ios::trunc) << bytes;
+    }
+    static std::string ReadAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     void Cut(const std::string& extension, std::uintmax_t size) const {
@@ -89,8 +100,46 @@ TEST_F(DamagedShapefile, ARecordLengthPastTheFileIsRefused) {
     EXPECT_TRUE(DataFolderIsEmpty());
 }
 
+TEST_F(DamagedShapefile, ATableWhoseHeaderCannotBeReadIsRefusedNotLeftOut) {
+    // A header length running past the file, and records of no length: shapelib opens neither,
+    // and the attributes would be dropped as if there were no table.
+    const struct {
+        const char* name;
+        std::streamoff offset;
+        std::string bytes;
+    } cases[] = {
+        {"header past the file", 8, "\xFF\xFF"},
+        {"record length 0", 10, std::string(2, '\0')},
+    };
+    const std::string good = BaseSetTable();
+    for (const auto& damage : cases) {
+        SCOPED_TRACE(damage.name);
+        RestoreTable(good);
+        Patch(".dbf", damage.offset, damage.bytes);
+        EXPECT_FALSE(Import("table"));
+        EXPECT_EQ(message_, AnsiText("属性表已损坏，无法读取:" + SourcePath("world.dbf")));
+        EXPECT_TRUE(DataFolderIsEmpty());
+        EXPECT_TRUE(Import("shapes", true)) << "the geometry alone does not need the table: " << message_;
+        RemoveFile(StorePath("shapes"));
+    }
+}
+
+TEST_F(DamagedShapefile, AMissingTableImportsTheShapesAndSaysSo) {
+    EXPECT_TRUE(HasAttributeTable(shp_));
+    fs::rename(SourcePath("world.dbf"), SourcePath("world.DBF"));
+    EXPECT_TRUE(HasAttributeTable(shp_)) << "shapelib finds the upper-case extension too";
+    fs::remove(SourcePath("world.DBF"));
+    EXPECT_FALSE(HasAttributeTable(shp_));
+    ShapeImportReport report;
+    EXPECT_TRUE(CExchanger().ImportShapefile(shp_, "bare", test::kLonLatWgs84, false, false, message_, &report));
+    EXPECT_TRUE(report.tableMissing);
+    EXPECT_EQ(report.rows, 246);
+    EXPECT_EQ(report.damage, ShapeFileDamage::kNone);
+}
+
 TEST_F(DamagedShapefile, DatasetNamesThatLeaveTheDataFolderAreRefused) {
-    const std::string names[] = {"../escaped", "", "a/b", "a\\b", "..", "tab\tname", std::string("nul\0x", 5)};
+    const std::string names[] = {"../escaped", "", "a/b", "a\\b", "..", ".", ".hidden", "tab\tname",
+                                 std::string("nul\0x", 5)};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(IsValidDatasetName(name));
@@ -99,6 +148,7 @@ TEST_F(DamagedShapefile, DatasetNamesThatLeaveTheDataFolderAreRefused) {
     }
     EXPECT_TRUE(DataFolderIsEmpty());
     EXPECT_FALSE(fs::exists(folder_.File("escaped.ode")));
+    EXPECT_FALSE(fs::exists(folder_.File("data/..ode")));
     for (const char* name : {"渤海 2024", "a.b", "world-borders_1"}) EXPECT_TRUE(IsValidDatasetName(name)) << name;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/shape_ref.h"
+#include "overlays/gpx_import_limits.h"
 #include "platform/resources.h"
 #include "s57/s57_reader.h"
 #include "s57/to_oec.h"
@@ -122,14 +123,24 @@ bool WriteGpxSeeds(const fs::path& output)
     const std::string external = "<?xml version=\"1.0\"?><!DOCTYPE gpx [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
                                  "<gpx><wpt lat=\"1\" lon=\"2\"><desc>&e;</desc></wpt></gpx>";
     const std::string badUtf8 = "<gpx><wpt lat=\"1\" lon=\"2\"><name>\xC3\x28\xED\xA0\x80</name><n\xFF/></wpt></gpx>";
-    return WriteText(folder / "many_attributes.gpx", many) && WriteText(folder / "coordinate_children.gpx", children) &&
+    // Inputs the imports once took in silence: coordinates beyond the earth, which were clamped to
+    // its edge, and a route past the limits of its name, a leg and its points.
+    const std::string beyond = "<gpx><rte><rtept lat=\"200\" lon=\"1\"/><rtept lat=\"1\" lon=\"999\"/>"
+                               "<rtept lat=\"1e308\" lon=\"-1e308\"/><rtept lat=\"-90.5\" lon=\"180\"/></rte></gpx>";
+    const std::string longText(kMaxGpxTextBytes + 1, 'n');
+    std::string large = "<gpx><rte><name>" + longText + "</name><rtept lat=\"1\" lon=\"2\"><desc>" + longText +
+                        "</desc></rtept></rte><trk><trkseg>";
+    for (std::size_t i = 0; i <= kMaxRoutePoints; ++i) large += "<trkpt lat=\"1\" lon=\"2\"/>";
+    large += "</trkseg></trk></gpx>";
+    return WriteText(folder / "beyond_the_earth.gpx", beyond) && WriteText(folder / "past_the_limits.gpx", large) &&
+           WriteText(folder / "many_attributes.gpx", many) && WriteText(folder / "coordinate_children.gpx", children) &&
            WriteText(folder / "entity_blow_up.gpx", blowUp) && WriteText(folder / "deep_nesting.gpx", deep) &&
            WriteText(folder / "external_entity.gpx", external) && WriteText(folder / "bad_utf8.gpx", badUtf8);
 }
 
 // A real shapefile's files damaged the ways that once imported as success: the ".shp" cut inside
 // a record, a ".dbf" with fewer records than shapes, a ".dbf" whose record length runs past the
-// file. The shapefile target routes an input by its first and last bytes (see its source): a
+// file, and ".dbf" headers that cannot be read. The shapefile target routes an input by its first and last bytes (see its source): a
 // ".shp" must end on an even byte to stand for the ".shp".
 bool WriteShapefileSeeds(const fs::path& data, const fs::path& output)
 {
@@ -147,6 +158,16 @@ bool WriteShapefileSeeds(const fs::path& data, const fs::path& output)
     wide[10] = 0xFF;
     wide[11] = 0xFF;
     written = WriteFile(folder / "record_length_65535.dbf", wide) && written;
+    // Tables shapelib does not open at all, which imported as if the shapefile had none: a header
+    // length past the end of the file, and records of no length.
+    std::vector<std::uint8_t> longHeader = dbf;
+    longHeader[8] = 0xFF;
+    longHeader[9] = 0xFF;
+    written = WriteFile(folder / "header_past_the_file.dbf", longHeader) && written;
+    std::vector<std::uint8_t> empty = dbf;
+    empty[10] = 0;
+    empty[11] = 0;
+    written = WriteFile(folder / "record_length_0.dbf", empty) && written;
     // Eight records fewer, the file ending after the last of them.
     std::vector<std::uint8_t> shorter = dbf;
     const std::uint32_t records = dbf[4] | dbf[5] << 8 | dbf[6] << 16 | static_cast<std::uint32_t>(dbf[7]) << 24;

@@ -5,6 +5,7 @@
 #include "command_runner.h"
 #include "core/code_page.h"
 #include "overlays/gpx/node.h"
+#include "overlays/gpx_import_limits.h"
 #include "overlays/route_gpx_export.h"
 #include "overlays/route_gpx_import.h"
 #include "overlays/route_legs.h"
@@ -205,19 +206,44 @@ TEST_F(RouteGpxExchangeTest, EveryImportedPointGetsItsOwnLegAndBadJsonIsTheDefau
     EXPECT_EQ(Route(" (Track Segment #2)").legs, nlohmann::json({def}));
 }
 
-TEST_F(RouteGpxExchangeTest, PointsWithoutNumericCoordinatesAreSkippedAndReported)
+TEST_F(RouteGpxExchangeTest, PointsWithoutNumericCoordinatesOrBeyondTheEarthAreSkippedAndReported)
 {
+    // Beyond the earth is not clamped to its edge: lat 200 would land at 85° N.
     const RouteImportResult result = Import(Gpx(
         "<rte><name>R</name><rtept lat=\"30\" lon=\"120\"><desc>{|maxv|:1,|xte|:0}</desc></rtept>"
-        "<rtept lat=\"abc\" lon=\"120.1\"><desc>{|maxv|:2,|xte|:0}</desc></rtept>"
+        "<rtept lat=\"abc\" lon=\"120.1\"><desc>{|maxv|:2,|xte|:0}</desc></rtept><rtept lat=\"200\" lon=\"120\"/>"
+        "<rtept lat=\"30\" lon=\"999\"/><rtept lat=\"1e308\" lon=\"120\"/><rtept lat=\"-90\" lon=\"-180\"/>"
         "<rtept lat=\"30.2\" lon=\"\"/><rtept lat=\"30.3\" lon=\"120.3\"><desc>{|maxv|:4,|xte|:0}</desc></rtept></rte>"));
     EXPECT_EQ(result.status, RouteImportStatus::kDone);
     EXPECT_EQ(result.pointsSkipped, 2);
-    EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8), "[in.gpx]2个航点的坐标不是数字，已跳过！");
+    EXPECT_EQ(result.pointsOutOfRange, 3);
+    EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8),
+              "[in.gpx]2个航点的坐标不是数字，已跳过！3个航点的坐标超出范围，已跳过！");
     const RouteRecord& route = Route("R");
-    ASSERT_EQ(route.vertices.size(), 2u);
+    ASSERT_EQ(route.vertices.size(), 3u);
     EXPECT_EQ(route.vertices[0], Fixed(120, 30));
-    EXPECT_EQ(route.legs[1]["maxv"], 4);
+    EXPECT_EQ(route.vertices[1], Fixed(-180, -90));
+    EXPECT_EQ(route.legs[2]["maxv"], 4);
+}
+
+TEST_F(RouteGpxExchangeTest, RoutesBeyondTheSizeLimitsAreRefusedWithAMessage)
+{
+    std::string points;
+    for (std::size_t i = 0; i <= kMaxRoutePoints; ++i) points += "<trkpt lat=\"1\" lon=\"2\"/>";
+    const std::string longText(kMaxGpxTextBytes + 1, 'n');
+    const RouteImportResult result = Import(Gpx(
+        "<rte><name>" + longText + "</name><rtept lat=\"1\" lon=\"2\"/></rte>"
+        "<rte><name>leg</name><rtept lat=\"1\" lon=\"2\"><desc>" + longText + "</desc></rtept></rte>"
+        "<rte><name>" + std::string(kMaxGpxTextBytes, 'n') + "</name><rtept lat=\"1\" lon=\"2\"/></rte>"
+        "<trk><name>track</name><trkseg>" + points + "</trkseg></trk>"));
+    EXPECT_EQ(result.status, RouteImportStatus::kDone);
+    EXPECT_EQ(result.routesImported, 1);
+    EXPECT_EQ(result.routesTooLarge, 3);
+    EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8),
+              "[in.gpx]3条航线过大（航点多于" + std::to_string(kMaxRoutePoints) + "个或文字长于" +
+                  std::to_string(kMaxGpxTextBytes) + "字节），未导入！");
+    ASSERT_EQ(g_routeRecords.records.size(), 1u);
+    EXPECT_EQ(g_routeRecords.records[0]->vertices.size(), 1u);
 }
 
 TEST_F(RouteGpxExchangeTest, BrokenFilesAndDroppedRoutesAreFailuresWithTheirReason)

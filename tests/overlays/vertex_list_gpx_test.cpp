@@ -4,6 +4,7 @@
 #include "core/code_page.h"
 #include "core/mercator_projection.h"
 #include "overlays/gpx/node.h"
+#include "overlays/gpx_import_limits.h"
 #include "overlays/route_legs.h"
 #include "store/chart_library.h"
 #include "tests/support/temp_folder.h"
@@ -130,19 +131,53 @@ TEST_F(VertexListGpxTest, DescriptionsThatAreNoLegGiveTheDefaultLeg)
                                     "{\"maxv\":0,\"xte\":0},{\"xte\":7}]");
 }
 
-TEST_F(VertexListGpxTest, CoordinatesThatAreNoNumberAreSkippedAndOutOfRangeOnesTamed)
+TEST_F(VertexListGpxTest, CoordinatesThatAreNoNumberOrBeyondTheEarthAreSkippedAndPolarOnesTamed)
 {
     const auto file = temp_.Path() / "odd.gpx";
-    WriteFile(file, "<gpx><wpt lat=\"north\" lon=\"5\"/><wpt lat=\"89\" lon=\"200\"/><wpt lat=\"nan\" lon=\"1e400\"/>"
-                    "<wpt lat=\"1\" lon=\"\"/><wpt lat=\" -2.5 \" lon=\"3x\"/></gpx>");
+    WriteFile(file, "<gpx><wpt lat=\"north\" lon=\"5\"/><wpt lat=\"89\" lon=\"180\"/><wpt lat=\"nan\" lon=\"1e400\"/>"
+                    "<wpt lat=\"1\" lon=\"\"/><wpt lat=\" -2.5 \" lon=\"3x\"/><wpt lat=\"200\" lon=\"1\"/>"
+                    "<wpt lat=\"1\" lon=\"999\"/><wpt lat=\"1e308\" lon=\"1\"/><wpt lat=\"-90.0001\" lon=\"-180.5\"/>"
+                    "</gpx>");
     WorldPointList points;
     std::u16string message;
     EXPECT_FALSE(ImportNodesFromGpx(Wide(file), points, message));
-    EXPECT_EQ(WideToUtf8(message, kCodePageUtf8), "[odd.gpx]4个节点的坐标不是数字，已跳过！");
+    EXPECT_EQ(WideToUtf8(message, kCodePageUtf8),
+              "[odd.gpx]4个节点的坐标不是数字，已跳过！4个节点的坐标超出范围，已跳过！");
+    // Latitude 89 is on the earth, beyond the charts' Mercator: it is placed at their edge.
     ASSERT_EQ(points.size(), 1u);
     double x = 0, y = 0;
     GetChartLibrary().Projection().Forward(180, 85.08405905, x, y);
     EXPECT_EQ(points[0], std::make_pair(x, y));
+}
+
+TEST_F(VertexListGpxTest, AFileBeyondTheSizeLimitsAppendsNothing)
+{
+    std::string many = "<gpx>";
+    for (std::size_t i = 0; i < kMaxRoutePoints; ++i) many += "<wpt lat=\"1\" lon=\"2\"/>";
+    const auto file = temp_.Path() / "many.gpx";
+    WriteFile(file, many + "</gpx>");
+    const auto longDesc = temp_.Path() / "desc.gpx";
+    WriteFile(longDesc, "<gpx><wpt lat=\"1\" lon=\"2\"><desc>" + std::string(kMaxGpxTextBytes + 1, 'x') +
+                            "</desc></wpt></gpx>");
+    const std::string refusal = "节点过多（多于" + std::to_string(kMaxRoutePoints) + "个）或说明长于" +
+                                std::to_string(kMaxGpxTextBytes) + "字节，未导入！";
+
+    // The limit holds for the object: a file of exactly the limit fits an empty one, not one
+    // that holds a point already.
+    WorldPointList points;
+    std::u16string message;
+    EXPECT_TRUE(ImportNodesFromGpx(Wide(file), points, message));
+    EXPECT_EQ(points.size(), kMaxRoutePoints);
+    points.assign(1, {0, 0});
+    EXPECT_FALSE(ImportNodesFromGpx(Wide(file), points, message));
+    EXPECT_EQ(WideToUtf8(message, kCodePageUtf8), "[many.gpx]" + refusal);
+    EXPECT_EQ(points.size(), 1u);
+
+    nlohmann::json legs;
+    EXPECT_FALSE(ImportRouteNodesFromGpx(Wide(longDesc), points, legs, message));
+    EXPECT_EQ(WideToUtf8(message, kCodePageUtf8), "[desc.gpx]" + refusal);
+    EXPECT_EQ(points.size(), 1u);
+    EXPECT_TRUE(legs.is_null());
 }
 
 TEST_F(VertexListGpxTest, FailedImportsSayWhichFileAndWhy)

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "shapefile_import: %s\n", text.empty() ? "the import failed" : text.c_str());
         return 1;
     }
-    std::printf("%d rows, %d records skipped, %lld vertices skipped\n", report.rows, report.skippedRecords,
-                static_cast<long long>(report.skippedVertices));
+    std::printf("%d rows, %d records skipped, %lld vertices skipped%s\n", report.rows, report.skippedRecords,
+                static_cast<long long>(report.skippedVertices),
+                report.tableMissing ? ", no attribute table (.dbf): shapes only" : "");
     return 0;
 }
