@@ -5,6 +5,21 @@
 
 namespace Tavrik {
 
+RowPackPool::RowPackPool(Paint paint, Tap tap)
+    : build_([paint = std::move(paint), tap = std::move(tap)](uiPack& pack, const RowOfPack& row) {
+          auto cell = std::make_unique<uiView>();
+          cell->id = 1;
+          cell->SetX(uiRule::Relative(0, 0, 0)).SetWidth(uiRule::Relative(1, 1, 0));
+          cell->SetY(uiRule::Relative(0, 0, 0)).SetHeight(uiRule::Relative(1, 1, 0));
+          cell->OnPaint = [paint, row](uiView& view, Canvas* canvas) {
+              if (canvas != nullptr) paint(row(), view, *canvas);
+          };
+          cell->OnClick = [tap, row](uiView&, float, float) { tap(row()); };
+          pack.root.Adopt(std::move(cell));
+      })
+{
+}
+
 uiPack* RowPackPool::Acquire(std::uint32_t row)
 {
     uiPack* pack = nullptr;
@@ -14,15 +29,7 @@ uiPack* RowPackPool::Acquire(std::uint32_t row)
     } else {
         owned_.push_back(std::make_unique<uiPack>());
         pack = owned_.back().get();
-        auto cell = std::make_unique<uiView>();
-        cell->id = 1;
-        cell->SetX(uiRule::Relative(0, 0, 0)).SetWidth(uiRule::Relative(1, 1, 0));
-        cell->SetY(uiRule::Relative(0, 0, 0)).SetHeight(uiRule::Relative(1, 1, 0));
-        cell->OnPaint = [this, pack](uiView& view, Canvas* canvas) {
-            if (canvas != nullptr) paint_(rowOf_[pack], view, *canvas);
-        };
-        cell->OnClick = [this, pack](uiView&, float, float) { tap_(rowOf_[pack]); };
-        pack->root.Adopt(std::move(cell));
+        build_(*pack, [this, pack] { return rowOf_[pack]; });
     }
     rowOf_[pack] = row;
     return pack;

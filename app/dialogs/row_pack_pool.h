@@ -1,6 +1,7 @@
-// The row packs of the dialogs' lists: each row is one view filling its pack, painted and tapped
-// for the row the pack shows at the moment. Packs the list hands back are kept for the next rows
-// that scroll in, so a list of any length holds packs for the visible rows only.
+// The row packs of the dialogs' lists: by default each row is one view filling its pack, painted
+// and tapped for the row the pack shows at the moment; a list whose rows hold several views
+// builds its packs itself. Packs the list hands back are kept for the next rows that scroll in,
+// so a list of any length holds packs for the visible rows only.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +19,19 @@ public:
     using Paint = std::function<void(std::uint32_t row, uiView& view, Canvas& canvas)>;
     using Tap = std::function<void(std::uint32_t row)>;
 
-    RowPackPool(Paint paint, Tap tap) : paint_(std::move(paint)), tap_(std::move(tap)) {}
+    // The row a pack shows at the moment.
+    using RowOfPack = std::function<std::uint32_t()>;
+    // Fills a new pack with the views of a row.
+    using Build = std::function<void(uiPack& pack, const RowOfPack& row)>;
+
+    RowPackPool(Paint paint, Tap tap);
+    explicit RowPackPool(Build build) : build_(std::move(build)) {}
 
     uiPack* Acquire(std::uint32_t row);
     void Release(uiPack* pack);
 
 private:
-    Paint paint_;
-    Tap tap_;
+    Build build_;
     std::vector<std::unique_ptr<uiPack>> owned_;
     std::vector<uiPack*> pool_;
     std::unordered_map<const uiPack*, std::uint32_t> rowOf_;

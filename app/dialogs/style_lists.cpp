@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/dialogs/style_sample.h"
+#include "app/panel/name_view.h"
 #include "core/code_page.h"
 #include "presentation/presentation_library.h"
 #include "ui/canvas/canvas.h"
@@ -71,14 +72,34 @@ CompositeStyleList* StylesOfKind(std::uint8_t kind) noexcept
 }
 
 CSymbolModel::CSymbolModel(CSymbolList& list, std::uint8_t kind)
-    : kind(kind),
-      list_(list),
-      packs_([this](std::uint32_t row, uiView& view, Canvas& canvas) { PaintRow(row, view, canvas); },
-             [this](std::uint32_t row) {
-                 selectedIndex = static_cast<std::int32_t>(row);
-                 if (uiHost* host = list_.Host()) host->redraw = 1;
-             })
+    : kind(kind), list_(list), packs_([this](uiPack& pack, const RowPackPool::RowOfPack& row) { BuildRow(pack, row); })
 {
+}
+
+void CSymbolModel::BuildRow(uiPack& pack, const RowPackPool::RowOfPack& row)
+{
+    pack.root.OnPaint = [this, row](uiView& view, Canvas* canvas) {
+        if (canvas != nullptr) PaintRow(row(), view, *canvas);
+    };
+    pack.root.OnClick = [this, row](uiView&, float, float) {
+        selectedIndex = static_cast<std::int32_t>(row());
+        if (uiHost* host = list_.Host()) host->redraw = 1;
+    };
+    auto caption = std::make_unique<NameView>();
+    caption->OnPaint = [this, row](uiView& view, Canvas* canvas) {
+        if (canvas != nullptr) PaintCaption(row(), view, *canvas);
+    };
+    // The sample: from beside the caption to 1 mm before the row's right edge, the row's height.
+    auto sample = std::make_unique<uiView>();
+    sample->id = kSampleViewId;
+    sample->SetX(uiRule::Relative(0, 1, NameView::kViewId, kUnitMm, kSampleGapMm));
+    sample->SetWidth(uiRule::Relative(1, 1, 0, kUnitMm, -kSampleGapMm));
+    sample->SetY(uiRule::Relative(0, 0, 0)).SetHeight(uiRule::Relative(1, 1, 0));
+    sample->OnPaint = [this, row](uiView& view, Canvas* canvas) {
+        if (canvas != nullptr) PaintSample(row(), view, *canvas);
+    };
+    pack.root.Adopt(std::move(caption));
+    pack.root.Adopt(std::move(sample));
 }
 
 std::int32_t CSymbolModel::RowCount()
@@ -115,16 +136,27 @@ void CSymbolModel::RowSize(std::uint32_t index, float*, float* height)
 void CSymbolModel::PaintRow(std::uint32_t index, uiView& view, Canvas& canvas)
 {
     const RectF& row = view.frame;
-    const CompositeStyle* style = StyleAt(kind, static_cast<std::int32_t>(index));
-    if (row.Width() <= 0 || row.Height() <= 0 || style == nullptr) return;
+    if (row.Width() <= 0 || row.Height() <= 0 || StyleAt(kind, static_cast<std::int32_t>(index)) == nullptr) return;
     const std::int32_t pointer = uiView::PointerState(view);
     FillRow(canvas, row, static_cast<std::int32_t>(index) == selectedIndex, pointer == 1 || pointer == 2);
-    const float middle = row.left + row.Width() / 2;
+}
+
+void CSymbolModel::PaintCaption(std::uint32_t index, uiView& view, Canvas& canvas)
+{
+    const RectF& caption = view.frame;
+    const CompositeStyle* style = StyleAt(kind, static_cast<std::int32_t>(index));
+    if (caption.Width() <= 0 || caption.Height() <= 0 || style == nullptr) return;
     canvas.SetTextColor(0, 0, 0, 255);
-    canvas.SetFont(u"", Mm(3.51f), false, false);
-    canvas.DrawTextAligned(FromUtf8(style->name), {row.left + Mm(1), row.top + Mm(1), middle, row.bottom - Mm(1)}, 0, 2);
-    if (renderer_.Refresh())
-        DrawStyleSample(renderer_, canvas, kind, style->instructions, {middle + Mm(1), row.top, row.right - Mm(1), row.bottom});
+    canvas.SetFont(u"", Mm(kCaptionFontMm), false, false);
+    canvas.DrawTextAligned(FromUtf8(style->name), caption, 0, 2);
+}
+
+void CSymbolModel::PaintSample(std::uint32_t index, uiView& view, Canvas& canvas)
+{
+    const RectF& sample = view.frame;
+    const CompositeStyle* style = StyleAt(kind, static_cast<std::int32_t>(index));
+    if (sample.Width() <= 0 || sample.Height() <= 0 || style == nullptr || !renderer_.Refresh()) return;
+    DrawStyleSample(renderer_, canvas, kind, style->instructions, sample);
 }
 
 CSymbolList::CSymbolList(std::uint8_t kind) : model_(*this, kind)

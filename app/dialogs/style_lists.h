@@ -38,8 +38,16 @@ public:
     static constexpr float kAreaRowMm = 20.0f;
     static constexpr float kPointRowMinMm = 8.0f;
 
+    // A row: its caption (a NameView) and, beside it, the sample drawn with the style.
+    static constexpr std::uint32_t kSampleViewId = 2;
+    static constexpr float kSampleGapMm = 1.0f;
+    static constexpr float kCaptionFontMm = 3.51f;
+
 private:
+    void BuildRow(uiPack& pack, const RowPackPool::RowOfPack& row);
     void PaintRow(std::uint32_t index, uiView& view, Canvas& canvas);
+    void PaintCaption(std::uint32_t index, uiView& view, Canvas& canvas);
+    void PaintSample(std::uint32_t index, uiView& view, Canvas& canvas);
 
     CSymbolList& list_;
     RowPackPool packs_;

@@ -9,6 +9,7 @@
 
 #include "app/dialogs/dlg_style_pickers.h"
 #include "app/dialogs/style_lists.h"
+#include "app/panel/name_view.h"
 #include "editing/composite_style_list.h"
 #include "overlays/correction_store.h"
 #include "portrayal/symbols/symbol_renderer.h"
@@ -176,6 +177,47 @@ TEST_F(StylePickersWindowTest, TheLinePickerDrawsEachSampleInItsTenMillimetreRow
     EXPECT_EQ(list.Model().selectedIndex, 3);
     picker.accept();
     EXPECT_EQ(picker.chosenStyle, g_lineStyles.entries[3].get());
+}
+
+TEST_F(StylePickersWindowTest, EachLineRowIsACaptionCellBesideItsSample)
+{
+    ASSERT_GE(g_lineStyles.entries.size(), 3u) << "the main window loads the line styles";
+    CDlgLineStyle picker(&View());
+    picker.OnInitDialog();
+    Show(picker);
+    const QImage shot = Shot(*picker.symbolView, "line_picker_captions");
+    CSymbolList& list = *picker.symbolView->List();
+    ASSERT_GE(list.rows.size(), 3u);
+    const float mm = 1.0f / g_pixelSizeMm;
+    for (std::size_t index = 0; index < 3; ++index) {
+        uiPack& row = *list.rows[index];
+        const RectF& frame = row.root.frame;
+        const auto* caption = dynamic_cast<const NameView*>(row.FindView(NameView::kViewId));
+        ASSERT_NE(caption, nullptr) << index;
+        // 1 mm in from the row's left, top and bottom edges, half the row wide.
+        EXPECT_NEAR(caption->frame.left, frame.left + mm, 0.5f);
+        EXPECT_NEAR(caption->frame.Width(), frame.Width() / 2, 0.5f);
+        EXPECT_NEAR(caption->frame.top, frame.top + mm, 0.5f);
+        EXPECT_NEAR(caption->frame.bottom, frame.bottom - mm, 0.5f);
+        const uiView* sample = row.FindView(CSymbolModel::kSampleViewId);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_NEAR(sample->frame.left, caption->frame.right + mm, 0.5f);
+        EXPECT_NEAR(sample->frame.right, frame.right - mm, 0.5f);
+
+        // The name is written inside the caption cell, the sample only beside it.
+        const int top = static_cast<int>(list.frame.top + frame.top) + 1;
+        const int height = static_cast<int>(frame.Height()) - 2;
+        const int listLeft = static_cast<int>(list.frame.left);
+        const QRect inCaption(listLeft + static_cast<int>(caption->frame.left), top,
+                              static_cast<int>(caption->frame.Width()), height);
+        const QRect leftOfCaption(listLeft + 2, top, static_cast<int>(caption->frame.left) - 3, height);
+        const QRect inSample(listLeft + static_cast<int>(sample->frame.left), top,
+                             static_cast<int>(sample->frame.Width()), height);
+        EXPECT_GT(CountDrawn(shot, inCaption), 10) << index;
+        EXPECT_EQ(CountDrawn(shot, leftOfCaption), 0) << index;
+        EXPECT_GT(CountDrawn(shot, inSample), 20) << index;
+        EXPECT_EQ(CountColoured(shot, inCaption), 0) << index << ": no sample reaches into the caption";
+    }
 }
 
 TEST_F(StylePickersWindowTest, AnAreaStyleChosenInItsTwentyMillimetreRowFillsTheCorrection)
