@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/view_transform.h"
+#include "portrayal/draw_lists/small_object_pool.h"
 #include "portrayal/frames/frame_renderer.h"
 #include "portrayal/frames/image_canvas.h"
 #include "portrayal/frames/render_state.h"
@@ -149,6 +150,8 @@ void Report(benchmark::State& state, const PassTimes& total) {
     state.counters["label_ms"] = total.labelMs / frames;
     state.counters["tiles_ms"] = total.tileMs / frames;
     state.counters["tiles"] = total.tiles / frames;
+    // What the draw lists' pools of all drawing threads keep between frames.
+    state.counters["pool_kb"] = static_cast<double>(SmallObjectPool::AllChunkBytes()) / 1024;
 }
 
 void BM_ColdFrame(benchmark::State& state) {

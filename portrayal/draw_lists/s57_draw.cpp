@@ -22,6 +22,8 @@ constexpr std::uint8_t kDataLimitEdge = 0x80;
 }  // namespace
 
 S57Draw::S57Draw() : interned_(kInitialBuckets) {
+    // The pool of this thread is made first, so that it outlives an engine of the same thread.
+    ThreadSmallObjectPool();
     interned_.max_load_factor(1.0f);
     LinkConditionalSymbology();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/int_geometry.h"
+#include "portrayal/draw_lists/small_object_pool.h"
 #include "presentation/draw_list_context.h"
 #include "presentation/inst_list.h"
 #include "store/oec_layout.h"
@@ -31,7 +32,8 @@ class S57Draw : public DrawListContext {
 public:
     // One piece of drawing work of a cell: a whole layer with its rule (kind 0), the output of a
     // procedure for one area (1) or one point (2), or symbols at a screen point (3, 4 with angles).
-    struct DrawItem {
+    // Items are blocks of the small-object pool.
+    struct DrawItem : PoolObject {
         virtual ~DrawItem() = default;
         virtual std::uint8_t Kind() const noexcept = 0;
         // The primitive the item is drawn with: 1 point, 2 line, 3 area.
@@ -77,7 +79,7 @@ public:
         const InstList* Elements() const noexcept override { return nullptr; }
         std::int32_t x = 0;
         std::int32_t y = 0;
-        std::vector<std::uint16_t> symbols;
+        PoolVector<std::uint16_t> symbols;
         std::uint8_t priority = 0;
     };
     struct DrawItemSYSA final : DrawItem {
@@ -87,7 +89,7 @@ public:
         const InstList* Elements() const noexcept override { return nullptr; }
         std::int32_t x = 0;
         std::int32_t y = 0;
-        std::vector<std::uint32_t> entries;  // symbol index << 16 | angle in degrees
+        PoolVector<std::uint32_t> entries;  // symbol index << 16 | angle in degrees
         std::uint8_t priority = 0;
     };
     using ItemList = std::vector<std::unique_ptr<DrawItem>>;
@@ -101,6 +103,9 @@ public:
         std::uint8_t priority = 0;      // display priority of the current style
         const InstList* instructions = nullptr;  // a cell rule list or an interned list
     };
+    // Keyed by the run's file offset; its nodes are blocks of the small-object pool.
+    using EdgeTable = std::map<std::int32_t, EdgeRecord, std::less<std::int32_t>,
+                               PoolAllocator<std::pair<const std::int32_t, EdgeRecord>>>;
 
     // Links the conditional procedures to the engine's shared feature buffers.
     S57Draw();
@@ -120,7 +125,7 @@ public:
     const InstList* FindInstructionList(const InstList& list) const override;
     const InstList* InternInstructionList(std::unique_ptr<InstList> list) override;
 
-    const std::map<std::int32_t, EdgeRecord>& Edges() const noexcept { return edges_; }
+    const EdgeTable& Edges() const noexcept { return edges_; }
     // Distinct interned lists (those a later equal list was matched against).
     std::size_t InternedCount() const noexcept { return interned_.size(); }
 
@@ -189,7 +194,7 @@ private:
     void CollectObstructions(const OecDescriptor& descriptor, const PresentationRule& rule, bool obstruction,
                              bool withPoints);
 
-    std::map<std::int32_t, EdgeRecord> edges_;
+    EdgeTable edges_;
     std::unordered_multimap<std::uint64_t, std::unique_ptr<InstList>> interned_;
     // Lists handed over while an equal one was interned already: kept, since edges may point to
     // them, and freed with the others.

@@ -197,8 +197,8 @@ void S57DrawC::AddText(const IntPoint& point, std::int32_t position, const InstB
     texts.push_back(std::move(entry));
 }
 
-void S57DrawC::AddSymbolItems(const IntPoint& point, std::vector<std::uint16_t>& symbols,
-                              std::vector<std::uint32_t>& angles, std::uint8_t priority) {
+void S57DrawC::AddSymbolItems(const IntPoint& point, PoolVector<std::uint16_t>& symbols,
+                              PoolVector<std::uint32_t>& angles, std::uint8_t priority) {
     if (!symbols.empty()) {
         auto item = std::make_unique<DrawItemSYS>();
         item->x = point.x;
@@ -219,7 +219,7 @@ void S57DrawC::AddSymbolItems(const IntPoint& point, std::vector<std::uint16_t>&
 
 void S57DrawC::AddAreaSymbols(const InstList& list, std::uint8_t priority) {
     Anchor anchor;
-    std::vector<std::uint16_t> symbols;
+    PoolVector<std::uint16_t> symbols;
     for (const auto& instruction : list) {
         if (instruction->type == kInstSY) {
             if (!ResolveAreaAnchor(anchor)) return;
@@ -231,14 +231,14 @@ void S57DrawC::AddAreaSymbols(const InstList& list, std::uint8_t priority) {
             }
         }
     }
-    std::vector<std::uint32_t> none;
+    PoolVector<std::uint32_t> none;
     AddSymbolItems(anchor.point, symbols, none, priority);
 }
 
 void S57DrawC::PortrayArea(const InstList& list, std::uint8_t priority, std::int32_t position, bool& read) {
     Anchor anchor;
-    std::vector<std::uint16_t> symbols;
-    std::vector<std::uint32_t> angles;
+    PoolVector<std::uint16_t> symbols;
+    PoolVector<std::uint32_t> angles;
     std::uint8_t remembered = 0;
     // Handles one text or symbol instruction; false ends the feature.
     auto handle = [&](const InstBS& instruction, bool copy) {
@@ -295,8 +295,8 @@ void S57DrawC::PortrayLine(const InstList& list, std::int32_t classCode, const P
 void S57DrawC::PortrayEdge(const EdgeRecord& edge, std::int32_t& lastRead) {
     if (edge.areaFlag != 0 || edge.instructions == nullptr) return;
     Anchor anchor;
-    std::vector<std::uint16_t> symbols;
-    std::vector<std::uint32_t> angles;
+    PoolVector<std::uint16_t> symbols;
+    PoolVector<std::uint32_t> angles;
     for (const auto& instruction : *edge.instructions) {
         const std::uint8_t type = instruction->type;
         if (IsText(*instruction)) {

@@ -74,8 +74,9 @@ private:
     bool IsCovered(const IntPoint& point) const;
     void AddText(const IntPoint& point, std::int32_t position, const InstBS& instruction, std::uint8_t priority,
                  bool copy);
-    void AddSymbolItems(const IntPoint& point, std::vector<std::uint16_t>& symbols,
-                        std::vector<std::uint32_t>& angles, std::uint8_t priority);
+    // Moves the symbols and the angled symbols into an item each (none for an empty list).
+    void AddSymbolItems(const IntPoint& point, PoolVector<std::uint16_t>& symbols, PoolVector<std::uint32_t>& angles,
+                        std::uint8_t priority);
     void AddAreaSymbols(const InstList& list, std::uint8_t priority);
     void PortrayArea(const InstList& list, std::uint8_t priority, std::int32_t position, bool& read);
     void PortrayLine(const InstList& list, std::int32_t classCode, const PresentationRule& rule,
