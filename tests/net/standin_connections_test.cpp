@@ -1,5 +1,6 @@
 // The stand-in server under misbehaving clients, on loopback: slow clients do not hold up a
-// normal request, not even when there are more of them than workers, bodies in flight are
+// normal request, not even six hundred of them, a request that waits on its client ends at its
+// budget, bodies in flight are
 // bounded in total, malformed or ambiguous Content-Length headers and status codes that could not go
 // on the wire are answered with 400, a burst of connections is taken in full, and a body over
 // the stated limit is refused with 413.
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "tests/net/standin_process.h"
+#include "tools/standin_server/connection_limits.h"
 
 namespace {
 
@@ -141,8 +143,19 @@ TEST_F(StandinConnections, TricklingClientsDoNotHoldUpANormalRequest)
     EXPECT_LT(waited, std::chrono::seconds(1));
 }
 
-// More tricklers than workers: each loses its connection once its request has waited a second.
-TEST(StandinRequestBudget, MoreTricklersThanWorkersLoseTheirConnectionsAtTheBudget)
+// Six hundred tricklers at the default budget, which the run command's stand-in meets: each
+// has a connection of its own, so a normal request is answered at once beside them.
+TEST_F(StandinConnections, SixHundredTricklersDoNotHoldUpANormalRequest)
+{
+    const Tricklers tricklers(Port(), 600);
+    const auto [status, waited] = NormalRequestBeside(Port(), tricklers, std::chrono::milliseconds(1000));
+    EXPECT_EQ(status, 204);
+    EXPECT_LT(waited, std::chrono::seconds(1));
+}
+
+// A request that waits on its client loses its connection at the budget, a second here, well
+// before the read time-out would end it; tricklers beside it do not hold up a normal request.
+TEST(StandinRequestBudget, ARequestWaitingOnItsClientLosesItsConnectionAtTheBudget)
 {
     Tavrik::Testing::StandinProcess standin({"--request-wait-ms", "1000"});
     ASSERT_GT(standin.Port(), 0) << "the stand-in did not start";
@@ -150,6 +163,14 @@ TEST(StandinRequestBudget, MoreTricklersThanWorkersLoseTheirConnectionsAtTheBudg
     const auto [status, waited] = NormalRequestBeside(standin.Port(), tricklers, std::chrono::milliseconds(300));
     EXPECT_EQ(status, 204);
     EXPECT_LT(waited, std::chrono::seconds(5));
+
+    Connection stalled(standin.Port());
+    ASSERT_TRUE(stalled.Send("GET /test/status HTTP/1.1\r\n"));
+    const auto start = Clock::now();
+    // The server gives up on the head: it closes, or answers 400 first.
+    const int answer = stalled.ReadStatus();
+    EXPECT_TRUE(answer == 0 || answer == 400) << answer;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(Tavrik::Standin::kReadTimeoutSeconds));
 }
 
 TEST_F(StandinConnections, BodiesInFlightAreBoundedInTotal)

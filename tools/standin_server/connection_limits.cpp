@@ -2,12 +2,15 @@
 #include "tools/standin_server/connection_limits.h"
 
 #include "tools/standin_server/budgeted_stream.h"
+#include "tools/standin_server/connection_threads.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 namespace Tavrik::Standin {
@@ -51,6 +54,17 @@ void Refuse(httplib::Response& response, int status, const char* why) {
     response.set_content(why, "text/plain");
 }
 
+// Raises the soft limit of open descriptors, within the hard one, so that every connection that
+// has a thread can also have its socket: the usual soft limit of 1024 would refuse them first.
+void RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    const rlim_t wanted = kMaxConnectionThreads + kSpareFileDescriptors;
+    if (limit.rlim_cur >= wanted) return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min<rlim_t>(wanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 std::chrono::milliseconds Milliseconds(time_t seconds, time_t microseconds) {
     return std::chrono::milliseconds(seconds * 1000 + microseconds / 1000);
 }
@@ -58,7 +72,8 @@ std::chrono::milliseconds Milliseconds(time_t seconds, time_t microseconds) {
 }  // namespace
 
 LimitedServer::LimitedServer(std::chrono::milliseconds requestWaitBudget) : requestWaitBudget_(requestWaitBudget) {
-    new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    RaiseOpenFileLimit();
+    new_task_queue = [] { return new ConnectionThreads(kMaxConnectionThreads); };
     set_read_timeout(kReadTimeoutSeconds, 0);
     set_payload_max_length(kMaxRequestBodyBytes);
     set_socket_options([this](socket_t socket) {

@@ -1,5 +1,6 @@
 // How the stand-in server treats its connections, so that misbehaving clients cannot hold it up
-// or make it misbehave: enough workers that slow clients cannot take them all, a read time-out
+// or make it misbehave: a thread for each connection, so that slow clients hold up only
+// themselves, and descriptors for all of them, a read time-out
 // on every wait and a budget of waiting for every request, a listen backlog that holds a burst
 // of connections, a stated limit on each request body (413 beyond it) and on the bodies of all
 // connections together (503 beyond it), and a 400 at once for a malformed or ambiguous
@@ -21,8 +22,14 @@ inline constexpr std::size_t kMaxRequestBodyBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxBodiesInFlightBytes = std::size_t{256} << 20;
 // Connections the listening socket queues before they are accepted.
 inline constexpr int kListenBacklog = 512;
-// Worker threads: each connection holds one while it is open.
-inline constexpr std::size_t kWorkerThreads = 128;
+// Connections served at once, each on a thread of its own while it is open: room for well over
+// a thousand clients that trickle their requests beside the program's own connections, which
+// then wait for none of them. A thread costs little more than its stack's address space (8 MB,
+// 16 GB for all of them, resident only as far as used); connections past this wait for a thread.
+inline constexpr std::size_t kMaxConnectionThreads = 2048;
+// Descriptors the server keeps for itself beside one a connection: its storage and data files,
+// the listening socket and the connections accepted while they wait for a thread.
+inline constexpr std::size_t kSpareFileDescriptors = 512;
 // Seconds a connection may go without sending anything while a request is read.
 inline constexpr int kReadTimeoutSeconds = 5;
 // How long, in all, one request may keep its worker waiting on the client: for the rest of its

@@ -1,0 +1,40 @@
+// Threads per connection for the stand-in server; see connection_threads.h.
+#include "tools/standin_server/connection_threads.h"
+
+#include <thread>
+#include <utility>
+
+namespace Tavrik::Standin {
+
+void ConnectionThreads::enqueue(std::function<void()> task) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (running_ >= maxThreads_) {
+        waiting_.push_back(std::move(task));
+        return;
+    }
+    ++running_;
+    // Detached: the thread reports its end through running_, which shutdown waits on.
+    std::thread([this, task = std::move(task)]() mutable { Serve(std::move(task)); }).detach();
+}
+
+void ConnectionThreads::Serve(std::function<void()> task) {
+    for (;;) {
+        task();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (waiting_.empty()) {
+            --running_;
+            // Notified under the lock: shutdown may destroy this object once it sees zero.
+            if (running_ == 0) allEnded_.notify_all();
+            return;
+        }
+        task = std::move(waiting_.front());
+        waiting_.pop_front();
+    }
+}
+
+void ConnectionThreads::shutdown() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    allEnded_.wait(lock, [this] { return running_ == 0; });
+}
+
+}  // namespace Tavrik::Standin
