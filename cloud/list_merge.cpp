@@ -1,16 +1,42 @@
 // Merging a fresh server list into the local states: which local files went stale, which are to
 // be fetched again and which local changes survive.
+#include "cloud/local_file.h"
+#include "cloud/set_aside_changes.h"
 #include "cloud/storage_client.h"
 #include "cloud/workspace_session.h"
 #include "cloud/workspace_tasks.h"
+#include "core/file_system.h"
 
+#include <cstdio>
+#include <ctime>
 #include <set>
+
+namespace {
+
+// The local copy is already the server's version: this session's own commit whose reply never
+// arrived, not another editor's.
+bool LocalCopyIsServers(const std::string& path, const WorkspaceFileEntry& server)
+{
+    LocalFile local;
+    return local.Open(path) && local.mapped.size == server.size && local.hash == server.hash;
+}
+
+// Gives the set-aside copies their workspace names back, newest first.
+void RestoreSetAside(const WorkspaceSession& session, const std::vector<SetAsideChange>& moved)
+{
+    for (auto change = moved.rbegin(); change != moved.rend(); ++change)
+        std::rename(session.LocalPath(change->keptAs).c_str(), session.LocalPath(change->name).c_str());
+}
+
+}  // namespace
 
 void WorkspaceSession::MergeServerList(const std::vector<WorkspaceFileEntry>& serverList)
 {
     std::vector<WorkspaceFileEntry> merged;
     std::set<std::string> stale;
     std::set<std::string> seen;
+    std::vector<SetAsideChange> setAside;
+    const std::time_t now = std::time(nullptr);
     bool changed = false;
     bool newFiles = false;
     for (const WorkspaceFileEntry& server : serverList) {
@@ -27,8 +53,19 @@ void WorkspaceSession::MergeServerList(const std::vector<WorkspaceFileEntry>& se
         } else {
             changed = true;
             entry.state = local->state;
+            const std::string path = LocalPath(local->name);
             if (local->state == InSync) {
                 stale.insert(server.name);
+                entry.state = NotDownloaded;
+                newFiles = true;
+            } else if (local->state == Removed ||
+                       ((local->state == Modified || local->state == Added) && !LocalCopyIsServers(path, server))) {
+                // Someone else committed this file since the local change began from the version
+                // the entry still carries: theirs stays, the local change goes beside it.
+                SetAsideChange change{server.name, {}};
+                if (local->state != Removed && Tavrik::FileExists(path))
+                    change.keptAs = SetAsideName(DataFolder(), local->name, now);
+                setAside.push_back(std::move(change));
                 entry.state = NotDownloaded;
                 newFiles = true;
             } else if (local->state == Added) {
@@ -51,15 +88,30 @@ void WorkspaceSession::MergeServerList(const std::vector<WorkspaceFileEntry>& se
         listRefreshedCallbacks.Notify(false);
         return;
     }
+    // The local versions move aside before the record says the server's are wanted: a merge
+    // that cannot keep one of them changes nothing and is tried again with the next list.
+    std::vector<SetAsideChange> moved;
+    for (const SetAsideChange& change : setAside) {
+        if (change.keptAs.empty()) continue;
+        const auto local = FindFile(change.name);
+        if (std::rename(LocalPath(local->name).c_str(), LocalPath(change.keptAs).c_str()) != 0) {
+            RestoreSetAside(*this, moved);
+            errorCallbacks.Notify(kStorageLocalFileError, kListOperation);
+            return;
+        }
+        moved.push_back(SetAsideChange{local->name, change.keptAs});
+    }
     if (!StoreRecord(merged, EditData())) {
+        RestoreSetAside(*this, moved);
         errorCallbacks.Notify(kStorageConfigError, kListOperation);
         return;
     }
-    if (!stale.empty()) {
-        filesChangedCallbacks.Notify(stale, false);
-        for (const std::string& fileName : stale) DeleteLocalFile(fileName);
-    }
+    std::set<std::string> gone = stale;
+    for (const SetAsideChange& change : setAside) gone.insert(change.name);
+    if (!gone.empty()) filesChangedCallbacks.Notify(gone, false);
+    for (const std::string& fileName : stale) DeleteLocalFile(fileName);
     ReplaceFiles(std::move(merged));
     refreshPending = false;
     listRefreshedCallbacks.Notify(newFiles);
+    if (!setAside.empty()) changesSetAsideCallbacks.Notify(setAside);
 }

@@ -1,8 +1,8 @@
 // The edit lock and the synchronisation of local changes through a staged change set.
+#include "cloud/local_file.h"
 #include "cloud/storage_client.h"
 #include "cloud/workspace_session.h"
 
-#include "core/mapped_file.h"
 #include "net/raw_http.h"
 
 #include <ctime>
@@ -16,19 +16,6 @@ namespace {
 // keeps staging what it should not, or keeps refusing to commit what it was sent whole, and
 // going on would loop for ever.
 constexpr int kMaxUploadRestarts = 3;
-
-// A mapped local file with its hash.
-struct LocalFile {
-    Tavrik::MappedFile mapped;
-    std::uint64_t hash = 0;
-
-    bool Open(const std::string& path)
-    {
-        if (!mapped.Open(path) || !mapped.Map()) return false;
-        hash = StorageHash(mapped.data, static_cast<std::size_t>(mapped.size));
-        return true;
-    }
-};
 
 enum class WalkOutcome { Done, Mismatch, Failed };
 

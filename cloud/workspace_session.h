@@ -15,6 +15,7 @@
 #pragma once
 
 #include "cloud/file_list_record.h"
+#include "cloud/set_aside_changes.h"
 #include "cloud/workspace_callback_list.h"
 #include "cloud/workspace_file_entry.h"
 
@@ -112,7 +113,9 @@ public:
     // Submits a background download of a listed NotDownloaded file; true when submitted. The
     // key lets the submitter find or drop its own downloads in the task manager.
     bool StartDownload(const std::string& fileName, std::int32_t key);
-    // Merges a server list into the local states (the list task's completion).
+    // Merges a server list into the local states (the list task's completion). A changed or
+    // removed file whose server version moved since the change began is never uploaded over
+    // the newer version: see changesSetAsideCallbacks.
     void MergeServerList(const std::vector<WorkspaceFileEntry>& serverList);
 
     // Takes the edit lock; the result code (0 also when already editing, 6 without a workspace).
@@ -149,6 +152,10 @@ public:
     WorkspaceCallbackList<> listClearedCallbacks;
     WorkspaceCallbackList<const std::set<std::string>&, bool> filesChangedCallbacks;  // (names, downloaded)
     WorkspaceCallbackList<bool> listRefreshedCallbacks;                               // (newFiles)
+    // A merged list showed local changes begun from a version that another editor has since
+    // replaced: the server's version was kept and each local one set aside (or its removal
+    // dropped). Notified after the list was replaced.
+    WorkspaceCallbackList<const std::vector<SetAsideChange>&> changesSetAsideCallbacks;
 
 private:
     void RebuildIndex();

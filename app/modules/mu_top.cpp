@@ -128,10 +128,10 @@ void CMuTop::ToggleEdit()
 {
     WorkspaceSession& session = WorkspaceSession::Instance();
     if (session.editMode) {
-        if (!AskYesNo(MessageParent(), "将要丢弃所有的修改，确定要结束编辑吗？")) return;
+        if (!AskYesNo(MessageParent(), session.lockLost ? kEndEditKeepsQuestion : kEndEditDiscardsQuestion)) return;
         if (!session.EndEdit()) ShowMessage(MessageParent(), "结束编辑失败！");
-        // Ending the edit gave up the local changes: the lists are read again from what is on
-        // disk now, and files no longer present are fetched again by the loaders.
+        // Ending the edit may have given up the local changes: the lists are read again from
+        // what is on disk now, and files no longer present are fetched again by the loaders.
         ClearCorrectionList();
         EnsureCorrectionListLoaded(false);
         ClearRouteList();

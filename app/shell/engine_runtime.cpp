@@ -59,6 +59,9 @@ constexpr std::size_t kReadPiece = 1024;
 // Steady-clock time of the last housekeeping pass; 0 until the first pump.
 std::int64_t g_lastHousekeeping = 0;
 
+// The start's subscription to set-aside changes, removed again when the engine stops.
+std::uint64_t g_setAsideSubscription = 0;
+
 // Where a data container comes from: the embedded resource, else the file found in the
 // executable's folder or one of its four parents. False when neither exists.
 bool LocateEngineData(const RuntimeEnvironment& environment, const std::string& executableFolder,
@@ -231,6 +234,11 @@ bool InitRuntime(const std::string& folderName, const std::string& rootFolder, c
         if (recovery.message.empty()) return;
         QTimer::singleShot(0, [text = recovery.message] { ShowMessage(g_chartView, text); });
     };
+    // Local changes set aside for another editor's newer versions: told once the merge that
+    // found them has returned.
+    g_setAsideSubscription = session.changesSetAsideCallbacks.Add([](const std::vector<SetAsideChange>& changes) {
+        QTimer::singleShot(0, [text = SetAsideMessage(changes)] { ShowMessage(g_chartView, text); });
+    });
     LoadWorkspace();
     g_lastHousekeeping = 0;
     g_engineReady = true;
@@ -245,6 +253,7 @@ void ShutdownRuntime()
     RenderThread::Stop();
     TaskManager::Instance().Shutdown();
     GetChartLibrary().onCatalogRecovered = nullptr;
+    WorkspaceSession::Instance().changesSetAsideCallbacks.Remove(g_setAsideSubscription);
     // What was read from this start's folder or names its services goes with it: a start after
     // this one, in another folder or against other hosts, begins from nothing.
     WebMapRegistry::Instance().Clear();

@@ -7,6 +7,7 @@
 #include "app/dialogs/dlg_begin_edit.h"
 #include "app/dialogs/dlg_obj_editor.h"
 #include "app/dialogs/dlg_route_edit.h"
+#include "cloud/set_aside_changes.h"
 #include "cloud/storage_client.h"
 #include "cloud/unlisted_charts.h"
 #include "overlays/correction_store.h"
@@ -79,12 +80,7 @@ TEST_F(TopModuleJourney, OutsideEditModeSynchroniseOnlyRefreshesTheList)
 
 TEST_F(TopModuleJourney, AFailedUploadIsReportedAndTheLocalEditSurvives)
 {
-    OpenWorkspace();
-    BeginEditing({{kUser, kPassword}});
-    DrainTasks();
-    WorkspaceSession& session = WorkspaceSession::Instance();
-    ASSERT_TRUE(session.MarkFileChanged("route.lst"));
-    workspace.WriteDataFile("route.lst", "routes");
+    WorkspaceSession& session = EditingWithARouteStore();
     service.Kill();
     TapBar(Commands(), CMuTop::kSyncButton);
     EXPECT_EQ(messages.back(), "网络错误！");
@@ -160,6 +156,28 @@ TEST_F(TopModuleJourney, EveryFailureOfTheServiceIsShownAndTheEditSurvivesIt)
     Client other(kDeviceB);
     other.Refresh();
     EXPECT_EQ(other.State("route.lst"), NotDownloaded);
+}
+
+// The question before editing ends says what ending will do: discard the changes while the lock
+// is held, keep them once another session has taken the lock.
+TEST_F(TopModuleJourney, EndingAnEditAsksWhatItWillReallyDo)
+{
+    WorkspaceSession& session = EditingWithARouteStore();
+    answerYes = false;
+    TapBar(Commands(), CMuTop::kEditButton);
+    EXPECT_EQ(messages.back(), kEndEditDiscardsQuestion);
+    ASSERT_TRUE(session.editMode);
+
+    Client other(kDeviceB);
+    ASSERT_EQ(other.session.BeginEdit(kSecondUser, kSecondPassword, 1), kStorageOk);
+    DrainTasks();
+    answerYes = true;
+    TapBar(Commands(), CMuTop::kSyncButton);
+    EXPECT_EQ(messages.back(), "空间已被别人锁定，请结束当前编辑再重新开始！");
+    TapBar(Commands(), CMuTop::kEditButton);
+    EXPECT_EQ(messages[messages.size() - 1], kEndEditKeepsQuestion);
+    EXPECT_FALSE(session.editMode);
+    EXPECT_EQ(workspace.ReadDataFile("route.lst"), "routes") << "kept, as the question said";
 }
 
 TEST_F(TopModuleJourney, ATabTapHidesTheCoordinateAndRouteEditors)

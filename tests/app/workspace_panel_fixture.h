@@ -70,6 +70,18 @@ protected:
         TapBar(Commands(), CMuTop::kEditButton);
     }
 
+    // The workspace opened, editing begun, and "routes" saved as a route store changed locally.
+    WorkspaceSession& EditingWithARouteStore()
+    {
+        OpenWorkspace();
+        BeginEditing({{kUser, kPassword}});
+        DrainTasks();
+        WorkspaceSession& session = WorkspaceSession::Instance();
+        EXPECT_TRUE(session.MarkFileChanged("route.lst"));
+        workspace.WriteDataFile("route.lst", "routes");
+        return session;
+    }
+
     StandinWorkspace service;
     std::vector<std::string> questions;
     Answer answer = Answer::Yes;

@@ -52,6 +52,7 @@ public:
         session.filesChangedCallbacks = {};
         session.stateCallbacks = {};
         session.listClearedCallbacks = {};
+        session.changesSetAsideCallbacks = {};
         TaskManager::Instance().CancelAll();
         DrainTasks();
     }

@@ -151,6 +151,90 @@ TEST_F(TwoClients, ALockForcedAwayIsTakenBackByTheNextBeginEditWithTheChangesKep
     EXPECT_EQ(b.session.UploadChanges(), kStorageLockedByOther) << "B's lock was taken in turn";
 }
 
+// What the service serves of a file now, as a third client downloads it.
+std::string ServedBytes(const std::string& fileName)
+{
+    Client reader{"CCCCCCCCCCCCCCCC"};
+    if (!reader.session.StartDownload(fileName, 0) || !DrainTasks()) return "(not served)";
+    return reader.ReadDataFile(fileName);
+}
+
+// A change kept across a lost lock, whose file another editor committed meanwhile: once the lock
+// is taken back, the other editor's version stays on the service and in the list, the local one
+// is kept beside it, and the user is told. Both ways of losing the lock: the same user on the
+// same machine taking it without a word, and another user forcing it.
+TEST(LostLock, AChangeKeptAcrossItNeverReplacesWhatAnotherCommitted)
+{
+    struct Case {
+        const char* how;
+        const char* otherDevice;
+        const char* otherUser;
+        const char* otherPassword;
+        int force;
+    };
+    for (const Case& c : {Case{"same user, same machine", kDeviceA, tt::kUser, tt::kPassword, 0},
+                          Case{"another user, forced", kDeviceB, tt::kSecondUser, tt::kSecondPassword, 1}}) {
+        SCOPED_TRACE(c.how);
+        StandinWorkspace service;
+        Client first{kDeviceA};
+        first.Lock();
+        first.Edit("route.lst", "A");
+        first.Edit("correct.lst", "corrections");
+        first.Edit("announce.lst", "notices");
+        ASSERT_EQ(first.session.UploadChanges(), kStorageOk);
+
+        Client other{c.otherDevice};
+        ASSERT_EQ(other.session.BeginEdit(c.otherUser, c.otherPassword, c.force), kStorageOk);
+        ASSERT_TRUE(DrainTasks());
+        for (const char* file : {"route.lst", "correct.lst"}) ASSERT_TRUE(other.session.StartDownload(file, 0));
+        ASSERT_TRUE(DrainTasks());
+        other.Edit("route.lst", "A+B");
+        other.Edit("correct.lst", "corrections, revised");
+        ASSERT_EQ(other.session.UploadChanges(), kStorageOk);
+
+        // The first editor goes on with its own lock, which is void now.
+        first.Edit("route.lst", "A+C");
+        ASSERT_TRUE(first.session.RemoveFile("correct.lst"));
+        first.Edit("announce.lst", "notices, revised");
+        EXPECT_EQ(first.session.UploadChanges(), kStorageLockedByOther);
+        ASSERT_TRUE(first.session.EndEdit());
+        EXPECT_EQ(first.ReadDataFile("route.lst"), "A+C") << "kept across the end of the edit";
+
+        std::vector<SetAsideChange> told;
+        first.session.changesSetAsideCallbacks.Add([&](const std::vector<SetAsideChange>& changes) { told = changes; });
+        std::set<std::string> closed;
+        first.session.filesChangedCallbacks.Add([&](const std::set<std::string>& names, bool downloaded) {
+            if (!downloaded) closed.insert(names.begin(), names.end());
+        });
+        ASSERT_EQ(first.session.BeginEdit(tt::kUser, tt::kPassword, 1), kStorageOk);
+        ASSERT_TRUE(DrainTasks());
+        // The other editor's versions are wanted again; the open copies were closed first.
+        EXPECT_EQ(closed, (std::set<std::string>{"correct.lst", "route.lst"}));
+        EXPECT_FALSE(first.HasDataFile("route.lst"));
+        EXPECT_EQ(first.State("route.lst"), NotDownloaded);
+        EXPECT_EQ(first.State("correct.lst"), NotDownloaded);
+        EXPECT_EQ(first.State("announce.lst"), Modified) << "nobody else changed it";
+        EXPECT_EQ(first.StoredFiles(), first.session.files);
+
+        // The next synchronisation sends only what nobody else changed.
+        ASSERT_EQ(first.session.UploadChanges(), kStorageOk);
+        EXPECT_EQ(ServedBytes("route.lst"), "A+B");
+        EXPECT_EQ(ServedBytes("correct.lst"), "corrections, revised");
+        EXPECT_EQ(ServedBytes("announce.lst"), "notices, revised");
+        ASSERT_EQ(told.size(), 2U);
+        EXPECT_EQ(told[0].name, "route.lst");
+        EXPECT_EQ(told[1].name, "correct.lst");
+        EXPECT_EQ(told[1].keptAs, "") << "a removal has nothing to keep";
+        EXPECT_EQ(first.ReadDataFile(told[0].keptAs), "A+C");
+        EXPECT_NE(told[0].keptAs.find("route.lst.本地修改-"), std::string::npos) << told[0].keptAs;
+
+        ASSERT_TRUE(first.session.StartDownload("route.lst", 0));
+        ASSERT_TRUE(DrainTasks());
+        EXPECT_EQ(first.ReadDataFile("route.lst"), "A+B");
+        EXPECT_EQ(first.ReadDataFile(told[0].keptAs), "A+C");
+    }
+}
+
 TEST_F(TwoClients, ACommitIsAllOrNothing)
 {
     ASSERT_EQ(a.session.BeginEdit(tt::kUser, tt::kPassword, 0), kStorageOk);

@@ -1,0 +1,35 @@
+#include "cloud/set_aside_changes.h"
+
+#include "core/file_system.h"
+
+#include <cstdio>
+
+namespace {
+
+// Marks the set-aside copy of a workspace file: "local changes".
+constexpr char kSetAsideMark[] = ".本地修改-";
+
+}  // namespace
+
+std::string SetAsideName(const std::string& dataFolder, const std::string& fileName, std::time_t when)
+{
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::snprintf(stamp, sizeof(stamp), "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    const std::string base = fileName + kSetAsideMark + stamp;
+    std::string name = base;
+    for (int copy = 2; Tavrik::FileExists(dataFolder + name); ++copy) name = base + "-" + std::to_string(copy);
+    return name;
+}
+
+std::string SetAsideMessage(const std::vector<SetAsideChange>& changes)
+{
+    std::string text = "以下文件已被别人修改并同步，为了不覆盖别人的修改，已保留服务器上的版本：";
+    for (const SetAsideChange& change : changes) {
+        text += "\n" + change.name + "：";
+        text += change.keptAs.empty() ? "本地的删除已取消" : "本地的修改已另存为数据文件夹中的 " + change.keptAs;
+    }
+    return text;
+}
