@@ -22,6 +22,9 @@
 #include "app/update/self_update.h"
 #include "cloud/workspace_session.h"
 #include "editing/composite_style_list.h"
+#include "overlays/announce_store.h"
+#include "overlays/correction_store.h"
+#include "overlays/route_store.h"
 #include "platform/widgets/keyboard_modifiers.h"
 #include "portrayal/frames/frame_renderer.h"
 #include "portrayal/view/chart_projection.h"
@@ -168,10 +171,40 @@ void CChartView::LoadDisplaySettings(bool refit)
     g_geometryEditState.snapToDepth = snap.snapToDepth;
 }
 
+namespace {
+
+// The handlers of one overlay store's file: the list is dropped when the workspace takes the
+// file away (stale, set aside, or given up at the end of editing) and read again when a fresh
+// copy has arrived. They act on whichever chart window is open when the file changes.
+void RegisterOverlayReloads(const std::string& fileName, void (*clear)(), bool (*ensureLoaded)(bool))
+{
+    const auto shown = [] {
+        if (g_chartView == nullptr) return;
+        g_chartView->chart.Invalidate(false);
+        g_chartView->topModule.Refresh();
+    };
+    RegisterFileCallbacks(
+        fileName,
+        [clear, shown] {
+            clear();
+            shown();
+        },
+        [clear, ensureLoaded, shown] {
+            clear();
+            ensureLoaded(false);
+            shown();
+        });
+}
+
+}  // namespace
+
 void CChartView::CreateListViews()
 {
     importChoice = 0;
     fileCallbackId_ = WorkspaceSession::Instance().filesChangedCallbacks.Add(&DispatchFileCallbacks);
+    RegisterOverlayReloads(kCorrectionFileName, &ClearCorrectionList, &EnsureCorrectionListLoaded);
+    RegisterOverlayReloads(kRouteFileName, &ClearRouteList, &EnsureRouteListLoaded);
+    RegisterOverlayReloads(kAnnounceFileName, &ClearAnnounceList, &EnsureAnnounceListLoaded);
     // The style pickers and the correction layer read the styles from here on.
     for (CompositeStyleList* styles : {&g_pointStyles, &g_lineStyles, &g_areaStyles}) styles->Load();
     InstallChartGestures();

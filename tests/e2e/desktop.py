@@ -266,17 +266,19 @@ class Desktop:
             db.execute("INSERT OR IGNORE INTO config(key,val) VALUES('TAVRIK.WSNM',?)", (workspace,))
         db.close()
 
-    def env(self):
+    def env(self, instance_lock=None):
+        """The programs' environment; `instance_lock` names a single-instance lock of a program's
+        own (two copies running at once), else all share one."""
         env = dict(os.environ)
         env.update({"DISPLAY": self.display, "QT_QPA_PLATFORM": "xcb", "TAVRIK_SERVICE_PORT": str(self.port),
-                    "TAVRIK_INSTANCE_LOCK": os.path.join(self.work, "instance.lock")})
+                    "TAVRIK_INSTANCE_LOCK": instance_lock or os.path.join(self.work, "instance.lock")})
         env.pop("WAYLAND_DISPLAY", None)
         # A sanitizer build's leak check skips what the X11 platform's libraries keep until exit.
         env.setdefault("LSAN_OPTIONS", "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp"))
         return env
 
-    def launch(self, executable, log=None):
-        return self._spawn([executable], env=self.env(), log=log or executable + ".log")
+    def launch(self, executable, log=None, instance_lock=None):
+        return self._spawn([executable], env=self.env(instance_lock), log=log or executable + ".log")
 
     def x(self, argv, check=True):
         """Runs an X client (xdotool, xwd) on this display."""
@@ -286,16 +288,18 @@ class Desktop:
             raise StepFailed("%s failed: %s" % (argv[0], done.stderr.decode(errors="replace")))
         return done.stdout.decode(errors="replace")
 
-    def windows(self, name):
-        """Ids of the mapped windows whose title matches the regular expression `name`."""
-        return [int(w) for w in self.x(["xdotool", "search", "--onlyvisible", "--name", name], check=False).split()]
+    def windows(self, name, pid=None):
+        """Ids of the mapped windows whose title matches the regular expression `name` (of the
+        process `pid` only, when given: two copies of the program show windows of one title)."""
+        owner = ["--all", "--pid", str(pid)] if pid is not None else []
+        return [int(w) for w in self.x(["xdotool", "search", "--onlyvisible", *owner, "--name", name], check=False).split()]
 
     def window_of(self, process, name, timeout=START_TIMEOUT):
         """The program's window named `name`, once it is shown (the program must still run)."""
         def found():
             if process.poll() is not None:
                 raise StepFailed("the program ended (status %s) before its window appeared" % process.returncode)
-            ids = self.windows(name)
+            ids = self.windows(name, process.pid)
             return ids[0] if ids else None
         return wait_for(found, timeout, "a window named %r" % name)
 

@@ -64,6 +64,8 @@ class Editor:
         self.executable = os.path.join(folder, "vostrafel")
         self.process = None
         self.window = None
+        # A single-instance lock of this copy's own, for two copies running at once.
+        self.instance_lock = None
 
     @property
     def app_folder(self):
@@ -79,6 +81,11 @@ class Editor:
         db.close()
         return row[0] if row else None
 
+    def window_owner(self):
+        """The process whose windows are this copy's when another copy runs beside it (a copy
+        with a lock of its own), else None: any window of the display."""
+        return self.process.pid if self.instance_lock else None
+
     def shot(self, step):
         return self.desktop.shot("%s-%s" % (self.name, step))
 
@@ -87,7 +94,7 @@ class Editor:
     def start(self):
         """Starts the program and waits for its main window, then lets it fill the screen (there
         is no window manager to maximise it)."""
-        self.process = self.desktop.launch(self.executable)
+        self.process = self.desktop.launch(self.executable, instance_lock=self.instance_lock)
         self.window = self.desktop.window_of(self.process, "^Vostrafel - ", START_TIMEOUT)
         self.first_size = self.desktop.geometry(self.window)[2:]
         width, height = self.desktop.screen_size
@@ -175,7 +182,7 @@ class Editor:
         def found():
             if self.process.poll() is not None:
                 raise StepFailed("the program ended (status %s)" % self.process.returncode)
-            ids = [w for w in self.desktop.windows(title) if w != self.window]
+            ids = [w for w in self.desktop.windows(title, self.window_owner()) if w != self.window]
             return ids[-1] if ids else None
         window = wait_for(found, timeout, "a dialog titled %r" % title)
         left, top, width, height = self.desktop.geometry(window)
@@ -183,7 +190,7 @@ class Editor:
 
     def open_messages(self):
         """The program's messages and questions shown now."""
-        return [w for w in self.desktop.windows(MESSAGE_TITLE) if w != self.window]
+        return [w for w in self.desktop.windows(MESSAGE_TITLE, self.window_owner()) if w != self.window]
 
     def gone(self, window, timeout=STEP_TIMEOUT):
         wait_for(lambda: window not in self.desktop.windows("."), timeout, "window %d to close" % window)
@@ -333,7 +340,8 @@ class Editor:
     def editor_aside(self, title):
         """Moves a coordinate editor (shown over the chart's middle) to the lower left, as a user
         drags it out of the way; returns its window."""
-        window = wait_for(lambda: (self.desktop.windows(title) or [None])[0], STEP_TIMEOUT, "the editor %r" % title)
+        window = wait_for(lambda: (self.desktop.windows(title, self.window_owner()) or [None])[0], STEP_TIMEOUT,
+                          "the editor %r" % title)
         self.desktop.x(["xdotool", "windowmove", str(window), *map(str, EDITOR_ASIDE)])
         wait_for(lambda: self.desktop.geometry(window)[:2] == EDITOR_ASIDE, STEP_TIMEOUT, "the editor to move aside")
         return window
