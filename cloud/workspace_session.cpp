@@ -88,6 +88,14 @@ void WorkspaceSession::Load()
         ConfigDatabase()->SetConfigText(kFileListKey, "");
         return;
     }
+    // The record may promise files that are gone from the disk (the data folder removed while
+    // the program was closed): they are wanted again, or the list would keep saying they are
+    // there and nothing would ever fetch them. An unsynchronised change whose file is gone is
+    // lost with it.
+    if (ForgetMissingFiles(list) && !StoreRecord(list, edit)) {
+        stateCallbacks.Notify();
+        return;
+    }
     editMode = edit.editMode;
     lockUid = edit.lockUid;
     user = edit.user;
@@ -95,6 +103,22 @@ void WorkspaceSession::Load()
     ReplaceFiles(std::move(list));
     stateCallbacks.Notify();
     if (!files.empty()) listLoadedCallbacks.Notify();
+}
+
+bool WorkspaceSession::ForgetMissingFiles(std::vector<WorkspaceFileEntry>& list) const
+{
+    const std::size_t before = list.size();
+    bool changed = false;
+    std::erase_if(list, [this](const WorkspaceFileEntry& entry) {
+        return entry.state == Added && !Tavrik::FileExists(LocalPath(entry.name));
+    });
+    for (WorkspaceFileEntry& entry : list) {
+        if ((entry.state == InSync || entry.state == Modified) && !Tavrik::FileExists(LocalPath(entry.name))) {
+            entry.state = NotDownloaded;
+            changed = true;
+        }
+    }
+    return changed || list.size() != before;
 }
 
 void WorkspaceSession::Reset()

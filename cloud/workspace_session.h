@@ -159,6 +159,9 @@ public:
 
 private:
     void RebuildIndex();
+    // Turns entries whose file is missing from the data folder into what the disk holds:
+    // present ones become NotDownloaded, added ones are dropped. True when anything changed.
+    bool ForgetMissingFiles(std::vector<WorkspaceFileEntry>& list) const;
     // One synchronisation, from listing the staged set to the commit.
     int Synchronise();
 

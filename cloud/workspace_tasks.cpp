@@ -63,8 +63,9 @@ WorkspaceDownloadTask::WorkspaceDownloadTask(WorkspaceSession& owner, const Work
     : WorkspaceTask(owner, owner.name),
       fileName_(entry.name),
       fileHash_(entry.hash),
+      dataFolder_(owner.DataFolder()),
       targetPath_(owner.LocalPath(entry.name)),
-      temporaryPath_(DownloadTemporaryPath(owner.DataFolder(), entry.name))
+      temporaryPath_(DownloadTemporaryPath(dataFolder_, entry.name))
 {
     key = taskKey;
 }
@@ -78,6 +79,8 @@ bool WorkspaceDownloadTask::IsSameAs(const Tavrik::AsyncTask* other) const
 void WorkspaceDownloadTask::Run()
 {
     if (IsCancelled()) return;
+    // The user may have removed the data folder: what is fetched again needs it back.
+    Tavrik::MakeDirectory(dataFolder_, false);
     result = StorageDownloadFile(*client, workspaceName, WorkspaceFileEntry{fileName_, fileHash_, 0, 0, {}, NotDownloaded},
                                  temporaryPath_, deviceId);
 }

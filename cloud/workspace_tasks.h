@@ -73,6 +73,7 @@ public:
 private:
     std::string fileName_;
     std::uint64_t fileHash_ = 0;
+    std::string dataFolder_;
     std::string targetPath_;
     std::string temporaryPath_;
 };

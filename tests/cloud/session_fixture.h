@@ -57,9 +57,12 @@ public:
         DrainTasks();
     }
 
-    // Stores a workspace name and a record, then loads the session from them.
+    // Stores a workspace name and a record, then loads the session from them. The files the
+    // record says are present are made in the data folder (empty) unless they are there.
     void Seed(const std::string& workspace, const std::vector<WorkspaceFileEntry>& files, const WorkspaceEditData& edit)
     {
+        for (const WorkspaceFileEntry& entry : files)
+            if (IsLocalState(entry.state) && !HasDataFile(entry.name)) WriteDataFile(entry.name, "");
         ASSERT_TRUE(config.SetConfigText(kWorkspaceNameKey, workspace));
         std::vector<std::uint8_t> record;
         ASSERT_TRUE(WriteFileList(files, edit, record));

@@ -97,9 +97,11 @@ TEST_F(Faults, AFailedDownloadLeavesNoFileAndTheEntryWaiting)
     const json log = service.Log();
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const json& entry) { return entry["path"] == "/storage/1"; }));
 
-    // Without its data folder the download has nowhere to write.
+    // A file where the data folder should be: the download has nowhere to write. (A missing
+    // folder is made again.)
     service.SetFaults(json::array());
     std::filesystem::remove_all(b.folder.Path() / "data");
+    std::ofstream(b.folder.File("data")) << "not a folder";
     errors.clear();
     ASSERT_TRUE(b.session.StartDownload("chart.oec", 0));
     ASSERT_TRUE(DrainTasks());

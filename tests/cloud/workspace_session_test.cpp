@@ -218,6 +218,25 @@ TEST(WorkspaceSession, ARestartResumesTheStatesOfTheLastChange)
     Tavrik::test::DrainTasks();
 }
 
+// The data folder emptied (or removed) while the program was closed: the restart wants every
+// file again instead of believing the record, and stores that at once.
+TEST(WorkspaceSession, FilesGoneFromTheDiskAreWantedAgainAtLoad)
+{
+    SessionFixture fixture;
+    fixture.Seed("space", ListedFiles(), kEditing);
+    std::filesystem::remove_all(fixture.folder.File("data"));
+    fixture.session.Load();
+    std::vector<WorkspaceFileEntry> expected = ListedFiles();
+    std::erase_if(expected, [](const WorkspaceFileEntry& entry) { return entry.state == Added; });
+    for (WorkspaceFileEntry& entry : expected)
+        if (entry.state != Removed) entry.state = NotDownloaded;
+    EXPECT_EQ(fixture.session.files, expected);
+    EXPECT_EQ(fixture.StoredFiles(), expected);
+    EXPECT_TRUE(fixture.session.editMode) << "the edit lock is kept";
+    EXPECT_FALSE(fixture.session.IsFileLocal("cells.cat"));
+    EXPECT_FALSE(fixture.session.IsFileLocal("new.ode"));
+}
+
 TEST(WorkspaceCallbackList, NotifiesInIdOrderAndSurvivesRemovalDuringNotification)
 {
     WorkspaceCallbackList<int> list;

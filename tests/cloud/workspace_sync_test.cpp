@@ -235,6 +235,26 @@ TEST(LostLock, AChangeKeptAcrossItNeverReplacesWhatAnotherCommitted)
     }
 }
 
+// The data folder removed while the program was closed: the restart fetches the files again.
+TEST_F(TwoClients, ARemovedDataFolderIsFetchedAgainAfterARestart)
+{
+    a.Lock();
+    a.Edit("cells.cat", "catalogue");
+    a.Edit("route.lst", "routes");
+    ASSERT_EQ(a.session.UploadChanges(), kStorageOk);
+    std::filesystem::remove_all(a.folder.File("data"));
+
+    WorkspaceSession restarted;
+    restarted.UseStorage(&a.config, a.folder.File("data"), kDeviceA);
+    restarted.Load();
+    ASSERT_TRUE(DrainTasks());
+    for (const char* file : {"cells.cat", "route.lst"}) EXPECT_TRUE(restarted.StartDownload(file, 0)) << file;
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_EQ(a.ReadDataFile("cells.cat"), "catalogue");
+    EXPECT_EQ(a.ReadDataFile("route.lst"), "routes");
+    EXPECT_TRUE(restarted.IsFileLocal("route.lst"));
+}
+
 TEST_F(TwoClients, ACommitIsAllOrNothing)
 {
     ASSERT_EQ(a.session.BeginEdit(tt::kUser, tt::kPassword, 0), kStorageOk);
