@@ -12,12 +12,14 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/dlg_skip_or_replace.h"
+#include "cloud/interrupted_import.h"
 #include "cloud/workspace_session.h"
 #include "platform/widgets/data_exchange.h"
 #include "platform/widgets/file_choosers.h"
 #include "platform/widgets/message_box.h"
 #include "s57/s57_import_job.h"
 #include "store/chart_library.h"
+#include "store/config_db.h"
 
 namespace {
 
@@ -131,8 +133,11 @@ void CDlgImport::OnConvert()
     options.productSpec = product == kInlandEncEntry ? Tavrik::kProductInlandEnc : Tavrik::kProductEnc;
     options.sphere = projection == kSphereEntry;
     options.codePage = codePage;
-    const Tavrik::S57ImportOutcome outcome =
-        Tavrik::ImportS57Cells(cells, options, WorkspaceSession::Instance(), *this);
+    const Tavrik::S57ImportOutcome outcome = [&] {
+        // Held while the cells are converted: a kill part-way is told at the next start.
+        const RunningImportMark running(Tavrik::g_configDb, folder);
+        return Tavrik::ImportS57Cells(cells, options, WorkspaceSession::Instance(), *this);
+    }();
     switch (outcome.end) {
     case Tavrik::S57ImportEnd::Stopped:
         OnCancel();

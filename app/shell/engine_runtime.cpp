@@ -11,6 +11,7 @@
 #include "app/chart_window/chart_view.h"
 #include "cloud/chart_fetch.h"
 #include "cloud/device_id.h"
+#include "cloud/interrupted_import.h"
 #include "cloud/workspace_events.h"
 #include "cloud/workspace_session.h"
 #include "core/file_system.h"
@@ -203,6 +204,7 @@ bool InitRuntime(const std::string& folderName, const std::string& rootFolder, c
     if (!g_configDb.OpenConfig(appFolder + std::string(kConfigFileName))) {
         return false;
     }
+    const std::string interruptedImport = RecoverInterruptedImport(g_configDb, dataFolder);
 
     EngineDataSource library;
     EngineDataSource dictionary;
@@ -239,6 +241,9 @@ bool InitRuntime(const std::string& folderName, const std::string& rootFolder, c
     g_setAsideSubscription = session.changesSetAsideCallbacks.Add([](const std::vector<SetAsideChange>& changes) {
         QTimer::singleShot(0, [text = SetAsideMessage(changes)] { ShowMessage(g_chartView, text); });
     });
+    if (!interruptedImport.empty()) {
+        QTimer::singleShot(0, [interruptedImport] { ShowMessage(g_chartView, interruptedImport); });
+    }
     LoadWorkspace();
     g_lastHousekeeping = 0;
     g_engineReady = true;

@@ -8,13 +8,17 @@
 #include <fstream>
 #include <thread>
 
+#include <QTest>
+
 #include "app/shell/engine_runtime.h"
+#include "cloud/interrupted_import.h"
 #include "core/async_task.h"
 #include "core/steady_clock.h"
 #include "core/task_manager.h"
 #include "platform/resources.h"
 #include "portrayal/view/render_thread.h"
 #include "store/config_db.h"
+#include "tests/app/message_recorder.h"
 #include "tests/support/temp_folder.h"
 
 namespace Tavrik {
@@ -113,6 +117,26 @@ TEST_F(EngineRuntimeTest, SecondStartChangesNothingAndShutdownRunsTwice)
     EXPECT_FALSE(g_engineReady);
     EXPECT_TRUE(g_appFolder.empty());
     EXPECT_TRUE(g_deviceId.empty());
+}
+
+// A folder import killed part-way: the next start removes the cell it left unfinished and, once
+// the window runs, says which import did not finish.
+TEST_F(EngineRuntimeTest, AStartClearsWhatAKilledImportLeftAndSaysSo)
+{
+    const std::string unfinished = folder.File("Tavrik.Editor/data/US4MD81M.oec.tmp");
+    WriteBytes(unfinished, std::vector<std::uint8_t>(64, 1));
+    {
+        SqliteBase settings;
+        ASSERT_TRUE(settings.OpenConfig(folder.File("Tavrik.Editor/.tavrik.cfg")));
+        ASSERT_TRUE(settings.SetConfigText(kRunningImportKey, "/charts/noaa"));
+    }
+    test::MessageRecorder recorder;
+    ASSERT_TRUE(InitRuntime("Tavrik.Editor", folder.Dir(), Embedded()));
+    EXPECT_FALSE(std::filesystem::exists(unfinished));
+    EXPECT_TRUE(recorder.messages.empty()) << "not before the window runs";
+    QTest::qWait(20);
+    ASSERT_EQ(recorder.messages.size(), 1U);
+    EXPECT_NE(recorder.messages[0].find("/charts/noaa"), std::string::npos) << recorder.messages[0];
 }
 
 TEST_F(EngineRuntimeTest, HousekeepingRunsAtMostOnceInItsPeriod)

@@ -1,0 +1,33 @@
+// A program killed in the middle of writing workspace files leaves their temporaries in the data
+// folder: the cell a folder import was converting ("<cell>.oec.tmp"), an auxiliary chart being
+// built ("<name>.ode.importing"), a download not yet moved into place (".download-..."). Nothing
+// else ever removes them. A folder import also marks itself in the settings while it runs, so
+// that the next start can say it did not finish (a kill between two cells leaves no temporary).
+#pragma once
+
+#include <string>
+
+namespace Tavrik {
+class SqliteBase;
+}
+
+// Settings key holding the folder of the S-57 import that is running; empty when none is.
+inline constexpr char kRunningImportKey[] = "TAVRIK.IMPT";
+
+// Marks a folder import as running for as long as the object lives. The mark is written and
+// cleared outside any transaction; a failed write only loses the message of the next start.
+class RunningImportMark {
+public:
+    RunningImportMark(Tavrik::SqliteBase& config, const std::string& folder);
+    ~RunningImportMark();
+    RunningImportMark(const RunningImportMark&) = delete;
+    RunningImportMark& operator=(const RunningImportMark&) = delete;
+
+private:
+    Tavrik::SqliteBase& config_;
+};
+
+// At start, before anything writes to the data folder (with its trailing separator): deletes the
+// temporaries left there and clears the mark. Returns what the user is told, empty when no import
+// was interrupted.
+std::string RecoverInterruptedImport(Tavrik::SqliteBase& config, const std::string& dataFolder);
