@@ -249,16 +249,20 @@ class Editor:
 
     # -- what a user does ----------------------------------------------------------------------
 
-    def begin_editing(self):
+    def begin_editing(self, user=USER, password=PASSWORD, force=False):
+        """开始编辑 with the user's name and password; with `force`, the lock is held by another
+        session and the question whether to take it is answered yes."""
         self.desktop.click(*BEGIN_EDIT)
         window, left, top, width, height = self.dialog(".")
         self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + 5)])
         self.desktop.wait_keyboard(window)
-        self.desktop.type(USER)
+        self.desktop.type(user)
         self.desktop.key("Tab")
-        self.desktop.type(PASSWORD)
+        self.desktop.type(password)
         self.shot("begin-edit-dialog")
         self.desktop.key("Return")
+        if force:
+            self.answer(shot="force-lock-question")  # "空间有可能被锁定，是否强制进入编辑模式！"
         self.gone(window)
 
     def open_import_dialog(self):

@@ -1,9 +1,10 @@
-"""Two copies of the program with the same user on one machine, each with its own application
-folder and instance lock, against one stand-in: the first synchronises route A; the second
-begins editing (the lock goes to it without a word), adds route B and synchronises; the first,
-still editing on the lock it lost, adds route C, is refused, ends editing (its change is kept),
-begins editing again and synchronises. The workspace on the stand-in keeps the second editor's
-routes A and B; the first editor's A and C are kept beside its fetched copy, and it was told."""
+"""Two copies of the program on one machine, each with its own application folder and instance
+lock, against one stand-in: the first synchronises route A; the second begins editing (the same
+user takes the lock without a word; another user forces it), adds route B and synchronises; the
+first, still editing on the lock it lost, adds route C, is refused, ends editing (its change is
+kept), begins editing again (taking the lock back) and synchronises. The workspace on the
+stand-in keeps routes A and B; the first editor's A and C are kept beside its fetched copy, it
+was told, and its window draws B."""
 
 import glob
 import json
@@ -12,7 +13,7 @@ import sqlite3
 import unittest
 
 from desktop import START_TIMEOUT, Desktop, wait_for
-from editor import BEGIN_EDIT, Editor
+from editor import BEGIN_EDIT, PASSWORD, USER, Editor
 from e2e_paths import PROGRAM, SHOTS, STANDIN, work_folder
 
 # Way points of the three routes, in the chart window clear of the side panel and of the route
@@ -48,10 +49,33 @@ def stored_routes(standin_data):
     return route_names(blob)
 
 
+# A second user of the workspace. Both users have the default password, whose XXH64 (seed 0) the
+# provisioning file gives in hexadecimal.
+SECOND_USER = "second"
+PASSWORD_HASH = "677512688BA5E02D"
+
+
+def provisioning(path):
+    """The demo workspace with its default user and the second one."""
+    users = [{"name": name, "passwordHash": PASSWORD_HASH} for name in (USER, SECOND_USER)]
+    with open(path, "w") as f:
+        json.dump({"workspaces": [{"name": "demo", "quota": 1 << 30, "users": users}]}, f)
+    return path
+
+
 class TwoEditors(unittest.TestCase):
-    def test_a_lock_taken_back_never_overwrites_the_other_editors_commit(self):
-        work = work_folder("two-editors")
-        with Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, "two-editors"), work) as desktop:
+    def test_the_same_user_taking_the_lock_without_a_word(self):
+        self.journey("two-editors-same-user", USER, PASSWORD, force=False)
+
+    def test_another_user_forcing_the_lock(self):
+        self.journey("two-editors-forced", SECOND_USER, PASSWORD, force=True)
+
+    def journey(self, name, second_user, second_password, force):
+        """The lock goes from the first copy to the second (`force`: the second asks to take it
+        and the first asks to take it back), and the workspace keeps what the second committed."""
+        work = work_folder(name)
+        options = ("--provision", provisioning(os.path.join(work, "provision.json")))
+        with Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, name), work, standin_options=options) as desktop:
             first = Editor(desktop, os.path.join(work, "first"), "first")
             second = Editor(desktop, os.path.join(work, "second"), "second")
             for editor in (first, second):
@@ -70,7 +94,7 @@ class TwoEditors(unittest.TestCase):
 
             # The second copy opens over the first and takes the lock.
             second.start()
-            second.begin_editing()
+            second.begin_editing(second_user, second_password, force)
             wait_for(lambda: os.path.exists(second_routes) and route_names(second_routes) == ["A"], START_TIMEOUT,
                      "the second editor to fetch route A")
             second.add_route("B", ROUTES["B"])
@@ -86,7 +110,7 @@ class TwoEditors(unittest.TestCase):
             desktop.click(*BEGIN_EDIT)  # 结束编辑
             first.answer(shot="end-edit-question")
             self.assertEqual(route_names(first_routes), ["A", "C"])
-            first.begin_editing()
+            first.begin_editing(force=force)
             first.answer(timeout=START_TIMEOUT, shot="set-aside-message")
             first.synchronise()  # "同步成功！"
 
