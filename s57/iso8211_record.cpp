@@ -39,6 +39,15 @@ ISO8211Value TakeValue(const ISO8211SubfieldDefn& subfield, int32_t lexicalLevel
   return value;
 }
 
+// Whether a field's bytes end with its field terminator: one byte, or the terminator and a zero
+// byte in a field of UTF-16 text, which some producers also end with the single byte. A field
+// that does not was cut or overwritten: its length or position in the directory is wrong.
+bool EndsWithFieldTerminator(const ISO8211FieldDefn& defn, const uint8_t* bytes, int32_t length) {
+  if (length <= 0) return false;
+  if (bytes[length - 1] == kFieldTerminator) return true;
+  return defn.lexicalLevel == 2 && length >= 2 && bytes[length - 1] == 0 && bytes[length - 2] == kFieldTerminator;
+}
+
 }  // namespace
 
 void ISO8211Field::Split(const ISO8211FieldDefn* definition, const uint8_t* bytes,
@@ -195,6 +204,13 @@ bool ISO8211Record::ReadNext(const ISO8211DDR& file, int32_t& offset) {
   const uint8_t* record = file.data + offset;
   const int32_t entryCount = CountDirectoryEntries(record, leader);
   const int32_t entrySize = leader.DirectoryEntrySize();
+  // The directory ends with a field terminator just before the field area: without it the
+  // directory's extent, and so its entries, are not the ones the writer made.
+  const int64_t directoryEnd = kISO8211LeaderSize + static_cast<int64_t>(entryCount) * entrySize;
+  if (directoryEnd + 1 != leader.baseAddress || record[directoryEnd] != kFieldTerminator) {
+    Clear();
+    return false;
+  }
   int64_t dataLength = 0;
   fields.reserve(static_cast<size_t>(entryCount));
   for (int32_t e = 0; e < entryCount; ++e) {
@@ -208,7 +224,8 @@ bool ISO8211Record::ReadNext(const ISO8211DDR& file, int32_t& offset) {
                             leader.fieldPositionSize, leader.fieldPositionSize);
     const ISO8211FieldDefn* defn = file.FindFieldDefn(tag);
     if (fieldLength < 0 || fieldPosition < 0 || defn == nullptr ||
-        static_cast<int64_t>(leader.baseAddress) + fieldPosition + fieldLength > remaining) {
+        static_cast<int64_t>(leader.baseAddress) + fieldPosition + fieldLength > remaining ||
+        !EndsWithFieldTerminator(*defn, record + leader.baseAddress + fieldPosition, fieldLength)) {
       Clear();
       return false;
     }
@@ -242,7 +259,8 @@ bool ISO8211Record::ReadReused(const ISO8211Record& layout, int32_t& offset) {
   const uint8_t* area = ddr->data + offset;
   fields.reserve(layout.fields.size());
   for (const ISO8211Field& model : layout.fields) {
-    if (static_cast<int64_t>(model.position) + model.length > layout.fieldDataLength) {
+    if (static_cast<int64_t>(model.position) + model.length > layout.fieldDataLength ||
+        (model.defn != nullptr && !EndsWithFieldTerminator(*model.defn, area + model.position, model.length))) {
       Clear();
       return false;
     }

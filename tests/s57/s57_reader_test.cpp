@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "s57/iso8211_ddr.h"
 #include "s57/s57_reader.h"
 #include "tests/s57/s57_cell_builder.h"
+#include "tests/s57/s57_flipped_copies.h"
 #include "tests/s57/s57_test_data.h"
 
 namespace {
@@ -275,6 +277,47 @@ TEST(S57Reader, ACellCutAtARecordBoundaryIsRefusedWithItsDeclaredCounts) {
         << c.where << ": " << reader.failureText;
     EXPECT_NE(reader.failureText.find("NOED 7490"), std::string::npos) << reader.failureText;
     EXPECT_TRUE(reader.features.empty()) << c.where;
+  }
+}
+
+// Single bytes of the NOAA cell flipped where GDAL's ogrinfo refuses the copy: the field
+// terminators that end a record's directory and its fields. Each copy is refused as no ISO 8211
+// file, as ogrinfo refuses it; once each was read in full. (bench/s57_flip_survey_run found them.)
+TEST(S57Reader, FlippedTerminatorsThatGdalRefusesAreRefused) {
+  TAVRIK_REQUIRE_FILE(NoaaCell());
+  std::ifstream in(NoaaCell(), std::ios::binary);
+  const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(in), {}};
+  const struct {
+    const char* what;
+    std::size_t offset;
+    uint8_t mask;
+  } flips[] = {
+      {"an edge's directory terminator", 2629935, 0xF9},
+      {"a node's directory terminator", 259746, 0x8B},
+      {"the last field terminator of an edge", 2447329, 0x3E},
+      {"the last field terminator of a node", 135415, 0x2D},
+  };
+  const bool gdal = std::system("ogrinfo --version >/dev/null 2>&1") == 0;
+  TempFolder folder;
+  const std::string path = (folder.Path() / "US4MD81M.000").string();
+  for (const auto& flip : flips) {
+    SCOPED_TRACE(flip.what);
+    ASSERT_LT(flip.offset, whole.size());
+    ASSERT_EQ(whole[flip.offset], Tavrik::kFieldTerminator);
+    std::vector<uint8_t> copy = whole;
+    copy[flip.offset] ^= flip.mask;
+    WriteBytes(path, copy);
+    S57Reader reader(nullptr, 0);
+    EXPECT_FALSE(reader.ReadCell(path, false));
+    EXPECT_EQ(reader.failure, S57ReadFailure::kNotISO8211) << reader.failureText;
+    if (gdal) {
+      EXPECT_NE(GdalRefusal(path, (folder.Path() / "gdal.txt").string()), "");
+    }
+  }
+  WriteBytes(path, whole);
+  EXPECT_EQ(ProgramRefusal(path), "");
+  if (gdal) {
+    EXPECT_EQ(GdalRefusal(path, (folder.Path() / "gdal.txt").string()), "");
   }
 }
 
