@@ -202,6 +202,10 @@ void CChartView::CreateListViews()
 {
     importChoice = 0;
     fileCallbackId_ = WorkspaceSession::Instance().filesChangedCallbacks.Add(&DispatchFileCallbacks);
+    // The first paint loads the stores; a store that arrives or changes later reloads itself.
+    ClearCorrectionList();
+    ClearRouteList();
+    ClearAnnounceList();
     RegisterOverlayReloads(kCorrectionFileName, &ClearCorrectionList, &EnsureCorrectionListLoaded);
     RegisterOverlayReloads(kRouteFileName, &ClearRouteList, &EnsureRouteListLoaded);
     RegisterOverlayReloads(kAnnounceFileName, &ClearAnnounceList, &EnsureAnnounceListLoaded);

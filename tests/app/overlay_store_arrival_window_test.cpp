@@ -1,0 +1,235 @@
+// The overlay stores reach the chart window as they arrive from the workspace: the main window
+// starts over a workspace of the stand-in whose corrections, routes and notices were put there
+// by another client, and it draws the corrections and holds the routes and notices before any
+// module is opened. When that client changes the corrections, the window shows the change after
+// the user's next "同步" (outside editing, a refresh of the file list).
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/chart_window/display_config.h"
+#include "app/modules/mu_base.h"
+#include "app/panel/text_list.h"
+#include "cloud/file_list_record.h"
+#include "cloud/storage_client.h"
+#include "editing/composite_style_list.h"
+#include "overlays/announce_store.h"
+#include "overlays/correction_store.h"
+#include "overlays/route_store.h"
+#include "overlays/vertex_blob.h"
+#include "store/field_set.h"
+#include "store/lst_file.h"
+#include "tests/app/main_window_fixture.h"
+#include "tests/cloud/workspace_client.h"
+
+namespace Tavrik::test {
+namespace {
+
+// One record of an overlay store as the program writes it.
+struct StoreRow {
+    std::uint8_t prim;
+    std::string name;
+    std::string json;
+    std::vector<IntPoint> vertices;
+};
+
+// Writes a new overlay store at `path` holding `rows` in their order.
+bool WriteStore(const std::string& path, const std::vector<StoreRow>& rows)
+{
+    LstFile store;
+    if (!store.Create(path) || !store.Open(path) || !store.Begin()) return false;
+    DataLayer& layer = *store.Layer();
+    FieldSet& fields = *layer.GetFields();
+    std::int32_t order = 0;
+    for (const StoreRow& row : rows) {
+        const std::vector<std::uint8_t> geometry = VerticesToBlob(row.vertices);
+        const bool written = layer.BeginInsert() && layer.SetInt(fields.IndexOf("OrderNumber"), ++order) &&
+                             layer.SetText(fields.IndexOf("Name"), row.name) &&
+                             layer.SetInt(fields.IndexOf("PRIM"), row.prim) &&
+                             layer.SetBlob(fields.IndexOf("GEOM"), geometry) &&
+                             layer.SetText(fields.IndexOf("Json"), row.json) && layer.WriteRow() > 0;
+        if (!written) return false;
+    }
+    return store.Commit();
+}
+
+class OverlayStoreArrivalTest : public MainWindowTest {
+protected:
+    // The window's first view is the first-start view at 1:200,000; the overlays lie right of its
+    // centre, clear of the side panel, about that many pixels of 0.2 mm (40 m at that scale) away.
+    static IntPoint Beside(double rightPixels, double downPixels)
+    {
+        double x = 0, y = 0;
+        GetProjection().Forward(kFirstStartLongitude, kFirstStartLatitude, x, y);
+        constexpr double kMetresPerPixel = 200000 * 0.2 / 1000;
+        return {static_cast<std::int32_t>(std::lround((x + rightPixels * kMetresPerPixel) * 100)),
+                static_cast<std::int32_t>(std::lround((y - downPixels * kMetresPerPixel) * 100))};
+    }
+
+    // The corrections: one line in the first line style, `down` pixels below the centre.
+    static std::vector<StoreRow> Corrections(double down)
+    {
+        CompositeStyleList lines(kKindLine);
+        lines.ParseJson(std::string(CompositeStyleList::DefaultJson(kKindLine)));
+        const std::string style = lines.entries.empty() ? std::string() : lines.entries[0]->name;
+        return {{kKindLine, style, "", {Beside(kLineStart, down), Beside(kLineEnd, down)}}};
+    }
+
+    void SetUp() override
+    {
+        // The other client puts the three stores into the workspace.
+        other_.Lock();
+        ASSERT_TRUE(Publish(kCorrectionFileName, Corrections(0)));
+        ASSERT_TRUE(Publish(kRouteFileName, {{kKindLine, "HARBOUR ENTRY", "", {Beside(40, 60), Beside(200, 60)}}}));
+        ASSERT_TRUE(Publish(kAnnounceFileName, {{kKindPoint, "WRECK", "A wreck awash", {Beside(120, -60)}}}));
+        ASSERT_EQ(other_.session.UploadChanges(), kStorageOk);
+
+        // This program's workspace is the same one, listed but nothing downloaded yet.
+        WorkspaceSession& session = WorkspaceSession::Instance();
+        ASSERT_TRUE(g_configDb.SetConfigText(kWorkspaceNameKey, kSpace));
+        std::vector<std::uint8_t> empty;
+        ASSERT_TRUE(WriteFileList({}, {}, empty));
+        ASSERT_TRUE(g_configDb.SetConfigBlob(kFileListKey, empty.data(), static_cast<std::int32_t>(empty.size())));
+        ClearCorrectionList();
+        ClearRouteList();
+        ClearAnnounceList();
+        session.Load();
+        ASSERT_TRUE(DrainTasks());
+        ASSERT_EQ(State(kCorrectionFileName), NotDownloaded);
+        MainWindowTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        g_configDb.SetConfigText(kWorkspaceNameKey, "");
+        WorkspaceSession& session = WorkspaceSession::Instance();
+        session.Load();
+        for (const char* name : {kCorrectionFileName, kRouteFileName, kAnnounceFileName})
+            std::filesystem::remove(session.LocalPath(name));
+        ClearCorrectionList();
+        ClearRouteList();
+        ClearAnnounceList();
+    }
+
+    // Marks and writes one store of the other client.
+    bool Publish(const char* name, const std::vector<StoreRow>& rows)
+    {
+        return other_.session.MarkFileChanged(name) && WriteStore(other_.DataFile(name), rows);
+    }
+
+    static int State(const char* name)
+    {
+        WorkspaceFileEntry entry;
+        return WorkspaceSession::Instance().LookupFile(name, entry) ? entry.state : -1;
+    }
+
+    // Runs the window until `done` holds.
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kSettleTimeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+
+    // A tap on item `index` of the command bar, as the user taps it.
+    void TapCommand(std::int32_t index)
+    {
+        auto* bar = dynamic_cast<CTextList*>(View().host.FindView(kCommandBarId));
+        ASSERT_NE(bar, nullptr);
+        float left = bar->frame.left;
+        for (std::int32_t i = 0; i < index; ++i)
+            left += bar->rowOffsets[static_cast<std::size_t>(i + 1)] - bar->rowOffsets[static_cast<std::size_t>(i)];
+        const QPoint at(static_cast<int>(left + 3), static_cast<int>((bar->frame.top + bar->frame.bottom) / 2));
+        QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+        // The toolkit waits out the double-tap time before it reports a tap.
+        QTest::qWait(700);
+    }
+
+    // Pixels of the window along the correction line `down` pixels below the centre, from a row
+    // above to a row below it, that differ clearly between two pictures.
+    int ChangedAlongLine(const QImage& a, const QImage& b, double down)
+    {
+        RenderBarrier(&View().chart);
+        const IntPoint start = Beside(kLineStart, down);
+        const IntPoint end = Beside(kLineEnd, down);
+        const IntPoint p = View().chart.transform.WorldToScreen(start.x / 100.0, start.y / 100.0);
+        const IntPoint q = View().chart.transform.WorldToScreen(end.x / 100.0, end.y / 100.0);
+        int changed = 0;
+        for (int x = p.x + 4; x < q.x - 4; ++x)
+            for (int y = p.y - 1; y <= p.y + 1; ++y)
+                if (a.valid(x, y) && b.valid(x, y)) {
+                    const QRgb s = a.pixel(x, y), t = b.pixel(x, y);
+                    changed += std::abs(qRed(s) - qRed(t)) + std::abs(qGreen(s) - qGreen(t)) + std::abs(qBlue(s) - qBlue(t)) > 60;
+                }
+        return changed;
+    }
+
+    // Pumps the window until the lists and the frame have followed the downloads.
+    bool WaitForLoaded()
+    {
+        const bool loaded = WaitFor([] {
+            return g_correctionRecords.loaded && g_routeRecords.loaded && g_announceRecords.loaded;
+        });
+        Settle();
+        return loaded;
+    }
+
+    static constexpr double kLineStart = 120;
+    static constexpr double kLineEnd = 280;
+    static constexpr double kMovedDown = 120;
+
+    StandinWorkspace service_;
+    Client other_{kDeviceB};
+};
+
+TEST_F(OverlayStoreArrivalTest, StoresDrawnOnArrivalAndReloadedAfterAnotherClientChangesThem)
+{
+    ASSERT_TRUE(WaitForLoaded()) << "the stores downloaded after the first paint are loaded";
+    EXPECT_EQ(View().topModule.currentModule, CMuTop::kCharts) << "no overlay module was opened";
+    ASSERT_EQ(g_correctionRecords.records.size(), 1u);
+    ASSERT_EQ(g_routeRecords.records.size(), 1u);
+    ASSERT_EQ(g_announceRecords.records.size(), 1u);
+    EXPECT_EQ(g_routeRecords.records[0]->name, "HARBOUR ENTRY");
+    EXPECT_EQ(g_announceRecords.records[0]->content, "A wreck awash");
+    const QImage drawn = Grab("overlay_stores_arrived");
+
+    // The same view without the corrections shows what they drew.
+    ClearCorrectionList();
+    View().chart.Invalidate(false);
+    Settle();
+    const QImage bare = Grab("overlay_stores_bare");
+    EXPECT_GT(ChangedAlongLine(drawn, bare, 0), 40) << "the correction line is drawn";
+    EnsureCorrectionListLoaded(false);
+    View().chart.Invalidate(false);
+    Settle();
+
+    // The other client moves the line down; this user's "同步" outside editing refreshes the
+    // list, which brings the new store.
+    ASSERT_TRUE(Publish(kCorrectionFileName, Corrections(kMovedDown)));
+    ASSERT_EQ(other_.session.UploadChanges(), kStorageOk);
+    ASSERT_FALSE(WorkspaceSession::Instance().editMode);
+    TapCommand(CMuTop::kSyncButton);
+    ASSERT_TRUE(WaitFor([] {
+        return g_correctionRecords.loaded && g_correctionRecords.records.size() == 1 &&
+               g_correctionRecords.records[0]->vertices.front() == Beside(kLineStart, kMovedDown);
+    })) << "the changed store is read again";
+    Settle();
+    const QImage moved = Grab("overlay_stores_changed");
+    EXPECT_GT(ChangedAlongLine(drawn, moved, 0), 40) << "the old line is gone";
+    EXPECT_GT(ChangedAlongLine(bare, moved, kMovedDown), 40) << "the new line is drawn";
+    EXPECT_TRUE(g_routeRecords.loaded) << "the unchanged stores stay loaded";
+}
+
+}  // namespace
+}  // namespace Tavrik::test
