@@ -45,7 +45,7 @@ void CMeasureLyr::Draw(Canvas& canvas, Chart&, const ViewTransform& transform)
     transform.ScreenToWorld(view->mouseX, view->mouseY, cursor.x, cursor.y);
     if (g_geometryEditState.snapEnabled) {
         g_geometryEditState.cursor.point = cursor;
-        RunSnapStep(g_geometryEditState, {});
+        RunSnapStep(g_geometryEditState, view->snapCellName);
     }
 
     // The layer sets its own width: the canvas may hold any from the layers before it.

@@ -3,10 +3,14 @@
 // vertices towards a charted vertex snaps onto that vertex (the markers show in the grabbed
 // window) and stores it there; a drag that ends away from every chart edge stores the pointer's
 // own position; a press and release without a move stores nothing. In append mode the edge to
-// the cursor carries its bearing-and-distance label.
+// the cursor carries its bearing-and-distance label. The measuring tool snaps to the same chart
+// vertices once its "开启捕捉" is ticked.
 #include <cmath>
 #include <optional>
 
+#include <QAbstractButton>
+
+#include "app/dialogs/dlg_measure.h"
 #include "core/code_page.h"
 #include "editing/vertex_snap_index.h"
 #include "overlays/correction_store.h"
@@ -264,6 +268,44 @@ TEST_F(VertexEditWindowTest, AppendingShowsTheBearingAndDistanceOfTheNewEdge)
     EXPECT_GT(Differing(plain, labelled[0], strip), 40) << "the label in metres is drawn";
     EXPECT_GT(Differing(plain, labelled[1], strip), 40) << "the label in nautical miles is drawn";
     EXPECT_GT(Differing(labelled[0], labelled[1], strip), 20) << "the two labels differ";
+}
+
+TEST_F(VertexEditWindowTest, MeasuringSnapsToAChartVertex)
+{
+    View().chart.SetScale(10000);
+    Settle();
+    CMuChart& charts = View().topModule.chartModule;
+    charts.ShowMeasure();
+    CDlgMeasure* measure = charts.measureDialog;
+    ASSERT_NE(measure, nullptr);
+    QTest::mouseClick(measure->Item<QAbstractButton>(CDlgMeasure::kSnapCheck), Qt::LeftButton);
+    ASSERT_TRUE(View().measuring);
+    ASSERT_TRUE(View().snapTracking) << "ticking the snap box tracks the cells under the cursor";
+    // Snapping waits for the frame that adding the measuring layer asked for.
+    Settle();
+    const QPoint centre = ChartCentre();
+    ASSERT_TRUE(OnChart(centre));
+    MoveTo(centre);
+    ASSERT_TRUE(g_geometryEditState.snapIndex.count(kCell)) << "the cell under the cursor is indexed";
+    EXPECT_EQ(View().snapCellName, kCell);
+    const std::optional<Target> target = FindTarget();
+    ASSERT_TRUE(target) << "no lone charted vertex in the view";
+
+    MoveTo(target->pointer);
+    EXPECT_TRUE(g_geometryEditState.cursor.snapped);
+    EXPECT_EQ(g_geometryEditState.cursor.point, ToWorld(target->vertex)) << "on the vertex, not the pointer";
+    const QImage snapped = Grab("measure_snapped");
+    const QPoint vertex = Pixel(ToWorld(target->vertex));
+    const int half = static_cast<int>(std::lround(1.0 / g_pixelSizeMm));
+    EXPECT_TRUE(AnyNear(snapped, vertex + QPoint(half, 0), 1, 0, 255, 255)) << "the snap square about the vertex";
+    EXPECT_TRUE(AnyNear(snapped, vertex + QPoint(0, -half), 1, 0, 255, 255));
+
+    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, target->pointer);
+    QTest::qWait(700);
+    ASSERT_EQ(View().measuredPoints.size(), 1u);
+    EXPECT_EQ(View().measuredPoints[0], ToWorld(target->vertex)) << "the measured point is the charted vertex";
+    static_cast<QDialog*>(measure)->reject();
+    EXPECT_FALSE(View().measuring);
 }
 
 }  // namespace
