@@ -5,6 +5,7 @@
 // the data sets under the cursor.
 #include "app/chart_window/chart_view.h"
 #include "app/dialogs/dlg_obj_editor.h"
+#include "app/dialogs/dlg_route_edit.h"
 #include "editing/coordinate_edit.h"
 #include "editing/vertex_snap_index.h"
 #include "overlays/announce_store.h"
@@ -33,9 +34,16 @@ bool SaveEdited(std::int32_t module, const std::vector<WorldPoint>& vertices)
     return false;
 }
 
-// The coordinate editor shows the vertices of corrections and notices.
+// The editor of the module (the route editor for routes, the coordinate editor for corrections
+// and notices) reads the vertices again and shows `vertex`.
 void ShowInEditor(std::int32_t module, std::int32_t vertex)
 {
+    if (module == kRoutes) {
+        if (g_routeEditor == nullptr) return;
+        g_routeEditor->ReloadList();
+        g_routeEditor->ShowWaypoint(vertex);
+        return;
+    }
     if ((module != kCorrections && module != kNotices) || g_objEditor == nullptr) return;
     g_objEditor->ReloadList();
     g_objEditor->ShowVertex(vertex);

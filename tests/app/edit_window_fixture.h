@@ -49,9 +49,12 @@ protected:
         NoaaHarbourWindowTest::TearDown();
     }
 
-    // Puts the record under edit in `module` (1 corrections, 3 notices) with the stored vertices.
-    void StartEdit(std::int32_t module, std::int32_t recordId, std::uint8_t kind, const std::vector<WorldPoint>& vertices)
+    // Puts the record under edit in `module` (1 corrections, 2 routes, 3 notices) with the stored
+    // vertices, shown in `editor` (the coordinate editor when none is given).
+    void StartEdit(std::int32_t module, std::int32_t recordId, std::uint8_t kind, const std::vector<WorldPoint>& vertices,
+                   CVertexEditorDialog* editor = nullptr)
     {
+        if (editor == nullptr) editor = g_objEditor;
         GeometryEditState& edit = g_geometryEditState;
         edit.Reset();
         edit.active = true;
@@ -60,8 +63,8 @@ protected:
         edit.vertices = vertices;
         edit.mode = kEditModeIdle;
         View().activeModule = module;
-        g_objEditor->show();
-        g_objEditor->ReloadList();
+        editor->show();
+        editor->ReloadList();
         ASSERT_TRUE(View().snapTracking) << "the shown editor turns snap tracking on";
     }
 
