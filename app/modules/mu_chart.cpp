@@ -194,7 +194,7 @@ void CMuChart::OnToolClick(std::int32_t index)
         break;
     case kMeasure: ShowMeasure(); break;
     case kBaseMap: ToggleBaseMap(); break;
-    case kAuxiliaryCharts: ManageAuxiliaryCharts(); break;
+    case kAuxiliaryCharts: EditAuxChart(); break;
     case kOnlineMap: ShowOnlineMap(); break;
     default: break;
     }
@@ -376,14 +376,21 @@ void CMuChart::EditScaleRange()
     scaleRangeDialog->show();
 }
 
-void CMuChart::ManageAuxiliaryCharts()
+void CMuChart::EditAuxChart()
 {
-    if (!InEditMode() || !ListIsCurrent()) return;
-    std::string name;
+    if (!InEditMode()) return;
     CCellModel* model = CellModel();
-    if (model != nullptr && !model->selection.Empty()) {
-        const CellEntry* entry = GetChartLibrary().FindEntry(model->selection.LastChecked());
-        if (entry != nullptr && entry->kind == kCellKindOde) name = entry->name;
+    if (model == nullptr) return;
+    if (model->selection.Empty()) {
+        Tell("请选中要编辑的辅助图！");
+        return;
+    }
+    // A name the catalogue does not know goes on to the manager, which says its file is missing.
+    const std::string name = model->selection.LastChecked();
+    const CellEntry* entry = GetChartLibrary().FindEntry(name);
+    if (entry != nullptr && entry->kind != kCellKindOde) {
+        Tell("要编辑的不是辅助图！");
+        return;
     }
     if (odeStyleDialog == nullptr) {
         odeStyleDialog = new CDlgOdeStyle(name, MessageParent());

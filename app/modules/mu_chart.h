@@ -84,8 +84,9 @@ public:
     void ShowOnlineMap();
     // Shows the measuring dialog, which starts a measurement.
     void ShowMeasure();
-    // Opens the auxiliary-chart manager on the last checked chart when it is an auxiliary chart.
-    void ManageAuxiliaryCharts();
+    // Opens the auxiliary-chart manager on the last checked chart, unless that is a chart cell;
+    // a name the catalogue lacks is passed on.
+    void EditAuxChart();
     // Ends a measurement and closes every open tool window of the module and the identify
     // dialog (another module is taking the panel).
     void CloseTools();
