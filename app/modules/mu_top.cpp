@@ -4,7 +4,9 @@
 #include "app/dialogs/dlg_begin_edit.h"
 #include "app/dialogs/dlg_obj_editor.h"
 #include "app/dialogs/dlg_route_edit.h"
+#include "app/dialogs/dlg_scale_setting.h"
 #include "app/dialogs/dlg_settings.h"
+#include "app/modules/mu_ode.h"
 #include "app/panel/text_list.h"
 #include "cloud/unlisted_charts.h"
 #include "cloud/workspace_session.h"
@@ -120,8 +122,17 @@ void CMuTop::OnTab(std::int32_t index)
     if (g_routeEditor != nullptr && g_routeEditor->isVisible()) g_routeEditor->hide();
     // The chart tools act on the chart list: they go when another module takes the panel.
     if (index > kCharts && index <= kNotices) chartModule.CloseTools();
+    // The corrections' scale dialog acts on the corrections' selection: it stays only over them.
+    if (index == kCharts || index == kRoutes || index == kNotices) CancelCorrectionsScaleDialog();
     if (index >= kCharts && index <= kNotices) SwitchTo(index);
     InvalidateChart();
+}
+
+void CMuTop::CancelCorrectionsScaleDialog()
+{
+    auto* corrections = dynamic_cast<CMuODE*>(correctionsModule.get());
+    if (corrections != nullptr && corrections->scaleDialog != nullptr && corrections->scaleDialog->isVisible())
+        static_cast<QDialog*>(corrections->scaleDialog)->reject();
 }
 
 void CMuTop::ToggleEdit()

@@ -56,6 +56,8 @@ private:
     CTextList* CommandBar() const;
     CTextList* Tabs() const;
     void SwitchTo(std::int32_t index);
+    // Cancels the corrections module's modeless "最小显示比例尺设置" dialog when it is shown.
+    void CancelCorrectionsScaleDialog();
 };
 
 }  // namespace Tavrik

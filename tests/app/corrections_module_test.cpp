@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/dialogs/dlg_obj_editor.h"
@@ -209,6 +210,35 @@ TEST_F(CorrectionsJourney, AddGroupStyleScaleMoveAndDeleteAsAUserDoes)
     LoadCorrectionList(reread);
     ASSERT_EQ(reread.records.size(), 1U);
     EXPECT_EQ(reread.records[0]->kind, kKindArea);
+}
+
+// The scale dialog sets the minimum scale of the corrections selected: another module's tab
+// cancels it, the corrections' own tab leaves it open.
+TEST_F(CorrectionsJourney, AnotherTabCancelsTheScaleDialog)
+{
+    OpenCorrections();
+    AddWithStyle(CMuODE::kAddPoint, 0);
+    PlaceVertices({{100000, 200000}});
+    const std::int32_t point = g_correctionRecords.records.back()->id;
+    const auto openScaleDialog = [&] {
+        TapBar(Tabs(), CMuTop::kCorrections);
+        const auto& records = g_correctionRecords.records;
+        const auto row = std::find_if(records.begin(), records.end(), [&](const auto& r) { return r->id == point; });
+        TapCorrectionRow(static_cast<std::int32_t>(row - records.begin()));
+        ASSERT_TRUE(Selected().contains(point));
+        TapTool(CMuODE::kMinScale);
+        ASSERT_NE(Module().scaleDialog, nullptr);
+        ASSERT_TRUE(Module().scaleDialog->isVisible());
+    };
+    for (const std::int32_t tab : {CMuTop::kCharts, CMuTop::kRoutes, CMuTop::kNotices, CMuTop::kCorrections}) {
+        openScaleDialog();
+        TapBar(Tabs(), tab);
+        EXPECT_EQ(Module().scaleDialog->isVisible(), tab == CMuTop::kCorrections) << "tab " << tab;
+    }
+    EXPECT_EQ(g_correctionRecords.Find(point)->minScale, 0) << "a cancelled dialog sets nothing";
+    // Left open over the corrections, it would stay on the screen of the tests that follow.
+    static_cast<QDialog*>(Module().scaleDialog)->reject();
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 TEST_F(CorrectionsJourney, CommandsOutsideEditModeAndWithoutSelectionAreRefused)
