@@ -8,6 +8,7 @@
 
 #include "app/chart_window/display_config.h"
 #include "app/chart_window/online_base_map.h"
+#include "app/chart_window/screen_pixels.h"
 #include "app/layers/announce_lyr.h"
 #include "app/layers/cor_lyr.h"
 #include "app/layers/overlay_selection_lyr.h"
@@ -59,17 +60,6 @@ constexpr float kReadoutWidthMm = 30.0f;
 constexpr float kReadoutHeightMm = 15.0f;
 constexpr float kReadoutMarginMm = 5.0f;
 
-// The primary screen's size in pixels; a plausible desktop when there is no screen.
-void ScreenPixels(int& width, int& height)
-{
-    width = 1920;
-    height = 1080;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        width = screen->size().width();
-        height = screen->size().height();
-    }
-}
-
 }  // namespace
 
 CChartView::CChartView(QWidget* parent) : QWidget(parent)
@@ -105,6 +95,31 @@ CChartView::CChartView(QWidget* parent) : QWidget(parent)
     chart.renderLayers.Add(identifyLayer);
     chart.AttachToRenderer(true);
     QObject::connect(&timer, &QTimer::timeout, this, [this] { OnTimer(); });
+    QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] {
+        WatchPrimaryScreen();
+        OnDisplayChange();
+    });
+    WatchPrimaryScreen();
+}
+
+void CChartView::WatchPrimaryScreen()
+{
+    for (const QMetaObject::Connection& connection : screenConnections_) QObject::disconnect(connection);
+    screenConnections_.clear();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const auto changed = [this] { OnDisplayChange(); };
+    screenConnections_ = {QObject::connect(screen, &QScreen::geometryChanged, this, changed),
+                          QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, this, changed),
+                          QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, this, changed)};
+}
+
+void CChartView::OnDisplayChange()
+{
+    LoadDisplaySettings(true);
+    host.Layout();
+    host.redraw = 1;
+    update();
 }
 
 CChartView::~CChartView()
@@ -142,7 +157,7 @@ void CChartView::LoadDisplaySettings(bool refit)
 {
     int width = 0;
     int height = 0;
-    ScreenPixels(width, height);
+    ScreenLogicalPixels(width, height);
     const float pixelSize =
         PixelSizeFromScreenSize(std::strtof(g_configDb.GetConfigText(kScreenSizeKey).c_str(), nullptr), width, height);
     if (g_tileSize != kChartTileSize) {

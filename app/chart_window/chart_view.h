@@ -49,6 +49,9 @@ public:
     // Reads "ScreenSize", "LocationFmt" and "SnapSetting" and applies them; `refit` also refits
     // the side panel's lists.
     void LoadDisplaySettings(bool refit);
+    // The primary screen changed its size or pixel density, or another screen became the
+    // primary one: the pixel size is computed again and the panel's lists are refitted.
+    void OnDisplayChange();
     // Completes the window once it exists: file callbacks, the chart gestures on the root view,
     // the online base map, the layout and the timer.
     void CreateListViews();
@@ -198,6 +201,10 @@ private:
     // The scale and cursor read-out in the lower right corner of the panel.
     void AddScaleReadout();
 
+    // Follows the changes of the primary screen of the moment (its old one's are dropped).
+    void WatchPrimaryScreen();
+
+    std::vector<QMetaObject::Connection> screenConnections_;
     std::uint64_t fileCallbackId_ = 0;
     bool viewRestored_ = false;  // the first paint restored the saved view
     std::int64_t lastTimerWorkMs_ = 0;  // steady clock: when the timer last had work

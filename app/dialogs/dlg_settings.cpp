@@ -3,12 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include <cmath>
 #include <fstream>
@@ -17,6 +15,7 @@
 
 #include "app/chart_window/chart_view.h"
 #include "app/chart_window/display_config.h"
+#include "app/chart_window/screen_pixels.h"
 #include "platform/widgets/data_exchange.h"
 #include "platform/widgets/file_choosers.h"
 #include "presentation/display_settings.h"
@@ -40,13 +39,14 @@ QComboBox* Combo(QWidget* parent, std::initializer_list<const char16_t*> items)
     return box;
 }
 
-// The screen's diagonal in inches from its pixels and the display's pixel size.
+// The screen's diagonal in inches from its pixels and the display's pixel size, over the pixels
+// the chart window turns the stored diagonal back into a pixel size with.
 float ScreenDiagonalInches()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return 0;
-    const QSize size = screen->size() * screen->devicePixelRatio();
-    return static_cast<float>(std::hypot(size.width(), size.height()) * g_pixelSizeMm / kMmPerInch);
+    int width = 0;
+    int height = 0;
+    ScreenLogicalPixels(width, height);
+    return static_cast<float>(std::hypot(width, height) * g_pixelSizeMm / kMmPerInch);
 }
 
 }  // namespace

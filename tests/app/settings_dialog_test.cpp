@@ -1,7 +1,9 @@
 // The settings dialog as the user drives it over the real chart window showing the NOAA cell
 // US4MD81M: out-of-range or unreadable numbers are refused with the framework's messages and the
 // dialog stays open; each display setting changes the next frame; the export writes the shown
-// values as the JSON the program writes.
+// values as the JSON the program writes. A display change makes the window compute its pixel
+// size again and refit the panel, and on a high-density screen the dialog's screen size and the
+// window's pixel size are taken over the same pixels.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -15,7 +17,10 @@
 #include <functional>
 #include <iterator>
 
+#include "app/chart_window/display_config.h"
 #include "app/dialogs/dlg_settings.h"
+#include "app/modules/mu_base.h"
+#include "app/panel/text_list.h"
 #include "platform/widgets/file_choosers.h"
 #include "tests/app/changed_pixels.h"
 #include "tests/app/message_recorder.h"
@@ -159,6 +164,63 @@ TEST_F(SettingsDialogTest, EachDisplaySettingChangesTheNextFrame)
         Click(dialog, IDOK);
     });
     EXPECT_EQ(View().locationFormat, 0);
+    g_configDb.Exec("DELETE FROM config WHERE key = 'ScreenSize'");
+    View().LoadDisplaySettings(true);
+}
+
+// The screen reports a change of its geometry, as the window system does when the display mode
+// changes: the window reads the screen and "ScreenSize" again and refits the tabs, the command
+// bar and the tools to the new millimetres.
+TEST_F(SettingsDialogTest, ADisplayChangeComputesThePixelSizeAgainAndRefitsThePanel)
+{
+    auto* tabs = dynamic_cast<CTextList*>(View().host.FindView(kModuleTabsId));
+    ASSERT_NE(tabs, nullptr);
+    const float startSize = g_pixelSizeMm;
+    const float startWidth = tabs->frame.Width();
+    const QImage before = Grab("display_change_before");
+    // The diagonal stored for the screen now shown: ten inches over its pixels.
+    ASSERT_TRUE(g_configDb.SetConfigText("ScreenSize", "10"));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    emit screen->geometryChanged(screen->geometry());
+    const QSize pixels = screen->size();
+    const float expected = PixelSizeFromScreenSize(10, pixels.width(), pixels.height());
+    ASSERT_NE(expected, startSize);
+    EXPECT_FLOAT_EQ(g_pixelSizeMm, expected);
+    EXPECT_FLOAT_EQ(View().host.scale, expected);
+    // The tabs keep their millimetres: their width in pixels follows the pixel size.
+    EXPECT_NEAR(tabs->frame.Width(), startWidth * startSize / expected, 2.0f);
+    Settle();
+    const QImage after = Grab("display_change_after");
+    EXPECT_NE(after, before);
+
+    g_configDb.Exec("DELETE FROM config WHERE key = 'ScreenSize'");
+    emit screen->geometryChanged(screen->geometry());
+    EXPECT_FLOAT_EQ(g_pixelSizeMm, startSize);
+    EXPECT_NEAR(tabs->frame.Width(), startWidth, 1.0f);
+}
+
+// Run by its own test entry on an offscreen screen of two device pixels to the logical one. The
+// dialog shows the diagonal that the window's pixel size stands for; accepting it unchanged
+// stores it, and the window's pixel size must stay what it was.
+TEST_F(SettingsDialogTest, HighDensityScreenShownSizeKeepsThePixelSize)
+{
+    if (QGuiApplication::primaryScreen()->devicePixelRatio() <= 1) GTEST_SKIP() << "needs a high-density screen";
+    g_configDb.Exec("DELETE FROM config WHERE key = 'ScreenSize'");
+    View().LoadDisplaySettings(true);
+    const float startSize = g_pixelSizeMm;
+    EXPECT_EQ(RunDialog([&](CDlgSettings& dialog) { Click(dialog, IDOK); }), IDOK);
+    EXPECT_FALSE(g_configDb.GetConfigText("ScreenSize").empty()) << "the shown diagonal is stored";
+    EXPECT_NEAR(g_pixelSizeMm, startSize, 1e-4f);
+    Settle();
+    // The selected tab is 8 mm high: 8 / pixel size logical pixels, twice as many in the picture.
+    const QImage shown = Grab("display_high_density");
+    const RectF tab = View().host.FindView(kModuleTabsId)->frame;
+    const qreal ratio = shown.devicePixelRatio();
+    const int x = static_cast<int>((tab.left + 5) * ratio);
+    const QRgb fill = shown.pixel(x, static_cast<int>((tab.top + tab.bottom) / 2 * ratio));
+    int rows = 0;
+    for (int y = 0; y < shown.height(); ++y) rows += shown.pixel(x, y) == fill ? 1 : 0;
+    EXPECT_NEAR(rows, 8 / g_pixelSizeMm * ratio, 4);
     g_configDb.Exec("DELETE FROM config WHERE key = 'ScreenSize'");
     View().LoadDisplaySettings(true);
 }
