@@ -64,21 +64,15 @@ void CDatasetModel::PaintRow(std::uint32_t index, uiView& view, Canvas& canvas)
     if (index >= rows.size() || frame.Width() <= 0 || frame.Height() <= 0) return;
     const DatasetRecord& row = rows[index];
     const std::int32_t pointer = uiView::PointerState(view);
-    if (IsSelected(static_cast<std::int32_t>(index)))
-        canvas.SetFillColor(51, 133, 255, 232);
-    else if (pointer == 1 || pointer == 2)
-        canvas.SetFillColor(15, 134, 154, 232);
-    else
-        canvas.SetFillColor(255, 255, 255, 255);
+    const Rgba fill = IsSelected(static_cast<std::int32_t>(index)) ? kSelectedRowFill
+                      : pointer == 1 || pointer == 2                 ? kPointerRowFill
+                                                                     : Rgba{255, 255, 255, 255};
+    canvas.SetFillColor(fill.r, fill.g, fill.b, fill.a);
     canvas.SetStrokeColor(0, 0, 0, 255);
     canvas.SetStrokeWidth(1);
     canvas.DrawRect(frame.left, frame.top, frame.right, frame.bottom, Canvas::kFillAndStroke);
     canvas.SetTextColor(0, 0, 0, 255);
     canvas.SetFont(u"Consolas", frame.Height() * 0.6f, false, false);
-    if (namesOnly) {
-        canvas.DrawTextAligned(Text(row.name), frame, 1, 2);
-        return;
-    }
     const float l = frame.left, t = frame.top, r = frame.right, b = frame.bottom, w = frame.Width();
     const float x1 = l + 0.1f * w, x2 = l + 0.6f * w, x3 = l + 0.7f * w, x4 = l + 0.95f * w, ym = (t + b) / 2;
     for (const float x : {x1, x2, x3, x4}) canvas.DrawLine(x, t + Mm(1), x, b - Mm(1));
@@ -102,15 +96,6 @@ void CDatasetModel::RowTapped(std::int32_t index)
 {
     auto& list = static_cast<CDatasetList&>(List());
     if (list.onRowTap) list.onRowTap(index);
-}
-
-void CDatasetView::Reload()
-{
-    if (list_ == nullptr) return;
-    list_->Reload();
-    Host().Layout();
-    Host().redraw = 1;
-    update();
 }
 
 }  // namespace Tavrik

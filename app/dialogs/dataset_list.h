@@ -1,7 +1,7 @@
-// The layer list of the auxiliary-chart manager (and the chart list of its import dialog): one
-// row per DatasetRecord with its number, name, geometry, display-scale range and a crossed-out
-// eye when hidden, drawn by the toolkit in a host window (CDatasetView). Taps select rows (Ctrl
-// and Shift extend) and tell the owner which row was tapped.
+// The layer list of the auxiliary-chart manager: one row per DatasetRecord with its number, name,
+// geometry, display-scale range and a crossed-out eye when hidden, drawn by the toolkit in a host
+// window (CDatasetView). Taps select rows (Ctrl and Shift extend) and tell the owner which row
+// was tapped.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +35,6 @@ public:
     void Replace(std::vector<DatasetRecord> newRows);
 
     std::vector<DatasetRecord> rows;
-    // The import list shows chart names only.
-    bool namesOnly = false;
 
     static constexpr float kRowMm = 7.0f;
 
@@ -52,9 +50,6 @@ public:
 class CDatasetView : public SelectableListViewOf<CDatasetList> {
 public:
     explicit CDatasetView(QWidget* parent = nullptr) : SelectableListViewOf(parent, kScrollBarMm) {}
-
-    // Reloads the rows after they changed and repaints.
-    void Reload();
 
 private:
     static constexpr float kScrollBarMm = 2.0f;

@@ -6,7 +6,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/dialogs/dataset_list.h"
+#include "app/dialogs/selection_list.h"
 #include "app/dialogs/dlg_warning.h"
 #include "auxdata/auxiliary_chart_import.h"
 #include "auxdata/auxiliary_chart_registry.h"
@@ -24,7 +24,7 @@ CDlgImportOde::CDlgImportOde(const std::string& target, QWidget* parent) : Dialo
 {
     setWindowTitle(QStringLiteral("导入辅助图"));
     auto* grid = new QGridLayout(this);
-    view_ = new CDatasetView(this);
+    view_ = new SelectionView(this);
     view_->setMinimumSize(320, 240);
     auto* options = new QGroupBox(QStringLiteral("覆盖选项"), this);
     auto* optionColumn = new QVBoxLayout(options);
@@ -53,21 +53,21 @@ bool CDlgImportOde::OnInitDialog()
     if (!DialogBase::OnInitDialog()) return false;
     ask_ = true;
     view_->CreateList();
-    CDatasetModel& model = view_->List()->Model();
-    model.namesOnly = true;
-    std::vector<DatasetRecord> rows;
+    uiSelectionModel& model = view_->List()->Model();
+    model.rows.clear();
+    model.selection = {};
+    // The catalogue's entries come in byte order of their names.
     for (const auto& [name, entry] : GetChartLibrary().Entries()) {
         if (entry->kind != kCellKindOde || name == target_ || name == "world" || name == "web") continue;
-        rows.push_back({static_cast<std::int32_t>(rows.size()), name, {}, 0, 0, false});
+        model.rows.push_back({static_cast<std::int32_t>(model.rows.size()), name, {}, 0, 0, false});
     }
-    model.Replace(std::move(rows));
     view_->Reload();
     return true;
 }
 
 void CDlgImportOde::OnOK()
 {
-    if (view_->List()->Model().SelectedRows().empty()) {
+    if (view_->List()->Model().selection.ids.empty()) {
         ShowMessage(this, "请选择要导入的辅助图！");
         return;
     }
@@ -98,7 +98,10 @@ std::string CDlgImportOde::RunImport()
     // Marked before the first layer comes in: a refused mark leaves the chart as it was.
     if (std::string refused = MarkStoreChanged(session, target_); !refused.empty()) return refused;
     const bool rename = mode == kRenameMode;
-    for (const DatasetRecord& row : view_->List()->Model().SelectedRows()) {
+    const uiSelectionModel& sources = view_->List()->Model();
+    for (std::size_t i = 0; i < sources.rows.size(); ++i) {
+        if (!sources.IsSelected(static_cast<std::int32_t>(i))) continue;
+        const DatasetRecord& row = sources.rows[i];
         DataSource source;
         if (!source.Open(AuxiliaryStorePath(session, row.name))) {
             if (SkipSource(row.name)) continue;

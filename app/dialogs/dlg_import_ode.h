@@ -10,7 +10,7 @@
 
 namespace Tavrik {
 
-class CDatasetView;
+class SelectionView;
 
 class CDlgImportOde : public DialogBase {
 public:
@@ -19,7 +19,7 @@ public:
 
     explicit CDlgImportOde(const std::string& target, QWidget* parent = nullptr);
 
-    CDatasetView* View() noexcept { return view_; }
+    SelectionView* View() noexcept { return view_; }
 
     int mode = kRenameMode;
 
@@ -35,7 +35,7 @@ private:
     bool SkipSource(const std::string& source);
 
     std::string target_;
-    CDatasetView* view_ = nullptr;
+    SelectionView* view_ = nullptr;
     bool ask_ = true;
     int lastOutcome_ = -1;
 };

@@ -10,8 +10,6 @@ namespace Tavrik {
 
 namespace {
 
-constexpr Rgba kSelectedFill{51, 133, 255, 232};
-constexpr Rgba kHoverFill{15, 134, 154, 232};
 constexpr Rgba kObjectFill{200, 200, 200, 255};
 constexpr Rgba kAttributeFill{255, 255, 255, 255};
 // Icons of the three geometry kinds and the mark of a hidden object, by resource id.
@@ -65,7 +63,7 @@ void CIdentifyModel::PaintRow(std::uint32_t index, uiView& view, Canvas& canvas)
         if (data.kind < 1 || data.kind > 3) return;
         const Image* icon = icons_.Get(kKindIcons[data.kind - 1], u"PNG");
         if (icon == nullptr) return;
-        Fill(canvas, selected ? kSelectedFill : hovered ? kHoverFill : kObjectFill);
+        Fill(canvas, selected ? kSelectedRowFill : hovered ? kPointerRowFill : kObjectFill);
         canvas.DrawRect(row.left, row.top, row.right, row.bottom, Canvas::kFillAndStroke);
         const float textLeft = DrawIcon(canvas, *icon, row.left + Mm(2), false, 5, row) + Mm(2);
         if (data.hidden) {
@@ -75,7 +73,7 @@ void CIdentifyModel::PaintRow(std::uint32_t index, uiView& view, Canvas& canvas)
         canvas.DrawTextAligned(data.text, {textLeft, row.top, row.right, row.bottom}, 0, 2);
         return;
     }
-    Fill(canvas, selected ? kSelectedFill : hovered ? kHoverFill : kAttributeFill);
+    Fill(canvas, selected ? kSelectedRowFill : hovered ? kPointerRowFill : kAttributeFill);
     canvas.DrawRect(row.left, row.top, row.right, row.bottom, Canvas::kFillAndStroke);
     const float divider = row.left + row.Width() * kDividerFraction;
     canvas.DrawLine(divider, row.top + Mm(1), divider, row.bottom - Mm(1));

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/canvas/canvas_types.h"
 #include "ui/toolkit/ui_list.h"
 
 namespace Tavrik {
@@ -43,5 +44,10 @@ void DetachModel(uiList& list);
 
 // The look of the dialogs' lists: a white background framed by a thin grey line.
 void SetFramedWhiteLook(uiList& list);
+
+// The fills of a selected row and of a row under the pressed or hovering pointer, in every
+// dialog's list.
+inline constexpr Rgba kSelectedRowFill{51, 133, 255, 232};
+inline constexpr Rgba kPointerRowFill{15, 134, 154, 232};
 
 }  // namespace Tavrik

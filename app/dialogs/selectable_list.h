@@ -86,6 +86,15 @@ public:
         Install(std::move(list), list_->Model(), ListType::kScrollBarId);
     }
     ListType* List() noexcept { return list_; }
+    // Reloads the rows after they changed and repaints.
+    void Reload()
+    {
+        if (list_ == nullptr) return;
+        list_->Reload();
+        Host().Layout();
+        Host().redraw = 1;
+        update();
+    }
 
 protected:
     SelectableListViewOf(QWidget* parent, float scrollBarMm) : SelectableListView(parent, scrollBarMm) {}

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/dialogs/dlg_import_ode.h"
+#include "app/dialogs/selection_list.h"
 #include "app/dialogs/dlg_scale_range.h"
 #include "app/dialogs/dlg_warning.h"
 #include "app/dialogs/dlg_style_pickers.h"
@@ -335,7 +336,7 @@ TEST_F(OdeManager, ImportsAnotherChartMergingOrRenaming)
     for (const bool rename : {false, true}) {
         WhenModal([rename](QDialog& modal) {
             auto& import = static_cast<CDlgImportOde&>(modal);
-            CDatasetModel& sources = import.View()->List()->Model();
+            uiSelectionModel& sources = import.View()->List()->Model();
             ASSERT_EQ(sources.rows.size(), 1u);
             sources.SetSelected(0, true);
             ClickIn(import, rename ? CDlgImportOde::kRename : CDlgImportOde::kMerge);
@@ -359,6 +360,82 @@ TEST_F(OdeManager, ImportsAnotherChartMergingOrRenaming)
     EXPECT_TRUE(Marked("chart.ode"));
 }
 
+// The import's source list as the user sees it: dark 8 mm rows with the names in white in a black
+// frame, a tapped row blue, and "没有数据" when no other auxiliary chart is catalogued. The
+// pictures are written to the build folder.
+TEST_F(OdeManager, TheImportListHasItsOwnLookAndEmptyState)
+{
+    MakeChart();
+    Open();
+    // The fills and texts are drawn at alpha 232 over the host's black, the empty text opaque.
+    const auto near = [](QRgb pixel, int r, int g, int b, int alpha) {
+        const auto shown = [alpha](int c) { return c * alpha / 255; };
+        return std::abs(qRed(pixel) - shown(r)) + std::abs(qGreen(pixel) - shown(g)) + std::abs(qBlue(pixel) - shown(b)) < 16;
+    };
+    // How many pixels of the picture's band of rows [top, bottom) show the colour; text is
+    // counted by its brightest pixels, which antialiasing leaves whole inside the strokes.
+    const auto count = [&](const QImage& image, int top, int bottom, int r, int g, int b, int alpha = 232) {
+        int found = 0;
+        for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y)
+            for (int x = 0; x < image.width(); ++x) found += near(image.pixel(x, y), r, g, b, alpha) ? 1 : 0;
+        return found;
+    };
+    const auto grab = [](CDlgImportOde& import, const char* name) {
+        QImage image = import.View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        image.save(QString::fromStdString(std::string(TAVRIK_BINARY_DIR) + "/tests/app/" + name + ".png"));
+        return image;
+    };
+
+    QImage empty;
+    WhenModal([&](QDialog& modal) {
+        auto& import = static_cast<CDlgImportOde&>(modal);
+        EXPECT_EQ(import.View()->List()->Model().RowCount(), 0);
+        empty = grab(import, "import_ode_list_empty");
+        ClickIn(import, IDOK);
+        EXPECT_EQ(boxes.back(), "请选择要导入的辅助图！");
+        ClickIn(import, IDCANCEL);
+    });
+    Click(CDlgOdeStyle::kImport);
+    ASSERT_FALSE(empty.isNull());
+    // The dark fill over the whole list, darkened by the black frame at its edge, and the grey
+    // text in the middle.
+    EXPECT_GT(count(empty, 0, empty.height(), 75, 73, 59), empty.width() * empty.height() / 2);
+    const int middle = empty.height() / 2;
+    EXPECT_LT(qRed(empty.pixel(0, middle)), qRed(empty.pixel(empty.width() / 4, middle)) * 3 / 5) << "the frame";
+    EXPECT_GT(count(empty, middle - 20, middle + 20, 200, 200, 200, 255), 20) << "没有数据";
+
+    MakeChart("harbour");
+    MakeChart("anchorage");
+    QImage listed;
+    QImage tapped;
+    WhenModal([&](QDialog& modal) {
+        auto& import = static_cast<CDlgImportOde&>(modal);
+        uiSelectionModel& sources = import.View()->List()->Model();
+        ASSERT_EQ(sources.rows.size(), 2u);
+        EXPECT_EQ(sources.rows[0].name, "anchorage") << "in byte order of the names";
+        EXPECT_EQ(sources.rows[1].name, "harbour");
+        listed = grab(import, "import_ode_list_rows");
+        const int rowHeight = static_cast<int>(uiSelectionModel::kRowMm / g_pixelSizeMm);
+        QTest::mouseClick(import.View(), Qt::LeftButton, Qt::NoModifier, QPoint(import.View()->width() / 2, rowHeight * 3 / 2));
+        EXPECT_FALSE(sources.IsSelected(0));
+        EXPECT_TRUE(sources.IsSelected(1));
+        tapped = grab(import, "import_ode_list_tapped");
+        ClickIn(import, IDCANCEL);
+    });
+    Click(CDlgOdeStyle::kImport);
+    ASSERT_FALSE(listed.isNull());
+    const int rowHeight = static_cast<int>(uiSelectionModel::kRowMm / g_pixelSizeMm);
+    // Two dark rows of 8 mm with white names; no text below them, where the list is empty.
+    EXPECT_GT(count(listed, 2, rowHeight - 1, 75, 73, 59), listed.width() * (rowHeight - 3) / 2);
+    EXPECT_GT(count(listed, rowHeight + 2, 2 * rowHeight - 1, 75, 73, 59), listed.width() * (rowHeight - 3) / 2);
+    EXPECT_GT(count(listed, 0, rowHeight, 255, 255, 255), 10) << "the first name";
+    EXPECT_GT(count(listed, rowHeight, 2 * rowHeight, 255, 255, 255), 10) << "the second name";
+    EXPECT_EQ(count(listed, 2 * rowHeight + 2, listed.height() - 2, 200, 200, 200, 255), 0) << "no empty-state text";
+    // The tapped row turns blue; the other stays dark.
+    EXPECT_GT(count(tapped, rowHeight + 2, 2 * rowHeight - 1, 51, 133, 255), tapped.width() * (rowHeight - 3) / 2);
+    EXPECT_EQ(count(tapped, 2, rowHeight - 1, 51, 133, 255), 0);
+}
+
 TEST_F(OdeManager, ASourceThatCannotBeOpenedIsSkippedOrStopsTheImport)
 {
     MakeChart();
@@ -371,7 +448,7 @@ TEST_F(OdeManager, ASourceThatCannotBeOpenedIsSkippedOrStopsTheImport)
         std::string warned;
         WhenModal([this, abort, &warned](QDialog& modal) {
             auto& import = static_cast<CDlgImportOde&>(modal);
-            CDatasetModel& sources = import.View()->List()->Model();
+            uiSelectionModel& sources = import.View()->List()->Model();
             ASSERT_EQ(sources.rows.size(), 2u);
             EXPECT_EQ(sources.rows[0].name, "gone");
             sources.SetSelected(0, true);
