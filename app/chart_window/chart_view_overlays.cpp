@@ -45,6 +45,16 @@ void PickInto(CChartView& view, unsigned listId, const OverlayList<Record>& reco
     view.host.redraw = 1;
 }
 
+// Centres the view on the centre of a stored box (centimetres). The edges are added in 64 bits:
+// beyond about 96.5 degrees east or west their sum passes the range of int32, and the centre
+// wrapped to the other side of the world.
+void CentreOnBox(Chart& chart, const IntRect& box)
+{
+    const std::int64_t x = (static_cast<std::int64_t>(box.minX) + box.maxX) / 2;
+    const std::int64_t y = (static_cast<std::int64_t>(box.minY) + box.maxY) / 2;
+    chart.CenterOn(static_cast<double>(x) / 100.0, static_cast<double>(y) / 100.0, false);
+}
+
 }  // namespace
 
 void CChartView::AddOverlayModules()
@@ -69,10 +79,7 @@ void CChartView::AddOverlayModules()
 void CChartView::OnCorrectionRowTap(std::int32_t index)
 {
     const CorrectionRecord* record = g_correctionRecords.At(index);
-    if (record != nullptr && !record->vertices.empty()) {
-        const IntRect& box = record->box;
-        chart.CenterOn((box.minX + box.maxX) / 200.0, (box.minY + box.maxY) / 200.0, false);
-    }
+    if (record != nullptr && !record->vertices.empty()) CentreOnBox(chart, record->box);
     if (auto* list = dynamic_cast<CCorrectionList*>(host.FindView(kCorrectionListId)))
         MarkScrollBarRows(host, list->Model().SelectedRows());
     host.redraw = 1;
@@ -81,10 +88,7 @@ void CChartView::OnCorrectionRowTap(std::int32_t index)
 void CChartView::OnNoticeRowTap(std::int32_t index)
 {
     const AnnounceRecord* notice = g_announceRecords.At(index);
-    if (notice != nullptr && !notice->vertices.empty()) {
-        const IntRect& box = notice->bounds;
-        chart.CenterOn((box.minX + box.maxX) / 200.0, (box.minY + box.maxY) / 200.0, false);
-    }
+    if (notice != nullptr && !notice->vertices.empty()) CentreOnBox(chart, notice->bounds);
     if (auto* list = dynamic_cast<CAnnounceList*>(host.FindView(kNoticeListId)))
         MarkScrollBarRows(host, list->Model().SelectedRows());
     host.redraw = 1;

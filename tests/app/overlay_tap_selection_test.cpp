@@ -1,8 +1,10 @@
 // The chart window's taps and boxes in the corrections module, clicked as a user clicks: a tap
 // that adds no vertex selects the corrections under it instead (Ctrl adds to the selection, a
 // tap on open water clears it), and while a correction is edited a right-button box selects its
-// vertices and shows the last one in the coordinate editor.
+// vertices and shows the last one in the coordinate editor. A tap on a row of the list brings its
+// correction into view, wherever on the world it lies.
 #include "app/panel/correction_list.h"
+#include "portrayal/view/chart_projection.h"
 #include "portrayal/view/pixel_size.h"
 #include "portrayal/view/world_coordinates.h"
 #include "tests/app/edit_window_fixture.h"
@@ -55,6 +57,53 @@ protected:
         MoveTo(at);
         QTest::mouseClick(&View(), Qt::LeftButton, Qt::ControlModifier, at);
         QTest::qWait(700);
+    }
+
+    // A stored correction through the given positions (degrees of longitude and latitude).
+    std::int32_t MakeAt(std::uint8_t kind, const std::vector<WorldPoint>& positions)
+    {
+        std::vector<QPoint> pixels;
+        std::vector<IntPoint> points;
+        for (const WorldPoint& at : positions) {
+            double x = 0, y = 0;
+            GetProjection().Forward(at.x, at.y, x, y);
+            points.push_back(WorldToFixed(x, y));
+        }
+        const std::int32_t id = AddCorrection(kind, kind == 1 ? "默认符号" : "默认线", nullptr);
+        EXPECT_GT(id, 0);
+        EXPECT_TRUE(SaveCorrectionGeometry(id, points));
+        made_.insert(id);
+        return id;
+    }
+
+    // A tap on the middle of the list's row of correction `id`.
+    void TapRowOf(std::int32_t id)
+    {
+        auto* list = dynamic_cast<CCorrectionList*>(View().host.FindView(kCorrectionListId));
+        ASSERT_NE(list, nullptr);
+        // Shown again, the module lists what was stored behind its back.
+        View().topModule.OnTab(CMuTop::kCorrections);
+        std::int32_t row = 0;
+        while (row < static_cast<std::int32_t>(g_correctionRecords.records.size()) &&
+               g_correctionRecords.records[static_cast<std::size_t>(row)]->id != id)
+            ++row;
+        const float rowHeight = list->rowHeightMm / g_pixelSizeMm;
+        const QPoint at(static_cast<int>((list->frame.left + list->frame.right) / 2),
+                        static_cast<int>(list->frame.top + rowHeight * (static_cast<float>(row) + 0.5f)));
+        QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(700);
+    }
+
+    // The longitude and latitude at the centre of the chart window.
+    WorldPoint ViewCentre()
+    {
+        RenderBarrier(&View().chart);
+        const ViewTransform& transform = View().chart.transform;
+        double x = 0, y = 0;
+        transform.ScreenToWorld(transform.width / 2.0, transform.height / 2.0, x, y);
+        WorldPoint at;
+        GetProjection().Inverse(x, y, at.x, at.y);
+        return at;
     }
 
 private:
@@ -121,6 +170,34 @@ TEST_F(OverlayTapSelectionTest, WhileACorrectionIsEditedABoxSelectsItsVerticesAn
     Tap(centre + QPoint(0, 80));
     EXPECT_TRUE(g_geometryEditState.selectedRows.empty());
     EXPECT_EQ(g_geometryEditState.vertices.size(), 4u);
+}
+
+// Far east and far west the sum of a box's two edges in centimetres passes the range of int32:
+// the centre once wrapped to the other side of the world (a vertex at 119°50' E put the view
+// at 73°04' W).
+TEST_F(OverlayTapSelectionTest, ATappedRowCentresTheViewOnItsCorrectionAnywhereOnTheWorld)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t kind;
+        std::vector<WorldPoint> positions;
+        WorldPoint centre;
+    };
+    const std::vector<Case> cases = {
+        {"a line of one vertex in the Bohai Sea", 2, {{119.0 + 50.0 / 60, 38.0 + 52.0 / 60}}, {119.0 + 50.0 / 60, 38.0 + 52.0 / 60}},
+        {"a line east of 96.5 E", 2, {{150.0, -33.0}, {152.0, -34.0}}, {151.0, -33.5}},
+        {"a point west of 96.5 W", 1, {{-170.0, 20.0}}, {-170.0, 20.0}},
+        {"a point at Annapolis", 1, {{-76.48, 38.97}}, {-76.48, 38.97}},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t id = MakeAt(c.kind, c.positions);
+        TapRowOf(id);
+        EXPECT_EQ(Selected(), (std::set<std::int32_t>{id})) << c.what;
+        const WorldPoint centre = ViewCentre();
+        EXPECT_NEAR(centre.x, c.centre.x, 0.01) << c.what;
+        // The centre of a box in Mercator lies a little off the middle latitude.
+        EXPECT_NEAR(centre.y, c.centre.y, 0.3) << c.what;
+    }
 }
 
 }  // namespace
