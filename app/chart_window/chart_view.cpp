@@ -22,6 +22,7 @@
 #include "app/shell/file_callbacks.h"
 #include "app/update/self_update.h"
 #include "cloud/workspace_session.h"
+#include "core/angles.h"
 #include "editing/composite_style_list.h"
 #include "overlays/announce_store.h"
 #include "overlays/correction_store.h"
@@ -292,6 +293,17 @@ std::vector<const CellEntry*> CChartView::CellsInView()
 void CChartView::ScreenToWorld(double sx, double sy, double& x, double& y) const
 {
     chart.transform.ScreenToWorld(sx, sy, x, y);
+}
+
+void CChartView::CursorPosition(double& longitude, double& latitude) const
+{
+    double x = 0;
+    double y = 0;
+    ScreenToWorld(mouseX, mouseY, x, y);
+    GetProjection().Inverse(x, y, longitude, latitude);
+    // Beyond the map's east or west edge the pointer is off the world, and the plain inverse
+    // gave meridians such as 244 E; the meridian it names is the same one, brought into range.
+    longitude = NormalizeLongitude(longitude);
 }
 
 }  // namespace Tavrik

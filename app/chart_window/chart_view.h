@@ -93,6 +93,9 @@ public:
 
     // The world point under a client pixel, by the map view's current transform.
     void ScreenToWorld(double sx, double sy, double& x, double& y) const;
+    // The longitude (in [-180, 180)) and latitude under the last mouse position; the caller has
+    // passed the render barrier.
+    void CursorPosition(double& longitude, double& latitude) const;
 
     // Identify (chart module, identify mode on): the chart objects under a tap or inside a box
     // of client pixels go to the identify dialog, which the window creates at the first query.

@@ -72,10 +72,8 @@ bool CDlgScaleAndPos::OnInitDialog()
 {
     if (g_chartView != nullptr) {
         RenderBarrier(nullptr);
-        double x = 0, y = 0;
-        g_chartView->ScreenToWorld(g_chartView->mouseX, g_chartView->mouseY, x, y);
         double longitude = 0, latitude = 0;
-        GetChartLibrary().Projection().Inverse(x, y, longitude, latitude);
+        g_chartView->CursorPosition(longitude, latitude);
         longitudeText = Utf8ToWide(FormatLonDm(longitude), kAnsiCodePage);
         latitudeText = Utf8ToWide(FormatLatDm(latitude), kAnsiCodePage);
         scale = CurrentScaleDenominator();

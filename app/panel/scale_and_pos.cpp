@@ -6,9 +6,7 @@
 #include "app/dialogs/dlg_scale_and_pos.h"
 #include "app/panel/panel_style.h"
 #include "core/code_page.h"
-#include "core/mercator_projection.h"
 #include "core/position_text.h"
-#include "portrayal/view/chart_projection.h"
 #include "ui/canvas/canvas.h"
 
 namespace Tavrik {
@@ -55,12 +53,9 @@ void CScaleAndPos::Paint(Canvas& canvas)
 
     RenderBarrier(nullptr);
     const ViewTransform transform = chartView.chart.transform;
-    double x = 0;
-    double y = 0;
-    transform.ScreenToWorld(chartView.mouseX, chartView.mouseY, x, y);
     double longitude = 0;
     double latitude = 0;
-    GetProjection().Inverse(x, y, longitude, latitude);
+    chartView.CursorPosition(longitude, latitude);
     std::u16string texts[3];
     if (chartView.locationFormat == 1) {
         texts[0] = FormatDms(longitude);

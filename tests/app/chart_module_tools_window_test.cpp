@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -28,6 +29,7 @@
 #include "app/panel/scale_and_pos.h"
 #include "app/panel/tool_list.h"
 #include "cloud/workspace_session.h"
+#include "core/position_text.h"
 #include "editing/hidden_object_display.h"
 #include "platform/widgets/message_box.h"
 #include "portrayal/view/pixel_size.h"
@@ -96,6 +98,19 @@ protected:
         auto* edit = dialog.Item<QLineEdit>(id);
         edit->clear();
         QTest::keyClicks(edit, text);
+    }
+    // A double tap on the position and scale read-out; the locate-and-scale dialog it opens.
+    CDlgScaleAndPos* DoubleTapReadout()
+    {
+        auto* readout = dynamic_cast<CScaleAndPos*>(View().host.FindView(kScaleAndPosId));
+        if (readout == nullptr) return nullptr;
+        const QPoint at(static_cast<int>((readout->frame.left + readout->frame.right) / 2),
+                        static_cast<int>((readout->frame.top + readout->frame.bottom) / 2));
+        QTest::mouseMove(&View(), at);
+        QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+        View().host.doubleTap = {};
+        return readout->locateDialog;
     }
     void CentreLonLat(double& lon, double& lat)
     {
@@ -183,14 +198,7 @@ TEST_F(ChartModuleTools, MeasuringDrawsTheRubberLegWithItsLabelAndClosingTakesTh
 
 TEST_F(ChartModuleTools, LocateReadsEveryPositionFormAndRefusesTheOthers)
 {
-    auto* readout = dynamic_cast<CScaleAndPos*>(View().host.FindView(kScaleAndPosId));
-    ASSERT_NE(readout, nullptr);
-    const QPoint at(static_cast<int>((readout->frame.left + readout->frame.right) / 2),
-                    static_cast<int>((readout->frame.top + readout->frame.bottom) / 2));
-    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
-    View().host.doubleTap = {};
-    CDlgScaleAndPos* dialog = readout->locateDialog;
+    CDlgScaleAndPos* dialog = DoubleTapReadout();
     ASSERT_NE(dialog, nullptr) << "a double tap on the read-out opens the tool";
     EXPECT_TRUE(dialog->isVisible());
     ASSERT_TRUE(dialog->layer);
@@ -275,13 +283,65 @@ TEST_F(ChartModuleTools, LocateReadsEveryPositionFormAndRefusesTheOthers)
     // Hidden and shown again: the texts stay, the pin starts again at the world origin.
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_EQ(dialog->layer, nullptr);
-    readout->ShowLocateDialog();
+    dynamic_cast<CScaleAndPos*>(View().host.FindView(kScaleAndPosId))->ShowLocateDialog();
     EXPECT_EQ(dialog->Item<QLineEdit>(CDlgScaleAndPos::kLatitudeEdit)->text(), QStringLiteral("38°33.950'N"));
     ASSERT_TRUE(dialog->layer);
     EXPECT_EQ(dialog->layer->Position().x, 0);
     QTest::keyClick(dialog, Qt::Key_Escape);
 }
 
+
+// Zoomed out over the date line, the pointer off the map's east or west edge: the read-out and
+// the locate tool it opens name the meridian in range (they showed 193° E, which the tool itself
+// then refused), and the tool goes there.
+TEST_F(ChartModuleTools, ThePositionReadOutNamesMeridiansInRangeOffTheMapsEdge)
+{
+    struct Case {
+        double centreLongitude;
+        int pointerX;  // client pixels from the window's centre
+        double longitude;
+    };
+    // 1:50,000,000 on the equator: 200 pixels are some 18 degrees of longitude (x = a λ).
+    constexpr double kScale = 50000000.0;
+    const double degreesPerPixel = kScale * g_pixelSizeMm / 1000.0 / 6378137.0 * 180.0 / M_PI;
+    const Case cases[] = {
+        {0.0, 200, 200 * degreesPerPixel},
+        {-179.0, -200, -179.0 - 200 * degreesPerPixel + 360},
+        {179.0, 200, 179.0 + 200 * degreesPerPixel - 360},
+    };
+    const int centreX = View().width() / 2, centreY = View().height() / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.centreLongitude);
+        double x = 0, y = 0;
+        GetProjection().Forward(c.centreLongitude, 0, x, y);
+        View().chart.CenterOn(x, y, false);
+        View().chart.SetScaleAt(kScale, x, y, false);
+        QTest::mouseMove(&View(), QPoint(centreX + c.pointerX, centreY));
+        RenderBarrier(nullptr);
+        double longitude = 0, latitude = 0;
+        View().CursorPosition(longitude, latitude);
+        EXPECT_NEAR(longitude, c.longitude, 0.01);
+        EXPECT_NEAR(latitude, 0, 0.01);
+    }
+    Settle();
+    Repainted("readout_past_the_date_line");
+
+    // The locate tool opened from the read-out takes the position under the pointer (the
+    // read-out itself, in the corner east of the date line) as it stands and goes there.
+    CDlgScaleAndPos* dialog = DoubleTapReadout();
+    ASSERT_NE(dialog, nullptr);
+    const QString text = dialog->Item<QLineEdit>(CDlgScaleAndPos::kLongitudeEdit)->text();
+    EXPECT_TRUE(text.endsWith('W')) << text.toStdString();
+    double typed = 0;
+    ASSERT_TRUE(ParseLatLon(text.toStdU16String(), &typed)) << text.toStdString();
+    EXPECT_LT(std::fabs(typed), 180.0);
+    ClickButton(*dialog, CDlgScaleAndPos::kLocateButton);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    double lon = 0, lat = 0;
+    CentreLonLat(lon, lat);
+    EXPECT_NEAR(lon, typed, 1e-3);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+}
 TEST_F(ChartModuleTools, ThePinStandsOnTheLocatedPlace)
 {
     ShowCoast();
