@@ -17,6 +17,13 @@ bool AppendEdge(const OECFile::CoordBuffer& coords, bool reversed, bool skipShar
 {
     const std::int32_t count = coords.Count();
     const std::int32_t skip = skipShared && count > 0 ? 1 : 0;
+    // The point an edge shares with the one before it in a ring must be that edge's last point:
+    // an edge reference that names the wrong bytes breaks the ring there.
+    if (skip > 0 && out.PointCount() > 0) {
+        const IntPoint& shared = coords.points[static_cast<std::size_t>(reversed ? count - 1 : 0)];
+        const IntPoint& last = out.Points()[out.PointCount() - 1];
+        if (shared != last) return false;
+    }
     for (std::int32_t i = skip; i < count; ++i) {
         const IntPoint& p = coords.points[static_cast<std::size_t>(reversed ? count - 1 - i : i)];
         if (!out.AppendPoint(p.x, p.y)) return false;

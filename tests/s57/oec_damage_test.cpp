@@ -383,6 +383,25 @@ TEST_F(NoaaCellDamageTest, FaultsThatOnceReadAsGoodMarkTheCell)
     const std::size_t lineEntry =
         static_cast<std::size_t>(std::search(good_.begin(), good_.end(), encodedLine.begin(), encodedLine.end()) - good_.begin());
     ASSERT_LT(lineEntry, good_.size());
+    // An area of one ring whose first edge runs forward over three points or more, the last of
+    // them strictly inside the area's box: cutting that edge by its last point keeps the box.
+    std::size_t cutEdgeSize = 0;
+    First<OecExtentEntry>(kOecPrimArea, [&](const OecExtentEntry& entry) {
+        const auto block = static_cast<std::size_t>(entry.offset);
+        const std::int32_t edges = Get<std::int32_t>(good_, block);
+        const bool oneRing = entry.size == OecLineBlockSize(edges) || entry.size == OecAreaBlockSize(edges, 1);
+        if (edges < 2 || !oneRing || (good_[block + 5] & kOecEdgeReversed) != 0) return false;
+        const std::size_t ref = block + OecEdgeRefsOffset(edges);
+        const auto points = static_cast<std::size_t>(Get<std::int32_t>(good_, ref));
+        const std::int32_t bytes = Get<std::int32_t>(good_, ref + 4);
+        if (bytes < 3 * kOecPointSize) return false;
+        const std::int32_t x = Get<std::int32_t>(good_, points + static_cast<std::size_t>(bytes) - kOecPointSize);
+        const std::int32_t y = Get<std::int32_t>(good_, points + static_cast<std::size_t>(bytes) - kOecPointSize + 4);
+        if (x <= entry.box.minX || x >= entry.box.maxX || y <= entry.box.minY || y >= entry.box.maxY) return false;
+        cutEdgeSize = ref + 4;
+        return true;
+    });
+    ASSERT_NE(cutEdgeSize, 0u) << "no area with an edge to cut";
     const std::size_t extensionCount = ExtensionCount();
     const std::size_t nodeBox = NodeBoxWithRoom();
 
@@ -398,6 +417,8 @@ TEST_F(NoaaCellDamageTest, FaultsThatOnceReadAsGoodMarkTheCell)
         {"a geometry extension running past its record", [&](Bytes& b) { Put(b, extensionCount, std::int32_t{0x00FFFFFF}); }},
         {"an index box wider than what it holds, inside its parent",
          [&](Bytes& b) { Put(b, nodeBox, Get<std::int32_t>(good_, nodeBox) - 1); }},
+        {"an area's edge reference cut by the point it shares with the next edge",
+         [&](Bytes& b) { Put(b, cutEdgeSize, Get<std::int32_t>(good_, cutEdgeSize) - kOecPointSize); }},
         {"an inverted entry box",
          [&](Bytes& b) {
              Put(b, lineEntry, line.box.maxX);
