@@ -1,6 +1,9 @@
 // Reading the data descriptive record and then every data record of an ISO 8211 file.
 #include "s57/iso8211_ddr.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace Tavrik {
 
 int32_t CountDirectoryEntries(const uint8_t* record, const ISO8211Leader& leader) noexcept {
@@ -16,16 +19,25 @@ int32_t CountDirectoryEntries(const uint8_t* record, const ISO8211Leader& leader
 
 void ISO8211DDR::Clear() noexcept {
   records.clear();
-  fieldDefnsByTag.clear();
+  defnsByTag_.clear();
   fieldDefns.clear();
   leader = ISO8211DDRLeader();
   data = nullptr;
   size = 0;
 }
 
+// Tags of up to kISO8211KeyedBytes bytes are told apart by their keys alone.
+bool ISO8211DDR::TaggedBefore(const TaggedDefn& entry, uint64_t key, std::string_view tag) noexcept {
+  if (entry.key != key) return entry.key < key;
+  return tag.size() > kISO8211KeyedBytes && std::string_view(entry.tag) < tag;
+}
+
 const ISO8211FieldDefn* ISO8211DDR::FindFieldDefn(std::string_view tag) const {
-  const auto it = fieldDefnsByTag.find(std::string(tag));
-  return it == fieldDefnsByTag.end() ? nullptr : it->second;
+  const uint64_t key = ISO8211NameKey(tag);
+  const auto it = std::lower_bound(defnsByTag_.begin(), defnsByTag_.end(), key,
+                                   [tag](const TaggedDefn& entry, uint64_t k) { return TaggedBefore(entry, k, tag); });
+  if (it == defnsByTag_.end() || it->key != key) return nullptr;
+  return tag.size() <= kISO8211KeyedBytes || it->tag == tag ? it->defn : nullptr;
 }
 
 bool ISO8211DDR::Read(const uint8_t* bytes, int32_t byteCount) { return Read(bytes, byteCount, nullptr); }
@@ -82,9 +94,23 @@ bool ISO8211DDR::ReadDescriptions() {
     if (!defn->Parse(tag, data + leader.baseAddress + position, length, leader.fieldControlLength)) {
       return false;
     }
-    fieldDefnsByTag[tag] = defn.get();  // a repeated tag maps to its later description
+    defnsByTag_.push_back({ISO8211NameKey(tag), tag, defn.get()});
     fieldDefns.push_back(std::move(defn));
   }
+  // A repeated tag maps to its later description: of each run of equal tags the last is kept.
+  std::stable_sort(defnsByTag_.begin(), defnsByTag_.end(), [](const TaggedDefn& a, const TaggedDefn& b) {
+    return a.key != b.key ? a.key < b.key : a.tag < b.tag;
+  });
+  auto kept = defnsByTag_.begin();
+  for (auto it = defnsByTag_.begin(); it != defnsByTag_.end(); ++it) {
+    if (kept != defnsByTag_.begin() && std::prev(kept)->tag == it->tag) {
+      std::prev(kept)->defn = it->defn;
+    } else {
+      if (kept != it) *kept = std::move(*it);
+      ++kept;
+    }
+  }
+  defnsByTag_.erase(kept, defnsByTag_.end());
   return true;
 }
 

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "s57/iso8211_field_defn.h"
@@ -43,17 +42,28 @@ class ISO8211DDR {
   const uint8_t* data = nullptr;
   int32_t size = 0;
   std::vector<std::unique_ptr<ISO8211FieldDefn>> fieldDefns;
-  std::unordered_map<std::string, const ISO8211FieldDefn*> fieldDefnsByTag;
   std::vector<ISO8211Record> records;
   ISO8211DDRLeader leader;
   // Why the last Read failed: which record, at which byte, and what was wrong with it.
   std::string error;
 
  private:
+  // A description by the tag as the directory writes it (before upper-casing). The list is sorted
+  // by key and tag, one entry per tag, and searched by halves: every field of every record is
+  // looked up, and integer keys find S-57's four-byte tags without hashing or comparing texts.
+  struct TaggedDefn {
+    uint64_t key;  // ISO8211NameKey of the tag
+    std::string tag;
+    const ISO8211FieldDefn* defn;
+  };
+  static bool TaggedBefore(const TaggedDefn& entry, uint64_t key, std::string_view tag) noexcept;
+
   bool ReadDescriptions();
   bool ReadRecords(const std::function<void(const ISO8211Record&)>* visit);
   // Why the data record numbered `number` (from 1) at `offset` could not be read.
   std::string RecordError(size_t number, int32_t offset) const;
+
+  std::vector<TaggedDefn> defnsByTag_;
 };
 
 // Counts the directory entries that start at 24 bytes into a record and lie before its field

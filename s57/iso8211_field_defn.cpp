@@ -146,6 +146,7 @@ bool ISO8211SubfieldDefn::SetFormat(std::string_view text) {
   width = 0;
   binaryType = 0;
   valueClass = kValueCharacter;
+  littleEndianInteger = false;
   if (text.empty()) return false;
   const char letter = text[0];
   if (letter == 'B' || letter == 'b') {
@@ -161,6 +162,8 @@ bool ISO8211SubfieldDefn::SetFormat(std::string_view text) {
       width = DecimalPrefixValue(text.substr(2));
       valueClass = binaryType == 1 || binaryType == 2 ? kValueInteger : kValueReal;
     }
+    littleEndianInteger = letter == 'b' && (binaryType == 1 || binaryType == 2) &&
+                          (width == 1 || width == 2 || width == 4);
     return width > 0;
   }
   if (text.size() >= 4 && text[1] == '(') {
@@ -189,7 +192,7 @@ bool ISO8211SubfieldDefn::SetFormat(std::string_view text) {
   return variable || width > 0;
 }
 
-int32_t ISO8211SubfieldDefn::ValueAsInt(const uint8_t* value, int32_t length) const {
+int32_t ISO8211SubfieldDefn::AnyValueAsInt(const uint8_t* value, int32_t length) const {
   if (value == nullptr || length <= 0 || format.empty()) return 0;
   if (IsText()) {
     if (field != nullptr && field->lexicalLevel == 2) {
@@ -258,6 +261,7 @@ bool ISO8211FieldDefn::Parse(std::string_view fieldTag, const uint8_t* bytes, in
   if (bytes == nullptr || fieldControlLength < 1 || length < fieldControlLength) return false;
   tag.assign(fieldTag);
   ToUpperAscii(tag);
+  tagKey = ISO8211NameKey(tag);
   repeating = std::find(std::begin(kRepeatingTags), std::end(kRepeatingTags), tag) !=
               std::end(kRepeatingTags);
 
@@ -309,6 +313,7 @@ bool ISO8211FieldDefn::ParseSubfieldNames() {
   for (std::string& n : names) {
     ISO8211SubfieldDefn subfield;
     subfield.field = this;
+    subfield.nameKey = ISO8211NameKey(n);
     subfield.name = std::move(n);
     subfields.push_back(std::move(subfield));
   }
@@ -327,6 +332,7 @@ bool ISO8211FieldDefn::ParseFormats() {
     TrimLeft(item, kDigits);
     if (!subfields[i].SetFormat(item)) return false;
     allFixed = allFixed && !subfields[i].variable;
+    subfields[i].offset = size;
     size += subfields[i].width;
   }
   repetitionSize = allFixed && size <= INT32_MAX ? static_cast<int32_t>(size) : 0;
@@ -334,8 +340,10 @@ bool ISO8211FieldDefn::ParseFormats() {
 }
 
 int32_t ISO8211FieldDefn::SubfieldIndex(std::string_view subfieldName) const noexcept {
+  const uint64_t key = ISO8211NameKey(subfieldName);
+  const bool keyed = subfieldName.size() <= kISO8211KeyedBytes;
   for (size_t i = 0; i < subfields.size(); ++i) {
-    if (subfields[i].name == subfieldName) return static_cast<int32_t>(i);
+    if (subfields[i].nameKey == key && (keyed || subfields[i].name == subfieldName)) return static_cast<int32_t>(i);
   }
   return -1;
 }

@@ -12,6 +12,17 @@ namespace Tavrik {
 
 class ISO8211FieldDefn;
 
+// A tag or subfield name packed into one integer: its length in the top byte and its first
+// seven bytes below, so that names of up to seven bytes (S-57's are four) compare as one integer
+// instead of as texts; longer names that begin alike share a key and are told apart by their text.
+inline constexpr int kISO8211KeyedBytes = 7;
+constexpr uint64_t ISO8211NameKey(std::string_view name) noexcept {
+  uint64_t key = static_cast<uint64_t>(name.size() & 0xFF) << 56;
+  for (size_t i = 0; i < name.size() && i < kISO8211KeyedBytes; ++i)
+    key |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+  return key;
+}
+
 // Value classes of a subfield.
 inline constexpr int32_t kValueInteger = 0;
 inline constexpr int32_t kValueReal = 1;
@@ -28,18 +39,40 @@ struct ISO8211SubfieldDefn {
   int32_t binaryType = 0;  // the type digit of a binary format, else 0
   bool variable = true;
   int32_t width = 0;  // characters, or bytes for binary formats
+  uint64_t nameKey = 0;  // ISO8211NameKey of the name
+  // The widths of the subfields before it: where its values begin within a repetition when every
+  // subfield of its field has a fixed width (the field's repetitionSize is not 0).
+  int64_t offset = 0;
 
   // Takes one format item such as "A", "I(5)", "b12", "B(40)"; false when it is not usable.
   bool SetFormat(std::string_view text);
 
   // A value of this subfield as an integer, or as UTF-8 or UTF-16 text (texts of 8-bit formats
   // are converted from `codePage`; 65001 leaves UTF-8 bytes as they are).
-  int32_t ValueAsInt(const uint8_t* value, int32_t length) const;
+  int32_t ValueAsInt(const uint8_t* value, int32_t length) const {
+    if (littleEndianInteger && value != nullptr && length >= width) return LittleEndianInteger(value);
+    return AnyValueAsInt(value, length);
+  }
   std::string ValueAsText(const uint8_t* value, int32_t length, int32_t codePage) const;
   std::u16string ValueAsWideText(const uint8_t* value, int32_t length, int32_t codePage) const;
 
   bool IsBinary() const noexcept { return !format.empty() && (format[0] == 'b' || format[0] == 'B'); }
   bool IsText() const noexcept;
+
+  // Set by SetFormat for little-endian binary integers of 1, 2 or 4 bytes, the formats of most
+  // values of a cell (coordinates, pointers, codes), which ValueAsInt reads without the checks
+  // that the other formats need.
+  bool littleEndianInteger = false;
+
+ private:
+  int32_t LittleEndianInteger(const uint8_t* value) const noexcept {
+    uint32_t raw = value[0];
+    if (width >= 2) raw |= static_cast<uint32_t>(value[1]) << 8;
+    if (width == 4) raw |= static_cast<uint32_t>(value[2]) << 16 | static_cast<uint32_t>(value[3]) << 24;
+    if (binaryType == 1 || width == 4) return static_cast<int32_t>(raw);
+    return width == 1 ? static_cast<int8_t>(raw) : static_cast<int16_t>(raw);
+  }
+  int32_t AnyValueAsInt(const uint8_t* value, int32_t length) const;
 };
 
 // One field description of the DDR.
@@ -58,6 +91,7 @@ class ISO8211FieldDefn {
   int32_t SubfieldCount() const noexcept { return static_cast<int32_t>(subfields.size()); }
 
   std::string tag;  // upper case
+  uint64_t tagKey = 0;  // ISO8211NameKey of the tag
   std::string name;
   std::string arrayDescriptor;
   std::string formatControls;

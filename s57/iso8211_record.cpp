@@ -101,10 +101,10 @@ ISO8211Value ISO8211Field::ValueAt(int32_t subfieldIndex, int32_t repetition) co
   if (fixedWidths_) {
     // As a split would take them: one after the other, the last ones cut or missing where the
     // field's bytes end.
-    int64_t start = static_cast<int64_t>(repetition) * defn->repetitionSize;
-    for (int32_t i = 0; i < subfieldIndex; ++i) start += defn->subfields[static_cast<size_t>(i)].width;
+    const ISO8211SubfieldDefn& subfield = defn->subfields[static_cast<size_t>(subfieldIndex)];
+    const int64_t start = static_cast<int64_t>(repetition) * defn->repetitionSize + subfield.offset;
     if (start >= valueEnd_) return {};
-    const int64_t width = defn->subfields[static_cast<size_t>(subfieldIndex)].width;
+    const int64_t width = subfield.width;
     return {data + start, static_cast<int32_t>(std::min<int64_t>(width, valueEnd_ - start))};
   }
   const size_t entry = static_cast<size_t>(subfieldIndex) +
@@ -276,8 +276,12 @@ bool ISO8211Record::ReadReused(const ISO8211Record& layout, int32_t& offset) {
 }
 
 const ISO8211Field* ISO8211Record::FindField(std::string_view tag, int occurrence) const noexcept {
+  const uint64_t key = ISO8211NameKey(tag);
+  const bool keyed = tag.size() <= kISO8211KeyedBytes;
   for (const ISO8211Field& field : fields) {
-    if (field.defn != nullptr && field.defn->tag == tag && occurrence-- == 0) return &field;
+    if (field.defn != nullptr && field.defn->tagKey == key && (keyed || field.defn->tag == tag) &&
+        occurrence-- == 0)
+      return &field;
   }
   return nullptr;
 }

@@ -101,8 +101,9 @@ void ReadCoordinates(const ISO8211Field& field, bool threeD, S57VectorRecord& ve
   }
 }
 
+// S-57's tags have four bytes: their keys tell them apart.
 bool HasTag(const ISO8211Field& field, std::string_view tag) noexcept {
-  return field.defn != nullptr && field.defn->tag == tag;
+  return field.defn != nullptr && field.defn->tagKey == ISO8211NameKey(tag);
 }
 
 template <class Record>
