@@ -291,6 +291,22 @@ TEST_F(ChartModuleTools, LocateReadsEveryPositionFormAndRefusesTheOthers)
 }
 
 
+// The first-start view, 1:200,000 at 38°33.95' N, reads "1 : 255457" on the equator: PROJ's geod
+// gives 871.533086 m along that parallel for 0.01 degree of longitude, cs2cs 1113.194908 m of
+// Mercator x: a factor of 0.7829115, and "1 : 255457" as the README quotes it.
+TEST_F(ChartModuleTools, TheFirstStartViewReadsItsScaleOnTheEquator)
+{
+    double x = 0, y = 0;
+    GetProjection().Forward(118.60583333333334, 38.56583333333333, x, y);
+    View().chart.CenterOn(x, y, false);
+    View().chart.SetScale(200000);
+    RenderBarrier(nullptr);
+    EXPECT_NEAR(View().chart.transform.DisplayScale(GetProjection(), g_pixelSizeMm), 200000, 1);
+    const double onTheEquator = 200000 / (871.533086 / 1113.194908);
+    EXPECT_EQ(ScaleReadout(View().chart.transform.resolution, g_pixelSizeMm),
+              u"1 : " + QString::number(std::llround(onTheEquator)).toStdU16String());
+}
+
 // Zoomed out over the date line, the pointer off the map's east or west edge: the read-out and
 // the locate tool it opens name the meridian in range (they showed 193° E, which the tool itself
 // then refused), and the tool goes there.
