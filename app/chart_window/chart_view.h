@@ -70,6 +70,9 @@ public:
     void OnRButtonUp(int x, int y);
     void OnMouseWheel(int x, int y, std::int16_t delta);
     void OnKeyDown(int key);
+    // Escape: the edit under way in an overlay module is cancelled as Escape in its editor
+    // cancels it (the editor closes; a record added without vertices goes, adding stops).
+    void CancelEdit();
 
     // The root view's handlers.
     void OnChartTap(float x, float y);

@@ -104,6 +104,19 @@ void CChartView::PlaceShapeCorner(float x, float y)
     chart.Invalidate(false);
 }
 
+void CChartView::CancelEdit()
+{
+    if (!g_geometryEditState.active) return;
+    CVertexEditorDialog* const editors[] = {g_objEditor, g_routeEditor};
+    for (CVertexEditorDialog* editor : editors) {
+        if (editor != nullptr && editor->isVisible()) {
+            editor->reject();
+            return;
+        }
+    }
+    if (CMuBase* module = topModule.ModuleAt(topModule.currentModule)) module->CancelEdit();
+}
+
 bool CChartView::AddVertexAtTap(float x, float y)
 {
     GeometryEditState& edit = g_geometryEditState;

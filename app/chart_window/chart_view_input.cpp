@@ -173,6 +173,7 @@ void CChartView::OnKeyDown(int key)
     case Qt::Key_V: chart.ShowWholeWorld(); break;
     case Qt::Key_X: chart.ZoomBy(kZoomOutFactor); break;
     case Qt::Key_Z: chart.ZoomBy(kZoomInFactor); break;
+    case Qt::Key_Escape: CancelEdit(); break;
     default: break;
     }
 }

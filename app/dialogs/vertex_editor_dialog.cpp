@@ -86,6 +86,11 @@ void CVertexEditorDialog::reject()
     SetEditInput(false);
     g_geometryEditState.ClearSnapIndex();
     QDialog::reject();
+    // Escape or the close box cancels the edit under way in the module shown.
+    if (g_chartView != nullptr) {
+        CMuTop& top = g_chartView->topModule;
+        if (CMuBase* module = top.ModuleAt(top.currentModule)) module->CancelEdit();
+    }
 }
 
 void CVertexEditorDialog::ReloadList()

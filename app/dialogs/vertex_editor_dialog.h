@@ -2,6 +2,7 @@
 // tool windows over g_geometryEditState with the vertex list on top, one row of six commands,
 // the longitude and latitude of one vertex and the input help; both turn snap tracking on while
 // shown and drop the snap index when closed, accepting by modifying the chosen vertex first.
+// Escape and the close box also cancel the edit in the module shown (CMuBase::CancelEdit).
 #pragma once
 
 #include <QDialog>

@@ -97,11 +97,17 @@ void CMuAnnounce::Add(std::uint8_t kind)
     if (model == nullptr) return;
     model->selection.SelectOnly(id);
     EditGeometry();
+    addedRecordId_ = id;
     GeometryEditState& edit = g_geometryEditState;
     edit.mode = kEditModeAppend;
     if (kind == kKindArea && dialog.drawTool == CDlgAnnounce::kRectangle) edit.kind = kEditKindRectangle;
     if (kind == kKindArea && dialog.drawTool == CDlgAnnounce::kCircle) edit.kind = kEditKindCircle;
     ReloadList();
+}
+
+void CMuAnnounce::RemoveAddedRecord(std::int32_t id)
+{
+    RemoveFromStore(id, EnsureAnnounceListLoaded, DeleteAnnounces, "删除通告失败！");
 }
 
 void CMuAnnounce::DeleteSelected()

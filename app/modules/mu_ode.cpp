@@ -152,6 +152,7 @@ void CMuODE::Add(std::uint8_t kind)
     }
     if (CCorrectionModel* model = Model()) model->selection.SelectOnly(id);
     EditGeometry();
+    addedRecordId_ = id;
     g_geometryEditState.mode = kEditModeAppend;
     if (kind == kKindArea) g_geometryEditState.kind = kKindArea;
     Regroup();
@@ -166,6 +167,11 @@ void CMuODE::DeleteSelected()
         return;
     Regroup();
     ReloadList();
+}
+
+void CMuODE::RemoveAddedRecord(std::int32_t id)
+{
+    if (RemoveFromStore(id, EnsureCorrectionListLoaded, DeleteCorrections, "删除物标失败！")) Regroup();
 }
 
 void CMuODE::Restyle()

@@ -1,13 +1,19 @@
 // The coordinate editor with the real main window: its buttons and fields edit the vertices of a
 // correction under edit (add and insert by taps on the chart, delete, modify by typed
 // coordinates), every change stored at once; Modify stops at the first coordinate that does not
-// parse and saves nothing. A notice's rectangle and circle are placed by two taps each.
+// parse and saves nothing. A notice's rectangle and circle are placed by two taps each. Escape
+// in the editor cancels an edit: no empty correction stays, and taps add no more vertices.
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cmath>
 
 #include "app/dialogs/coord_list.h"
 #include "app/dialogs/dialog_text.h"
+#include "app/dialogs/dlg_style_pickers.h"
+#include "app/dialogs/style_lists.h"
+#include "app/modules/mu_ode.h"
 #include "overlays/announce_store.h"
 #include "overlays/correction_store.h"
 #include "overlays/overlay_records.h"
@@ -211,6 +217,58 @@ TEST_F(CoordinateEditorWindowTest, TwoTapsPlaceANoticesRectangleAndCircle)
                 EXPECT_NEAR(std::hypot(at.x() - third.x(), at.y() - third.y()), radius, 1.5);
             }
         }
+    }
+}
+
+// Escape after 添线, pressed in the coordinate editor or on the chart (where the taps that place
+// the vertices leave the keyboard): before the first vertex the new correction goes again; after
+// some, they stay, the editor closes and the next tap on the chart adds none.
+TEST_F(CoordinateEditorWindowTest, EscapeCancelsAnAddedLineLeavingNoEmptyCorrectionAndNoAddMode)
+{
+    ASSERT_TRUE(EnsureCorrectionListLoaded(true));
+    View().topModule.OnTab(CMuTop::kCorrections);
+    auto& module = *static_cast<CMuODE*>(View().topModule.correctionsModule.get());
+    const auto addLine = [&module] {
+        QTimer::singleShot(0, [] {
+            if (auto* picker = dynamic_cast<CStyleListDialog*>(QApplication::activeModalWidget())) {
+                picker->symbolView->List()->Model().selectedIndex = 0;
+                picker->accept();
+            }
+        });
+        module.OnTool(CMuODE::kAddLine);
+    };
+    const std::size_t before = g_correctionRecords.records.size();
+    const QPoint c = ChartCentre();
+    const struct {
+        const char* where;
+        QWidget* target;
+    } targets[] = {{"in the coordinate editor", g_objEditor}, {"on the chart", &View()}};
+    for (const auto& escape : targets) {
+        SCOPED_TRACE(escape.where);
+        addLine();
+        ASSERT_TRUE(g_geometryEditState.active);
+        const std::int32_t empty = g_geometryEditState.recordId;
+        EXPECT_NE(g_correctionRecords.Find(empty), nullptr);
+        ASSERT_TRUE(g_objEditor->isVisible());
+        QTest::keyClick(escape.target, Qt::Key_Escape);
+        EXPECT_FALSE(g_objEditor->isVisible());
+        EXPECT_EQ(g_correctionRecords.Find(empty), nullptr) << "the empty correction is gone";
+        EXPECT_EQ(g_correctionRecords.records.size(), before);
+        EXPECT_FALSE(g_geometryEditState.active);
+
+        addLine();
+        const std::int32_t line = g_geometryEditState.recordId;
+        Tap(c + QPoint(-60, 20));
+        Tap(c + QPoint(40, -20));
+        ASSERT_EQ(g_correctionRecords.Find(line)->vertices.size(), 2u);
+        QTest::keyClick(escape.target, Qt::Key_Escape);
+        EXPECT_FALSE(g_objEditor->isVisible());
+        EXPECT_NE(g_geometryEditState.mode, kEditModeAppend);
+        Tap(c + QPoint(60, 60));
+        ASSERT_NE(g_correctionRecords.Find(line), nullptr) << "the line and its vertices stay";
+        EXPECT_EQ(g_correctionRecords.Find(line)->vertices.size(), 2u) << "the tap after Escape added no vertex";
+        Grab("escape_after_two_vertices");
+        WithRenderThreadPaused([line] { DeleteCorrections({line}); });
     }
 }
 
