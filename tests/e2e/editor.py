@@ -67,6 +67,14 @@ class Editor:
         # A single-instance lock of this copy's own, for two copies running at once.
         self.instance_lock = None
 
+    @classmethod
+    def installed(cls, desktop, folder, name):
+        """A copy of the program in `folder`, with the workspace its first start opens named."""
+        editor = cls(desktop, folder, name)
+        desktop.install(folder)
+        desktop.seed_workspace(folder)
+        return editor
+
     @property
     def app_folder(self):
         return os.path.join(self.folder, "Tavrik.Editor")

@@ -58,9 +58,7 @@ class KilledAtAnyMoment(unittest.TestCase):
         work = work_folder("killed")
         table = []
         with Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, "killed"), work) as desktop:
-            editor = Editor(desktop, os.path.join(work, "program"), "killed")
-            desktop.install(editor.folder)
-            desktop.seed_workspace(editor.folder)
+            editor = Editor.installed(desktop, os.path.join(work, "program"), "killed")
             editor.start()
             editor.begin_editing()
             committed = set()

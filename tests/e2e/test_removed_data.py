@@ -19,9 +19,7 @@ class RemovedDataFolder(unittest.TestCase):
     def test_a_removed_data_folder_is_fetched_again(self):
         work = work_folder("removed-data")
         with Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, "removed-data"), work) as desktop:
-            editor = Editor(desktop, os.path.join(work, "program"), "editor")
-            desktop.install(editor.folder)
-            desktop.seed_workspace(editor.folder)
+            editor = Editor.installed(desktop, os.path.join(work, "program"), "editor")
             editor.start()
             editor.begin_editing()
             editor.import_s57_folders([NOAA])

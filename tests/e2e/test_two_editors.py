@@ -76,11 +76,9 @@ class TwoEditors(unittest.TestCase):
         work = work_folder(name)
         options = ("--provision", provisioning(os.path.join(work, "provision.json")))
         with Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, name), work, standin_options=options) as desktop:
-            first = Editor(desktop, os.path.join(work, "first"), "first")
-            second = Editor(desktop, os.path.join(work, "second"), "second")
+            first = Editor.installed(desktop, os.path.join(work, "first"), "first")
+            second = Editor.installed(desktop, os.path.join(work, "second"), "second")
             for editor in (first, second):
-                desktop.install(editor.folder)
-                desktop.seed_workspace(editor.folder)
                 editor.instance_lock = os.path.join(editor.folder, "instance.lock")
             first_routes = os.path.join(first.app_folder, "data", "route.lst")
             second_routes = os.path.join(second.app_folder, "data", "route.lst")

@@ -47,9 +47,7 @@ class SelfUpdate(unittest.TestCase):
             json.dump(manifest, f, ensure_ascii=False)
         self.desktop.__enter__()
         self.addCleanup(self.desktop.close)
-        self.editor = Editor(self.desktop, os.path.join(self.work, "program"), "update")
-        self.desktop.install(self.editor.folder)
-        self.desktop.seed_workspace(self.editor.folder)
+        self.editor = Editor.installed(self.desktop, os.path.join(self.work, "program"), "update")
         self.old_build = read(self.editor.executable)
 
     def arm_fault(self, path, fault):

@@ -95,9 +95,7 @@ class WorkingDay(unittest.TestCase):
     def test_a_day_of_work_survives_a_restart_and_reaches_the_second_user(self):
         work = work_folder("working-day")
         with Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, "working-day"), work) as desktop:
-            first = Editor(desktop, os.path.join(work, "first-user"), "first")
-            desktop.install(first.folder)
-            desktop.seed_workspace(first.folder)
+            first = Editor.installed(desktop, os.path.join(work, "first-user"), "first")
             first.start()
             screen = first.shot("first-start")
             # The base map and the road map fill the chart window: land and sea, not one colour.
@@ -175,9 +173,7 @@ class WorkingDay(unittest.TestCase):
             self.assertEqual((first.setting("ChartCenterX"), first.setting("ChartCenterY")), centre)
 
             # The second user, in an application folder of its own, synchronises and sees the charts.
-            second = Editor(desktop, os.path.join(work, "second-user"), "second")
-            desktop.install(second.folder)
-            desktop.seed_workspace(second.folder)
+            second = Editor.installed(desktop, os.path.join(work, "second-user"), "second")
             second.start()
             second.shot("first-start")
             # The list comes with the start; 同步 (a question only while editing) and a double tap
