@@ -61,11 +61,12 @@ void WorkspaceSession::MergeServerList(const std::vector<WorkspaceFileEntry>& se
             } else if (local->state == Removed ||
                        ((local->state == Modified || local->state == Added) && !LocalCopyIsServers(path, server))) {
                 // Someone else committed this file since the local change began from the version
-                // the entry still carries: theirs stays, the local change goes beside it.
-                SetAsideChange change{server.name, {}};
-                if (local->state != Removed && Tavrik::FileExists(path))
-                    change.keptAs = SetAsideName(DataFolder(), local->name, now);
-                setAside.push_back(std::move(change));
+                // the entry still carries: theirs stays, the local change goes beside it (a
+                // changed file that is gone from the disk has nothing left to keep).
+                if (local->state == Removed)
+                    setAside.push_back(SetAsideChange{server.name, {}});
+                else if (Tavrik::FileExists(path))
+                    setAside.push_back(SetAsideChange{server.name, SetAsideName(DataFolder(), local->name, now)});
                 entry.state = NotDownloaded;
                 newFiles = true;
             } else if (local->state == Added) {

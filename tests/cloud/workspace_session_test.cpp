@@ -1,6 +1,8 @@
 // The workspace session without the network: loading, look-ups, local marks and removals.
 #include "tests/cloud/session_fixture.h"
 
+#include "cloud/storage_client.h"
+
 #include "net/service_call.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +237,45 @@ TEST(WorkspaceSession, FilesGoneFromTheDiskAreWantedAgainAtLoad)
     EXPECT_TRUE(fixture.session.editMode) << "the edit lock is kept";
     EXPECT_FALSE(fixture.session.IsFileLocal("cells.cat"));
     EXPECT_FALSE(fixture.session.IsFileLocal("new.ode"));
+}
+
+// A merged list whose versions moved under local changes: only a change that is not already the
+// server's version is set aside, and only one with a file left to keep is told.
+TEST(WorkspaceSession, AMergeSetsAsideOnlyChangesAnotherCommitReplaced)
+{
+    SessionFixture fixture;
+    fixture.Seed("space",
+                 {{"route.lst", 14, 400, 1, "A", Modified},
+                  {"correct.lst", 12, 200, 1, "A", Modified},
+                  {"announce.lst", 0, 0, 0, "", Added},
+                  {"global.ftb", 16, 600, 1, "A", Modified}},
+                 kEditing);
+    fixture.WriteDataFile("route.lst", "mine");
+    std::filesystem::remove(fixture.DataFile("correct.lst"));
+    const std::string committed = "what this session sent, whose reply was lost";
+    fixture.WriteDataFile("global.ftb", committed);
+    fixture.WriteDataFile("announce.lst", committed);
+    const auto served = [](const char* name, const std::string& bytes) {
+        return WorkspaceFileEntry{name, StorageHash(bytes.data(), bytes.size()), static_cast<std::int32_t>(bytes.size()), 2,
+                                  "B", NotDownloaded};
+    };
+    std::vector<SetAsideChange> told;
+    fixture.session.changesSetAsideCallbacks.Add([&](const std::vector<SetAsideChange>& changes) { told = changes; });
+    fixture.session.MergeServerList({served("route.lst", "theirs"), served("correct.lst", "theirs"),
+                                     served("announce.lst", committed), served("global.ftb", committed)});
+
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].name, "route.lst");
+    EXPECT_EQ(fixture.ReadDataFile(told[0].keptAs), "mine");
+    EXPECT_FALSE(fixture.HasDataFile("route.lst"));
+    const std::pair<const char*, int> states[] = {
+        {"route.lst", NotDownloaded}, {"correct.lst", NotDownloaded}, {"announce.lst", Modified}, {"global.ftb", Modified}};
+    for (const auto& [name, state] : states) {
+        WorkspaceFileEntry entry;
+        ASSERT_TRUE(fixture.session.LookupFile(name, entry)) << name;
+        EXPECT_EQ(entry.state, state) << name;
+    }
+    EXPECT_EQ(fixture.StoredFiles(), fixture.session.files);
 }
 
 TEST(WorkspaceCallbackList, NotifiesInIdOrderAndSurvivesRemovalDuringNotification)
