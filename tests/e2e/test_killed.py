@@ -72,7 +72,10 @@ class KilledAtAnyMoment(unittest.TestCase):
                 bad = {k: v for k, v in stores.items() if v != "ok"}
                 cells = set(editor.data_files())
                 lost = committed - cells
+                left = editor.data_files("*.oec.tmp")
                 editor.start()
+                # What the killed conversion was writing is gone once the program is back.
+                self.assertEqual(editor.data_files("*.oec.tmp"), [], "point %d: %r left" % (number, left))
                 # What the restart has to say (a recovered catalogue, say) is answered and counted.
                 said = 0
                 while said < 5:
@@ -82,7 +85,8 @@ class KilledAtAnyMoment(unittest.TestCase):
                         break
                     said += 1
                 screen = editor.shot("%02d-restarted-after-%s" % (number, action.replace(" ", "-")))
-                table.append((number, action, delay, len(stores), journals, "ok" if not bad else bad, len(cells), sorted(lost), said))
+                table.append((number, action, delay, len(stores), journals, "ok" if not bad else bad, len(cells), sorted(lost),
+                              len(left), said))
                 self.assertFalse(bad, "point %d (%s +%.1fs): %r" % (number, action, delay, bad))
                 self.assertFalse(lost, "point %d (%s +%.1fs): cells lost %r" % (number, action, delay, lost))
                 self.assertGreater(screen.colours((500, 200, 1900, 1000)), 1)
@@ -103,10 +107,10 @@ class KilledAtAnyMoment(unittest.TestCase):
                 editor.answer(timeout=2, shot="late-message-%d" % late)
             self.assertEqual(editor.close(), 0)
 
-        lines = ["| # | killed during | after (s) | stores | hot journals | integrity | cells | lost | messages at restart |",
-                 "|---|---|---|---|---|---|---|---|---|"]
-        lines += ["| %d | %s | %.2f | %d | %d | %s | %d | %s | %d |" % (n, a, d, s, j, i, c, ", ".join(l) or "none", m)
-                  for n, a, d, s, j, i, c, l, m in table]
+        lines = ["| # | killed during | after (s) | stores | hot journals | integrity | cells | lost | unfinished cells | messages at restart |",
+                 "|---|---|---|---|---|---|---|---|---|---|"]
+        lines += ["| %d | %s | %.2f | %d | %d | %s | %d | %s | %d | %d |" % (n, a, d, s, j, i, c, ", ".join(l) or "none", t, m)
+                  for n, a, d, s, j, i, c, l, t, m in table]
         lines.append("\nmessages still open before the last close: %d" % late)
         report = "\n".join(lines)
         print("\n" + report)
