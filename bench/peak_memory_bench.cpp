@@ -5,8 +5,12 @@
 // corrections, every cell in turn and the NOAA cell again, and reports its resident size.
 //
 // The counters, in MiB: peak_mb, the peak resident size over the whole run; rss_<stage>_mb at
-// each stage; corrections_mb, the heap the corrections took; tile_cache_mb and open_cells_mb,
-// what letting go of the rendered-tile cache and of the open cells gave back at the end.
+// each stage (each once the view has gone idle, as one a user looks at); corrections_mb, the heap
+// the corrections took; tile_cache_mb and open_cells_mb, what letting go of the rendered-tile
+// cache and of the open cells gave back at the end; and where the memory went once every cell
+// had been shown (bench/memory_holders.h): heap_free_mb, images_mb, reserve_mb, web_mosaics_mb,
+// web_tiles_mb, chart_tiles_mb, decoded_chart_tiles_mb and sqlite_mb; and what the large
+// images, the pixel reserve and the heap held at the peak (at_peak_<holder>_mb).
 //
 // The cells are the shared data's S-57 cells: the NOAA cell, the 14 of the Chart 1 views and the
 // S-58 test cells, each converted with the stand-in's rules; a cell that does not convert is left
@@ -45,6 +49,8 @@ using namespace Tavrik;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kCells = 50;
+// The stage whose large holders are reported: every cell has been shown, the most the tour holds.
+constexpr char kBreakdownStage[] = "every-cell-shown";
 constexpr int kCorrections = 10000;
 // The display numbers the benchmark may take for its own X servers.
 constexpr int kFirstDisplay = 70;
@@ -225,6 +231,15 @@ void BM_PeakMemory(benchmark::State& state)
             if (kind == "stage") {
                 state.counters["rss_" + what + "_mb"] = MiB(line, "rss_kb");
                 state.counters["peak_mb"] = std::max<double>(state.counters["peak_mb"], MiB(line, "hwm_kb"));
+            } else if ((kind == "holders" && what == kBreakdownStage) || kind == "peak") {
+                const std::string prefix = kind == "peak" ? "at_peak_" : "";
+                if (kind == "peak") words.seekg(0), words >> kind;
+                for (std::string field; words >> field;) {
+                    const std::size_t equals = field.find('=');
+                    if (equals == std::string::npos || field.compare(equals - 3, 3, "_kb") != 0) continue;
+                    state.counters[prefix + field.substr(0, equals - 3) + "_mb"] =
+                        std::stod(field.substr(equals + 1)) / 1024;
+                }
             } else if (kind == "added" || kind == "freed") {
                 state.counters[what + "_mb"] = MiB(line, "heap_kb");
                 state.counters[what + "_rss_mb"] = MiB(line, "rss_kb");

@@ -7,6 +7,9 @@
 //
 //   stage <name> rss_kb=<resident> hwm_kb=<peak resident> heap_kb=<heap in use>
 //
+// each after a line of where it goes (`holders`, see memory_holders.h), and what the large holders
+// held when the resident size was highest (`peak`, see memory_holders.h).
+//
 // The corrections' own share is written as they are added, before any frame draws them:
 //
 //   added corrections rss_kb=<resident taken> heap_kb=<heap taken>
@@ -20,9 +23,7 @@
 //
 //   peak_memory_run <root> <tile port> <corrections>
 #include <QApplication>
-#include <QEvent>
 #include <QThread>
-#include <QTimer>
 
 #include <malloc.h>
 
@@ -31,7 +32,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -39,13 +39,14 @@
 #include "app/chart_window/chart_view.h"
 #include "app/modules/mu_ode.h"
 #include "app/modules/mu_top.h"
-#include "app/shell/application.h"
+#include "bench/memory_holders.h"
+#include "bench/program_tour.h"
 #include "core/task_manager.h"
 #include "editing/composite_style_list.h"
-#include "net/online_map_sources.h"
 #include "net/web_map.h"
 #include "overlays/correction_store.h"
 #include "portrayal/tiles/render_tile_cache.h"
+#include "portrayal/view/render_thread.h"
 #include "portrayal/view/update_and_redraw.h"
 #include "store/chart_library.h"
 #include "store/workspace_link.h"
@@ -53,6 +54,7 @@
 namespace {
 
 using namespace Tavrik;
+using namespace TavrikBench;
 
 // A frame of a cell on a loaded machine is drawn in well under this.
 constexpr std::chrono::seconds kFrameTimeout{120};
@@ -61,30 +63,17 @@ constexpr int kCorrectionVertices = 20;
 constexpr std::int32_t kCorrectionRadius = 30000;  // hundredths of a metre
 constexpr char kNoaaCell[] = "US4MD81M";
 
-struct Memory {
-    long rssKb = 0;
-    long hwmKb = 0;
-    long heapKb = 0;
-};
-
-// Resident and peak resident size of this process, and the heap in use, after the allocator
-// has given its free pages back (so that a release shows in the resident size).
+// The resident size after the allocator has given its free pages back (so that a release shows in
+// it), and the heap in use.
 Memory Measure()
 {
     malloc_trim(0);
-    Memory memory;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) memory.rssKb = std::atol(line.c_str() + 6);
-        if (line.rfind("VmHWM:", 0) == 0) memory.hwmKb = std::atol(line.c_str() + 6);
-    }
-    const struct mallinfo2 heap = mallinfo2();
-    memory.heapKb = static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
-    return memory;
+    return MeasureMemory();
 }
 
 void Report(const char* stage)
 {
+    ReportHolders(stage);
     const Memory memory = Measure();
     std::printf("stage %s rss_kb=%ld hwm_kb=%ld heap_kb=%ld\n", stage, memory.rssKb, memory.hwmKb, memory.heapKb);
     std::fflush(stdout);
@@ -98,7 +87,8 @@ void ReportChange(const char* label, const char* what, const Memory& smaller, co
 }
 
 // Runs the event loop until the chart window has no frame to draw and no base-map tile to wait
-// for; false after the time-out.
+// for, and has gone idle as a view a user looks at does (which gives back what it does not need);
+// false after the time-out.
 bool Settle()
 {
     const auto deadline = std::chrono::steady_clock::now() + kFrameTimeout;
@@ -106,7 +96,8 @@ bool Settle()
     while (std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(10);
-        const bool busy = g_chartView->chart.dirty.load() || TaskManager::Instance().HasTask(kWebMapTaskType, 0);
+        const bool busy = g_chartView->chart.dirty.load() || TaskManager::Instance().HasTask(kWebMapTaskType, 0) ||
+                          g_chartView->timer.interval() != CChartView::kIdleTimerMs;
         quiet = busy ? 0 : quiet + 1;
         if (quiet >= 10) return true;
     }
@@ -154,6 +145,7 @@ void AddCorrections(int count, const double extent[4])
 
 void Tour(int corrections)
 {
+    PeakWatch peak;
     // The catalogue, as a workspace whose file list holds it loads it.
     UpdateAndRedrawAll([] { ReloadChartCatalog(); });
     Settle();
@@ -176,6 +168,7 @@ void Tour(int corrections)
     Report("every-cell-shown");
     if (noaa != library.Entries().end()) Show(noaa->second->extent);
     Report("noaa-cell-with-corrections");
+    peak.Report();
 
     UpdateAndRedrawAll([] {
         const Memory start = Measure();
@@ -192,30 +185,6 @@ void Tour(int corrections)
     });
 }
 
-// Watches the chart window's paints: the first one that shows a completed frame starts the tour.
-class FirstFrameWatch : public QObject {
-public:
-    explicit FirstFrameWatch(int corrections) : corrections_(corrections) {}
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (started_ || event->type() != QEvent::Paint || object != g_chartView) return false;
-        const Chart& chart = g_chartView->chart;
-        if (chart.dirty.load() || chart.transform.width <= 0) return false;
-        started_ = true;
-        QTimer::singleShot(0, [this] {
-            Tour(corrections_);
-            if (QWidget* window = QApplication::activeModalWidget()) window->close();
-        });
-        return false;
-    }
-
-private:
-    int corrections_ = 0;
-    bool started_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -224,14 +193,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: peak_memory_run <root> <tile port> <corrections>\n");
         return 2;
     }
-    QApplication application(argc, argv);
-    FirstFrameWatch watch(std::atoi(argv[3]));
-    application.installEventFilter(&watch);
-    g_tileServiceHosts.port = std::atoi(argv[2]);
-    CVostrafelApp::Options options;
-    options.rootFolder = argv[1];
-    options.lockPath = std::string(argv[1]) + "/vostrafel.lock";
-    CVostrafelApp theApp(options);
-    theApp.InitInstance();
-    return theApp.ExitInstance();
+    const int corrections = std::atoi(argv[3]);
+    return RunProgramWithTour(argc, argv, argv[1], std::atoi(argv[2]), [corrections] { Tour(corrections); });
 }

@@ -19,6 +19,13 @@ constexpr int kLargestHeapBlock = 32 << 20;
 // The reserve is taken in pieces below that threshold, so each comes from the heap.
 constexpr std::size_t kPieceBytes = std::size_t{16} << 20;
 constexpr std::size_t kMaxPieces = 16;
+// The heap's arenas. The allocator gives each new thread an arena of its own, up to eight per
+// processor, and a block freed goes back to the arena it came from: the render thread, its tile
+// workers and the short-lived threads that decode and compose web-map tiles then leave freed heap
+// scattered over dozens of arenas, each kept apart (the 50-cell tour of peak_memory_bench ended
+// with 130 MB of free heap). Four arenas keep the drawing threads from queueing for one lock
+// (small blocks come from each thread's own cache anyway) and halved that.
+constexpr int kArenas = 4;
 
 std::uintptr_t RoundUp(std::uintptr_t value) noexcept { return (value + kHugePageBytes - 1) & ~(kHugePageBytes - 1); }
 std::uintptr_t RoundDown(std::uintptr_t value) noexcept { return value & ~(kHugePageBytes - 1); }
@@ -31,7 +38,7 @@ bool ReserveLargePageHeap(std::size_t bytes) noexcept {
   if (pieces == 0 || pieces > kMaxPieces) return false;
   // Freed heap stays with the process up to twice the reserve, so the advised stretch is not
   // handed back and grown again page by page.
-  if (mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock) == 0 ||
+  if (mallopt(M_ARENA_MAX, kArenas) == 0 || mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock) == 0 ||
       mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * pieces * kPieceBytes)) == 0)
     return false;
   std::array<void*, kMaxPieces> held{};
@@ -66,6 +73,10 @@ bool ReserveLargePageHeap(std::size_t bytes) noexcept {
   (void)bytes;
   return false;
 #endif
+}
+
+void GiveBackFreeHeap() noexcept {
+  malloc_trim(0);
 }
 
 }  // namespace Tavrik

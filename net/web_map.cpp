@@ -1,6 +1,7 @@
 #include "net/web_map.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/file_system.h"
 #include "core/path.h"
@@ -61,6 +62,26 @@ WebMap::~WebMap() {
     std::lock_guard lock(mutex);
     pending.clear();
     cache.Flush();
+}
+
+void WebMap::ReleaseResting() noexcept {
+    ahead.ReleaseSpare();
+    scratch.tiles.Reset();
+    // A mosaic shown by its scaled copy draws its composed image no more; patches of one without
+    // it draw into the scaled copy alone, as into a mosaic made ahead.
+    if (mosaic->scaledValid && mosaic->imageValid) {
+        mosaic->image.Reset();
+        mosaic->imageValid = false;
+    }
+}
+
+WebMap::PixelHoldings WebMap::HeldPixels() {
+    ahead.Finish(std::chrono::hours(1));
+    PixelHoldings held;
+    held.mosaics = mosaic->PixelBytes() + ahead.PixelBytes() + scratch.tiles.BitmapBytes();
+    std::lock_guard lock(mutex);
+    held.decodedTiles = decoded.PixelBytes();
+    return held;
 }
 
 bool WebMap::LoadTile(const TileKey& tile, TileRecord& record) {
@@ -270,6 +291,14 @@ void WebMapRegistry::Draw(Canvas* canvas, Chart* chart, const ViewTransform* tra
         }
         const std::shared_ptr<WebMap> map = listed;
         DrawWebMapLayer(map, *canvas, *chart, *transform, fetch);
+    }
+}
+
+void WebMapRegistry::ReleaseResting() noexcept {
+    for (const auto* maps : {&baseMaps_, &overlays_}) {
+        for (const std::shared_ptr<WebMap>& map : *maps) {
+            map->ReleaseResting();
+        }
     }
 }
 

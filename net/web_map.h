@@ -82,6 +82,20 @@ public:
     // Whether no download ahead runs or waits.
     bool AheadEnded() const;
 
+    // The bytes of pixels kept for drawing: the mosaics (the current one, the one made ahead and
+    // the spare, with their scratch images) and the decoded tile pictures; waits for a mosaic being
+    // made ahead. Render thread, or another thread while the render thread is paused.
+    struct PixelHoldings {
+        std::size_t mosaics = 0;
+        std::size_t decodedTiles = 0;
+    };
+    PixelHoldings HeldPixels();
+    // Lets go of the images a view at rest does not draw: the spare mosaic, the scratch images and
+    // the composed image of a mosaic drawn from its scaled copy. Their buffers go back to the pixel
+    // reserve, which keeps what a pan's first mosaics take within its bound. Render thread, or
+    // another thread while the render thread is paused.
+    void ReleaseResting() noexcept;
+
     std::int32_t id = 0;
     bool baseMap = true;
     WebMapDef def;
@@ -138,6 +152,8 @@ public:
     void Clear();
     // Draws the base maps or the overlays for the chart, in list order. Render thread.
     void Draw(Canvas* canvas, Chart* chart, const ViewTransform* transform, bool fetch, bool baseMaps);
+    // ReleaseResting for every source. UI thread, render thread paused.
+    void ReleaseResting() noexcept;
     // Asks an attached chart that shows web maps for a full new frame.
     static void RefreshChart(Chart* chart);
 

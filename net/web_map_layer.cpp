@@ -426,8 +426,10 @@ bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
     const IntPoint used = MosaicPixels(need.def, area);
     const IntPoint shown = AreaOnScreen(need.def, need.transform, area).Size();
     if (KeepsScaledCopy(used, shown)) {
-        return ComposeMosaic(map, area, mosaic, map.scratch.tiles, need.DecodedCapacity(), true) && !Aborted() &&
-               ScaleMosaic(mosaic, map.scratch.tiles, used, shown);
+        const bool made = ComposeMosaic(map, area, mosaic, map.scratch.tiles, need.DecodedCapacity(), true) &&
+                          !Aborted() && ScaleMosaic(mosaic, map.scratch.tiles, used, shown);
+        map.scratch.ReleaseComposed();
+        return made;
     }
     return ComposeMosaic(map, area, mosaic, mosaic.image, need.DecodedCapacity(), true) && !Aborted();
 }
@@ -559,7 +561,9 @@ void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
             return ComposeMosaic(map, next, into, scratch.tiles, capacity, false) &&
                    ScaleMosaic(into, scratch.tiles, MosaicPixels(map.def, next), shown);
         };
-        return make() && CatchUpAhead(map, into, scratch, capacity, make);
+        const bool made = make() && CatchUpAhead(map, into, scratch, capacity, make);
+        scratch.ReleaseComposed();
+        return made;
     });
     if (!need.panning) {
         PixelReserve::Warm(PanMosaicBytes(need));

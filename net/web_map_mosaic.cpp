@@ -22,6 +22,7 @@ std::shared_ptr<const Image> DecodedTiles::Find(const TileKey& tile)
 void DecodedTiles::Put(const TileKey& tile, std::shared_ptr<const Image> picture)
 {
     Forget(tile);
+    bytes_ += picture ? picture->BitmapBytes() : 0;
     order_.emplace_front(tile, std::move(picture));
     index_[tile] = order_.begin();
     Trim();
@@ -33,6 +34,7 @@ void DecodedTiles::Forget(const TileKey& tile)
     if (found == index_.end()) {
         return;
     }
+    bytes_ -= found->second->second ? found->second->second->BitmapBytes() : 0;
     order_.erase(found->second);
     index_.erase(found);
 }
@@ -45,7 +47,8 @@ void DecodedTiles::SetCapacity(std::size_t count)
 
 void DecodedTiles::Trim()
 {
-    while (order_.size() > capacity_) {
+    while (order_.size() > capacity_ || (bytes_ > kMostBytes && order_.size() > kMinCapacity)) {
+        bytes_ -= order_.back().second ? order_.back().second->BitmapBytes() : 0;
         index_.erase(order_.back().first);
         order_.pop_back();
     }
@@ -155,6 +158,21 @@ void MosaicAhead::Wait() noexcept
         job_ = {};
         Recycle(std::move(building_));
     }
+}
+
+void MosaicAhead::ReleaseSpare() noexcept
+{
+    if (job_.valid() && !Ready()) {
+        return;
+    }
+    spare_.reset();
+    scratch_.tiles.Reset();
+}
+
+std::size_t MosaicAhead::PixelBytes() const noexcept
+{
+    return (building_ ? building_->PixelBytes() : 0) + (spare_ ? spare_->PixelBytes() : 0) +
+           scratch_.tiles.BitmapBytes();
 }
 
 }  // namespace Tavrik

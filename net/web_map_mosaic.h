@@ -24,14 +24,21 @@
 
 #include "net/web_map_def.h"
 #include "ui/canvas/image.h"
+#include "ui/canvas/pixel_reserve.h"
 
 namespace Tavrik {
 
-// The decoded pictures of the tiles drawn last, most recent first, up to a capacity.
+// The decoded pictures of the tiles drawn last, most recent first, up to a capacity and a bound
+// on their bytes.
 class DecodedTiles {
 public:
     // Never fewer than this many pictures are kept.
     static constexpr std::size_t kMinCapacity = 16;
+    // Whatever the capacity, the pictures keep no more than this: the tiles a pan at 1920 x 1080
+    // asks for (its mosaic made ahead with a ring around it and the downloads ahead, some 190
+    // tiles of 256 KiB). A larger view keeps the most recent of them; the rest are decoded again
+    // when a mosaic needs them.
+    static constexpr std::size_t kMostBytes = std::size_t{48} << 20;
 
     // The tile's picture, made the most recent; null when it is not kept.
     std::shared_ptr<const Image> Find(const TileKey& tile);
@@ -42,12 +49,15 @@ public:
     // Keeps at most `count` pictures (at least kMinCapacity).
     void SetCapacity(std::size_t count);
     std::size_t Size() const noexcept { return order_.size(); }
+    // The bytes of the pictures' pixels.
+    std::size_t PixelBytes() const noexcept { return bytes_; }
 
 private:
     using Entry = std::pair<TileKey, std::shared_ptr<const Image>>;
     void Trim();
 
     std::size_t capacity_ = kMinCapacity;
+    std::size_t bytes_ = 0;
     std::list<Entry> order_;
     std::map<TileKey, std::list<Entry>::iterator> index_;
 };
@@ -101,6 +111,8 @@ struct WebMapMosaic {
     // them, no tile was stored or dropped since (`tilesChanged`), and, when `fetch` asks for stale
     // tiles, none expired at `now` (seconds since 1970).
     bool Shows(const MosaicArea& wanted, std::uint64_t tilesChanged, bool fetch, std::int64_t now) const noexcept;
+    // The bytes of its images' pixels.
+    std::size_t PixelBytes() const noexcept { return image.BitmapBytes() + scaled.BitmapBytes(); }
     // Forgets the mosaic; its images are kept for the next ones, which use their top left part.
     void Invalidate() noexcept {
         valid = false;
@@ -129,11 +141,21 @@ struct WebMapMosaic {
     std::set<TileKey> undrawn;
 };
 
-// What making a mosaic draws in besides the mosaic itself, kept so that the next one touches no
-// new pages (a new image each time would cost the first touch of every page again): tiles at
-// their own size, composed before they are scaled.
+// What making a mosaic draws in besides the mosaic itself: tiles at their own size, composed
+// before they are scaled. A mosaic's tiles composed are let go once scaled: their buffer goes to
+// the pixel reserve, which keeps it, within its bound, for the next one, so that it touches no new
+// pages; a larger one (a view larger than 1920 x 1080) goes back to the system rather than stay
+// beside the mosaics drawn.
 struct MosaicScratch {
     Image tiles;
+    // Lets go of the composed tiles when they fill a buffer of the reserve's own size; small ones
+    // (a few tiles patched in) stay for the next patch.
+    void ReleaseComposed() noexcept
+    {
+        if (tiles.BitmapBytes() >= PixelReserve::kHugePageBytes) {
+            tiles.Reset();
+        }
+    }
 };
 
 // The next mosaic of a web map, made on a worker thread while the frames draw the current one.
@@ -170,6 +192,12 @@ public:
     void Recycle(std::unique_ptr<WebMapMosaic> used) noexcept;
     // Waits for a running job to end, dropping its mosaic into the spare.
     void Wait() noexcept;
+    // The bytes of the pixels of the mosaic being made, the spare and the job's scratch; not while
+    // a job runs.
+    std::size_t PixelBytes() const noexcept;
+    // Lets go of the spare's images and the jobs' scratch, unless a job runs: what a view at rest
+    // does not draw. The next job makes them anew.
+    void ReleaseSpare() noexcept;
 
 private:
     std::future<bool> job_;

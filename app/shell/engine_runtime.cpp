@@ -15,6 +15,7 @@
 #include "cloud/workspace_events.h"
 #include "cloud/workspace_session.h"
 #include "core/file_system.h"
+#include "core/large_page_heap.h"
 #include "core/path.h"
 #include "core/reader.h"
 #include "core/steady_clock.h"
@@ -290,6 +291,18 @@ void PumpRuntime()
     }
     Housekeeping();
     g_lastHousekeeping = SteadyNowNs();
+}
+
+void ReleaseRestingMemory()
+{
+    if (!g_engineReady) {
+        return;
+    }
+    {
+        RenderPauseGuard pause;
+        WebMapRegistry::Instance().ReleaseResting();
+    }
+    GiveBackFreeHeap();
 }
 
 void SetRenderTileSize(std::int32_t edge)

@@ -49,6 +49,11 @@ void ShutdownRuntime();
 // housekeeping pass.
 void PumpRuntime();
 
+// Gives back what a view at rest does not need: the web maps' images that are not drawn (their
+// buffers kept by the pixel reserve within its bound) and the heap's free pages. The main window
+// calls it when the chart window goes idle.
+void ReleaseRestingMemory();
+
 // The display setters of the chart window: each change runs with the render thread paused and is
 // followed by a redraw of every chart from an empty tile cache.
 void SetRenderTileSize(std::int32_t edge);

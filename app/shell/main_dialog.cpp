@@ -91,6 +91,7 @@ void CVostrafelDlg::FollowChartPace()
     const int pace = chartView_->timer.interval();
     if (timer_.interval() != pace && timer_.isActive()) {
         timer_.start(pace);
+        if (pace == CChartView::kIdleTimerMs) ReleaseRestingMemory();
     }
 }
 

@@ -625,6 +625,26 @@ void RenderTileCache::Trim(std::uint64_t currentGroup, const std::vector<std::ui
     }
 }
 
+std::size_t RenderTileCache::StoredBytes() const noexcept {
+    std::size_t bytes = 0;
+    for (const auto& [key, group] : groups_) {
+        if (group->stored) {
+            for (const auto& [tile, blob] : *group->stored) {
+                bytes += blob.Size();
+            }
+        }
+    }
+    return bytes;
+}
+
+std::size_t RenderTileCache::DecodedBytes() const noexcept {
+    std::size_t bytes = 0;
+    for (const DecodedTile& entry : decoded_) {
+        bytes += entry.image ? entry.image->BitmapBytes() : 0;
+    }
+    return bytes;
+}
+
 void RenderTileCache::Clear() noexcept {
     decodeAhead_.Wait();
     ++removals_;

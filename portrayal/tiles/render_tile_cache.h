@@ -161,6 +161,9 @@ public:
     std::int32_t OneColourCount() const noexcept { return oneColourCount_; }
     std::int32_t PlainCount() const noexcept { return plainCount_; }
     std::size_t GroupCount() const noexcept { return groups_.size(); }
+    // The bytes of the coded tiles stored, and of the decoded tiles' images.
+    std::size_t StoredBytes() const noexcept;
+    std::size_t DecodedBytes() const noexcept;
     Rgba Background() const noexcept { return background_; }
 
 private:

@@ -80,7 +80,30 @@ void ShowWebMapNearTheMiddle(Chart& chart, double zoom) {
     chart.webMap = true;
 }
 
-class WebMapLayerTest : public testing::RegistryFixture {};
+// A 256-pixel tile whose every pixel differs from its neighbours, so that scaling shows.
+std::vector<std::uint8_t> PatternPng(int seed, const std::string& path);
+
+class WebMapLayerTest : public testing::RegistryFixture {
+protected:
+    // A base map of that name with one level, zoom 3, whose 64 tiles are cached fresh, each a
+    // pattern of its own; null when it cannot be registered.
+    std::shared_ptr<WebMap> PatternMapAtZoom3(const std::string& name) {
+        WebMapDef def = Def(name, 0);
+        def.minZoom = 3;
+        def.maxZoom = 3;
+        if (!WebMapRegistry::Instance().AddOrReplace(0, def, true)) return nullptr;
+        const std::shared_ptr<WebMap> map = WebMapRegistry::Instance().Find(name);
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        for (std::uint32_t column = 0; column < 8; ++column) {
+            for (std::uint32_t row = 0; row < 8; ++row) {
+                const int seed = static_cast<int>(column * 8 + row);
+                const std::string file = folder.File(name + std::to_string(seed) + ".png");
+                map->StoreTile(TileKey{3, column, row}, TileRecord{now + 600, -1, "\"t\"", PatternPng(seed, file)}, false);
+            }
+        }
+        return map;
+    }
+};
 
 TEST_F(WebMapLayerTest, DrawsFreshAndExpiredTilesAndAsksForWhatIsMissingOrStale) {
     testing::EnsureGuiApplication();
@@ -141,7 +164,6 @@ TEST_F(WebMapLayerTest, DrawsFreshAndExpiredTilesAndAsksForWhatIsMissingOrStale)
     }
 }
 
-// A 256-pixel tile whose every pixel differs from its neighbours, so that scaling shows.
 std::vector<std::uint8_t> PatternPng(int seed, const std::string& path) {
     Image tile;
     EXPECT_TRUE(tile.Create(256, 256));
@@ -160,6 +182,7 @@ std::vector<std::uint8_t> PatternPng(int seed, const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
+
 
 std::vector<std::uint8_t> PixelsOf(Image& image) {
     ImageLock lock;
@@ -314,20 +337,8 @@ TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
     MercatorProjection sphere;
     sphere.SetSphere();
     SetChartProjection(&sphere);
-    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-    WebMapDef def = Def("Ahead", 0);
-    def.minZoom = 3;
-    def.maxZoom = 3;
-    ASSERT_TRUE(WebMapRegistry::Instance().AddOrReplace(0, def, true));
-    const std::shared_ptr<WebMap> map = WebMapRegistry::Instance().Find("Ahead");
-    for (std::uint32_t column = 0; column < 8; ++column) {
-        for (std::uint32_t row = 0; row < 8; ++row) {
-            const int seed = static_cast<int>(column * 8 + row);
-            map->StoreTile(TileKey{3, column, row},
-                           TileRecord{now + 600, -1, "\"t\"", PatternPng(seed, folder.File("t" + std::to_string(seed) + ".png"))},
-                           false);
-        }
-    }
+    const std::shared_ptr<WebMap> map = PatternMapAtZoom3("Ahead");
+    ASSERT_NE(map, nullptr);
     // The world about 1,430 pixels wide: zoom 3's 2,048-pixel mosaic shrunk, a view of about
     // three by two tiles near the middle of the world.
     Chart chart;
@@ -530,6 +541,28 @@ TEST(TileChanges, KnowsTheTilesOfTheLastChanges) {
 }
 
 // A draw that needs the mosaic being made can wait for it: the job knows the tiles it makes.
+TEST(DecodedTiles, KeepsTheMostRecentPicturesWithinItsBoundOfBytes) {
+    testing::EnsureGuiApplication();
+    DecodedTiles decoded;
+    decoded.SetCapacity(1000);
+    constexpr std::size_t kPictureBytes = 256 * 256 * 4;
+    const std::size_t fitting = DecodedTiles::kMostBytes / kPictureBytes;
+    for (std::uint32_t i = 0; i < fitting + 20; ++i) {
+        auto picture = std::make_shared<Image>();
+        ASSERT_TRUE(picture->Create(256, 256));
+        decoded.Put(TileKey{12, i, 7}, std::move(picture));
+    }
+    EXPECT_EQ(decoded.Size(), fitting);
+    EXPECT_EQ(decoded.PixelBytes(), fitting * kPictureBytes);
+    EXPECT_EQ(decoded.Find(TileKey{12, 19, 7}), nullptr) << "the least recent went first";
+    EXPECT_NE(decoded.Find(TileKey{12, 20, 7}), nullptr);
+    decoded.Forget(TileKey{12, 20, 7});
+    EXPECT_EQ(decoded.PixelBytes(), (fitting - 1) * kPictureBytes);
+    decoded.SetCapacity(3);
+    EXPECT_EQ(decoded.Size(), DecodedTiles::kMinCapacity) << "never fewer than the least capacity";
+    EXPECT_EQ(decoded.PixelBytes(), DecodedTiles::kMinCapacity * kPictureBytes);
+}
+
 TEST(MosaicAhead, KnowsTheAreaItMakesAndCanBeWaitedFor) {
     MosaicAhead ahead;
     const MosaicArea area = MosaicArea{5, 10, 10, 12, 11}.Extended(1, 1, 4, 1);
@@ -647,6 +680,65 @@ TEST_F(WebMapLayerTest, AMosaicOutOfDateByAFewTilesDrawsJustThemAgain) {
         }
         EXPECT_FALSE(PatchMosaic(*map, anew, changes, map->scratch.tiles, 64));
     }
+}
+
+// The tiles composed for a mosaic's scaled copy go once it is made, and a view at rest lets go of
+// what else it does not draw (the spare mosaic, the scratch images); it draws the same picture
+// afterwards, and a pan from it goes on with the mosaic made ahead.
+TEST_F(WebMapLayerTest, AViewAtRestKeepsWhatItDrawsAndShowsTheSamePicture) {
+    testing::EnsureGuiApplication();
+    MercatorProjection sphere;
+    sphere.SetSphere();
+    SetChartProjection(&sphere);
+    const std::shared_ptr<WebMap> map = PatternMapAtZoom3("Resting");
+    ASSERT_NE(map, nullptr);
+    Chart chart;
+    ShowWebMapNearTheMiddle(chart, 2.8);
+    ImageCanvas frame;
+    ASSERT_TRUE(frame.Resize(512, 400));
+    const auto draw = [&] {
+        frame.GetCanvas().BeginDraw();
+        frame.GetCanvas().Clear(90, 90, 90, 255);
+        DrawWebMapLayer(map, frame.GetCanvas(), chart, chart.transform, false);
+        frame.GetCanvas().EndDraw();
+        auto copy = std::make_unique<Image>();
+        EXPECT_TRUE(copy->Create(512, 400) && copy->CopyPixelsFrom(frame.GetImage()));
+        return copy;
+    };
+    const auto same = [](Image& a, Image& b) {
+        for (int y = 0; y < 400; y += 3) {
+            for (int x = 0; x < 512; x += 3) {
+                if (!(PixelAt(a, x, y) == PixelAt(b, x, y))) return false;
+            }
+        }
+        return true;
+    };
+    // The first draw composes the view's tiles into the scratch image and keeps their scaled copy;
+    // a pan by a pixel starts the next mosaic ahead.
+    draw();
+    chart.transform.originX -= 1;
+    const std::unique_ptr<Image> before = draw();
+    map->ahead.Finish(std::chrono::seconds(5));
+    ASSERT_TRUE(map->ahead.Ready());
+    ASSERT_TRUE(map->mosaic->scaledValid);
+    EXPECT_EQ(map->scratch.tiles.BitmapBytes(), 0u) << "the tiles composed for a scaled copy go once it is made";
+    const std::size_t held = map->ahead.PixelBytes();
+
+    map->ReleaseResting();
+    EXPECT_FALSE(map->mosaic->imageValid);
+    EXPECT_EQ(map->mosaic->image.BitmapBytes(), 0u);
+    ASSERT_TRUE(map->mosaic->scaledValid) << "what the view draws stays";
+    EXPECT_GT(map->ahead.PixelBytes(), 0u) << "and so does the mosaic made ahead";
+    EXPECT_LE(map->ahead.PixelBytes(), held);
+    const std::unique_ptr<Image> after = draw();
+    EXPECT_TRUE(same(*before, *after)) << "the view at rest draws the same picture";
+    EXPECT_EQ(map->scratch.tiles.BitmapBytes(), 0u) << "without composing anything";
+
+    const MosaicArea resting = map->mosaic->area;
+    chart.transform.originX -= 300;
+    draw();
+    EXPECT_NE(map->mosaic->area, resting) << "a pan from it draws the mosaic made ahead";
+    EXPECT_TRUE(map->mosaic->valid);
 }
 
 }  // namespace

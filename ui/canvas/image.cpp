@@ -19,11 +19,11 @@ namespace {
 
 // A new image's pixels are touched page by page by its first fill. On a virtual machine a 4 KiB
 // page fault costs tens of microseconds, so each window-sized image of a new process cost about
-// 50 ms before anything was drawn. Buffers of a huge page or more are therefore 2 MiB-aligned and
-// offered to the kernel's transparent huge pages, which maps them 2 MiB at a time. A buffer of the
-// pixel reserve, written ahead or let go by another image, is taken first, and the image's buffer
-// goes back to the reserve when the image lets it go. `zeroed` tells whether the pixels are all
-// zero.
+// 50 ms before anything was drawn. Buffers of a huge page or more therefore come from the pixel
+// reserve, 2 MiB-aligned and offered to the kernel's transparent huge pages, which maps them 2 MiB
+// at a time: one written ahead or let go by another image is taken first, else a new one, and the
+// image's buffer goes back to the reserve when the image lets it go. `zeroed` tells whether the
+// pixels are all zero.
 QImage NewPremultipliedImage(std::int32_t width, std::int32_t height, bool& zeroed)
 {
     zeroed = false;
@@ -33,11 +33,8 @@ QImage NewPremultipliedImage(std::int32_t width, std::int32_t height, bool& zero
         rows > std::numeric_limits<std::size_t>::max() / stride || stride * rows < PixelReserve::kHugePageBytes) {
         return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     }
-    PixelReserve::Buffer buffer = PixelReserve::Take(stride * rows);
+    const PixelReserve::Buffer buffer = PixelReserve::Acquire(stride * rows);
     zeroed = buffer.zeroed;
-    if (buffer.memory == nullptr) {
-        buffer = PixelReserve::Buffer{PixelReserve::AllocateLarge(stride * rows), PixelReserve::RoundedSize(stride * rows)};
-    }
     if (buffer.memory == nullptr) {
         return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     }

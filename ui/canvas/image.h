@@ -54,6 +54,11 @@ public:
     bool LoadFromMemory(const std::uint8_t* bytes, std::size_t count);
 
     bool HasBitmap() const noexcept { return kind_ == 1 && pixels_ != nullptr; }
+    // The bytes of its pixels: 4 a pixel, 0 without a bitmap.
+    std::size_t BitmapBytes() const noexcept
+    {
+        return HasBitmap() ? static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4 : 0;
+    }
 
     // Whether every pixel is known to be opaque (alpha 255), as its owner declared or a scan
     // found; canvases then draw it by copying rows. Create, LoadFromMemory, Reset and

@@ -4,7 +4,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -20,11 +21,18 @@ struct Ready {
     bool kept = false;
 };
 
+void Unmap(const Buffer& buffer) noexcept {
+    if (buffer.memory != nullptr) {
+        munmap(buffer.memory, buffer.bytes);
+    }
+}
+
 struct ReserveState {
     std::mutex mutex;
     std::vector<Ready> ready;   // under mutex; kept ones in the order they were kept
     std::size_t keptBytes = 0;  // under mutex
     bool warming = false;       // under mutex: the warmer writes buffers
+    std::atomic<std::size_t> lentBytes{0};
     std::thread filler;         // started and joined on the main thread
     std::thread warmer;         // started under mutex; joined by the next Warm or by Stop
 
@@ -43,7 +51,7 @@ struct ReserveState {
         }
         std::lock_guard lock(mutex);
         for (const Ready& entry : ready) {
-            std::free(entry.buffer.memory);
+            Unmap(entry.buffer);
         }
         ready.clear();
         keptBytes = 0;
@@ -51,11 +59,11 @@ struct ReserveState {
 
     // Keeps a buffer, freeing (into `freed`) those kept longest while the kept ones would exceed
     // the bound; under mutex.
-    void Keep(const Buffer& buffer, std::vector<void*>& freed) {
+    void Keep(const Buffer& buffer, std::vector<Buffer>& freed) {
         while (keptBytes + buffer.bytes > PixelReserve::kKeptBytes) {
             const auto oldest = std::find_if(ready.begin(), ready.end(), [](const Ready& entry) { return entry.kept; });
             keptBytes -= oldest->buffer.bytes;
-            freed.push_back(oldest->buffer.memory);
+            freed.push_back(oldest->buffer);
             ready.erase(oldest);
         }
         ready.push_back(Ready{buffer, true});
@@ -99,7 +107,7 @@ void WarmUp(std::vector<std::size_t> sizes) {
     ReserveState& state = State();
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const Buffer buffer = WrittenBuffer(sizes[i]);
-        std::vector<void*> freed;
+        std::vector<Buffer> freed;
         {
             std::lock_guard lock(state.mutex);
             if (buffer.memory != nullptr) {
@@ -109,8 +117,8 @@ void WarmUp(std::vector<std::size_t> sizes) {
                 state.warming = false;
             }
         }
-        for (void* memory : freed) {
-            std::free(memory);
+        for (const Buffer& memory : freed) {
+            Unmap(memory);
         }
         if (buffer.memory == nullptr) {
             return;
@@ -126,13 +134,36 @@ std::size_t PixelReserve::RoundedSize(std::size_t bytes) noexcept {
 
 void* PixelReserve::AllocateLarge(std::size_t bytes) noexcept {
     const std::size_t rounded = RoundedSize(bytes);
-    void* memory = std::aligned_alloc(kHugePageBytes, rounded);
-#ifdef MADV_HUGEPAGE
-    if (memory != nullptr) {
-        madvise(memory, rounded, MADV_HUGEPAGE);
+    if (rounded == 0 || rounded > SIZE_MAX - kHugePageBytes) {
+        return nullptr;
     }
+    // One huge page more than asked, so that a 2 MiB boundary lies within; the ends around it go
+    // back at once.
+    void* mapped = mmap(nullptr, rounded + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kHugePageBytes - 1) & ~(std::uintptr_t{kHugePageBytes} - 1);
+    if (aligned > start) {
+        munmap(mapped, aligned - start);
+    }
+    if (const std::uintptr_t tail = start + kHugePageBytes - aligned; tail > 0) {
+        munmap(reinterpret_cast<void*>(aligned + rounded), tail);
+    }
+    void* memory = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(memory, rounded, MADV_HUGEPAGE);
 #endif
     return memory;
+}
+
+void PixelReserve::FreeLarge(const Buffer& buffer) noexcept {
+    if (buffer.memory == nullptr) {
+        return;
+    }
+    State().lentBytes -= buffer.bytes;
+    Unmap(buffer);
 }
 
 void PixelReserve::Start(const std::vector<std::size_t>& sizes) {
@@ -212,7 +243,21 @@ PixelReserve::Buffer PixelReserve::Take(std::size_t bytes) noexcept {
         state.keptBytes -= taken.bytes;
     }
     state.ready.erase(best);
+    state.lentBytes += taken.bytes;
     return taken;
+}
+
+PixelReserve::Buffer PixelReserve::Acquire(std::size_t bytes) noexcept {
+    Buffer buffer = Take(bytes);
+    if (buffer.memory != nullptr || bytes == 0) {
+        return buffer;
+    }
+    // A fresh mapping reads as zeros until written.
+    buffer = Buffer{AllocateLarge(bytes), RoundedSize(bytes), true};
+    if (buffer.memory != nullptr) {
+        State().lentBytes += buffer.bytes;
+    }
+    return buffer;
 }
 
 void PixelReserve::Release(const Buffer& buffer) noexcept {
@@ -220,19 +265,41 @@ void PixelReserve::Release(const Buffer& buffer) noexcept {
         return;
     }
     if (buffer.bytes > kKeptBytes) {
-        std::free(buffer.memory);
+        FreeLarge(buffer);
         return;
     }
     ReserveState& state = State();
-    std::vector<void*> freed;
+    state.lentBytes -= buffer.bytes;
+    std::vector<Buffer> freed;
     {
         std::lock_guard lock(state.mutex);
         state.Keep(Buffer{buffer.memory, buffer.bytes, false}, freed);
     }
-    for (void* memory : freed) {
-        std::free(memory);
+    for (const Buffer& memory : freed) {
+        Unmap(memory);
     }
 }
+
+std::size_t PixelReserve::GiveBack() noexcept {
+    ReserveState& state = State();
+    std::vector<Ready> freed;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.warming) {
+            return 0;
+        }
+        freed.swap(state.ready);
+        state.keptBytes = 0;
+    }
+    std::size_t bytes = 0;
+    for (const Ready& entry : freed) {
+        bytes += entry.buffer.bytes;
+        Unmap(entry.buffer);
+    }
+    return bytes;
+}
+
+std::size_t PixelReserve::LentBytes() noexcept { return State().lentBytes.load(); }
 
 std::size_t PixelReserve::ReadyBytes() noexcept {
     ReserveState& state = State();

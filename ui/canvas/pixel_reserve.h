@@ -11,9 +11,15 @@
 // buffer an image lets go is therefore kept, up to kKeptBytes in all, and handed to the next
 // image of a fitting size.
 //
-// The reserve is process-wide: Start and Stop on the main thread, Take, Release and Warm from any
-// thread. Buffers handed out belong to the image that took them and go back with Release (or
-// std::free); buffers never taken are freed by Stop.
+// The buffers are mapped from the system, not carved from the heap: a buffer freed goes back to
+// the system at once, where a heap keeps what it frees (and, with blocks up to 32 MiB served from
+// the heap, one thread's arena could hold a mosaic's worth of freed pixels for the life of the
+// program). What the reserve holds is bounded by kKeptBytes while images come and go, and a view
+// at rest gives back the buffers no image of it uses (GiveBack).
+//
+// The reserve is process-wide: Start and Stop on the main thread, Take, Acquire, Release, Warm and
+// GiveBack from any thread. Buffers handed out belong to the image that took them and go back with
+// Release (or FreeLarge); buffers never taken are freed by Stop or GiveBack.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +46,10 @@ public:
     // A ready buffer of at least `bytes`, and less than twice as large, so a small image never
     // holds a window-sized buffer; the smallest such, or none (null memory). The caller owns it.
     static Buffer Take(std::size_t bytes) noexcept;
+    // A ready buffer as Take gives it, else a new one (AllocateLarge, not written, and all zero as
+    // a fresh mapping is); null memory when none can be had. The caller owns it and gives it back
+    // with Release.
+    static Buffer Acquire(std::size_t bytes) noexcept;
     // Takes back a buffer an image no longer needs, its pixels as they are: kept for a later Take
     // while the buffers kept this way stay within kKeptBytes (those kept longest make room),
     // else freed.
@@ -49,20 +59,30 @@ public:
     // kept as released ones are. For images a user's next steps will make, such as the web
     // map's mosaics of a pan. Nothing while an earlier warm-up still writes.
     static void Warm(const std::vector<std::size_t>& sizes) noexcept;
+    // Frees every buffer ready to be taken, written ahead or kept, and returns their bytes: for a
+    // view at rest, whose images hold what it shows. A warm-up still writing keeps its buffers.
+    static std::size_t GiveBack() noexcept;
     // Bytes ready to be taken: written ahead, or kept.
     static std::size_t ReadyBytes() noexcept;
+    // Bytes of the buffers handed out (Take, Acquire) and not given back yet: the large images'.
+    static std::size_t LentBytes() noexcept;
     // The size a buffer of `bytes` is rounded up to.
     static std::size_t RoundedSize(std::size_t bytes) noexcept;
-    // A new buffer of `bytes` rounded up to 2 MiB, 2 MiB-aligned and offered to the kernel's
-    // transparent huge pages, which then maps it 2 MiB at a time; not written. Null when none can
-    // be had. Released with std::free, or Release.
+    // A new buffer of `bytes` rounded up to 2 MiB, 2 MiB-aligned, mapped from the system apart
+    // from the heap and offered to the kernel's transparent huge pages, which then maps it 2 MiB
+    // at a time; not written. Null when none can be had. Released with FreeLarge, or Release.
     static void* AllocateLarge(std::size_t bytes) noexcept;
+    // Gives a buffer handed out (Take, Acquire) back to the system instead of keeping it.
+    static void FreeLarge(const Buffer& buffer) noexcept;
 
     // A huge page: buffers of this size or more are worth taking from the reserve.
     static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-    // The most bytes of released and warmed buffers kept: the images of a pan's web-map mosaics
-    // at 1920 x 1080 (a composed mosaic and two scaled ones, 60 to 100 MiB).
-    static constexpr std::size_t kKeptBytes = std::size_t{128} << 20;
+    // The most bytes of released and warmed buffers kept: the larger images of a pan's first
+    // web-map mosaic at 1920 x 1080 (its tiles composed, or its scaled copy, 36 to 40 MiB) with
+    // room for the frame-sized ones that come and go. Twice this, as it was, kept the images of
+    // three mosaics ready for every pan: 64 MiB more for every view at rest, while the mosaics
+    // are made on a worker beside the frames, whose first writes they do not delay.
+    static constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 };
 
 }  // namespace Tavrik

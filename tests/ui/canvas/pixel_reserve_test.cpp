@@ -1,11 +1,13 @@
 // The pixel reserve: buffers written ahead on a thread, handed to images of a fitting size.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -54,7 +56,7 @@ TEST_F(PixelReserveTest, HandsOutTheSmallestFittingBufferZeroedAndNeverOneTwiceT
     const auto* bytes = static_cast<const std::uint8_t*>(small.memory);
     EXPECT_TRUE(std::all_of(bytes, bytes + 4 * kMiB, [](std::uint8_t byte) { return byte == 0; }));
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small.memory) % (2 * kMiB), 0u);
-    std::free(small.memory);
+    PixelReserve::FreeLarge(small);
     EXPECT_EQ(PixelReserve::Take(3 * kMiB).memory, nullptr) << "a buffer is handed out once";
     // Stop in TearDown frees the 8 MiB buffer never taken.
 }
@@ -155,6 +157,29 @@ TEST_F(PixelReserveTest, AWarmUpWritesTheBuffersNoReadyOneServes) {
     EXPECT_TRUE(std::all_of(bytes, bytes + warmed.bytes, [](std::uint8_t byte) { return byte == 0; }));
     PixelReserve::Release(warmed);
     EXPECT_EQ(PixelReserve::ReadyBytes(), 48 * kMiB);
+}
+
+// Buffers are mapped apart from the heap and counted while an image holds them; a view at rest
+// gives back every buffer ready, kept or written ahead.
+TEST_F(PixelReserveTest, BuffersLieOutsideTheHeapAndARestGivesBackThoseReady) {
+    testing::EnsureGuiApplication();
+    const std::size_t heapBefore = mallinfo2().uordblks;
+    const std::size_t lentBefore = PixelReserve::LentBytes();
+    auto image = std::make_unique<Image>();
+    ASSERT_TRUE(image->Create(2000, 1500));
+    EXPECT_EQ(PixelReserve::LentBytes() - lentBefore, 12 * kMiB);
+    EXPECT_LT(mallinfo2().uordblks, heapBefore + kMiB) << "the pixels are not the heap's";
+    image.reset();
+    EXPECT_EQ(PixelReserve::LentBytes(), lentBefore);
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 12 * kMiB) << "kept for the next image";
+
+    PixelReserve::Warm({6 * kMiB});
+    ASSERT_TRUE(WaitForReady(18 * kMiB));
+    EXPECT_EQ(PixelReserve::GiveBack(), 18 * kMiB);
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 0u);
+    Image next;
+    ASSERT_TRUE(next.Create(2000, 1500)) << "a new buffer serves the next image";
+    EXPECT_EQ(PixelReserve::LentBytes() - lentBefore, 12 * kMiB);
 }
 
 }  // namespace
