@@ -4,6 +4,7 @@
 // what ogrinfo -spat lists there in the S-57 cell with its updates.
 #include <QLabel>
 
+#include <functional>
 #include <set>
 
 #include "app/dialogs/dlg_identify.h"
@@ -115,6 +116,47 @@ TEST_F(IdentifyWindowTest, ATapAndABoxListWhatOgrinfoListsThere)
     View().identifyDialog->reject();
     EXPECT_FALSE(View().identifyMode);
     EXPECT_TRUE(View().identifyResults.empty());
+}
+
+// The first query of a run, a tap or a box, with no filter stored yet, leaves out the default
+// classes (depth areas and the meta objects under every tap of the harbour) as later ones do.
+TEST_F(IdentifyWindowTest, TheFirstQueryAppliesTheDefaultFilter)
+{
+    const auto defaultClassesListed = [this] {
+        std::set<std::string> listed;
+        for (const IdentifyRow& row : View().identifyDialog->Rows()) {
+            const S57ClassDef* definition = g_dictionary.FindClass(row.classCode);
+            if (!row.objectRow || definition == nullptr) continue;
+            for (const char* name : kDefaultFilteredClasses)
+                if (definition->acronym == name) listed.insert(name);
+        }
+        return listed;
+    };
+    const QPoint at = View().rect().center();
+    const auto tap = [this, at] {
+        QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(700);
+    };
+    const auto box = [this, at] {
+        QTest::mousePress(&View(), Qt::RightButton, Qt::NoModifier, at - QPoint(30, 30));
+        QTest::mouseMove(&View(), at + QPoint(30, 30));
+        QTest::mouseRelease(&View(), Qt::RightButton, Qt::NoModifier, at + QPoint(30, 30));
+    };
+    const std::function<void()> firstQueries[] = {tap, box};
+    for (const std::function<void()>& first : firstQueries) {
+        // As the program starts: no dialog made yet, no filter stored.
+        delete View().identifyDialog;
+        View().identifyDialog = nullptr;
+        g_configDb.SetConfigText(kObjectFilterKey, "");
+        View().identifyMode = true;
+        for (const std::function<void()>& query : {first, first}) {
+            query();
+            ASSERT_NE(View().identifyDialog, nullptr);
+            EXPECT_FALSE(View().identifyDialog->Rows().empty());
+            EXPECT_EQ(defaultClassesListed(), std::set<std::string>{});
+        }
+    }
+    View().identifyDialog->reject();
 }
 
 }  // namespace
