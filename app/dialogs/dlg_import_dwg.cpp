@@ -226,13 +226,22 @@ void CDlgImportDWG::OnBrowse()
 
 void CDlgImportDWG::OnPathEdited()
 {
+    // A path typed by hand names nothing until it is complete: it names the chart once it does,
+    // and is refused only when the user imports it.
     UpdateData(true);
-    if (!path.empty() && Tavrik::FileExists(path)) {
-        chartName = Tavrik::PathBaseName(path);
-        UpdateData(false);
-        return;
-    }
+    if (!SourceExists()) return;
+    chartName = Tavrik::PathBaseName(path);
+    UpdateData(false);
+}
+
+bool CDlgImportDWG::SourceExists() const { return !path.empty() && Tavrik::FileExists(path); }
+
+bool CDlgImportDWG::CheckSourcePath()
+{
+    if (SourceExists()) return true;
     Tavrik::ShowError(this, path + "不存在！");
+    if (QWidget* edit = GetDlgItem(kPathEdit)) edit->setFocus();
+    return false;
 }
 
 void CDlgImportDWG::OnCustomProjection()
@@ -272,7 +281,7 @@ bool CDlgImportDWG::CheckSourceProjection()
 void CDlgImportDWG::OnImportAll()
 {
     UpdateData(true);
-    if (!CheckSourceProjection()) return;
+    if (!CheckSourcePath() || !CheckSourceProjection()) return;
     ellipsoid = targetList_->currentIndex() == 0 ? 1 : 0;
     if (mode == kImportAutoCad) {
         ImportAutoCAD(path, definition, ellipsoid == 1);
@@ -284,7 +293,7 @@ void CDlgImportDWG::OnImportAll()
 void CDlgImportDWG::OnImportGeometry()
 {
     UpdateData(true);
-    if (!CheckSourceProjection()) return;
+    if (!CheckSourcePath() || !CheckSourceProjection()) return;
     if (ImportShape(definition, path, targetList_->currentIndex() == 0, true)) CloseOnSuccess();
 }
 

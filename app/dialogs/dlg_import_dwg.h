@@ -47,7 +47,11 @@ public:
     ~CDlgImportDWG() override;
 
     void OnBrowse();
+    // A typed path names the chart once it names a file; nothing is said while it does not.
     void OnPathEdited();
+    // Whether the path names a file or folder; when not, the user is told on import.
+    bool SourceExists() const;
+    bool CheckSourcePath();
     void OnCustomProjection();
     void OnTargetProjection();
     void OnZoneOption();

@@ -102,7 +102,9 @@ protected:
     // Types the source path and the chart name as a user does.
     void TypeSource(CDlgImportDWG& dialog, const std::string& path, const std::string& name)
     {
-        QTest::keyClicks(Control<QLineEdit>(dialog, "1068"), QString::fromStdString(path));
+        auto* pathEdit = Control<QLineEdit>(dialog, "1068");
+        pathEdit->clear();
+        QTest::keyClicks(pathEdit, QString::fromStdString(path));
         auto* nameEdit = Control<QLineEdit>(dialog, "1106");
         nameEdit->clear();
         // Chinese is typed through the input method, which commits the text whole.
@@ -165,12 +167,21 @@ TEST_F(ForeignImportDialog, ShapefilesWithAListedAndATypedSystemLandWhereCs2csPu
     // A listed system: geographic WGS 84 for the Bohai clip in degrees, onto the ellipsoid.
     const std::string lonLat = kShapeData + "derived_bohai_cgcs2000_gk_gbk/bohai_area_lonlat.shp";
     systems->setCurrentIndex(systems->findText(QStringLiteral("WGS 84")));
-    TypeSource(dialog, lonLat, "bohai_lonlat");
-    // Typing shows the path's absence at each keystroke until it names the file.
-    ASSERT_FALSE(boxes.empty());
+    // A path is typed without interruption; one that names nothing is refused on import, with
+    // the dialog left open and nothing imported.
+    const std::string missing = kShapeData + "derived_bohai_cgcs2000_gk_gbk/no_such_area.shp";
+    TypeSource(dialog, missing, "missing");
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.front().kind, MessageKind::Error);
-    EXPECT_EQ(boxes.front().text, lonLat.substr(0, 2) + "不存在！");
+    EXPECT_EQ(boxes.front().text, missing + "不存在！");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(imported, 0);
+    EXPECT_FALSE(GetChartLibrary().HasCell("missing"));
     boxes.clear();
+    TypeSource(dialog, lonLat, "bohai_lonlat");
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
     QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
     EXPECT_TRUE(boxes.empty()) << boxes.front().text;
     EXPECT_EQ(imported, 1);
