@@ -3,16 +3,17 @@
 #include "overlays/route_gpx_import.h"
 
 #include "core/code_page.h"
+#include "core/path.h"
 #include "overlays/coordinate_text.h"
 #include "overlays/gpx_import_limits.h"
 #include "overlays/gpx/gpx_file.h"
-#include "overlays/gpx/report.h"
 #include "overlays/route_legs.h"
 #include "overlays/route_store.h"
 #include "overlays/vertex_list_gpx.h"
 #include "portrayal/view/world_coordinates.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -43,7 +44,16 @@ PathPoints ReadPoints(const std::vector<gpx::WPT*>& points, bool barForm, RouteI
 
 class RouteImporter {
 public:
-    explicit RouteImporter(const DuplicateQuestion& ask) : ask_(ask) {}
+    RouteImporter(const DuplicateQuestion& ask, std::string fileStem) : ask_(ask), fileStem_(std::move(fileStem)) {}
+
+    // The name of route `number` (from 1) of the file: its own, or the file's with the number.
+    std::string RouteName(const std::string& name, int number)
+    {
+        if (!name.empty()) return name;
+        std::string madeUp = fileStem_ + " #" + std::to_string(number);
+        if (result.routesNamed++ == 0) firstMadeUpName = madeUp;
+        return madeUp;
+    }
 
     // False when the user chose to stop.
     bool Import(const std::string& name, const std::vector<gpx::WPT*>& points, bool barForm)
@@ -70,9 +80,11 @@ public:
     }
 
     RouteImportResult result;
+    std::string firstMadeUpName;
 
 private:
     const DuplicateQuestion& ask_;
+    const std::string fileStem_;
 };
 
 std::string LossText(const RouteImportResult& result)
@@ -99,11 +111,20 @@ std::string LossText(const RouteImportResult& result)
     return text;
 }
 
+std::string NoteText(const RouteImportResult& result, const std::string& firstMadeUpName)
+{
+    if (result.routesNamed == 0) return {};
+    return std::to_string(result.routesNamed) + "条航线没有名称，已按文件名和序号命名（“" + firstMadeUpName +
+           (result.routesNamed > 1 ? "”等）！" : "”）！");
+}
+
 // Runs the routes and then the track segments of the document; false when the user stopped.
 bool ImportDocument(const gpx::GPX& root, RouteImporter& importer)
 {
+    int routeNumber = 0;
     for (const gpx::RTE* rte : root.rte.Items())
-        if (!importer.Import(rte->name.Value(), rte->rtept.Items(), true)) return false;
+        if (!importer.Import(importer.RouteName(rte->name.Value(), ++routeNumber), rte->rtept.Items(), true))
+            return false;
     for (const gpx::TRK* trk : root.trk.Items()) {
         int segmentNumber = 0;
         for (const gpx::TRKSeg* segment : trk->trkseg.Items()) {
@@ -119,9 +140,9 @@ bool ImportDocument(const gpx::GPX& root, RouteImporter& importer)
 RouteImportResult ImportRoutesFromGpx(const std::u16string& path, const DuplicateQuestion& askDuplicate)
 {
     const std::string file = Tavrik::WideToUtf8(path, Tavrik::kCodePageUtf8);
-    gpx::ReportCerr report;
-    const gpx::GpxFileRead read = gpx::ReadGpxFile(file, &report);
-    RouteImporter importer(askDuplicate);
+    // The model's warnings (unknown elements and the like) change nothing the user sees: no report.
+    const gpx::GpxFileRead read = gpx::ReadGpxFile(file, nullptr);
+    RouteImporter importer(askDuplicate, Tavrik::PathBaseName(file));
     RouteImportResult& result = importer.result;
     if (!read.opened) return result;
 
@@ -144,6 +165,8 @@ RouteImportResult ImportRoutesFromGpx(const std::u16string& path, const Duplicat
         if (!ImportDocument(*read.root, importer)) result.status = RouteImportStatus::kStopped;
         const std::string loss = LossText(result);
         if (!loss.empty()) result.message = Tavrik::FromUtf8(prefix + loss);
+        const std::string note = NoteText(result, importer.firstMadeUpName);
+        if (!note.empty()) result.note = Tavrik::FromUtf8(prefix + note);
     }
     gpx::DeleteAllNodes();
     return result;

@@ -1,5 +1,7 @@
 // Routes read from a GPX file into the route store: every "rte" becomes a route, and so does every
-// track segment ("trkseg"), named after its track with " (Track Segment #<n>)". Each way point
+// track segment ("trkseg"), named after its track with " (Track Segment #<n>)". A "rte" without a
+// name (GPX does not ask for one, the store does) is named after the file with its number among
+// the file's routes, "<file name without extension> #<n>", and the note says so. Each way point
 // gets exactly one leg: its "desc" as JSON, or the default leg when that is empty or unusable.
 //
 // Nothing that is lost goes unreported: a file that breaks off with an XML error is refused whole
@@ -28,7 +30,10 @@ struct RouteImportResult {
     // "[<file name>]" and the problem: set when failed, and when done with routes dropped or way
     // points skipped (the file then belongs among the failures the module lists).
     std::u16string message;
+    // "[<file name>]" and what the import did that the user did not ask for (the names it made up).
+    std::u16string note;
     int routesImported = 0;
+    int routesNamed = 0;      // stored under a made-up name
     int routesDropped = 0;    // the store refused to create or write them
     int routesTooLarge = 0;   // beyond the import's limits on way points or text lengths
     int pointsSkipped = 0;    // "lat" or "lon" not a number

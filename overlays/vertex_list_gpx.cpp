@@ -7,7 +7,6 @@
 #include "overlays/coordinate_text.h"
 #include "overlays/gpx_import_limits.h"
 #include "overlays/gpx/gpx_file.h"
-#include "overlays/gpx/report.h"
 #include "overlays/route_legs.h"
 
 #include <cmath>
@@ -57,8 +56,8 @@ bool ImportVertices(const std::u16string& path, WorldPointList& points, nlohmann
                     std::u16string& message)
 {
     const std::string file = Tavrik::WideToUtf8(path, Tavrik::kCodePageUtf8);
-    gpx::ReportCerr report;
-    const gpx::GpxFileRead read = gpx::ReadGpxFile(file, &report);
+    // The model's warnings (unknown elements and the like) change nothing the user sees: no report.
+    const gpx::GpxFileRead read = gpx::ReadGpxFile(file, nullptr);
     if (!read.opened) return true;
     const std::string prefix = "[" + FileNameForMessage(file) + "]";
     bool ok = false;
@@ -144,11 +143,10 @@ bool ExportGpxPoints(const std::u16string& path, const std::vector<Tavrik::IntPo
                      const std::function<gpx::List<gpx::WPT>&(gpx::GPX&)>& pointList, DegreesFormat degreesText,
                      const std::function<void(gpx::WPT&, std::size_t)>& fillPoint)
 {
-    gpx::ReportCerr report;
     gpx::GPX root;
     root.AddChild("xmlns", gpx::kAttribute, nullptr)->SetValue(kGpx11Namespace);
-    root.version.AttachToParent(&report)->SetValue("1.1");
-    root.creator.AttachToParent(&report)->SetValue(kCreator);
+    root.version.AttachToParent(nullptr)->SetValue("1.1");
+    root.creator.AttachToParent(nullptr)->SetValue(kCreator);
     gpx::List<gpx::WPT>& points = pointList(root);
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         gpx::WPT& wpt = *points.Attach();
@@ -156,8 +154,8 @@ bool ExportGpxPoints(const std::u16string& path, const std::vector<Tavrik::IntPo
         double latitude = 0;
         Projection().Inverse(vertices[i].x / kFixedUnitsPerMetre, vertices[i].y / kFixedUnitsPerMetre, longitude,
                              latitude);
-        wpt.lat.AttachToParent(&report)->SetValue(degreesText(latitude));
-        wpt.lon.AttachToParent(&report)->SetValue(degreesText(longitude));
+        wpt.lat.AttachToParent(nullptr)->SetValue(degreesText(latitude));
+        wpt.lon.AttachToParent(nullptr)->SetValue(degreesText(longitude));
         fillPoint(wpt, i);
     }
     const bool written = gpx::WriteGpxFile(Tavrik::WideToUtf8(path, Tavrik::kCodePageUtf8), root);

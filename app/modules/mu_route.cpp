@@ -168,6 +168,7 @@ void CMuRoute::ImportFiles()
     const std::vector<std::string> paths = ChooseOpenFiles(g_chartView, kGpxFilter);
     if (paths.empty()) return;
     std::u16string failures;
+    std::u16string notes;
     for (const std::string& path : paths) {
         CDlgImpOption dialog(g_chartView, duplicateAnswers);
         const RouteImportResult result = ImportRoutesFromGpx(FromUtf8(path), [&](const std::string& name) {
@@ -182,11 +183,11 @@ void CMuRoute::ImportFiles()
         }
         // A file that imported with routes dropped or points skipped is listed among the failures.
         if (!result.message.empty()) failures += result.message + u"\r";
+        if (!result.note.empty()) notes += result.note + u"\r";
     }
-    if (failures.empty())
-        TellOverChart("导入完成！");
-    else
-        TellOverChart("导入完成,有数据未能导入！\r" + WideToUtf8(failures, kCodePageUtf8));
+    std::string text = failures.empty() ? "导入完成！" : "导入完成,有数据未能导入！\r" + WideToUtf8(failures, kCodePageUtf8);
+    if (!notes.empty()) text += (failures.empty() ? "\r" : "") + WideToUtf8(notes, kCodePageUtf8);
+    TellOverChart(text);
     ReloadList();
     InvalidateChartView();
     duplicateAnswers.applyToAll = false;

@@ -311,10 +311,18 @@ TEST_F(RoutesJourney, RealGpxFilesOfOtherProgramsImportThroughTheModule)
     // Exactly one leg per way point, also for the empty track segment of the gpxpy file.
     for (const auto& route : g_routeRecords.records) EXPECT_EQ(route->legs.size(), route->vertices.size()) << route->name;
 
-    // A route without a name cannot be stored: the file is listed among the failures with it.
+    // A route without a name is stored under the file's name and its number, and the user is told.
     chosen = {(data / "gpsbabel_transform-rte.gpx").string()};
+    const std::size_t before = g_routeRecords.records.size();
     TapTool(CMuRoute::kImport);
-    EXPECT_EQ(messages.back(), "导入完成,有数据未能导入！\r[gpsbabel_transform-rte.gpx]1条航线保存失败！\r");
+    EXPECT_EQ(messages.back(), "导入完成！\r[gpsbabel_transform-rte.gpx]1条航线没有名称，已按文件名和序号命名"
+                               "（“gpsbabel_transform-rte #1”）！\r");
+    ASSERT_EQ(g_routeRecords.records.size(), before + 1);
+    std::u16string name = u"gpsbabel_transform-rte #1";
+    const std::int32_t id = FindRouteByName(name);
+    ASSERT_GT(id, 0);
+    // gpsbabel -r reads 86 route points from the file.
+    EXPECT_EQ(g_routeRecords.Find(id)->vertices.size(), 86u);
 }
 
 }  // namespace

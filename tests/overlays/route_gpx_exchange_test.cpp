@@ -246,7 +246,7 @@ TEST_F(RouteGpxExchangeTest, RoutesBeyondTheSizeLimitsAreRefusedWithAMessage)
     EXPECT_EQ(g_routeRecords.records[0]->vertices.size(), 1u);
 }
 
-TEST_F(RouteGpxExchangeTest, BrokenFilesAndDroppedRoutesAreFailuresWithTheirReason)
+TEST_F(RouteGpxExchangeTest, BrokenFilesAndFilesWithoutRoutesAreFailuresWithTheirReason)
 {
     const RouteImportResult broken =
         Import(Gpx("<rte><name>A</name><rtept lat=\"1\" lon=\"2\"/></rte><rte><name>B</name><rtept>"));
@@ -257,16 +257,32 @@ TEST_F(RouteGpxExchangeTest, BrokenFilesAndDroppedRoutesAreFailuresWithTheirReas
     EXPECT_NE(text.find("，已读取的2条航线未导入"), std::string::npos) << text;
     EXPECT_TRUE(g_routeRecords.records.empty());
 
-    const RouteImportResult nameless =
-        Import(Gpx("<rte><rtept lat=\"1\" lon=\"2\"/></rte><rte><name>C</name></rte>"));
-    EXPECT_EQ(nameless.status, RouteImportStatus::kDone);
-    EXPECT_EQ(nameless.routesImported, 1);
-    EXPECT_EQ(nameless.routesDropped, 1);
-    EXPECT_EQ(WideToUtf8(nameless.message, kCodePageUtf8), "[in.gpx]1条航线保存失败！");
 
     const RouteImportResult waypointsOnly = Import(Gpx("<wpt lat=\"1\" lon=\"2\"/>"));
     EXPECT_EQ(waypointsOnly.status, RouteImportStatus::kFailed);
     EXPECT_EQ(WideToUtf8(waypointsOnly.message, kCodePageUtf8), "[in.gpx]没有发现航线数据！");
+}
+
+// GPX does not ask a route for a name: one without is stored under the file's name and its
+// number among the file's routes, and the note says so; nothing goes to the console.
+TEST_F(RouteGpxExchangeTest, RoutesWithoutANameAreStoredUnderTheFilesNameAndNumber)
+{
+    testing::internal::CaptureStderr();
+    const RouteImportResult one = Import(Gpx("<rte><rtept lat=\"1\" lon=\"2\"/><unknown/></rte>"
+                                             "<rte><name>C</name><rtept lat=\"3\" lon=\"4\"/></rte>"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the import printed on the console";
+    EXPECT_EQ(one.status, RouteImportStatus::kDone);
+    EXPECT_EQ(one.routesImported, 2);
+    EXPECT_EQ(one.routesDropped, 0);
+    EXPECT_TRUE(one.message.empty()) << WideToUtf8(one.message, kCodePageUtf8);
+    EXPECT_EQ(WideToUtf8(one.note, kCodePageUtf8), "[in.gpx]1条航线没有名称，已按文件名和序号命名（“in #1”）！");
+    EXPECT_EQ(Route("in #1").vertices, std::vector<IntPoint>{Fixed(2, 1)});
+    EXPECT_EQ(Route("C").vertices, std::vector<IntPoint>{Fixed(4, 3)});
+
+    const RouteImportResult two = Import(Gpx("<rte><name>D</name></rte><rte/><rte><rtept lat=\"5\" lon=\"6\"/></rte>"));
+    EXPECT_EQ(two.routesImported, 3);
+    EXPECT_EQ(WideToUtf8(two.note, kCodePageUtf8), "[in.gpx]2条航线没有名称，已按文件名和序号命名（“in #2”等）！");
+    EXPECT_EQ(Route("in #3").vertices, std::vector<IntPoint>{Fixed(6, 5)});
 }
 
 TEST_F(RouteGpxExchangeTest, DuplicatesAreAskedAboutAndSkippedOrStopped)
