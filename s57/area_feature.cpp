@@ -53,11 +53,20 @@ bool GeometryEntersArea(S57FeatureA& area, const GeometryI& geometry) {
   return enters;
 }
 
-// A proper crossing between a segment of one edge and a segment of the other.
+IntRect SegmentBox(const IntPoint& p, const IntPoint& q) noexcept {
+  return {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+}
+
+// A proper crossing between a segment of one edge and a segment of the other. Segments whose
+// boxes do not meet cannot cross, so only the pairs whose boxes meet are tested: depth areas run
+// to thousands of points, and most of their segments lie far from the other edge.
 bool EdgesCross(const EdgeGeom& a, const EdgeGeom& b) {
   if (a.points.size() < 2 || b.points.size() < 2 || !Overlap(a.bounds, b.bounds)) return false;
   for (size_t i = 1; i < a.points.size(); ++i) {
+    const IntRect segment = SegmentBox(a.points[i - 1], a.points[i]);
+    if (!Overlap(segment, b.bounds)) continue;
     for (size_t j = 1; j < b.points.size(); ++j) {
+      if (!Overlap(segment, SegmentBox(b.points[j - 1], b.points[j]))) continue;
       bool proper = false;
       if (a.points[i - 1].SegmentIntersection(a.points[i], b.points[j - 1], b.points[j], &proper) != 0 &&
           proper) {

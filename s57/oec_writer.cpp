@@ -26,6 +26,10 @@ constexpr std::int64_t kMaxCellBytes = std::numeric_limits<std::int32_t>::max();
 // Counts and value lengths of an attribute record are uint16.
 constexpr std::size_t kMaxRecordCount = 0xFFFF;
 constexpr std::int32_t kLengthFieldSize = 4;
+// An attribute record's counts are uint16; each attribute is its int32 code and uint16 length
+// before its value.
+constexpr std::int64_t kCountSize = 2;
+constexpr std::int64_t kAttributeHeadSize = 4 + 2;
 constexpr std::int32_t kClassCodeSize = 4;
 constexpr std::uint8_t kAbsent = 255;
 constexpr std::uint8_t kMaskedValue = 1;
@@ -45,6 +49,21 @@ IntRect BoxOf(const RStar::Node& node) noexcept
 std::uint8_t ByteAt(const std::vector<std::uint8_t>& bytes, std::size_t i) noexcept
 {
     return i < bytes.size() ? bytes[i] : kAbsent;
+}
+
+// Appends the points as int32 x and y, least significant byte first, sized in one step: the edge
+// arrays are most of a cell's bytes.
+void AppendPoints(const std::vector<IntPoint>& points, std::vector<std::uint8_t>& out)
+{
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(kOecPointSize) * points.size());
+    std::uint8_t* next = out.data() + at;
+    for (const IntPoint& point : points) {
+        for (const std::int32_t value : {point.x, point.y}) {
+            const auto bits = static_cast<std::uint32_t>(value);
+            for (int i = 0; i < 4; ++i) *next++ = static_cast<std::uint8_t>(bits >> (8 * i));
+        }
+    }
 }
 
 // The most bytes the write pass holds before handing them to the file: the buffer is reused, so
@@ -211,10 +230,24 @@ bool CellWriter::WriteAttributeRecord(const S57Feature& feature, std::vector<std
     return true;
 }
 
+// What WriteAttributeRecord would write, counted without writing it; the write pass checks every
+// record it writes against this size.
 bool CellWriter::AttributeRecordSize(const S57Feature& feature, std::int64_t& size)
 {
-    if (!WriteAttributeRecord(feature, scratch_)) return false;
-    size = static_cast<std::int64_t>(scratch_.size());
+    if (feature.attributes.size() > kMaxRecordCount || feature.slaveRefs.size() > kMaxRecordCount ||
+        feature.peerRefs.size() > kMaxRecordCount)
+        return false;
+    std::int64_t bytes = kOecFeatureKeySize + kCountSize;
+    for (const S57Attribute& attribute : feature.attributes) {
+        if (attribute.ATVL.size() > kMaxRecordCount) return false;
+        bytes += kAttributeHeadSize + static_cast<std::int64_t>(attribute.ATVL.size());
+    }
+    for (const std::vector<std::uint64_t>* list : {&feature.slaveRefs, &feature.peerRefs})
+        bytes += kCountSize + kOecFeatureKeySize * static_cast<std::int64_t>(list->size());
+    if (content_.geomExt) {
+        if (const GeomExtRecord* extension = content_.geomExt(feature)) bytes += extension->EncodedSize();
+    }
+    size = bytes;
     return true;
 }
 
@@ -513,10 +546,7 @@ bool CellWriter::Write(int fd)
     }
     for (const EdgeGeom* edge : edgeOrder_) {
         bytes.clear();
-        for (const IntPoint& point : edge->points) {
-            AppendLE(bytes, point.x);
-            AppendLE(bytes, point.y);
-        }
+        AppendPoints(edge->points, bytes);
         Put(bytes);
     }
     if (!content_.plainFeatures.empty()) {

@@ -134,13 +134,14 @@ void ToOEC::Clear() {
 
 bool ToOEC::BuildFeatures(const S57Reader& reader, uint8_t productSpec, HttpCli& client,
                           const std::string& workspaceName, const std::string& userName, uint64_t passwordHash) {
-  if (!BuildGeometry(reader)) return false;
+  if (!BuildGeometryAndFeatures(reader)) return false;
   const std::vector<uint8_t> payload = RulePayload(productSpec);
   std::vector<uint8_t> records;
   int32_t result = kRulesExchangeFailed;
   std::exception_ptr failure;
-  // The request (compressing the payload, then waiting for the service) runs beside the
-  // containment tests that need no rules. The thread touches only the client and these locals.
+  // The request (compressing the payload, then waiting for the service) runs beside the class
+  // sets and the containment tests, which need no rules. The thread touches only the client and
+  // these locals.
   std::thread request([&] {
     try {
       result = ChartRuleRequest::RequestRules(client, workspaceName, userName, passwordHash, payload.data(),
@@ -150,6 +151,7 @@ bool ToOEC::BuildFeatures(const S57Reader& reader, uint8_t productSpec, HttpCli&
     }
   });
   try {
+    IndexSpecialClasses();
     WorkOutDepthContextsAhead();
   } catch (...) {
     request.join();
@@ -169,6 +171,12 @@ bool ToOEC::BuildFeatures(const S57Reader& reader, uint8_t productSpec, HttpCli&
 }
 
 bool ToOEC::BuildGeometry(const S57Reader& reader) {
+  if (!BuildGeometryAndFeatures(reader)) return false;
+  IndexSpecialClasses();
+  return true;
+}
+
+bool ToOEC::BuildGeometryAndFeatures(const S57Reader& reader) {
   Clear();
   topology.Build(reader);
   // A cell without a coordinate factor has no meaningful coordinates: nothing can be placed.
@@ -184,7 +192,6 @@ bool ToOEC::BuildGeometry(const S57Reader& reader) {
     return false;
   }
   BuildFeatureList(reader);
-  IndexSpecialClasses();
   return true;
 }
 

@@ -160,6 +160,8 @@ class ToOEC {
   int32_t layerCount = 0;
 
  private:
+  // BuildGeometry but for the class sets, which the rule request does not wait for.
+  bool BuildGeometryAndFeatures(const S57Reader& reader);
   void BuildFeatureList(const S57Reader& reader);
   bool ReadRules(const std::vector<uint8_t>& records);
   void FillHeader(const S57Reader& reader);
