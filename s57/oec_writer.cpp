@@ -5,8 +5,6 @@
 #include <array>
 #include <cstdio>
 #include <limits>
-#include <unordered_map>
-#include <unordered_set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <cerrno>
 
 #include "core/reader.h"
+#include "s57/pointer_table.h"
 #include "s57/s57_feature.h"
 #include "store/geom_ext.h"
 #include "core/byte_buffer.h"
@@ -129,10 +128,10 @@ private:
     const OecCellContent& content_;
     std::vector<LayerPlan> plans_;
     std::vector<OecDescriptor> descriptors_;
-    std::unordered_map<const RStar::Node*, std::int32_t> nodeOffsets_;
+    PointerTable<RStar::Node, std::int32_t> nodeOffsets_;
     // Point and sounding feature records; line and area geometry blocks.
-    std::unordered_map<const S57Feature*, FeaturePlacement> placements_;
-    std::unordered_map<const EdgeGeom*, std::int32_t> edgeOffsets_;
+    PointerTable<S57Feature, FeaturePlacement> placements_;
+    PointerTable<EdgeGeom, std::int32_t> edgeOffsets_;
     // The order in which the layout met them, which the write pass repeats: features with the
     // entry kind of their layer, edges, and the record sizes of the plain features.
     std::vector<std::pair<const S57Feature*, std::uint8_t>> featureOrder_;
@@ -197,11 +196,11 @@ bool CellWriter::ForEachLeaf(bool linesAndAreasOnly, Visit&& visit) const
 template <typename Visit>
 bool CellWriter::ForEachEdge(Visit&& visit) const
 {
-    std::unordered_set<const EdgeGeom*> met;
+    PointerTable<EdgeGeom, bool> met;
     return ForEachLeaf(true, [&](const LayerPlan&, const OecLeafRef& ref) {
         for (const EdgeGeom* edge : static_cast<const S57FeatureL*>(ref.feature)->edges) {
             if (edge == nullptr) return false;
-            if (met.insert(edge).second && !visit(*edge)) return false;
+            if (met.TryEmplace(edge).second && !visit(*edge)) return false;
         }
         return true;
     });
@@ -345,13 +344,13 @@ bool CellWriter::LayoutCell()
     for (const LayerPlan& plan : plans_) {
         for (const RStar::Node* node : plan.bottom) leaves += static_cast<std::size_t>(node->ChildCount());
     }
-    placements_.reserve(leaves);
+    placements_.Reserve(leaves);
     featureOrder_.reserve(leaves);
     const bool featuresLaidOut = ForEachLeaf(false, [&](const LayerPlan& plan, const OecLeafRef& ref) {
         const S57Feature& feature = *ref.feature;
-        const auto [placed, isNew] = placements_.try_emplace(&feature);
+        const auto [placed, isNew] = placements_.TryEmplace(&feature);
         if (!isNew) return true;
-        FeaturePlacement& placement = placed->second;
+        FeaturePlacement& placement = *placed;
         if (!AttributeRecordSize(feature, placement.recordSize)) return false;
         const auto offset = static_cast<std::int32_t>(next_);
         placement.offset = offset;
