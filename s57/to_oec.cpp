@@ -15,6 +15,7 @@
 #include "s57/feature_left_out.h"
 #include "s57/layer_fill.h"
 #include "s57/oec_writer.h"
+#include "s57/parallel_runs.h"
 #include "s57/s57_reader.h"
 #include "store/s57_dictionary.h"
 
@@ -26,6 +27,12 @@ constexpr uint8_t kPrimPoint = 1;
 constexpr uint8_t kPrimLine = 2;
 constexpr uint8_t kPrimArea = 3;
 constexpr uint8_t kPrimNone = 255;
+
+// Threads that build features at most, and the feature records each further thread must have:
+// US4MD81M's 7,300 records took about 6 ms on one thread; a thread's start costs about as much as
+// building a few hundred records, and the joined lists are a copy of pointers.
+constexpr size_t kMaxBuildThreads = 4;
+constexpr size_t kRecordsPerBuildThread = 1'000;
 
 // The attribute count of a feature entry in the request is a uint16.
 constexpr size_t kMaxRequestAttributes = 0xFFFF;
@@ -222,32 +229,66 @@ void ToOEC::FillHeader(const S57Reader& reader) {
   header.usage = reader.dsid.INTU;
 }
 
-void ToOEC::BuildFeatureList(const S57Reader& reader) {
-  for (const auto& owned : reader.features) {
-    const S57FeatureRecord& record = *owned;
+// The features of one run of feature records, in record order.
+struct ToOEC::BuiltFeatures {
+  std::vector<std::unique_ptr<S57FeatureP>> points;
+  std::vector<std::unique_ptr<S57FeatureS>> soundings;
+  std::vector<std::unique_ptr<S57FeatureL>> lines;
+  std::vector<std::unique_ptr<S57FeatureA>> areas;
+  std::vector<std::unique_ptr<S57FeatureN>> plain;
+  std::map<std::pair<int32_t, std::string>, int32_t> leftOut;
+};
+
+void ToOEC::BuildFeatureRun(const S57Reader& reader, size_t begin, size_t end, BuiltFeatures& built) const {
+  for (size_t i = begin; i < end; ++i) {
+    const S57FeatureRecord& record = *reader.features[i];
     bool kept = false;
     switch (record.PRIM) {
       case kPrimPoint:
         // A sounding record that does not resolve to a sounding set is dropped, never made a point.
         if (record.OBJL == kSoundingClass) {
-          kept = Keep(topology.BuildSoundingFeature(record), record, soundingFeatures);
+          kept = Keep(topology.BuildSoundingFeature(record), record, built.soundings);
         } else {
-          kept = Keep(topology.BuildPointFeature(record), record, pointFeatures);
+          kept = Keep(topology.BuildPointFeature(record), record, built.points);
         }
         break;
       case kPrimLine:
-        kept = Keep(topology.BuildLineFeature(record), record, lineFeatures);
+        kept = Keep(topology.BuildLineFeature(record), record, built.lines);
         break;
       case kPrimArea:
-        kept = Keep(topology.BuildAreaFeature(record), record, areaFeatures);
+        kept = Keep(topology.BuildAreaFeature(record), record, built.areas);
         break;
       case kPrimNone:
-        kept = Keep(std::make_unique<S57FeatureN>(), record, plainFeatures);
+        kept = Keep(std::make_unique<S57FeatureN>(), record, built.plain);
         break;
       default:
         break;
     }
-    if (!kept) ++leftOut[{record.OBJL, LeftOutReason(record, topology)}];
+    if (!kept) ++built.leftOut[{record.OBJL, LeftOutReason(record, topology)}];
+  }
+}
+
+void ToOEC::BuildFeatureList(const S57Reader& reader) {
+  // Each record builds its feature from the shared geometry alone, so runs of records are built
+  // on several threads and their lists joined in run order: the record order, as one thread
+  // would have built them.
+  const size_t records = reader.features.size();
+  const size_t threads =
+      std::clamp<size_t>(std::min<size_t>(records / kRecordsPerBuildThread, std::thread::hardware_concurrency()), 1,
+                         kMaxBuildThreads);
+  const auto runs = EqualRuns(records, threads, [](size_t) { return size_t{1}; });
+  std::vector<BuiltFeatures> built(runs.size() - 1);
+  RunInParallel(runs, [&](size_t run, size_t begin, size_t end) { BuildFeatureRun(reader, begin, end, built[run]); });
+  const auto join = [](auto& into, auto& from) {
+    for (auto& feature : from) into.push_back(std::move(feature));
+  };
+  for (BuiltFeatures& run : built) {
+    join(pointFeatures, run.points);
+    join(soundingFeatures, run.soundings);
+    join(lineFeatures, run.lines);
+    join(areaFeatures, run.areas);
+    join(plainFeatures, run.plain);
+    for (const auto& [classAndWhy, count] : run.leftOut) leftOut[classAndWhy] += count;
   }
 }
 

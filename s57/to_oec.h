@@ -162,6 +162,8 @@ class ToOEC {
  private:
   // BuildGeometry but for the class sets, which the rule request does not wait for.
   bool BuildGeometryAndFeatures(const S57Reader& reader);
+  struct BuiltFeatures;
+  void BuildFeatureRun(const S57Reader& reader, size_t begin, size_t end, BuiltFeatures& built) const;
   void BuildFeatureList(const S57Reader& reader);
   bool ReadRules(const std::vector<uint8_t>& records);
   void FillHeader(const S57Reader& reader);

@@ -3,11 +3,11 @@
 #include "s57/vector_topology.h"
 
 #include <algorithm>
-#include <system_error>
 #include <thread>
 
 #include "portrayal/view/world_coordinates.h"
 #include "s57/decimal_prefix.h"
+#include "s57/parallel_runs.h"
 #include "s57/ring_assembly.h"
 
 namespace Tavrik {
@@ -47,40 +47,6 @@ struct ConversionItem {
     return point != nullptr ? 1 : soundings != nullptr ? soundings->soundings.size() : edge->points.size();
   }
 };
-
-// Calls `work` on every item, the items shared out in runs of about equal point counts among up
-// to kMaxConversionThreads threads, this one included. `work` must not throw.
-template <class Work>
-void RunInParts(const std::vector<ConversionItem>& items, const Work& work) {
-  size_t total = 0;
-  for (const ConversionItem& item : items) total += item.PointCount();
-  const unsigned threads = static_cast<unsigned>(std::clamp<size_t>(
-      std::min<size_t>(total / kPointsPerConversionThread, std::thread::hardware_concurrency()), 1,
-      kMaxConversionThreads));
-  // Where each part begins, by the points before it.
-  std::vector<size_t> starts{0};
-  size_t counted = 0;
-  for (size_t i = 0; i < items.size() && starts.size() < threads; ++i) {
-    counted += items[i].PointCount();
-    if (counted * threads >= total * starts.size()) starts.push_back(i + 1);
-  }
-  starts.push_back(items.size());
-  const auto runPart = [&](size_t part) {
-    for (size_t i = starts[part]; i < starts[part + 1]; ++i) work(items[i]);
-  };
-  std::vector<std::thread> helpers;
-  size_t part = 1;
-  for (; part + 1 < starts.size(); ++part) {
-    try {
-      helpers.emplace_back(runPart, part);
-    } catch (const std::system_error&) {
-      break;  // the parts without a thread are converted here
-    }
-  }
-  runPart(0);
-  for (; part + 1 < starts.size(); ++part) runPart(part);
-  for (std::thread& helper : helpers) helper.join();
-}
 
 IntRect UnionOf(const std::vector<const EdgeGeom*>& edges) {
   IntRect bounds = edges.front()->bounds;
@@ -183,14 +149,23 @@ bool VectorTopology::Convert(const MercatorProjection& projection, int32_t coord
   for (auto& [rcid, point] : connectedPoints) items.push_back({point.get(), nullptr, nullptr});
   for (auto& [rcid, set] : soundingSets) items.push_back({nullptr, set.get(), nullptr});
   for (auto& [rcid, edge] : edgeGeoms) items.push_back({nullptr, nullptr, edge.get()});
-  RunInParts(items, [&](const ConversionItem& item) {
-    if (item.point != nullptr) {
-      convert(item.point->x, item.point->y);
-    } else if (item.soundings != nullptr) {
-      for (SoundingPoint& sounding : item.soundings->soundings) convert(sounding.x, sounding.y);
-    } else {
-      for (IntPoint& point : item.edge->points) convert(point.x, point.y);
-      item.edge->ComputeBounds();
+  size_t points = 0;
+  for (const ConversionItem& item : items) points += item.PointCount();
+  const size_t threads = std::clamp<size_t>(
+      std::min<size_t>(points / kPointsPerConversionThread, std::thread::hardware_concurrency()), 1,
+      kMaxConversionThreads);
+  const auto runs = EqualRuns(items.size(), threads, [&](size_t i) { return items[i].PointCount(); });
+  RunInParallel(runs, [&](size_t, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      const ConversionItem& item = items[i];
+      if (item.point != nullptr) {
+        convert(item.point->x, item.point->y);
+      } else if (item.soundings != nullptr) {
+        for (SoundingPoint& sounding : item.soundings->soundings) convert(sounding.x, sounding.y);
+      } else {
+        for (IntPoint& point : item.edge->points) convert(point.x, point.y);
+        item.edge->ComputeBounds();
+      }
     }
   });
   return true;
