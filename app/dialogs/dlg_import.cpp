@@ -30,6 +30,15 @@ constexpr int kSphereEntry = 1;
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
+// What the end of an import tells: "转换完成！" only when something was converted, and how many
+// were not when not all were (skipped by the user, unreadable, or never reached after a stop).
+std::string CompletedText(std::size_t converted, std::size_t found)
+{
+    if (converted == 0) return "没有转换任何海图！";
+    if (converted == found) return "转换完成！";
+    return "转换完成！已转换" + std::to_string(converted) + "个海图，" + std::to_string(found - converted) + "个未转换。";
+}
+
 }  // namespace
 
 CDlgImport::CDlgImport(QWidget* parent)
@@ -140,6 +149,8 @@ void CDlgImport::OnConvert()
     }();
     switch (outcome.end) {
     case Tavrik::S57ImportEnd::Stopped:
+        // The stop button and Escape in the skip-or-replace question end the import here.
+        Tavrik::ShowMessage(this, "导入已停止！已转换" + std::to_string(outcome.imported.size()) + "个海图。");
         OnCancel();
         return;
     case Tavrik::S57ImportEnd::Failed:
@@ -152,7 +163,7 @@ void CDlgImport::OnConvert()
     statusText.clear();
     UpdateData(false);
     projectionList_->setEnabled(Tavrik::GetChartLibrary().Entries().empty());
-    Tavrik::ShowMessage(this, "转换完成！");
+    Tavrik::ShowMessage(this, CompletedText(outcome.imported.size(), cells.size()));
 }
 
 void CDlgImport::CellStarting(int index, int count, const std::string& cellName)

@@ -94,8 +94,8 @@ protected:
         QTest::mouseClick(Control<QPushButton>(dialog, "1"), Qt::LeftButton);
     }
 
-    // Answers the next skip-or-replace question with the button `id` once it is up; what it
-    // asked, and whether the modal flag was set meanwhile, are kept.
+    // Answers the next skip-or-replace question with the button `id` (Escape when null) once it
+    // is up; what it asked, and whether the modal flag was set meanwhile, are kept.
     void AnswerSkipOrReplace(const char* id, bool applyToAll)
     {
         QTimer::singleShot(0, [this, id, applyToAll] {
@@ -106,7 +106,10 @@ protected:
             asked.push_back(question->findChild<QLabel*>(QStringLiteral("1011"))->text().toStdString());
             modalWhileAsked = g_modalOpen;
             question->findChild<QCheckBox*>(QStringLiteral("1008"))->setChecked(applyToAll);
-            QTest::mouseClick(question->findChild<QPushButton*>(QString::fromLatin1(id)), Qt::LeftButton);
+            if (id == nullptr)
+                QTest::keyClick(question, Qt::Key_Escape);
+            else
+                QTest::mouseClick(question->findChild<QPushButton*>(QString::fromLatin1(id)), Qt::LeftButton);
         });
     }
 
@@ -177,15 +180,22 @@ TEST_F(S57ImportDialog, ADuplicateAsksSkipOrReplaceAndStopClosesTheDialog)
     EXPECT_EQ(modalWhileAsked, 1);
     EXPECT_EQ(g_modalOpen, 0);
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back().text, "转换完成！");
+    // The one cell found was skipped: nothing was converted, and the end says so.
+    EXPECT_EQ(boxes.back().text, "没有转换任何海图！");
     EXPECT_EQ(std::filesystem::last_write_time(DataFile("US4MD81M.oec")), firstTime);  // skipped
 
-    boxes.clear();
-    AnswerSkipOrReplace("3", false);
-    Convert(dialog, NoaaFolder());
-    EXPECT_EQ(dialog.result(), Tavrik::IDCANCEL);
-    EXPECT_FALSE(dialog.isVisible());
-    for (const SeenBox& box : boxes) EXPECT_NE(box.text, "转换完成！");
+    // "停止" and Escape both end the import, and say so before the dialog closes.
+    for (const char* stop : {"3", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(stop != nullptr ? "停止" : "Escape");
+        dialog.show();
+        boxes.clear();
+        AnswerSkipOrReplace(stop, false);
+        Convert(dialog, NoaaFolder());
+        EXPECT_EQ(dialog.result(), Tavrik::IDCANCEL);
+        EXPECT_FALSE(dialog.isVisible());
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().text, "导入已停止！已转换0个海图。");
+    }
 }
 
 TEST_F(S57ImportDialog, RefusesBadInputAndADamagedCellWhileTheOthersImport)
@@ -226,7 +236,7 @@ TEST_F(S57ImportDialog, RefusesBadInputAndADamagedCellWhileTheOthersImport)
     const std::string broken = (source.Path() / "BROKEN.000").string();
     EXPECT_EQ(boxes[1].kind, Tavrik::MessageKind::YesNo);
     EXPECT_EQ(boxes[1].text.rfind("打开\"" + broken + "\"失败，是否继续导入？\nBROKEN.000", 0), 0u) << boxes[1].text;
-    EXPECT_EQ(boxes[2].text, "转换完成！");
+    EXPECT_EQ(boxes[2].text, "转换完成！已转换1个海图，1个未转换。");
     EXPECT_TRUE(Tavrik::GetChartLibrary().HasCell("GOOD"));
     EXPECT_FALSE(Tavrik::GetChartLibrary().HasCell("BROKEN"));
 }
