@@ -10,6 +10,7 @@
 #include "core/large_page_heap.h"
 #include "net/online_map_sources.h"
 #include "net/service_call.h"
+#include "platform/widgets/qt_translations.h"
 #include "portrayal/view/engine_setup.h"
 #include "s57/chart_rule_request.h"
 #include "ui/canvas/pixel_reserve.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     Tavrik::PixelReserve::Start(Tavrik::FirstFrameBufferSizes());
     TakeServicePortFromEnvironment();
     QApplication application(argc, argv);
+    Tavrik::InstallQtChineseTranslations(application);
     Tavrik::CVostrafelApp theApp(OptionsFromEnvironment());
     theApp.InitInstance();
     return theApp.ExitInstance();

@@ -12,6 +12,8 @@ packages=(
   libproj-dev proj-data
   libexpat1-dev libhttp-parser-dev nlohmann-json3-dev libshp-dev
   qt6-base-dev
+  # Qt's own texts (file choosers, standard buttons) in the window's Chinese
+  qt6-translations-l10n
   # the window asks the X server whether a window manager runs
   libxcb1-dev
   fonts-dejavu-core fonts-inconsolata fonts-wqy-microhei

@@ -1,10 +1,14 @@
 // The choosers' seam, the framework's filter form in Qt's, the default suffix of a saved name,
-// and a real chooser on the offscreen platform.
+// and a real chooser on the offscreen platform, with Qt's texts in Chinese.
 #include "platform/widgets/file_choosers.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTranslator>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 #include <filesystem>
 
 #include "platform/widgets/modal_state.h"
+#include "platform/widgets/qt_translations.h"
 #include "tests/support/temp_folder.h"
 
 namespace Tavrik::testing {
@@ -116,6 +121,31 @@ TEST(FileChoosers, RealSaveChooserTakesATypedName)
         if (dialog->isVisible()) dialog->reject();
     });
     EXPECT_EQ(ChooseSaveFile(nullptr, "json文件(*.json)|*.json||", "json"), typed + ".json");
+}
+
+// With Qt's translations loaded, as the program loads them at start, a real open chooser speaks
+// the window's Chinese: its buttons and labels are Qt's own texts.
+TEST(FileChoosers, RealChooserShowsQtsTextsInChinese)
+{
+    QTranslator* translator = InstallQtChineseTranslations(*QCoreApplication::instance());
+    if (translator == nullptr) GTEST_SKIP() << "Qt's translations are not installed (tools/setup.sh installs them)";
+    std::vector<QString> buttons;
+    QString fileNameLabel;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        QTest::qWait(200);
+        if (auto* box = dialog->findChild<QDialogButtonBox*>())
+            for (QAbstractButton* button : box->buttons()) buttons.push_back(button->text());
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"))) fileNameLabel = label->text();
+        dialog->grab().save(QString::fromStdString(std::string(TAVRIK_BINARY_DIR) + "/tests/file_chooser_zh.png"));
+        dialog->reject();
+    });
+    EXPECT_FALSE(ChooseOpenFile(nullptr, "Shape文件(*.shp)|*.shp||"));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    EXPECT_EQ(buttons, (std::vector<QString>{QStringLiteral("打开(&O)"), QStringLiteral("取消")}));
+    EXPECT_EQ(fileNameLabel, QStringLiteral("文件名称(&N)："));
 }
 
 }  // namespace
