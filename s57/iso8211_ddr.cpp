@@ -34,10 +34,15 @@ bool ISO8211DDR::TaggedBefore(const TaggedDefn& entry, uint64_t key, std::string
 
 const ISO8211FieldDefn* ISO8211DDR::FindFieldDefn(std::string_view tag) const {
   const uint64_t key = ISO8211NameKey(tag);
+  if (tag.size() <= kISO8211KeyedBytes) {
+    // The key alone tells such a tag apart: integers are compared, never texts.
+    const auto it = std::lower_bound(defnsByTag_.begin(), defnsByTag_.end(), key,
+                                     [](const TaggedDefn& entry, uint64_t k) { return entry.key < k; });
+    return it != defnsByTag_.end() && it->key == key ? it->defn : nullptr;
+  }
   const auto it = std::lower_bound(defnsByTag_.begin(), defnsByTag_.end(), key,
                                    [tag](const TaggedDefn& entry, uint64_t k) { return TaggedBefore(entry, k, tag); });
-  if (it == defnsByTag_.end() || it->key != key) return nullptr;
-  return tag.size() <= kISO8211KeyedBytes || it->tag == tag ? it->defn : nullptr;
+  return it != defnsByTag_.end() && it->key == key && it->tag == tag ? it->defn : nullptr;
 }
 
 bool ISO8211DDR::Read(const uint8_t* bytes, int32_t byteCount) { return Read(bytes, byteCount, nullptr); }

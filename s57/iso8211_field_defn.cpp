@@ -339,13 +339,5 @@ bool ISO8211FieldDefn::ParseFormats() {
   return true;
 }
 
-int32_t ISO8211FieldDefn::SubfieldIndex(std::string_view subfieldName) const noexcept {
-  const uint64_t key = ISO8211NameKey(subfieldName);
-  const bool keyed = subfieldName.size() <= kISO8211KeyedBytes;
-  for (size_t i = 0; i < subfields.size(); ++i) {
-    if (subfields[i].nameKey == key && (keyed || subfields[i].name == subfieldName)) return static_cast<int32_t>(i);
-  }
-  return -1;
-}
 
 }  // namespace Tavrik

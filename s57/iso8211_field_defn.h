@@ -86,8 +86,16 @@ class ISO8211FieldDefn {
   // Reads the description of `tag` from its bytes; false when it is malformed.
   bool Parse(std::string_view tag, const uint8_t* bytes, int32_t length, int32_t fieldControlLength);
 
-  // Position of the first subfield with that name, -1 when there is none.
-  int32_t SubfieldIndex(std::string_view subfieldName) const noexcept;
+  // Position of the first subfield with that name, -1 when there is none. Inline, so that the
+  // key of a name the caller spells out is worked out as the program is compiled.
+  int32_t SubfieldIndex(std::string_view subfieldName) const noexcept {
+    const uint64_t key = ISO8211NameKey(subfieldName);
+    const bool keyed = subfieldName.size() <= kISO8211KeyedBytes;
+    for (size_t i = 0; i < subfields.size(); ++i) {
+      if (subfields[i].nameKey == key && (keyed || subfields[i].name == subfieldName)) return static_cast<int32_t>(i);
+    }
+    return -1;
+  }
   int32_t SubfieldCount() const noexcept { return static_cast<int32_t>(subfields.size()); }
 
   std::string tag;  // upper case

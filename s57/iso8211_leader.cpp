@@ -13,6 +13,9 @@ namespace {
 // files never come near it.
 constexpr int32_t kMaxNumberSlice = 32;
 
+// Digits that always fit an int32.
+constexpr int32_t kMaxPlainDigits = 9;
+
 // Largest number the five-digit fields of a leader can hold when written.
 constexpr int32_t kMaxFiveDigits = 99999;
 
@@ -29,7 +32,16 @@ int AppendLeader(const char* text, int written, std::vector<uint8_t>& out) {
 
 int32_t ISO8211LeaderNumber(const uint8_t* chars, int32_t count, int64_t available) noexcept {
   if (count < 1 || count > kMaxNumberSlice) count = kMaxNumberSlice;
-  return DecimalPrefixValue(chars, std::min<int64_t>(count, available));
+  const auto length = static_cast<int32_t>(std::min<int64_t>(count, available));
+  // Leaders and directories write their numbers as plain digits: those are read here directly,
+  // and anything else (blanks, signs, more digits than an int32 holds) as DecimalPrefixValue does.
+  if (length > 0 && length <= kMaxPlainDigits) {
+    int32_t value = 0;
+    int32_t i = 0;
+    for (; i < length && chars[i] >= '0' && chars[i] <= '9'; ++i) value = value * 10 + (chars[i] - '0');
+    if (i == length) return value;
+  }
+  return DecimalPrefixValue(chars, length);
 }
 
 bool ISO8211Leader::IsValid() const noexcept {

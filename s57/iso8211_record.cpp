@@ -93,35 +93,9 @@ void ISO8211Field::BindValues(const std::vector<ISO8211Value>& valueList) noexce
   values_ = valueCount_ == 0 ? nullptr : valueList.data() + firstValue_;
 }
 
-ISO8211Value ISO8211Field::ValueAt(int32_t subfieldIndex, int32_t repetition) const noexcept {
-  if (defn == nullptr || subfieldIndex < 0 || subfieldIndex >= defn->SubfieldCount() || repetition < 0 ||
-      repetition >= repetitions) {
-    return {};
-  }
-  if (fixedWidths_) {
-    // As a split would take them: one after the other, the last ones cut or missing where the
-    // field's bytes end.
-    const ISO8211SubfieldDefn& subfield = defn->subfields[static_cast<size_t>(subfieldIndex)];
-    const int64_t start = static_cast<int64_t>(repetition) * defn->repetitionSize + subfield.offset;
-    if (start >= valueEnd_) return {};
-    const int64_t width = subfield.width;
-    return {data + start, static_cast<int32_t>(std::min<int64_t>(width, valueEnd_ - start))};
-  }
-  const size_t entry = static_cast<size_t>(subfieldIndex) +
-                       static_cast<size_t>(repetition) * defn->subfields.size();
-  return entry < valueCount_ ? values_[entry] : ISO8211Value{};
-}
-
 bool ISO8211Field::SubfieldInt(std::string_view subfieldName, int32_t repetition,
                                int32_t& out) const {
   return defn != nullptr && SubfieldInt(defn->SubfieldIndex(subfieldName), repetition, out);
-}
-
-bool ISO8211Field::SubfieldInt(int32_t index, int32_t repetition, int32_t& out) const {
-  const ISO8211Value value = ValueAt(index, repetition);
-  if (value.data == nullptr) return false;
-  out = defn->subfields[static_cast<size_t>(index)].ValueAsInt(value.data, value.length);
-  return true;
 }
 
 bool ISO8211Field::SubfieldText(std::string_view subfieldName, std::string& out,

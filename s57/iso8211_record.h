@@ -2,6 +2,7 @@
 // values. Fields and values point into the file's bytes, which must outlive them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,7 +38,12 @@ class ISO8211Field {
   void BindValues(const std::vector<ISO8211Value>& valueList) noexcept;
 
   bool SubfieldInt(std::string_view subfieldName, int32_t repetition, int32_t& out) const;
-  bool SubfieldInt(int32_t subfieldIndex, int32_t repetition, int32_t& out) const;
+  bool SubfieldInt(int32_t subfieldIndex, int32_t repetition, int32_t& out) const {
+    const ISO8211Value value = ValueAt(subfieldIndex, repetition);
+    if (value.data == nullptr) return false;
+    out = defn->subfields[static_cast<size_t>(subfieldIndex)].ValueAsInt(value.data, value.length);
+    return true;
+  }
   bool SubfieldText(std::string_view subfieldName, std::string& out, int32_t repetition,
                     int32_t codePage) const;
   bool SubfieldText(int32_t subfieldIndex, std::string& out, int32_t repetition, int32_t codePage) const;
@@ -55,8 +61,26 @@ class ISO8211Field {
   int32_t repetitions = 0;
 
  private:
-  // The value of a subfield in a repetition; null data when either is out of range.
-  ISO8211Value ValueAt(int32_t subfieldIndex, int32_t repetition) const noexcept;
+  // The value of a subfield in a repetition; null data when either is out of range. Inline: every
+  // coordinate and pointer of a cell is read through it.
+  ISO8211Value ValueAt(int32_t subfieldIndex, int32_t repetition) const noexcept {
+    if (defn == nullptr || subfieldIndex < 0 || subfieldIndex >= defn->SubfieldCount() || repetition < 0 ||
+        repetition >= repetitions) {
+      return {};
+    }
+    if (fixedWidths_) {
+      // As a split would take them: one after the other, the last ones cut or missing where the
+      // field's bytes end.
+      const ISO8211SubfieldDefn& subfield = defn->subfields[static_cast<size_t>(subfieldIndex)];
+      const int64_t start = static_cast<int64_t>(repetition) * defn->repetitionSize + subfield.offset;
+      if (start >= valueEnd_) return {};
+      const int64_t width = subfield.width;
+      return {data + start, static_cast<int32_t>(std::min<int64_t>(width, valueEnd_ - start))};
+    }
+    const size_t entry = static_cast<size_t>(subfieldIndex) +
+                         static_cast<size_t>(repetition) * defn->subfields.size();
+    return entry < valueCount_ ? values_[entry] : ISO8211Value{};
+  }
 
   bool fixedWidths_ = false;
   int32_t valueEnd_ = 0;  // where the values end (before the field terminator)
