@@ -35,8 +35,17 @@ int64_t Centre(const RStar::Interval& interval) noexcept {
   return (static_cast<int64_t>(interval.min) + interval.max) / 2;
 }
 
+// Boxes of the cell's trees have two dimensions: their measures are one product of two 64-bit
+// factors, the value the general loops below give for them.
+constexpr size_t kPlane = 2;
+
 RStar::Measure UnionArea(const RStar::Box& a, const RStar::Box& b) noexcept {
   if (a.empty()) return 0;
+  if (a.size() == kPlane) {
+    const int64_t width = int64_t{std::max(a[0].max, b[0].max)} - std::min(a[0].min, b[0].min);
+    const int64_t height = int64_t{std::max(a[1].max, b[1].max)} - std::min(a[1].min, b[1].min);
+    return static_cast<RStar::Measure>(width) * height;
+  }
   RStar::Measure area = 1;
   for (size_t d = 0; d < a.size(); ++d) {
     const int64_t low = std::min(a[d].min, b[d].min);
@@ -104,6 +113,8 @@ RStar::RStar(int32_t dimensions, int32_t minFill, int32_t capacity)
 
 RStar::Measure RStar::Area(const Box& box) noexcept {
   if (box.empty()) return 0;
+  if (box.size() == kPlane)
+    return static_cast<Measure>(int64_t{box[0].max} - box[0].min) * (int64_t{box[1].max} - box[1].min);
   Measure area = 1;
   for (const Interval& interval : box) area *= static_cast<int64_t>(interval.max) - interval.min;
   return area;
@@ -128,6 +139,14 @@ RStar::Measure RStar::BoxEnlargement(const Box& a, const Box& b) noexcept {
 
 RStar::Measure RStar::BoxOverlap(const Box& a, const Box& b) noexcept {
   if (a.empty()) return 0;
+  if (a.size() == kPlane) {
+    const int32_t left = std::max(a[0].min, b[0].min);
+    const int32_t right = std::min(a[0].max, b[0].max);
+    const int32_t bottom = std::max(a[1].min, b[1].min);
+    const int32_t top = std::min(a[1].max, b[1].max);
+    if (left >= right || bottom >= top) return 0;
+    return static_cast<Measure>(int64_t{right} - left) * (int64_t{top} - bottom);
+  }
   Measure overlap = 1;
   for (size_t d = 0; d < a.size(); ++d) {
     const int32_t low = std::max(a[d].min, b[d].min);
