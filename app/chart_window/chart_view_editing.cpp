@@ -114,7 +114,7 @@ void CChartView::CancelEdit()
             return;
         }
     }
-    if (CMuBase* module = topModule.ModuleAt(topModule.currentModule)) module->CancelEdit();
+    if (CMuBase* module = topModule.ModuleAt(activeModule)) module->CancelEdit();
 }
 
 bool CChartView::AddVertexAtTap(float x, float y)

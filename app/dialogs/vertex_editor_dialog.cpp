@@ -86,10 +86,11 @@ void CVertexEditorDialog::reject()
     SetEditInput(false);
     g_geometryEditState.ClearSnapIndex();
     QDialog::reject();
-    // Escape or the close box cancels the edit under way in the module shown.
+    // Escape or the close box cancels the edit under way in the module the chart's taps act for,
+    // with the first corner of a notice's rectangle or circle placed so far.
     if (g_chartView != nullptr) {
-        CMuTop& top = g_chartView->topModule;
-        if (CMuBase* module = top.ModuleAt(top.currentModule)) module->CancelEdit();
+        g_chartView->firstCornerPlaced = false;
+        if (CMuBase* module = g_chartView->topModule.ModuleAt(g_chartView->activeModule)) module->CancelEdit();
     }
 }
 

@@ -217,6 +217,13 @@ TEST_F(CoordinateEditorWindowTest, TwoTapsPlaceANoticesRectangleAndCircle)
                 EXPECT_NEAR(std::hypot(at.x() - third.x(), at.y() - third.y()), radius, 1.5);
             }
         }
+
+        // Escape after a first corner takes the corner back with the edit.
+        Tap(third);
+        EXPECT_TRUE(View().firstCornerPlaced);
+        QTest::keyClick(g_objEditor, Qt::Key_Escape);
+        EXPECT_FALSE(View().firstCornerPlaced);
+        EXPECT_NE(g_geometryEditState.mode, kEditModeAppend);
     }
 }
 
