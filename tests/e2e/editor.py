@@ -422,7 +422,8 @@ class Editor:
     def export_selected_route(self, path):
         """航线, 导出: the save chooser gets the whole path typed into its name field."""
         self.desktop.click(*ROUTE_EXPORT)
-        dialog = self.dialog("^Save As$")
+        # Qt's own title, in Chinese where its translations are installed.
+        dialog = self.dialog("^(另存为|Save As)$")
         window, left, top, width, height = dialog
         self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + height // 2)])
         self.desktop.wait_keyboard(window)
