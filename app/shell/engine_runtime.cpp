@@ -42,6 +42,7 @@
 #include "presentation/presentation_rule.h"
 #include "store/chart_library.h"
 #include "store/config_db.h"
+#include "ui/canvas/pixel_reserve.h"
 
 namespace Tavrik {
 
@@ -302,6 +303,7 @@ void ReleaseRestingMemory()
         RenderPauseGuard pause;
         WebMapRegistry::Instance().ReleaseResting();
     }
+    PixelReserve::GiveBack();
     GiveBackFreeHeap();
 }
 

@@ -50,8 +50,9 @@ void ShutdownRuntime();
 void PumpRuntime();
 
 // Gives back what a view at rest does not need: the web maps' images that are not drawn (their
-// buffers kept by the pixel reserve within its bound) and the heap's free pages. The main window
-// calls it when the chart window goes idle.
+// buffers kept by the pixel reserve within its bound), the pixel buffers written for the first
+// frames that no image took, and the heap's free pages. The main window calls it when the chart
+// window goes idle.
 void ReleaseRestingMemory();
 
 // The display setters of the chart window: each change runs with the render thread paused and is

@@ -32,6 +32,7 @@ struct ReserveState {
     std::vector<Ready> ready;   // under mutex; kept ones in the order they were kept
     std::size_t keptBytes = 0;  // under mutex
     bool warming = false;       // under mutex: the warmer writes buffers
+    bool filling = false;       // under mutex: the filler writes Start's buffers
     std::atomic<std::size_t> lentBytes{0};
     std::thread filler;         // started and joined on the main thread
     std::thread warmer;         // started under mutex; joined by the next Warm or by Stop
@@ -96,11 +97,13 @@ void Fill(std::vector<std::size_t> sizes) {
     for (const std::size_t size : sizes) {
         const Buffer buffer = WrittenBuffer(size);
         if (buffer.memory == nullptr) {
-            return;
+            break;
         }
         std::lock_guard lock(state.mutex);
         state.ready.push_back(Ready{buffer, false});
     }
+    std::lock_guard lock(state.mutex);
+    state.filling = false;
 }
 
 void WarmUp(std::vector<std::size_t> sizes) {
@@ -170,6 +173,10 @@ void PixelReserve::Start(const std::vector<std::size_t>& sizes) {
     ReserveState& state = State();
     if (state.filler.joinable()) {
         return;
+    }
+    {
+        std::lock_guard lock(state.mutex);
+        state.filling = true;
     }
     state.filler = std::thread(Fill, sizes);
 }
@@ -285,11 +292,14 @@ std::size_t PixelReserve::GiveBack() noexcept {
     std::vector<Ready> freed;
     {
         std::lock_guard lock(state.mutex);
-        if (state.warming) {
+        // Start's thread may still add buffers the first frames are about to take.
+        if (state.filling) {
             return 0;
         }
-        freed.swap(state.ready);
-        state.keptBytes = 0;
+        const auto firstKept = std::stable_partition(state.ready.begin(), state.ready.end(),
+                                                     [](const Ready& entry) { return !entry.kept; });
+        freed.assign(state.ready.begin(), firstKept);
+        state.ready.erase(state.ready.begin(), firstKept);
     }
     std::size_t bytes = 0;
     for (const Ready& entry : freed) {

@@ -14,12 +14,13 @@
 // The buffers are mapped from the system, not carved from the heap: a buffer freed goes back to
 // the system at once, where a heap keeps what it frees (and, with blocks up to 32 MiB served from
 // the heap, one thread's arena could hold a mosaic's worth of freed pixels for the life of the
-// program). What the reserve holds is bounded by kKeptBytes while images come and go, and a view
-// at rest gives back the buffers no image of it uses (GiveBack).
+// program). What the reserve keeps is bounded by kKeptBytes while images come and go, and a view
+// at rest gives back the buffers written for the first frames that no image took (GiveBack): on
+// a screen larger than 1920 x 1080 the frames' own buffers, for one.
 //
 // The reserve is process-wide: Start and Stop on the main thread, Take, Acquire, Release, Warm and
 // GiveBack from any thread. Buffers handed out belong to the image that took them and go back with
-// Release (or FreeLarge); buffers never taken are freed by Stop or GiveBack.
+// Release (or FreeLarge); buffers never taken are freed by Stop, or GiveBack.
 #pragma once
 
 #include <cstddef>
@@ -59,8 +60,9 @@ public:
     // kept as released ones are. For images a user's next steps will make, such as the web
     // map's mosaics of a pan. Nothing while an earlier warm-up still writes.
     static void Warm(const std::vector<std::size_t>& sizes) noexcept;
-    // Frees every buffer ready to be taken, written ahead or kept, and returns their bytes: for a
-    // view at rest, whose images hold what it shows. A warm-up still writing keeps its buffers.
+    // Frees the buffers written by Start that no image has taken, and returns their bytes: once a
+    // view rests, the first frames are drawn and what they did not take serves nothing. Buffers
+    // kept or warmed stay, within kKeptBytes.
     static std::size_t GiveBack() noexcept;
     // Bytes ready to be taken: written ahead, or kept.
     static std::size_t ReadyBytes() noexcept;

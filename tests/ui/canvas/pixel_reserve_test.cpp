@@ -160,9 +160,12 @@ TEST_F(PixelReserveTest, AWarmUpWritesTheBuffersNoReadyOneServes) {
 }
 
 // Buffers are mapped apart from the heap and counted while an image holds them; a view at rest
-// gives back every buffer ready, kept or written ahead.
-TEST_F(PixelReserveTest, BuffersLieOutsideTheHeapAndARestGivesBackThoseReady) {
+// gives back the buffers written for the first frames that no image took, and keeps those let go
+// or warmed for the next images.
+TEST_F(PixelReserveTest, BuffersLieOutsideTheHeapAndARestGivesBackTheFirstFramesLeftovers) {
     testing::EnsureGuiApplication();
+    PixelReserve::Start({32 * kMiB});
+    ASSERT_TRUE(WaitForReady(32 * kMiB));
     const std::size_t heapBefore = mallinfo2().uordblks;
     const std::size_t lentBefore = PixelReserve::LentBytes();
     auto image = std::make_unique<Image>();
@@ -171,14 +174,15 @@ TEST_F(PixelReserveTest, BuffersLieOutsideTheHeapAndARestGivesBackThoseReady) {
     EXPECT_LT(mallinfo2().uordblks, heapBefore + kMiB) << "the pixels are not the heap's";
     image.reset();
     EXPECT_EQ(PixelReserve::LentBytes(), lentBefore);
-    EXPECT_EQ(PixelReserve::ReadyBytes(), 12 * kMiB) << "kept for the next image";
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 44 * kMiB) << "kept for the next image";
 
     PixelReserve::Warm({6 * kMiB});
-    ASSERT_TRUE(WaitForReady(18 * kMiB));
-    EXPECT_EQ(PixelReserve::GiveBack(), 18 * kMiB);
-    EXPECT_EQ(PixelReserve::ReadyBytes(), 0u);
+    ASSERT_TRUE(WaitForReady(50 * kMiB));
+    EXPECT_EQ(PixelReserve::GiveBack(), 32 * kMiB) << "the first frames' buffer no image took";
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 18 * kMiB);
     Image next;
-    ASSERT_TRUE(next.Create(2000, 1500)) << "a new buffer serves the next image";
+    ASSERT_TRUE(next.Create(2000, 1500));
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 6 * kMiB) << "the buffer let go serves the next image";
     EXPECT_EQ(PixelReserve::LentBytes() - lentBefore, 12 * kMiB);
 }
 
