@@ -61,11 +61,6 @@ ALLOWED = {
     ("app/modules/mu_ode.cpp", "app/chart_window/chart_view.h"),
     ("app/modules/mu_route.cpp", "app/chart_window/chart_view.h"),
     ("app/modules/mu_top.cpp", "app/chart_window/chart_view.h"),
-    ("app/panel/list_scroll_bar.cpp", "app/modules/mu_base.h"),
-    ("app/panel/panel_style.cpp", "app/shell/scratch_canvas.h"),
-    ("app/panel/scale_and_pos.cpp", "app/chart_window/chart_view.h"),
-    ("app/panel/scale_and_pos.cpp", "app/dialogs/dlg_scale_and_pos.h"),
-    ("app/panel/side_panel.cpp", "app/modules/mu_base.h"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(app/([^/"]+)/[^"]+)"', re.MULTILINE)

@@ -8,6 +8,7 @@
 
 #include "app/chart_window/display_config.h"
 #include "app/chart_window/online_base_map.h"
+#include "app/chart_window/scale_and_pos.h"
 #include "app/chart_window/screen_pixels.h"
 #include "app/layers/announce_lyr.h"
 #include "app/layers/cor_lyr.h"
@@ -16,7 +17,6 @@
 #include "app/layers/sel_identify_lyr.h"
 #include "app/layers/selection_layers.h"
 #include "app/panel/cell_list.h"
-#include "app/panel/scale_and_pos.h"
 #include "app/panel/side_panel.h"
 #include "app/shell/engine_runtime.h"
 #include "app/shell/file_callbacks.h"

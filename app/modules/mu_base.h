@@ -3,6 +3,8 @@
 // side-panel host and find their views in it by id.
 #pragma once
 
+#include "app/panel/panel_view_ids.h"
+
 namespace Tavrik {
 
 class uiHost;
@@ -26,17 +28,5 @@ public:
 
     uiHost* host;  // not owned
 };
-
-// Side-panel view ids.
-inline constexpr unsigned kCommandBarId = 1;
-inline constexpr unsigned kModuleTabsId = 2;
-inline constexpr unsigned kCellListId = 3;
-inline constexpr unsigned kScaleAndPosId = 4;
-inline constexpr unsigned kToolListId = 5;
-inline constexpr unsigned kNoDataId = 6;
-inline constexpr unsigned kCorrectionListId = 10;
-inline constexpr unsigned kRouteListId = 11;
-inline constexpr unsigned kNoticeListId = 12;
-inline constexpr unsigned kListScrollBarId = 13;
 
 }  // namespace Tavrik

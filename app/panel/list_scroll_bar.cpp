@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/modules/mu_base.h"
+#include "app/panel/panel_view_ids.h"
 #include "ui/toolkit/ui_host.h"
 #include "ui/toolkit/ui_list.h"
 #include "ui/toolkit/ui_scroll_bar.h"

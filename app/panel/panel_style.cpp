@@ -1,6 +1,6 @@
 #include "app/panel/panel_style.h"
 
-#include "app/shell/scratch_canvas.h"
+#include "app/panel/scratch_canvas.h"
 #include "core/code_page.h"
 #include "portrayal/frames/image_canvas.h"
 #include "ui/canvas/canvas.h"

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "app/modules/mu_base.h"
 #include "app/panel/cell_list.h"
 #include "app/panel/fit_list.h"
 #include "app/panel/no_data_list.h"
+#include "app/panel/panel_view_ids.h"
 #include "app/panel/text_list.h"
 #include "app/panel/tool_list.h"
 #include "ui/toolkit/ui_host.h"

@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "app/chart_window/chart_view.h"
+#include "app/panel/scratch_canvas.h"
 #include "app/shell/engine_runtime.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/program_files.h"
-#include "app/shell/scratch_canvas.h"
 #include "app/shell/update_handoff.h"
 #include "core/path.h"
 #include "core/task_manager.h"

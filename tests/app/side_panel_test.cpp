@@ -20,8 +20,8 @@
 #include "app/dialogs/dlg_scale_range.h"
 #include "platform/resources.h"
 
+#include "app/chart_window/scale_and_pos.h"
 #include "app/panel/no_data_list.h"
-#include "app/panel/scale_and_pos.h"
 #include "tests/app/panel_fixture.h"
 #include "ui/toolkit/ui_scroll_bar.h"
 

@@ -1,5 +1,5 @@
 // The scratch canvas.
-#include "app/shell/scratch_canvas.h"
+#include "app/panel/scratch_canvas.h"
 
 namespace Tavrik {
 

@@ -1,4 +1,4 @@
-#include "app/panel/scale_and_pos.h"
+#include "app/chart_window/scale_and_pos.h"
 
 #include <cmath>
 
