@@ -36,7 +36,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/chart_window/display_config.h"
+#include "app/dialogs/display_config.h"
 #include "app/shell/engine_runtime.h"
 #include "portrayal/view/update_and_redraw.h"
 #include "store/chart_library.h"

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "app/chart_window/chart_view.h"
-#include "app/chart_window/display_config.h"
+#include "app/dialogs/display_config.h"
 #include "app/shell/engine_runtime.h"
 #include "app/shell/main_dialog.h"
 #include "core/task_manager.h"

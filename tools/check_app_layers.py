@@ -29,38 +29,15 @@ SHARED_STATE = "app/layers/window_state.h"
 
 # (including file, included header): today's upward includes, to be emptied.
 ALLOWED = {
-    ("app/dialogs/dlg_import_dwg.cpp", "app/chart_window/chart_view.h"),
-    ("app/dialogs/dlg_measure.cpp", "app/chart_window/chart_view.h"),
-    ("app/dialogs/dlg_obj_editor.cpp", "app/chart_window/chart_view.h"),
-    ("app/dialogs/dlg_ode_style.cpp", "app/chart_window/chart_view.h"),
-    ("app/dialogs/dlg_online_map.cpp", "app/chart_window/online_base_map.h"),
-    ("app/dialogs/dlg_route_edit.cpp", "app/chart_window/chart_view.h"),
-    ("app/dialogs/dlg_scale_and_pos.cpp", "app/chart_window/chart_view.h"),
-    ("app/dialogs/dlg_scale_range.cpp", "app/chart_window/chart_view.h"),
-    ("app/dialogs/dlg_scale_setting.cpp", "app/chart_window/chart_view.h"),
-    ("app/dialogs/dlg_settings.cpp", "app/chart_window/chart_view.h"),
-    ("app/dialogs/dlg_settings.cpp", "app/chart_window/display_config.h"),
-    ("app/dialogs/dlg_settings.cpp", "app/chart_window/screen_pixels.h"),
-    ("app/dialogs/vertex_editor_dialog.cpp", "app/chart_window/chart_view.h"),
     ("app/layers/announce_lyr.cpp", "app/panel/announce_list.h"),
     ("app/layers/cor_lyr.cpp", "app/dialogs/style_lists.h"),
     ("app/layers/cor_lyr.cpp", "app/panel/correction_list.h"),
     ("app/layers/cor_lyr.cpp", "app/panel/panel_style.h"),
-    ("app/layers/measure_lyr.cpp", "app/chart_window/chart_view.h"),
-    ("app/layers/measure_lyr.cpp", "app/chart_window/measured_length.h"),
     ("app/layers/overlay_selection_lyr.h", "app/panel/overlay_selection.h"),
     ("app/layers/rt_lyr.cpp", "app/panel/route_list.h"),
-    ("app/layers/selection_layers.cpp", "app/chart_window/chart_view.h"),
     ("app/layers/selection_layers.cpp", "app/modules/mu_base.h"),
     ("app/layers/selection_layers.cpp", "app/panel/cell_list.h"),
     ("app/layers/selection_layers.cpp", "app/panel/overlay_snapshots.h"),
-    ("app/modules/module_guards.cpp", "app/chart_window/chart_view.h"),
-    ("app/modules/module_tools.cpp", "app/chart_window/chart_view.h"),
-    ("app/modules/mu_announce.cpp", "app/chart_window/chart_view.h"),
-    ("app/modules/mu_chart.cpp", "app/chart_window/chart_view.h"),
-    ("app/modules/mu_ode.cpp", "app/chart_window/chart_view.h"),
-    ("app/modules/mu_route.cpp", "app/chart_window/chart_view.h"),
-    ("app/modules/mu_top.cpp", "app/chart_window/chart_view.h"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(app/([^/"]+)/[^"]+)"', re.MULTILINE)

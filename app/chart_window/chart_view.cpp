@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/chart_window/display_config.h"
-#include "app/chart_window/online_base_map.h"
 #include "app/chart_window/scale_and_pos.h"
-#include "app/chart_window/screen_pixels.h"
+#include "app/dialogs/display_config.h"
+#include "app/dialogs/screen_pixels.h"
 #include "app/layers/announce_lyr.h"
 #include "app/layers/cor_lyr.h"
+#include "app/layers/online_base_map.h"
 #include "app/layers/overlay_selection_lyr.h"
 #include "app/layers/rt_lyr.h"
 #include "app/layers/sel_identify_lyr.h"
@@ -22,7 +22,6 @@
 #include "app/shell/file_callbacks.h"
 #include "app/update/self_update.h"
 #include "cloud/workspace_session.h"
-#include "core/angles.h"
 #include "editing/composite_style_list.h"
 #include "overlays/announce_store.h"
 #include "overlays/correction_store.h"
@@ -72,6 +71,7 @@ CChartView::CChartView(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     g_chartView = this;
+    g_chartWindow = this;
     LoadDisplaySettings(false);
     chart.cellFrames = true;
     chart.cellNames = true;
@@ -102,6 +102,10 @@ CChartView::CChartView(QWidget* parent) : QWidget(parent)
     });
     WatchPrimaryScreen();
 }
+
+void CChartView::LayoutPanel() { host.Layout(); }
+
+void CChartView::CloseMeasuring() { topModule.chartModule.CloseMeasureDialog(); }
 
 void CChartView::WatchPrimaryScreen()
 {
@@ -137,6 +141,9 @@ CChartView::~CChartView()
     chart.renderLayers.Clear();
     if (g_chartView == this) {
         g_chartView = nullptr;
+    }
+    if (g_chartWindow == this) {
+        g_chartWindow = nullptr;
     }
 }
 
@@ -288,22 +295,6 @@ std::vector<const CellEntry*> CChartView::CellsInView()
     std::vector<const CellEntry*> cells;
     GetChartLibrary().CellsForView(chart.transform, g_pixelSizeMm, cells);
     return cells;
-}
-
-void CChartView::ScreenToWorld(double sx, double sy, double& x, double& y) const
-{
-    chart.transform.ScreenToWorld(sx, sy, x, y);
-}
-
-void CChartView::CursorPosition(double& longitude, double& latitude) const
-{
-    double x = 0;
-    double y = 0;
-    ScreenToWorld(mouseX, mouseY, x, y);
-    GetProjection().Inverse(x, y, longitude, latitude);
-    // Beyond the map's east or west edge the pointer is off the world, and the plain inverse
-    // gave meridians such as 244 E; the meridian it names is the same one, brought into range.
-    longitude = NormalizeLongitude(longitude);
 }
 
 }  // namespace Tavrik

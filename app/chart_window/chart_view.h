@@ -10,8 +10,9 @@
 // sleeps, and input or a frame in progress brings back the 10 ms at once. The first paint restores the
 // view saved by the last run, which the destructor stores again.
 //
-// There is one chart window for the life of the main window; `g_chartView` points at it, and
-// the side panel, modules, tools and dialogs reach the map view and the host through it.
+// There is one chart window for the life of the main window; `g_chartView` points at it. The
+// layers, dialogs and modules below it reach it as a ChartWindow (window_state.h), through
+// `g_chartWindow`.
 #pragma once
 
 #include <QTimer>
@@ -25,6 +26,7 @@
 
 #include "app/layers/obj_lyr.h"
 #include "app/layers/sel_identify_lyr.h"
+#include "app/layers/window_state.h"
 #include "app/modules/mu_top.h"
 #include "core/view_transform.h"
 #include "editing/geometry_edit_state.h"
@@ -38,17 +40,23 @@ namespace Tavrik {
 class CDlgIdentify;
 struct CellEntry;
 
-// The window is also what the edited-object layer reads of it (ChartEditInput): the active
-// module, the mouse point, the dragged vertex, the snap cell name and a notice shape's corners.
-class CChartView : public QWidget, public ChartEditInput {
+// The window holds the map view and the state its layers, dialogs and modules share with it
+// (ChartWindow), among them what the edited-object layer reads: the active module, the mouse
+// point, the dragged vertex, the snap cell name and a notice shape's corners.
+class CChartView : public QWidget, public ChartWindow {
 public:
     explicit CChartView(QWidget* parent = nullptr);
     // Stores the view and detaches the map view.
     ~CChartView() override;
 
-    // Reads "ScreenSize", "LocationFmt" and "SnapSetting" and applies them; `refit` also refits
-    // the side panel's lists.
-    void LoadDisplaySettings(bool refit);
+    // What the layers, dialogs and modules ask of the window; see window_state.h.
+    QWidget* Widget() noexcept override { return this; }
+    void LoadDisplaySettings(bool refit) override;
+    void LayoutPanel() override;
+    void ShowIdentifyResults(const IntRect& box) override;
+    QDialog* IdentifyDialog() const noexcept override;
+    void CancelModuleEdit() override;
+    void CloseMeasuring() override;
     // The primary screen changed its size or pixel density, or another screen became the
     // primary one: the pixel size is computed again and the panel's lists are refitted.
     void OnDisplayChange();
@@ -94,12 +102,6 @@ public:
     // while nothing is edited: selects the overlays under it in the module's list.
     void SelectOverlayRecords(int x0, int y0, int x1, int y1);
 
-    // The world point under a client pixel, by the map view's current transform.
-    void ScreenToWorld(double sx, double sy, double& x, double& y) const;
-    // The longitude (in [-180, 180)) and latitude under the last mouse position; the caller has
-    // passed the render barrier.
-    void CursorPosition(double& longitude, double& latitude) const;
-
     // Identify (chart module, identify mode on): the chart objects under a tap or inside a box
     // of client pixels go to the identify dialog, which the window creates at the first query.
     void IdentifyAtPoint(float x, float y);
@@ -120,8 +122,6 @@ public:
     // The catalogue entries chosen for the current view, bottom to top.
     std::vector<const CellEntry*> CellsInView();
 
-    // Shows the dialog with the current results and the query rectangle (world centimetres).
-    void ShowIdentifyResults(const IntRect& box);
     // Creates the identify dialog at the first query.
     void EnsureIdentifyDialog();
     std::vector<IdentifyHit> identifyResults;
@@ -151,7 +151,6 @@ public:
     // A vertex of the edited geometry is grabbed within this distance.
     static constexpr double kGrabToleranceMm = 1.5;
 
-    Chart chart;
     Canvas canvas;
     uiHost host;
     // The side panel's modules; built with the host, activated by CreateListViews.
@@ -161,14 +160,6 @@ public:
     bool rubberBand = false;
     std::int32_t anchorX = 0;
     std::int32_t anchorY = 0;
-    bool identifyMode = false;
-    bool snapTracking = false;
-    bool measuring = false;
-    bool restartMeasurement = false;
-    std::vector<WorldPoint> measuredPoints;
-    // "总长：…" of the measured points, for the measuring dialog.
-    std::string measuredLengthText;
-    std::int32_t locationFormat = 0;
     std::int32_t importChoice = 0;
     // The cells of the view at the last snap tracking.
     std::vector<const CellEntry*> viewCells;

@@ -114,6 +114,11 @@ void CChartView::CancelEdit()
             return;
         }
     }
+    CancelModuleEdit();
+}
+
+void CChartView::CancelModuleEdit()
+{
     if (CMuBase* module = topModule.ModuleAt(activeModule)) module->CancelEdit();
 }
 

@@ -23,6 +23,8 @@ void CChartView::EnsureIdentifyDialog()
     identifyDialog->onQueryEnded = [this] { identifyMode = false; };
 }
 
+QDialog* CChartView::IdentifyDialog() const noexcept { return identifyDialog; }
+
 void CChartView::IdentifyAtPoint(float x, float y)
 {
     // The dialog writes the default object-class filter when there is none, so that the very

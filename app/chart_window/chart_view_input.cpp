@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "app/chart_window/chart_view.h"
-#include "app/chart_window/measured_length.h"
 #include "app/dialogs/dlg_measure.h"
+#include "app/layers/measured_length.h"
 #include "portrayal/frames/render_state.h"
 #include "portrayal/view/chart_projection.h"
 #include "portrayal/view/pixel_size.h"

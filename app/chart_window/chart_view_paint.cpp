@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "app/chart_window/chart_view.h"
-#include "app/chart_window/display_config.h"
+#include "app/dialogs/display_config.h"
 #include "cloud/workspace_session.h"
 #include "overlays/announce_store.h"
 #include "overlays/correction_store.h"

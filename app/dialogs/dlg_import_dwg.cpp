@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/chart_window/chart_view.h"
 #include "app/dialogs/auxiliary_chart_registration.h"
 #include "app/layers/tool_layers.h"
+#include "app/layers/window_state.h"
 #include "app/layers/zone_layer.h"
 #include "auxdata/conversion_exchange.h"
 #include "auxdata/conversion_store.h"
@@ -199,16 +199,16 @@ void CDlgImportDWG::OnShowWindow(bool show)
 void CDlgImportDWG::ShowZonePreview()
 {
     if (!zoneLayer) zoneLayer = std::make_shared<ZoneLyr>(static_cast<std::uint8_t>(zoneOption));
-    if (Tavrik::g_chartView == nullptr) return;
-    Tavrik::Chart& chart = Tavrik::g_chartView->chart;
+    if (Tavrik::g_chartWindow == nullptr) return;
+    Tavrik::Chart& chart = Tavrik::g_chartWindow->chart;
     Tavrik::AddToolLayer(chart, chart.paintOverlays, zoneLayer);
 }
 
 void CDlgImportDWG::OnCancel()
 {
     // Other tools add and remove their layers meanwhile: the strips leave by identity.
-    if (zoneLayer && Tavrik::g_chartView != nullptr) {
-        Tavrik::Chart& chart = Tavrik::g_chartView->chart;
+    if (zoneLayer && Tavrik::g_chartWindow != nullptr) {
+        Tavrik::Chart& chart = Tavrik::g_chartWindow->chart;
         Tavrik::RemoveToolLayer(chart, chart.paintOverlays, zoneLayer.get());
     }
     zoneLayer.reset();
@@ -263,7 +263,7 @@ void CDlgImportDWG::OnZoneOption()
     UpdateData(true);
     if (!zoneLayer) return;
     zoneLayer->mode = static_cast<std::uint8_t>(zoneOption);
-    if (Tavrik::g_chartView != nullptr) Tavrik::g_chartView->chart.Invalidate(false);
+    if (Tavrik::g_chartWindow != nullptr) Tavrik::g_chartWindow->chart.Invalidate(false);
 }
 
 bool CDlgImportDWG::CheckSourceProjection()

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/chart_window/chart_view.h"
 #include "app/layers/measure_lyr.h"
 #include "app/layers/tool_layers.h"
+#include "app/layers/window_state.h"
 #include "core/code_page.h"
 #include "platform/widgets/data_exchange.h"
 #include "portrayal/view/pixel_size.h"
@@ -69,31 +69,31 @@ bool CDlgMeasure::OnInitDialog()
 
 void CDlgMeasure::OnShowWindow(bool show)
 {
-    if (!show || g_chartView == nullptr) return;
-    g_chartView->measuring = true;
-    g_chartView->restartMeasurement = false;
+    if (!show || g_chartWindow == nullptr) return;
+    g_chartWindow->measuring = true;
+    g_chartWindow->restartMeasurement = false;
     UpdateData(true);
-    g_chartView->snapTracking = snap != 0;
+    g_chartWindow->snapTracking = snap != 0;
     AttachLayer();
     MoveToolWindowToCorner(*this);
 }
 
 void CDlgMeasure::AttachLayer()
 {
-    if (g_chartView == nullptr) return;
+    if (g_chartWindow == nullptr) return;
     if (!layer) layer = std::make_shared<CMeasureLyr>();
-    AddToolLayer(g_chartView->chart, g_chartView->chart.paintOverlays, layer);
+    AddToolLayer(g_chartWindow->chart, g_chartWindow->chart.paintOverlays, layer);
 }
 
 void CDlgMeasure::Reset()
 {
-    if (g_chartView != nullptr) {
-        if (layer) RemoveToolLayer(g_chartView->chart, g_chartView->chart.paintOverlays, layer.get());
-        g_chartView->measuring = false;
-        g_chartView->restartMeasurement = true;
-        g_chartView->measuredPoints = {};
-        g_chartView->measuredLengthText.clear();
-        g_chartView->update();
+    if (g_chartWindow != nullptr) {
+        if (layer) RemoveToolLayer(g_chartWindow->chart, g_chartWindow->chart.paintOverlays, layer.get());
+        g_chartWindow->measuring = false;
+        g_chartWindow->restartMeasurement = true;
+        g_chartWindow->measuredPoints = {};
+        g_chartWindow->measuredLengthText.clear();
+        g_chartWindow->Widget()->update();
     }
     layer.reset();
     lengthText = kNoLength;
@@ -116,16 +116,16 @@ void CDlgMeasure::OnCancel()
 void CDlgMeasure::OnSnap()
 {
     UpdateData(true);
-    if (g_chartView != nullptr) g_chartView->snapTracking = snap != 0;
+    if (g_chartWindow != nullptr) g_chartWindow->snapTracking = snap != 0;
     if (snap == 0) g_geometryEditState.ClearSnapIndex();
 }
 
 void CDlgMeasure::OnClear()
 {
-    if (g_chartView != nullptr) {
-        g_chartView->restartMeasurement = true;
-        g_chartView->measuredPoints.clear();
-        g_chartView->update();
+    if (g_chartWindow != nullptr) {
+        g_chartWindow->restartMeasurement = true;
+        g_chartWindow->measuredPoints.clear();
+        g_chartWindow->Widget()->update();
     }
     lengthText = kNoLength;
     UpdateData(false);
@@ -133,11 +133,7 @@ void CDlgMeasure::OnClear()
 
 void CloseMeasureDialog()
 {
-    if (g_chartView == nullptr) return;
-    if (CDlgMeasure* dialog = g_chartView->topModule.chartModule.measureDialog) {
-        dialog->Reset();
-        dialog->hide();
-    }
+    if (g_chartWindow != nullptr) g_chartWindow->CloseMeasuring();
 }
 
 }  // namespace Tavrik

@@ -2,8 +2,8 @@
 #include "app/dialogs/dialog_text.h"
 #include "app/dialogs/dlg_obj_editor.h"
 
-#include "app/chart_window/chart_view.h"
 #include "app/dialogs/coord_list.h"
+#include "app/layers/window_state.h"
 #include "core/code_page.h"
 #include "editing/coordinate_edit.h"
 #include "overlays/announce_store.h"
@@ -22,11 +22,11 @@ constexpr char kGpxFilter[] = "GPS exchange (*.gpx)|*.gpx||";
 constexpr std::int32_t kCorrectionsModule = 1;
 constexpr std::int32_t kNoticesModule = 3;
 
-std::int32_t ActiveModule() { return g_chartView != nullptr ? g_chartView->activeModule : -1; }
+std::int32_t ActiveModule() { return g_chartWindow != nullptr ? g_chartWindow->activeModule : -1; }
 
 void InvalidateChart()
 {
-    if (g_chartView != nullptr) g_chartView->chart.Invalidate(false);
+    if (g_chartWindow != nullptr) g_chartWindow->chart.Invalidate(false);
 }
 
 bool SaveForModule(std::int32_t module, std::int32_t recordId, const std::vector<IntPoint>& points)
@@ -63,11 +63,11 @@ void CDlgObjEditor::OnRowChosen(std::int32_t index)
 {
     GeometryEditState& edit = g_geometryEditState;
     if (edit.active) edit.mode = kEditModeIdle;
-    if (g_chartView == nullptr || index < 0 || static_cast<std::size_t>(index) >= edit.vertices.size()) return;
+    if (g_chartWindow == nullptr || index < 0 || static_cast<std::size_t>(index) >= edit.vertices.size()) return;
     edit.currentVertex = index;
     ShowVertex(index);
     const WorldPoint& vertex = edit.vertices[static_cast<std::size_t>(index)];
-    g_chartView->chart.CenterOn(vertex.x, vertex.y, false);
+    g_chartWindow->chart.CenterOn(vertex.x, vertex.y, false);
 }
 
 void CDlgObjEditor::OnAdd()
@@ -111,7 +111,7 @@ void CDlgObjEditor::OnDelete()
         ShowMessage(this, kChooseVerticesToDelete);
         return;
     }
-    if (g_chartView == nullptr) return;
+    if (g_chartWindow == nullptr) return;
     const std::int32_t module = ActiveModule();
     if (module == kCorrectionsModule || module == kNoticesModule) {
         const std::set<std::int32_t> selected = edit.selectedRows;
@@ -128,7 +128,7 @@ void CDlgObjEditor::OnModify()
     if (!row) return;
     // The first text that does not parse ends the command: nothing is saved.
     const std::optional<WorldPoint> vertex = TypedPosition();
-    if (!vertex || g_chartView == nullptr) return;
+    if (!vertex || g_chartWindow == nullptr) return;
     std::vector<WorldPoint> vertices = edit.vertices;
     vertices[*row] = *vertex;
     SaveVertices(vertices);

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/chart_window/chart_view.h"
 #include "app/dialogs/dlg_import_ode.h"
 #include "app/dialogs/dlg_input.h"
 #include "app/dialogs/dlg_layer.h"
 #include "app/dialogs/dlg_scale_range.h"
 #include "app/dialogs/dlg_style_pickers.h"
+#include "app/layers/window_state.h"
 #include "auxdata/auxiliary_chart_registry.h"
 #include "auxdata/auxiliary_layers.h"
 #include "auxdata/point_thinning_job.h"
@@ -205,10 +205,10 @@ void CDlgOdeStyle::OnLayerClicked(std::int32_t index)
         return;
     }
     DataLayer* layer = store.FindLayer(LayerNameOf(Model().rows[static_cast<std::size_t>(index)]));
-    if (layer == nullptr || g_chartView == nullptr) return;
+    if (layer == nullptr || g_chartWindow == nullptr) return;
     if (layer->StatsDirty()) layer->UpdateStats();
     const IntRect& extent = layer->Extent();
-    g_chartView->chart.CenterOn((static_cast<double>(extent.minX) + extent.maxX) / 2 / 100,
+    g_chartWindow->chart.CenterOn((static_cast<double>(extent.minX) + extent.maxX) / 2 / 100,
                                 (static_cast<double>(extent.minY) + extent.maxY) / 2 / 100, false);
 }
 

@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/chart_window/online_base_map.h"
+#include "app/layers/online_base_map.h"
 #include "platform/widgets/data_exchange.h"
 #include "store/config_db.h"
 

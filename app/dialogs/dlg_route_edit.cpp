@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/chart_window/chart_view.h"
 #include "app/dialogs/coord_list.h"
 #include "app/dialogs/dialog_text.h"
+#include "app/layers/window_state.h"
 #include "core/code_page.h"
 #include "editing/coordinate_edit.h"
 #include "overlays/route_legs.h"
@@ -26,7 +26,7 @@ constexpr char kRouteIsALine[] = "航线几何类型只能是线！";
 
 void InvalidateChart()
 {
-    if (g_chartView != nullptr) g_chartView->chart.Invalidate(false);
+    if (g_chartWindow != nullptr) g_chartWindow->chart.Invalidate(false);
 }
 
 std::vector<IntPoint> FixedVertices() { return ToFixedPoints(g_geometryEditState.vertices); }
@@ -82,9 +82,9 @@ void CDlgRouteEdit::OnRowChosen(std::int32_t index)
     if (index < 0 || static_cast<std::size_t>(index) >= edit.vertices.size()) return;
     edit.currentVertex = index;
     ShowWaypoint(index);
-    if (g_chartView != nullptr) {
+    if (g_chartWindow != nullptr) {
         const WorldPoint& vertex = edit.vertices[static_cast<std::size_t>(index)];
-        g_chartView->chart.CenterOn(vertex.x, vertex.y, false);
+        g_chartWindow->chart.CenterOn(vertex.x, vertex.y, false);
     }
 }
 

@@ -8,11 +8,11 @@
 #include <cmath>
 
 
-#include "app/chart_window/chart_view.h"
 #include "app/dialogs/dlg_measure.h"
 #include "app/dialogs/dlg_scale_range.h"
 #include "app/layers/location_lyr.h"
 #include "app/layers/tool_layers.h"
+#include "app/layers/window_state.h"
 #include "core/code_page.h"
 #include "core/position_text.h"
 #include "platform/widgets/data_exchange.h"
@@ -70,10 +70,10 @@ void CDlgScaleAndPos::DoDataExchange(DataExchange& exchange)
 
 bool CDlgScaleAndPos::OnInitDialog()
 {
-    if (g_chartView != nullptr) {
+    if (g_chartWindow != nullptr) {
         RenderBarrier(nullptr);
         double longitude = 0, latitude = 0;
-        g_chartView->CursorPosition(longitude, latitude);
+        g_chartWindow->CursorPosition(longitude, latitude);
         longitudeText = Utf8ToWide(FormatLonDm(longitude), kAnsiCodePage);
         latitudeText = Utf8ToWide(FormatLatDm(latitude), kAnsiCodePage);
         scale = CurrentScaleDenominator();
@@ -84,14 +84,14 @@ bool CDlgScaleAndPos::OnInitDialog()
 
 void CDlgScaleAndPos::AttachLayer()
 {
-    if (g_chartView == nullptr) return;
+    if (g_chartWindow == nullptr) return;
     if (!layer) layer = std::make_shared<CLocationLyr>();
-    AddToolLayer(g_chartView->chart, g_chartView->chart.renderLayers, layer);
+    AddToolLayer(g_chartWindow->chart, g_chartWindow->chart.renderLayers, layer);
 }
 
 void CDlgScaleAndPos::DetachLayer()
 {
-    if (layer && g_chartView != nullptr) RemoveToolLayer(g_chartView->chart, g_chartView->chart.renderLayers, layer.get());
+    if (layer && g_chartWindow != nullptr) RemoveToolLayer(g_chartWindow->chart, g_chartWindow->chart.renderLayers, layer.get());
     layer.reset();
 }
 
@@ -129,21 +129,21 @@ bool CDlgScaleAndPos::ParsedPosition(double& x, double& y)
 
 void CDlgScaleAndPos::OnLocate()
 {
-    if (!UpdateData(true) || g_chartView == nullptr) return;
+    if (!UpdateData(true) || g_chartWindow == nullptr) return;
     double x = 0, y = 0;
     if (!ParsedPosition(x, y)) return;
     // The pin moves first: centring wakes the render thread, whose frame must already show it.
     if (layer) layer->MoveTo({x, y});
-    g_chartView->chart.CenterOn(x, y, false);
+    g_chartWindow->chart.CenterOn(x, y, false);
 }
 
 void CDlgScaleAndPos::OnSetScale()
 {
-    if (!UpdateData(true) || g_chartView == nullptr) return;
-    g_chartView->chart.SetScaleAt(scale, 0, 0, false);
+    if (!UpdateData(true) || g_chartWindow == nullptr) return;
+    g_chartWindow->chart.SetScaleAt(scale, 0, 0, false);
     double x = 0, y = 0;
     if (!ParsedPosition(x, y)) return;
-    g_chartView->chart.CenterOn(x, y, false);
+    g_chartWindow->chart.CenterOn(x, y, false);
 }
 
 }  // namespace Tavrik

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/chart_window/chart_view.h"
+#include "app/layers/window_state.h"
 #include "cloud/scale_range_edits.h"
 #include "core/code_page.h"
 #include "platform/widgets/data_exchange.h"
@@ -18,9 +18,9 @@ namespace Tavrik {
 
 std::uint32_t CurrentScaleDenominator()
 {
-    if (g_chartView == nullptr) return 0;
+    if (g_chartWindow == nullptr) return 0;
     RenderBarrier(nullptr);
-    const double resolution = g_chartView->chart.transform.resolution;
+    const double resolution = g_chartWindow->chart.transform.resolution;
     if (!(resolution > 0) || !(g_pixelSizeMm > 0)) return 0;
     return static_cast<std::uint32_t>(std::lround(1000.0 / g_pixelSizeMm / resolution));
 }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/chart_window/chart_view.h"
+#include "app/layers/window_state.h"
 #include "editing/object_scale_edit.h"
 #include "platform/widgets/data_exchange.h"
 #include "platform/widgets/message_box.h"
@@ -38,9 +38,9 @@ CDlgScaleSetting::CDlgScaleSetting(QWidget* parent) : DialogBase(parent)
     AddControl(IDOK, ok);
     AddControl(IDCANCEL, cancel);
     MapCommand(kUseCurrentScale, [this] {
-        if (g_chartView == nullptr) return;
-        RenderBarrier(&g_chartView->chart);
-        minScale = CurrentScaleDenominator(g_pixelSizeMm, g_chartView->chart.transform.resolution);
+        if (g_chartWindow == nullptr) return;
+        RenderBarrier(&g_chartWindow->chart);
+        minScale = CurrentScaleDenominator(g_pixelSizeMm, g_chartWindow->chart.transform.resolution);
         UpdateData(false);
     });
 }

@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/chart_window/chart_view.h"
-#include "app/chart_window/display_config.h"
-#include "app/chart_window/screen_pixels.h"
+#include "app/dialogs/display_config.h"
+#include "app/dialogs/screen_pixels.h"
+#include "app/layers/window_state.h"
 #include "platform/widgets/data_exchange.h"
 #include "platform/widgets/file_choosers.h"
 #include "presentation/display_settings.h"
@@ -167,13 +167,13 @@ void CDlgSettings::OnOK()
     if (!UpdateData(true)) return;
     if (!(screenSize == storedScreenSize)) {
         g_configDb.SetConfigFloat("ScreenSize", screenSize);
-        if (g_chartView != nullptr) {
-            g_chartView->LoadDisplaySettings(true);
-            g_chartView->host.Layout();
+        if (g_chartWindow != nullptr) {
+            g_chartWindow->LoadDisplaySettings(true);
+            g_chartWindow->LayoutPanel();
         }
     }
     g_configDb.SetConfigInt("LocationFmt", locationFormat);
-    if (g_chartView != nullptr) g_chartView->locationFormat = locationFormat;
+    if (g_chartWindow != nullptr) g_chartWindow->locationFormat = locationFormat;
     DisplaySettings& display = g_displaySettings;
     display.SetSymbolRatio(symbolRatio);
     g_configDb.SetConfigFloat("SymbolRatio", symbolRatio);
@@ -186,8 +186,8 @@ void CDlgSettings::OnOK()
     display.SetUseNationalLanguage(national != 0);
     g_configDb.SetConfigText("SnapSetting", SnapSettingText(snap != 0, noSnapToSoundings == 0));
     g_configDb.SetConfigText("MapFrame", MapFrameText({mapFrame == 1, frameName == 1}));
-    if (g_chartView != nullptr) {
-        Chart& chart = g_chartView->chart;
+    if (g_chartWindow != nullptr) {
+        Chart& chart = g_chartWindow->chart;
         chart.AttachToRenderer(false);
         chart.cellFrames = mapFrame == 1;
         chart.cellNames = mapFrame == 1 && frameName == 1;

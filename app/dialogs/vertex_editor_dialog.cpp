@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "app/chart_window/chart_view.h"
 #include "app/dialogs/coord_list.h"
 #include "app/dialogs/dialog_text.h"
+#include "app/layers/window_state.h"
 #include "editing/coordinate_edit.h"
 #include "editing/vertex_snap_index.h"
 #include "platform/widgets/message_box.h"
@@ -61,14 +61,14 @@ void CVertexEditorDialog::FinishLayout(int row)
 
 void CVertexEditorDialog::SetEditInput(bool on)
 {
-    if (g_chartView != nullptr) g_chartView->snapTracking = on;
+    if (g_chartWindow != nullptr) g_chartWindow->snapTracking = on;
 }
 
 void CVertexEditorDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     SetEditInput(true);
-    coordView_->List()->Model().showDms = g_chartView != nullptr && g_chartView->locationFormat != 0;
+    coordView_->List()->Model().showDms = g_chartWindow != nullptr && g_chartWindow->locationFormat != 0;
     // The module that started the edit held indexing back until the editor is up.
     g_snapIndexSuspended = false;
 }
@@ -88,9 +88,9 @@ void CVertexEditorDialog::reject()
     QDialog::reject();
     // Escape or the close box cancels the edit under way in the module the chart's taps act for,
     // with the first corner of a notice's rectangle or circle placed so far.
-    if (g_chartView != nullptr) {
-        g_chartView->firstCornerPlaced = false;
-        if (CMuBase* module = g_chartView->topModule.ModuleAt(g_chartView->activeModule)) module->CancelEdit();
+    if (g_chartWindow != nullptr) {
+        g_chartWindow->firstCornerPlaced = false;
+        g_chartWindow->CancelModuleEdit();
     }
 }
 

@@ -1,9 +1,9 @@
 #include "app/layers/measure_lyr.h"
 
-#include "app/chart_window/chart_view.h"
-#include "app/chart_window/measured_length.h"
 #include "app/layers/layer_colours.h"
+#include "app/layers/measured_length.h"
 #include "app/layers/obj_lyr.h"
+#include "app/layers/window_state.h"
 #include "core/view_transform.h"
 #include "portrayal/view/pixel_size.h"
 #include "store/chart_library.h"
@@ -37,7 +37,7 @@ std::u16string LegLabel(const WorldPoint& from, const WorldPoint& to)
 
 void CMeasureLyr::Draw(Canvas& canvas, Chart&, const ViewTransform& transform)
 {
-    const CChartView* view = g_chartView;
+    const ChartWindow* view = g_chartWindow;
     if (view == nullptr || !view->measuring) return;
     Rgba black;
     if (!ResolveSchemeColour("CHBLK", black)) return;

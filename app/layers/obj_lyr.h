@@ -10,23 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/layers/window_state.h"
 #include "editing/geometry_edit_state.h"
 #include "portrayal/view/tracking_layer.h"
 #include "ui/canvas/canvas_types.h"
 
 namespace Tavrik {
-
-// What the chart window tells the layer; it owns one and keeps it current.
-struct ChartEditInput {
-    // -1 none, 0 chart module, 1 corrections, 2 routes, 3 notices (the last three draw).
-    std::int32_t activeModule = -1;
-    std::int32_t mouseX = 0;         // client pixels
-    std::int32_t mouseY = 0;
-    std::string snapCellName;        // the data set snapping uses
-    std::int32_t draggedVertex = -1;
-    WorldPoint corners[2];           // a notice's rectangle or circle being placed
-    bool firstCornerPlaced = false;
-};
 
 // Geometry kinds of a notice shape still being placed.
 inline constexpr std::uint8_t kEditKindRectangle = 4;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/chart_window/chart_view.h"
 #include "app/layers/layer_colours.h"
+#include "app/layers/window_state.h"
 #include "app/modules/mu_base.h"
 #include "app/panel/cell_list.h"
 #include "app/panel/overlay_snapshots.h"
@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::int32_t kChartModule = 0;
 
-bool ModuleShown(std::int32_t module) { return g_chartView == nullptr || g_chartView->activeModule == module; }
+bool ModuleShown(std::int32_t module) { return g_chartWindow == nullptr || g_chartWindow->activeModule == module; }
 
 template <typename Record, typename BoxOf>
 RecordWalk WalkOf(const OverlayList<Record>& list, BoxOf boxOf)

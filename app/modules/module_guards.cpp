@@ -1,6 +1,6 @@
 #include "app/modules/module_guards.h"
 
-#include "app/chart_window/chart_view.h"
+#include "app/layers/window_state.h"
 #include "cloud/workspace_session.h"
 #include "platform/widgets/message_box.h"
 
@@ -9,14 +9,14 @@ namespace Tavrik {
 bool InEditModeOrTell()
 {
     if (WorkspaceSession::Instance().editMode) return true;
-    ShowMessage(g_chartView, "当前不是编辑模式！");
+    ShowMessage(ChartWindowWidget(), "当前不是编辑模式！");
     return false;
 }
 
 bool FileListCurrentOrTell()
 {
     if (!WorkspaceSession::Instance().refreshPending) return true;
-    ShowMessage(g_chartView, "当前未获取最新文件列表，请稍等！");
+    ShowMessage(ChartWindowWidget(), "当前未获取最新文件列表，请稍等！");
     return false;
 }
 

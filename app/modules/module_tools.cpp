@@ -1,9 +1,9 @@
 #include "app/modules/module_tools.h"
 
-#include "app/chart_window/chart_view.h"
+#include "app/layers/window_state.h"
 #include "app/modules/mu_base.h"
-#include "app/panel/overlay_selection.h"
 #include "app/panel/fit_list.h"
+#include "app/panel/overlay_selection.h"
 #include "app/panel/tool_list.h"
 #include "editing/geometry_edit_state.h"
 #include "platform/widgets/message_box.h"
@@ -25,13 +25,13 @@ void ShowModuleTools(uiHost& host, const std::vector<std::u16string>& captions,
     tools->onRowTap = std::move(onTool);
 }
 
-void TellOverChart(const std::string& text) { ShowMessage(g_chartView, text); }
+void TellOverChart(const std::string& text) { ShowMessage(ChartWindowWidget(), text); }
 
-bool AskOverChart(const std::string& question) { return AskYesNo(g_chartView, question); }
+bool AskOverChart(const std::string& question) { return AskYesNo(ChartWindowWidget(), question); }
 
 void InvalidateChartView()
 {
-    if (g_chartView != nullptr) g_chartView->chart.Invalidate(false);
+    if (g_chartWindow != nullptr) g_chartWindow->chart.Invalidate(false);
 }
 
 void LoadEditState(std::int32_t id, std::uint8_t kind, const std::vector<IntPoint>& vertices)

@@ -3,11 +3,11 @@
 #include <iterator>
 #include <vector>
 
-#include "app/chart_window/chart_view.h"
 #include "app/dialogs/dlg_announce.h"
 #include "app/dialogs/dlg_measure.h"
 #include "app/dialogs/dlg_obj_editor.h"
 #include "app/layers/obj_lyr.h"
+#include "app/layers/window_state.h"
 #include "app/modules/module_guards.h"
 #include "app/modules/module_tools.h"
 #include "core/code_page.h"
@@ -82,7 +82,7 @@ void CMuAnnounce::Add(std::uint8_t kind)
 {
     if (!EditGuardsPass()) return;
     g_snapIndexSuspended = true;
-    CDlgAnnounce dialog(g_chartView, kind == kKindArea ? 1 : 0);
+    CDlgAnnounce dialog(ChartWindowWidget(), kind == kKindArea ? 1 : 0);
     if (dialog.DoModal() != IDOK) return;
     if (NameTaken(dialog.name)) {
         TellOverChart(kNameTaken);
@@ -129,7 +129,7 @@ void CMuAnnounce::EditText()
     }
     const std::set<std::int32_t> ids = model->selection.Ids();
     const AnnounceRecord* first = nullptr;
-    CDlgAnnounce dialog(g_chartView, 0);
+    CDlgAnnounce dialog(ChartWindowWidget(), 0);
     for (std::int32_t id : ids) {
         const AnnounceRecord* notice = g_announceRecords.Find(id);
         if (notice == nullptr) {

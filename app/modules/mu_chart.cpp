@@ -2,10 +2,9 @@
 
 #include <vector>
 
-#include "app/chart_window/chart_view.h"
 #include "app/dialogs/dlg_exchange.h"
-#include "app/dialogs/dlg_import.h"
 #include "app/dialogs/dlg_identify.h"
+#include "app/dialogs/dlg_import.h"
 #include "app/dialogs/dlg_import_dwg.h"
 #include "app/dialogs/dlg_measure.h"
 #include "app/dialogs/dlg_object_scale.h"
@@ -15,6 +14,7 @@
 #include "app/dialogs/dlg_scale_range.h"
 #include "app/layers/hidden_obj_lyr.h"
 #include "app/layers/tool_layers.h"
+#include "app/layers/window_state.h"
 #include "app/modules/module_guards.h"
 #include "app/modules/module_tools.h"
 #include "app/panel/cell_list.h"
@@ -51,7 +51,7 @@ constexpr double kFitMargin = 0.5;
 // Extents no larger than this are points: the view is centred on them instead.
 constexpr double kPointExtent = 1e-6;
 
-QWidget* MessageParent() { return g_chartView; }
+QWidget* MessageParent() { return ChartWindowWidget(); }
 
 void Tell(const std::string& text) { ShowMessage(MessageParent(), text); }
 
@@ -163,8 +163,8 @@ bool CMuChart::LoadHiddenObjects()
 
 bool CMuChart::ShowHiddenObjects(bool on)
 {
-    if (g_chartView == nullptr) return false;
-    Chart& chart = g_chartView->chart;
+    if (g_chartWindow == nullptr) return false;
+    Chart& chart = g_chartWindow->chart;
     if (on) {
         if (!LoadHiddenObjects()) return false;
         if (!hiddenObjectLayer) hiddenObjectLayer = std::make_shared<CHiddenObjLyr>();
@@ -226,8 +226,8 @@ void CMuChart::ImportData()
 
 void CMuChart::QueryObjects()
 {
-    g_chartView->identifyMode = true;
-    g_chartView->ShowIdentifyResults({});
+    g_chartWindow->identifyMode = true;
+    g_chartWindow->ShowIdentifyResults({});
     if (CCellModel* model = CellModel()) model->selection.ClearNames();
     ShowChecks();
 }
@@ -236,7 +236,7 @@ void CMuChart::EditObjectScales()
 {
     if (!InEditMode()) return;
     ModalScope modal;
-    CDlgObjectScale dialog(MessageParent(), &g_chartView->chart, nullptr);
+    CDlgObjectScale dialog(MessageParent(), &g_chartWindow->chart, nullptr);
     dialog.OnInitDialog();
     dialog.exec();
 }
@@ -263,14 +263,14 @@ void CMuChart::OnCellRowTap(std::int32_t index, bool ctrl, bool shift)
     if (model == nullptr) return;
     model->selection.TapRow(model->rows, index, ctrl, shift);
     const bool valid = index >= 0 && static_cast<std::size_t>(index) < model->rows.size();
-    if (valid && !shift && g_chartView != nullptr) {
+    if (valid && !shift && g_chartWindow != nullptr) {
         const CellEntry* entry = GetChartLibrary().FindEntry(model->rows[static_cast<std::size_t>(index)].name);
         if (entry != nullptr) {
             const WorldRect extent{entry->extent[0], entry->extent[1], entry->extent[2], entry->extent[3]};
             if (!ctrl && entry->Width() <= kPointExtent && entry->Height() <= kPointExtent)
-                g_chartView->chart.CenterOn(entry->extent[0], entry->extent[1], false);
+                g_chartWindow->chart.CenterOn(entry->extent[0], entry->extent[1], false);
             else
-                g_chartView->chart.FitRect(extent, kFitMargin);
+                g_chartWindow->chart.FitRect(extent, kFitMargin);
         }
     }
     // While the manager is open, a plain tap shows that chart's layers there (none for a cell).
@@ -284,10 +284,10 @@ void CMuChart::OnCellRowTap(std::int32_t index, bool ctrl, bool shift)
 void CMuChart::SelectCellsInBox(float x1, float y1, float x2, float y2, bool ctrl)
 {
     CCellModel* model = CellModel();
-    if (model == nullptr || g_chartView == nullptr) return;
+    if (model == nullptr || g_chartWindow == nullptr) return;
     double ax = 0, ay = 0, bx = 0, by = 0;
-    g_chartView->ScreenToWorld(x1, y1, ax, ay);
-    g_chartView->ScreenToWorld(x2, y2, bx, by);
+    g_chartWindow->ScreenToWorld(x1, y1, ax, ay);
+    g_chartWindow->ScreenToWorld(x2, y2, bx, by);
     const double box[4] = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
     model->selection.SelectInBox(BuildChartListRows(GetChartLibrary(), WorkspaceSession::Instance()), box, ctrl);
     ShowChecks();
@@ -418,14 +418,19 @@ void CMuChart::ShowMeasure()
     measureDialog->show();
 }
 
-void CMuChart::CloseTools()
+void CMuChart::CloseMeasureDialog()
 {
     if (measureDialog != nullptr) {
         measureDialog->Reset();
         measureDialog->hide();
     }
+}
+
+void CMuChart::CloseTools()
+{
+    CloseMeasureDialog();
     // Cancelling through QDialog reaches each dialog's own cancel step.
-    QDialog* const tools[] = {importDialog, g_chartView != nullptr ? g_chartView->identifyDialog : nullptr,
+    QDialog* const tools[] = {importDialog, g_chartWindow != nullptr ? g_chartWindow->IdentifyDialog() : nullptr,
                               scaleRangeDialog, onlineMapDialog, odeStyleDialog};
     for (QDialog* dialog : tools) {
         if (dialog != nullptr && dialog->isVisible()) dialog->reject();

@@ -90,6 +90,8 @@ public:
     // Ends a measurement and closes every open tool window of the module and the identify
     // dialog (another module is taking the panel).
     void CloseTools();
+    // Ends a measurement and hides the measuring dialog, when there is one.
+    void CloseMeasureDialog();
 
     CCellList* CellList() const;
     CCellModel* CellModel() const;

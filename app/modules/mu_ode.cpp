@@ -5,11 +5,11 @@
 #include <iterator>
 #include <vector>
 
-#include "app/chart_window/chart_view.h"
 #include "app/dialogs/dlg_obj_editor.h"
 #include "app/dialogs/dlg_scale_setting.h"
 #include "app/dialogs/dlg_set_group.h"
 #include "app/dialogs/dlg_style_pickers.h"
+#include "app/layers/window_state.h"
 #include "app/modules/module_guards.h"
 #include "app/modules/module_tools.h"
 #include "editing/geometry_edit_state.h"
@@ -41,7 +41,7 @@ bool PickStyle(std::uint8_t kind, const std::string& presetName, const PointLabe
     ModalScope modal;
     const CompositeStyle* chosen = nullptr;
     if (kind == kKindPoint) {
-        CDlgPointStyle picker(g_chartView);
+        CDlgPointStyle picker(ChartWindowWidget());
         picker.presetName = presetName;
         if (presetLabel != nullptr) picker.labelStyle = *presetLabel;
         picker.OnInitDialog();
@@ -51,9 +51,9 @@ bool PickStyle(std::uint8_t kind, const std::string& presetName, const PointLabe
     } else {
         std::unique_ptr<CStyleListDialog> picker;
         if (kind == kKindLine)
-            picker = std::make_unique<CDlgLineStyle>(g_chartView);
+            picker = std::make_unique<CDlgLineStyle>(ChartWindowWidget());
         else
-            picker = std::make_unique<CDlgAreaStyle>(g_chartView);
+            picker = std::make_unique<CDlgAreaStyle>(ChartWindowWidget());
         picker->presetName = presetName;
         picker->OnInitDialog();
         if (picker->exec() != QDialog::Accepted) return false;
@@ -250,7 +250,8 @@ void CMuODE::ShowScaleSetting()
         first = false;
     }
     if (scaleDialog == nullptr) {
-        scaleDialog = new CDlgScaleSetting(g_chartView != nullptr ? g_chartView->window() : nullptr);
+        QWidget* const chartWindow = ChartWindowWidget();
+        scaleDialog = new CDlgScaleSetting(chartWindow != nullptr ? chartWindow->window() : nullptr);
         scaleDialog->onApply = [this](std::int32_t minScale) { return ApplyMinScale(minScale); };
         scaleDialog->Create(scaleDialog->parentWidget());
     }
@@ -301,7 +302,7 @@ void CMuODE::SetGroup()
         first = false;
     }
     const std::set<std::int32_t> ids = model->selection.Ids();
-    CDlgSetGroup dialog(g_chartView);
+    CDlgSetGroup dialog(ChartWindowWidget());
     dialog.groupName = preset;
     if (dialog.DoModal() == IDOK && EnsureCorrectionListLoaded(false)) {
         OverlayPause pause;

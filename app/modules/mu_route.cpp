@@ -4,9 +4,9 @@
 #include <iterator>
 #include <vector>
 
-#include "app/chart_window/chart_view.h"
 #include "app/dialogs/dlg_route.h"
 #include "app/dialogs/dlg_route_edit.h"
+#include "app/layers/window_state.h"
 #include "app/modules/module_guards.h"
 #include "app/modules/module_tools.h"
 #include "core/code_page.h"
@@ -89,7 +89,7 @@ void CMuRoute::OnTool(std::int32_t index)
 void CMuRoute::AddNew()
 {
     g_snapIndexSuspended = true;
-    CDlgRoute dialog(g_chartView);
+    CDlgRoute dialog(ChartWindowWidget());
     if (dialog.DoModal() != IDOK) return;
     if (NameTaken(dialog.name)) {
         TellOverChart(kNameTaken);
@@ -126,7 +126,7 @@ void CMuRoute::RenameSelected()
         TellOverChart("请选择要重命名的一条航线！");
         return;
     }
-    CDlgRoute dialog(g_chartView);
+    CDlgRoute dialog(ChartWindowWidget());
     dialog.name = g_routeRecords.Find(id)->name;
     if (dialog.DoModal() != IDOK) return;
     if (NameTaken(dialog.name)) {
@@ -165,12 +165,12 @@ void CMuRoute::MoveSelected(int direction)
 
 void CMuRoute::ImportFiles()
 {
-    const std::vector<std::string> paths = ChooseOpenFiles(g_chartView, kGpxFilter);
+    const std::vector<std::string> paths = ChooseOpenFiles(ChartWindowWidget(), kGpxFilter);
     if (paths.empty()) return;
     std::u16string failures;
     std::u16string notes;
     for (const std::string& path : paths) {
-        CDlgImpOption dialog(g_chartView, duplicateAnswers);
+        CDlgImpOption dialog(ChartWindowWidget(), duplicateAnswers);
         const RouteImportResult result = ImportRoutesFromGpx(FromUtf8(path), [&](const std::string& name) {
             return AskDuplicate(dialog, duplicateAnswers, name);
         });
@@ -205,12 +205,12 @@ void CMuRoute::ExportSelected()
         const RouteRecord* route = g_routeRecords.Find(*ids.begin());
         if (route == nullptr) return;
         const std::optional<std::string> path =
-            ChooseSaveFile(g_chartView, kGpxFilter, ".gpx", RouteExportFileName(route->name), false);
+            ChooseSaveFile(ChartWindowWidget(), kGpxFilter, ".gpx", RouteExportFileName(route->name), false);
         if (!path) return;
         TellOverChart(ExportRoutesToGpx(FromUtf8(*path), *route) ? "导出完成！" : "导出失败！");
         return;
     }
-    const std::optional<std::string> folder = ChooseFolder(g_chartView, "请选择输出的文件目录：");
+    const std::optional<std::string> folder = ChooseFolder(ChartWindowWidget(), "请选择输出的文件目录：");
     if (!folder) return;
     for (std::int32_t id : ids) {
         const RouteRecord* route = g_routeRecords.Find(id);

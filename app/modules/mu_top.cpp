@@ -1,11 +1,11 @@
 #include "app/modules/mu_top.h"
 
-#include "app/chart_window/chart_view.h"
 #include "app/dialogs/dlg_begin_edit.h"
 #include "app/dialogs/dlg_obj_editor.h"
 #include "app/dialogs/dlg_route_edit.h"
 #include "app/dialogs/dlg_scale_setting.h"
 #include "app/dialogs/dlg_settings.h"
+#include "app/layers/window_state.h"
 #include "app/modules/mu_ode.h"
 #include "app/panel/text_list.h"
 #include "cloud/unlisted_charts.h"
@@ -28,11 +28,11 @@ namespace {
 constexpr char16_t kBeginEdit[] = u"开始编辑";
 constexpr char16_t kEndEdit[] = u"结束编辑";
 
-QWidget* MessageParent() { return g_chartView; }
+QWidget* MessageParent() { return ChartWindowWidget(); }
 
 void InvalidateChart()
 {
-    if (g_chartView != nullptr) g_chartView->chart.Invalidate(false);
+    if (g_chartWindow != nullptr) g_chartWindow->chart.Invalidate(false);
 }
 
 }  // namespace
@@ -111,7 +111,7 @@ void CMuTop::SwitchTo(std::int32_t index)
     Deactivate();
     currentModule = index;
     // The chart window's gestures act by the module shown.
-    if (g_chartView != nullptr) g_chartView->activeModule = index;
+    if (g_chartWindow != nullptr) g_chartWindow->activeModule = index;
     if (CMuBase* module = ModuleAt(index)) module->Activate();
 }
 

@@ -14,8 +14,6 @@
 #include <iterator>
 #include <memory>
 
-#include "app/chart_window/measured_length.h"
-#include "app/chart_window/online_base_map.h"
 #include "app/chart_window/scale_and_pos.h"
 #include "app/dialogs/dlg_identify.h"
 #include "app/dialogs/dlg_import_dwg.h"
@@ -26,6 +24,8 @@
 #include "app/layers/hidden_obj_lyr.h"
 #include "app/layers/location_lyr.h"
 #include "app/layers/measure_lyr.h"
+#include "app/layers/measured_length.h"
+#include "app/layers/online_base_map.h"
 #include "app/layers/zone_layer.h"
 #include "app/panel/tool_list.h"
 #include "cloud/workspace_session.h"

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/chart_window/display_config.h"
+#include "app/dialogs/display_config.h"
 #include "core/async_task.h"
 #include "core/task_manager.h"
 #include "portrayal/view/chart_projection.h"

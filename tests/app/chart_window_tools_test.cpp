@@ -1,5 +1,5 @@
 // The chart window's pointer tools: grabbing a vertex of the edited geometry, and measuring clicks.
-#include "app/chart_window/measured_length.h"
+#include "app/layers/measured_length.h"
 #include "core/geodesy.h"
 #include "core/mercator_projection.h"
 #include "tests/app/main_window_fixture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/chart_window/display_config.h"
+#include "app/dialogs/display_config.h"
 #include "core/mercator_projection.h"
 #include "core/view_transform.h"
 #include "store/sqlite_base.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/chart_window/display_config.h"
+#include "app/dialogs/display_config.h"
 #include "app/modules/mu_base.h"
 #include "app/panel/text_list.h"
 #include "cloud/file_list_record.h"

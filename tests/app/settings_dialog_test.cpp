@@ -17,16 +17,16 @@
 #include <functional>
 #include <iterator>
 
-#include "app/chart_window/display_config.h"
+#include "app/dialogs/display_config.h"
 #include "app/dialogs/dlg_settings.h"
 #include "app/modules/mu_base.h"
 #include "app/panel/text_list.h"
 #include "platform/widgets/file_choosers.h"
+#include "presentation/display_settings.h"
 #include "tests/app/changed_pixels.h"
 #include "tests/app/message_recorder.h"
-#include "presentation/display_settings.h"
-#include "ui/toolkit/pixel_size.h"
 #include "tests/app/noaa_harbour.h"
+#include "ui/toolkit/pixel_size.h"
 
 namespace Tavrik::test {
 namespace {

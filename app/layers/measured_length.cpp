@@ -1,5 +1,5 @@
 // Measured lengths.
-#include "app/chart_window/measured_length.h"
+#include "app/layers/measured_length.h"
 
 #include <cstdio>
 

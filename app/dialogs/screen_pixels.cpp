@@ -1,5 +1,5 @@
 // The screen's size in the chart window's pixels; see screen_pixels.h.
-#include "app/chart_window/screen_pixels.h"
+#include "app/dialogs/screen_pixels.h"
 
 #include <QGuiApplication>
 #include <QScreen>

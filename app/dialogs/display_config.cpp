@@ -1,5 +1,5 @@
 // Reading and writing the chart window's settings.
-#include "app/chart_window/display_config.h"
+#include "app/dialogs/display_config.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // Switching the online base map of the chart window.
-#include "app/chart_window/online_base_map.h"
+#include "app/layers/online_base_map.h"
 
-#include "app/chart_window/chart_view.h"
+#include "app/layers/window_state.h"
 #include "net/online_map_sources.h"
 #include "net/web_map.h"
 #include "portrayal/view/chart.h"
@@ -17,10 +17,10 @@ void ShowBaseMap(int choice, const WebMapDef& definition, const char* otherName)
 {
     g_onlineMapChoice = choice;
     RemoveWebMapByName(otherName);
-    if (g_chartView == nullptr) {
+    if (g_chartWindow == nullptr) {
         return;
     }
-    Chart& chart = g_chartView->chart;
+    Chart& chart = g_chartWindow->chart;
     if (!chart.webMap.load()) {
         chart.webMap = true;
         chart.webMapSwitched = true;
@@ -40,10 +40,10 @@ void BuildGoogleSatelliteMap() { ShowBaseMap(kOnlineMapSatellite, SatelliteMapDe
 void ClearWebMap()
 {
     g_onlineMapChoice = kOnlineMapOff;
-    if (g_chartView == nullptr) {
+    if (g_chartWindow == nullptr) {
         return;
     }
-    Chart& chart = g_chartView->chart;
+    Chart& chart = g_chartWindow->chart;
     chart.webMap = false;
     chart.webMapSwitched = true;
     chart.Invalidate(true);
