@@ -14,6 +14,16 @@ CompositeStyleList g_pointStyles(1);
 CompositeStyleList g_lineStyles(2);
 CompositeStyleList g_areaStyles(3);
 
+CompositeStyleList* StylesOfKind(std::uint8_t kind) noexcept
+{
+    switch (kind) {
+    case 1: return &g_pointStyles;
+    case 2: return &g_lineStyles;
+    case 3: return &g_areaStyles;
+    default: return nullptr;
+    }
+}
+
 namespace {
 
 bool IsStyleKind(std::uint8_t kind) noexcept { return kind >= 1 && kind <= 3; }

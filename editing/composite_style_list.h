@@ -70,3 +70,6 @@ private:
 extern CompositeStyleList g_pointStyles;
 extern CompositeStyleList g_lineStyles;
 extern CompositeStyleList g_areaStyles;
+
+// The list of a kind (1 point, 2 line, 3 area); null for another kind.
+CompositeStyleList* StylesOfKind(std::uint8_t kind) noexcept;

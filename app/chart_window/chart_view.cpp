@@ -83,7 +83,7 @@ CChartView::CChartView(QWidget* parent) : QWidget(parent)
     chart.transform.height = 0;
     // The layer lists are filled before the view is attached, in the order they are drawn; they
     // stay as they are while it is.
-    chart.paintOverlays.Add(std::make_shared<CSelCellsLyr>(host));
+    chart.paintOverlays.Add(std::make_shared<CSelCellsLyr>([this] { return CheckedCharts(host); }));
     chart.paintOverlays.Add(MakeCorrectionSelectionLayer());
     chart.paintOverlays.Add(MakeRouteSelectionLayer());
     chart.paintOverlays.Add(MakeNoticeSelectionLayer());

@@ -61,16 +61,6 @@ void FillRow(Canvas& canvas, const RectF& row, bool selected, bool hovered)
 
 }  // namespace
 
-CompositeStyleList* StylesOfKind(std::uint8_t kind) noexcept
-{
-    switch (kind) {
-    case 1: return &g_pointStyles;
-    case 2: return &g_lineStyles;
-    case 3: return &g_areaStyles;
-    default: return nullptr;
-    }
-}
-
 CSymbolModel::CSymbolModel(CSymbolList& list, std::uint8_t kind)
     : kind(kind), list_(list), packs_([this](uiPack& pack, const RowPackPool::RowOfPack& row) { BuildRow(pack, row); })
 {

@@ -16,9 +16,6 @@
 
 namespace Tavrik {
 
-// The composite styles of a kind (1 point, 2 line, 3 area); null for another kind.
-CompositeStyleList* StylesOfKind(std::uint8_t kind) noexcept;
-
 class CSymbolList;
 
 class CSymbolModel : public uiListModel {

@@ -6,7 +6,7 @@
 #include "app/layers/marker_image.h"
 #include "app/layers/notice_geometry.h"
 #include "app/layers/overlay_frame.h"
-#include "app/panel/announce_list.h"
+#include "app/layers/window_state.h"
 #include "overlays/announce_store.h"
 #include "portrayal/symbols/symbol_renderer.h"
 #include "portrayal/view/pixel_size.h"

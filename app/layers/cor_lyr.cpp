@@ -3,11 +3,10 @@
 #include <cmath>
 #include <memory>
 
-#include "app/dialogs/style_lists.h"
 #include "app/layers/composite_style_drawing.h"
 #include "app/layers/overlay_frame.h"
-#include "app/panel/correction_list.h"
-#include "app/panel/panel_style.h"
+#include "app/layers/window_state.h"
+#include "core/code_page.h"
 #include "core/view_transform.h"
 #include "editing/composite_style_list.h"
 #include "editing/object_scale_edit.h"
@@ -30,7 +29,7 @@ void DrawLabel(const IntPoint& at, const PointLabelStyle& label)
     text.halo = true;
     text.textColor = g_symbolRenderer->TokenColor("CHBLK");
     text.haloColor = g_symbolRenderer->TokenColor("DEPMD");
-    const std::u16string utf16 = Utf16(label.text);
+    const std::u16string utf16 = FromUtf8(label.text);
     text.DrawText(static_cast<float>(at.x), static_cast<float>(at.y), utf16, label.hAlign, label.vAlign,
                   label.xOffset, label.yOffset);
 }

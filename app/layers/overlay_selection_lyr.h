@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/panel/overlay_selection.h"
+#include "app/layers/window_state.h"
 #include "core/int_geometry.h"
 #include "portrayal/view/tracking_layer.h"
 

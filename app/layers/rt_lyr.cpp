@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/layers/overlay_frame.h"
-#include "app/panel/route_list.h"
+#include "app/layers/window_state.h"
 #include "overlays/route_store.h"
 #include "portrayal/symbols/symbol_renderer.h"
 #include "portrayal/labels/text_style.h"

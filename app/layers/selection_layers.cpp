@@ -4,16 +4,12 @@
 
 #include "app/layers/layer_colours.h"
 #include "app/layers/window_state.h"
-#include "app/modules/mu_base.h"
-#include "app/panel/cell_list.h"
-#include "app/panel/overlay_snapshots.h"
 #include "core/view_transform.h"
 #include "overlays/announce_store.h"
 #include "overlays/correction_store.h"
 #include "overlays/route_store.h"
 #include "store/chart_library.h"
 #include "ui/canvas/canvas.h"
-#include "ui/toolkit/ui_host.h"
 
 namespace Tavrik {
 
@@ -38,14 +34,14 @@ RecordWalk WalkOf(const OverlayList<Record>& list, BoxOf boxOf)
 void CSelCellsLyr::Draw(Canvas& canvas, Chart&, const ViewTransform& transform)
 {
     if (!ModuleShown(kChartModule)) return;
-    auto* list = dynamic_cast<CCellList*>(host_.FindView(kCellListId));
-    if (list == nullptr) return;
+    const ChartSelection* checked = checked_();
+    if (checked == nullptr) return;
     Rgba black;
     if (!ResolveSchemeColour("CHBLK", black)) return;
     ChartLibrary& library = GetChartLibrary();
     canvas.SetStrokeWidth(1);
     canvas.SetStrokeColor(black.r, black.g, black.b, black.a);
-    for (const std::string& name : list->Model().selection.Names()) {
+    for (const std::string& name : checked->Names()) {
         const CellEntry* entry = library.FindEntry(name);
         if (entry == nullptr) continue;
         const ScreenRect frame =

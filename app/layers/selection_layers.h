@@ -4,22 +4,25 @@
 // without being told. The chart window makes all four when it is built.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/layers/overlay_selection_lyr.h"
+#include "cloud/chart_selection.h"
 #include "portrayal/view/tracking_layer.h"
 
 namespace Tavrik {
 
-class uiHost;
-
 class CSelCellsLyr : public TrackingLayer {
 public:
-    explicit CSelCellsLyr(uiHost& panelHost) noexcept : host_(panelHost) {}
+    // Asked at every draw: the checks of the chart list, or null while the list is not shown.
+    using CheckedCharts = std::function<const ChartSelection*()>;
+    explicit CSelCellsLyr(CheckedCharts checked) : checked_(std::move(checked)) {}
     void Draw(Canvas& canvas, Chart& chart, const ViewTransform& transform) override;
 
 private:
-    uiHost& host_;
+    CheckedCharts checked_;
 };
 
 // The three overlay frames, over the records and the list selection of corrections, routes and

@@ -1,4 +1,5 @@
-// The chart window as its lower folders see it; see window_state.h.
+// The chart window as its lower folders see it, and the overlay lists' selections; see
+// window_state.h.
 #include "app/layers/window_state.h"
 
 #include "core/angles.h"
@@ -25,6 +26,24 @@ void ChartWindow::CursorPosition(double& longitude, double& latitude) const
     // Beyond the map's east or west edge the pointer is off the world, and the plain inverse
     // gave meridians such as 244 E; the meridian it names is the same one, brought into range.
     longitude = NormalizeLongitude(longitude);
+}
+
+FrameSnapshot<PublishedSelection>& CorrectionSelectionSnapshot()
+{
+    static FrameSnapshot<PublishedSelection> snapshot;
+    return snapshot;
+}
+
+FrameSnapshot<PublishedSelection>& RouteSelectionSnapshot()
+{
+    static FrameSnapshot<PublishedSelection> snapshot;
+    return snapshot;
+}
+
+FrameSnapshot<PublishedSelection>& NoticeSelectionSnapshot()
+{
+    static FrameSnapshot<PublishedSelection> snapshot;
+    return snapshot;
 }
 
 }  // namespace Tavrik

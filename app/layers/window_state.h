@@ -1,13 +1,18 @@
 // What the window's lower folders (the layers, the dialogs and the modules) read of the chart
 // window and ask of it. The chart window lies above them all: it implements ChartWindow and sets
 // g_chartWindow, so they reach it through this header and never include it.
+//
+// It also holds what the window's two leaves, the side panel's lists and the chart's layers,
+// share without including one another: the selections of the three overlay lists.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "editing/geometry_edit_state.h"
+#include "portrayal/frames/frame_snapshot.h"
 #include "portrayal/view/chart.h"
 
 class QDialog;
@@ -80,5 +85,19 @@ extern ChartWindow* g_chartWindow;
 
 // The chart window as the parent of a dialog or message; null while there is none.
 QWidget* ChartWindowWidget() noexcept;
+
+// What a layer draws of an overlay list (corrections, routes, notices): whether the list is in
+// the panel, whether its module is the active one, and the selected ids. Each list publishes its
+// selection at every change and the overlay's layers take it once per frame, so a frame never
+// reads the set the UI thread is changing.
+struct PublishedSelection {
+    bool listShown = false;
+    bool moduleActive = false;
+    std::set<std::int32_t> ids;
+};
+
+FrameSnapshot<PublishedSelection>& CorrectionSelectionSnapshot();
+FrameSnapshot<PublishedSelection>& RouteSelectionSnapshot();
+FrameSnapshot<PublishedSelection>& NoticeSelectionSnapshot();
 
 }  // namespace Tavrik

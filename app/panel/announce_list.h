@@ -3,8 +3,8 @@
 // notices module acts on.
 #pragma once
 
+#include "app/layers/window_state.h"
 #include "app/panel/overlay_list.h"
-#include "app/panel/overlay_snapshots.h"
 #include "overlays/announce_store.h"
 
 namespace Tavrik {

@@ -1,6 +1,8 @@
 #include "app/panel/cell_list.h"
 
+#include "app/panel/panel_view_ids.h"
 #include "ui/canvas/canvas.h"
+#include "ui/toolkit/ui_host.h"
 
 namespace Tavrik {
 
@@ -123,6 +125,12 @@ CCellList::~CCellList()
 {
     ReleaseRows();
     model = nullptr;
+}
+
+const ChartSelection* CheckedCharts(uiHost& panelHost)
+{
+    auto* list = dynamic_cast<CCellList*>(panelHost.FindView(kCellListId));
+    return list != nullptr ? &list->Model().selection : nullptr;
 }
 
 }  // namespace Tavrik

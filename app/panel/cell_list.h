@@ -23,6 +23,7 @@ namespace Tavrik {
 
 class ChartLibrary;
 class CCellList;
+class uiHost;
 
 class CCellModel : public RowPoolModel {
 public:
@@ -68,6 +69,9 @@ public:
 private:
     CCellModel model_;
 };
+
+// The checks of the chart list in the panel of `panelHost`; null while the list is not there.
+const ChartSelection* CheckedCharts(uiHost& panelHost);
 
 // The longest prefix of `text` that fits `width` followed by "...", or the whole text when it
 // fits; `measure` gives a text's width.

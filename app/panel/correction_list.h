@@ -3,8 +3,8 @@
 // correction layer draws at every scale.
 #pragma once
 
+#include "app/layers/window_state.h"
 #include "app/panel/overlay_list.h"
-#include "app/panel/overlay_snapshots.h"
 #include "overlays/correction_store.h"
 
 namespace Tavrik {

@@ -11,18 +11,10 @@
 #include <set>
 #include <utility>
 
+#include "app/layers/window_state.h"
 #include "overlays/overlay_store.h"
-#include "portrayal/frames/frame_snapshot.h"
 
 namespace Tavrik {
-
-// What a layer draws of its list: whether the list is in the panel, whether its module is the
-// active one, and the selected ids.
-struct PublishedSelection {
-    bool listShown = false;
-    bool moduleActive = false;
-    std::set<std::int32_t> ids;
-};
 
 class OverlaySelection {
 public:

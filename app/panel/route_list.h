@@ -2,8 +2,8 @@
 // name and time of change, and the selection the routes module acts on.
 #pragma once
 
+#include "app/layers/window_state.h"
 #include "app/panel/overlay_list.h"
-#include "app/panel/overlay_snapshots.h"
 #include "overlays/route_store.h"
 
 namespace Tavrik {

@@ -161,7 +161,7 @@ TEST_F(CheckedChartFrames, EachCheckedChartsExtentIsFramed)
     Open({{"INNER", kCellKindOec, 20000, {-60, -60, -20, -20}},
           {"OUTER", kCellKindOec, 50000, {10, 10, 80, 80}},
           {"AUX", kCellKindOde, 1000, {-80, 30, -40, 70}}});
-    CSelCellsLyr layer(host);
+    CSelCellsLyr layer([this] { return CheckedCharts(host); });
     Cells().Model().selection.Add("INNER");
     Cells().Model().selection.Add("AUX");
     Cells().Model().selection.Add("GONE");  // not in the catalogue: skipped
