@@ -141,27 +141,46 @@ void ToOEC::Clear() {
 
 bool ToOEC::BuildFeatures(const S57Reader& reader, uint8_t productSpec, HttpCli& client,
                           const std::string& workspaceName, const std::string& userName, uint64_t passwordHash) {
-  if (!BuildGeometryAndFeatures(reader)) return false;
-  const std::vector<uint8_t> payload = RulePayload(productSpec);
+  if (!BuildTopology(reader)) return false;
+  // Which records build a feature, and so the payload, depends on coordinates only where area
+  // edges chain into rings by their end points. When the conversion keeps apart every two nodes
+  // that the file keeps apart, the features built before it are those built after it, and the
+  // request leaves before the conversion; the features' bounds follow once the edges are converted.
+  const bool featuresFirst = topology.NodesStayApart(projection, reader.dspm.COMF);
   std::vector<uint8_t> records;
   int32_t result = kRulesExchangeFailed;
   std::exception_ptr failure;
-  // The request (compressing the payload, then waiting for the service) runs beside the class
-  // sets and the containment tests, which need no rules. The thread touches only the client and
-  // these locals.
-  std::thread request([&] {
-    try {
-      result = ChartRuleRequest::RequestRules(client, workspaceName, userName, passwordHash, payload.data(),
-                                              payload.size(), &records);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
+  // The request (making the payload and compressing it, then waiting for the service) runs beside
+  // the conversion, the class sets and the containment tests, which need no rules. The thread
+  // reads only the features' classes and attributes, and touches the client and these locals.
+  std::thread request;
+  const auto startRequest = [&] {
+    request = std::thread([&] {
+      try {
+        const std::vector<uint8_t> payload = RulePayload(productSpec);
+        result = ChartRuleRequest::RequestRules(client, workspaceName, userName, passwordHash, payload.data(),
+                                                payload.size(), &records);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+  };
   try {
+    if (featuresFirst) {
+      BuildFeatureList(reader);
+      startRequest();
+    }
+    topology.Convert(projection, reader.dspm.COMF);
+    if (featuresFirst) {
+      BoundLinesAndAreas();
+    } else {
+      BuildFeatureList(reader);
+      startRequest();
+    }
     IndexSpecialClasses();
     WorkOutDepthContextsAhead();
   } catch (...) {
-    request.join();
+    if (request.joinable()) request.join();
     Clear();
     throw;
   }
@@ -178,12 +197,14 @@ bool ToOEC::BuildFeatures(const S57Reader& reader, uint8_t productSpec, HttpCli&
 }
 
 bool ToOEC::BuildGeometry(const S57Reader& reader) {
-  if (!BuildGeometryAndFeatures(reader)) return false;
+  if (!BuildTopology(reader)) return false;
+  topology.Convert(projection, reader.dspm.COMF);
+  BuildFeatureList(reader);
   IndexSpecialClasses();
   return true;
 }
 
-bool ToOEC::BuildGeometryAndFeatures(const S57Reader& reader) {
+bool ToOEC::BuildTopology(const S57Reader& reader) {
   Clear();
   topology.Build(reader);
   // A cell without a coordinate factor has no meaningful coordinates: nothing can be placed.
@@ -194,12 +215,12 @@ bool ToOEC::BuildGeometryAndFeatures(const S57Reader& reader) {
   comf = static_cast<uint32_t>(reader.dspm.COMF);
   ComputeCellExtent();
   FillHeader(reader);
-  if (!topology.Convert(projection, reader.dspm.COMF)) {
-    Clear();
-    return false;
-  }
-  BuildFeatureList(reader);
   return true;
+}
+
+void ToOEC::BoundLinesAndAreas() {
+  for (const auto& line : lineFeatures) line->bounds = VectorTopology::BoundsOf(line->edges);
+  for (const auto& area : areaFeatures) area->bounds = VectorTopology::BoundsOf(area->edges);
 }
 
 void ToOEC::ComputeCellExtent() {

@@ -160,8 +160,11 @@ class ToOEC {
   int32_t layerCount = 0;
 
  private:
-  // BuildGeometry but for the class sets, which the rule request does not wait for.
-  bool BuildGeometryAndFeatures(const S57Reader& reader);
+  // The shared geometry as the file has it, the cell extent and the header; false, emptied,
+  // without a coordinate factor. After it the topology's conversion cannot fail.
+  bool BuildTopology(const S57Reader& reader);
+  // Sets the bounds of the line and area features from their edges as converted.
+  void BoundLinesAndAreas();
   struct BuiltFeatures;
   void BuildFeatureRun(const S57Reader& reader, size_t begin, size_t end, BuiltFeatures& built) const;
   void BuildFeatureList(const S57Reader& reader);

@@ -48,7 +48,25 @@ struct ConversionItem {
   }
 };
 
-IntRect UnionOf(const std::vector<const EdgeGeom*>& edges) {
+// A file position divided by the coordinate factor, projected and stored as fixed hundredths of
+// a metre: the one conversion of every coordinate.
+void ConvertPoint(const MercatorProjection& projection, double factor, int32_t& x, int32_t& y) {
+  double mx = 0, my = 0;
+  projection.Forward(x / factor, y / factor, mx, my);
+  x = WorldToFixed(mx);
+  y = WorldToFixed(my);
+}
+
+// Sorts the points and drops repeats.
+void SortDistinct(std::vector<IntPoint>& points) {
+  std::sort(points.begin(), points.end(),
+            [](const IntPoint& a, const IntPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+}
+
+}  // namespace
+
+IntRect VectorTopology::BoundsOf(const std::vector<const EdgeGeom*>& edges) noexcept {
   IntRect bounds = edges.front()->bounds;
   for (const EdgeGeom* edge : edges) {
     bounds.minX = std::min(bounds.minX, edge->bounds.minX);
@@ -58,8 +76,6 @@ IntRect UnionOf(const std::vector<const EdgeGeom*>& edges) {
   }
   return bounds;
 }
-
-}  // namespace
 
 uint8_t VectorTopology::ReadQuapos(const std::vector<S57Attribute>& attributes) {
   for (const S57Attribute& attribute : attributes) {
@@ -135,12 +151,7 @@ void VectorTopology::BuildEdge(const S57VectorRecord& record) {
 bool VectorTopology::Convert(const MercatorProjection& projection, int32_t coordinateFactor) {
   if (coordinateFactor <= 0) return false;
   const double factor = coordinateFactor;
-  auto convert = [&](int32_t& x, int32_t& y) {
-    double mx = 0, my = 0;
-    projection.Forward(x / factor, y / factor, mx, my);
-    x = WorldToFixed(mx);
-    y = WorldToFixed(my);
-  };
+  auto convert = [&](int32_t& x, int32_t& y) { ConvertPoint(projection, factor, x, y); };
   // Every point is converted on its own, so the objects are shared out among threads in runs of
   // about equal point counts; the results are the same bytes as one thread's.
   std::vector<ConversionItem> items;
@@ -169,6 +180,19 @@ bool VectorTopology::Convert(const MercatorProjection& projection, int32_t coord
     }
   });
   return true;
+}
+
+bool VectorTopology::NodesStayApart(const MercatorProjection& projection, int32_t coordinateFactor) const {
+  if (coordinateFactor <= 0) return false;
+  std::vector<IntPoint> nodes;
+  nodes.reserve(connectedPoints.size());
+  for (const auto& [rcid, point] : connectedPoints) nodes.push_back({point->x, point->y});
+  SortDistinct(nodes);
+  const size_t apart = nodes.size();
+  const double factor = coordinateFactor;
+  for (IntPoint& node : nodes) ConvertPoint(projection, factor, node.x, node.y);
+  SortDistinct(nodes);
+  return nodes.size() == apart;
 }
 
 std::unique_ptr<S57FeatureP> VectorTopology::BuildPointFeature(const S57FeatureRecord& record) const {
@@ -213,7 +237,7 @@ std::unique_ptr<S57FeatureL> VectorTopology::BuildLineFeature(const S57FeatureRe
   auto feature = std::make_unique<S57FeatureL>();
   std::vector<uint8_t> usag;
   if (!ResolveEdges(record, feature->edges, feature->ornt, usag, feature->mask)) return nullptr;
-  feature->bounds = UnionOf(feature->edges);
+  feature->bounds = BoundsOf(feature->edges);
   return feature;
 }
 
@@ -239,7 +263,7 @@ std::unique_ptr<S57FeatureA> VectorTopology::BuildAreaFeature(const S57FeatureRe
     }
     feature->ringEdgeCounts.push_back(ringEdges);
   }
-  feature->bounds = UnionOf(feature->edges);
+  feature->bounds = BoundsOf(feature->edges);
   return feature;
 }
 

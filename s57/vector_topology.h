@@ -31,6 +31,10 @@ class VectorTopology {
   // projected and stored as fixed hundredths of a metre; then recomputes the edge bounds. False,
   // converting nothing, for a factor of 0 or below.
   bool Convert(const MercatorProjection& projection, int32_t coordinateFactor);
+  // True when Convert would keep every two connected nodes at different positions apart. Edges
+  // chain into rings by their end points, which are connected nodes, so area features are then
+  // built alike before and after the conversion. False for a factor of 0 or below.
+  bool NodesStayApart(const MercatorProjection& projection, int32_t coordinateFactor) const;
 
   // The feature of a record with its geometry, or null when its spatial pointers do not resolve.
   // Attributes are not copied here.
@@ -38,6 +42,9 @@ class VectorTopology {
   std::unique_ptr<S57FeatureS> BuildSoundingFeature(const S57FeatureRecord& record) const;
   std::unique_ptr<S57FeatureL> BuildLineFeature(const S57FeatureRecord& record) const;
   std::unique_ptr<S57FeatureA> BuildAreaFeature(const S57FeatureRecord& record) const;
+
+  // The box around every edge of a feature's non-empty list, as converted at the time.
+  static IntRect BoundsOf(const std::vector<const EdgeGeom*>& edges) noexcept;
 
   // QUAPOS of a vector record: the first attribute 402 when it is a plain signed integer, else 0.
   static uint8_t ReadQuapos(const std::vector<S57Attribute>& attributes);

@@ -22,6 +22,7 @@
 #include "store/oec_file.h"
 #include "tests/net/standin_process.h"
 #include "tests/s57/gdal_reference.h"
+#include "tests/s57/s57_cell_builder.h"
 #include "tests/s57/s57_test_data.h"
 #include "tests/s57/to_oec_support.h"
 
@@ -250,6 +251,27 @@ class CellConversion : public testing::TestWithParam<SharedCell> {
     return converter.BuildFeatures(reader, kEncProduct, client_, "workspace", "tester", 0x5EEDull);
   }
 
+  // The conversion step by step, each step after the one before: the geometry and every feature
+  // converted first, then the request, then the rules applied.
+  void ConvertStepByStep(const S57Reader& reader, ToOEC& converter) {
+    ASSERT_TRUE(converter.BuildGeometry(reader));
+    const std::vector<uint8_t> payload = converter.RulePayload(kEncProduct);
+    std::vector<uint8_t> records;
+    ASSERT_EQ(ChartRuleRequest::RequestRules(client_, "workspace", "tester", 0x5EEDull, payload.data(),
+                                             payload.size(), &records),
+              kRulesSucceeded);
+    ASSERT_TRUE(converter.depthContextsAhead.empty());
+    ASSERT_TRUE(converter.ApplyRules(kEncProduct, records));
+  }
+
+  // True when both converters write the same bytes.
+  bool WriteTheSameCell(const ToOEC& one, const ToOEC& other) {
+    const auto oneFile = folder_.Path() / "one.oec";
+    const auto otherFile = folder_.Path() / "other.oec";
+    return one.WriteOEC(oneFile.string()) && other.WriteOEC(otherFile.string()) &&
+           FileBytes(oneFile) == FileBytes(otherFile);
+  }
+
   ConverterGlobals globals_;
   TempFolder folder_;
   RawHttp client_;
@@ -405,20 +427,39 @@ TEST_F(CellConversion, DepthContextsWorkedOutAheadWriteTheSameCell) {
   EXPECT_GT(obstructionRecords, 0);
 
   ToOEC after(false);
-  ASSERT_TRUE(after.BuildGeometry(reader));
-  const std::vector<uint8_t> payload = after.RulePayload(kEncProduct);
-  std::vector<uint8_t> records;
-  ASSERT_EQ(ChartRuleRequest::RequestRules(client_, "workspace", "tester", 0x5EEDull, payload.data(), payload.size(),
-                                           &records),
-            kRulesSucceeded);
-  ASSERT_TRUE(after.depthContextsAhead.empty());
-  ASSERT_TRUE(after.ApplyRules(kEncProduct, records));
+  ConvertStepByStep(reader, after);
+  EXPECT_TRUE(WriteTheSameCell(ahead, after));
+}
 
-  const auto aheadFile = folder_.Path() / "ahead.oec";
-  const auto afterFile = folder_.Path() / "after.oec";
-  ASSERT_TRUE(ahead.WriteOEC(aheadFile.string()));
-  ASSERT_TRUE(after.WriteOEC(afterFile.string()));
-  EXPECT_TRUE(FileBytes(aheadFile) == FileBytes(afterFile));
+// With a coordinate factor of 1e9 two nodes 0.1 mm apart meet once converted to hundredths of a
+// metre. An area of two two-point edges that chain only there is an area after the conversion
+// and none before it: the conversion, whose request leaves before the coordinates are converted
+// where it can, sends and writes it all the same.
+TEST_F(CellConversion, AnAreaWhoseEdgesMeetOnlyOnceConvertedIsKept) {
+  constexpr int32_t kFineComf = 1000000000;
+  constexpr uint8_t kConnected = 120, kEdge = 130, kInsert = 1;
+  constexpr uint16_t kDepthArea = 42;
+  S57CellBuilder cell;
+  cell.AddDsid(1, "FINECELL.000", "1", "0");
+  cell.AddDspm(kFineComf, 10);
+  const std::vector<std::pair<int32_t, int32_t>> nodes = {{0, 0}, {1000000, 0}, {1000001, 0}, {0, 1000000}};
+  for (uint32_t n = 0; n < nodes.size(); ++n)
+    cell.AddVector(kConnected, 1 + n, 1, kInsert, {nodes[n].first, nodes[n].second});
+  const auto end = [](uint32_t node, uint8_t topi) { return TestPointer{kConnected, node, 255, 255, topi, 255}; };
+  cell.AddVector(kEdge, 11, 1, kInsert, {}, false, {end(1, 1), end(2, 2)});
+  cell.AddVector(kEdge, 12, 1, kInsert, {}, false, {end(3, 1), end(4, 2)});
+  cell.AddFeature(100, 3, kDepthArea, 1, kInsert, {}, {TestPointer{kEdge, 11, 1, 1}, TestPointer{kEdge, 12, 1, 1}});
+  const auto path = folder_.Path() / "FINECELL.000";
+  cell.WriteTo(path);
+  S57Reader reader(&g_dictionary, kImportCodePage);
+  ASSERT_TRUE(reader.ReadCell(path.string(), false));
+
+  ToOEC converted(false);
+  ASSERT_TRUE(converted.BuildFeatures(reader, kEncProduct, client_, "workspace", "tester", 0x5EEDull));
+  ASSERT_EQ(converted.areaFeatures.size(), 1u);
+  ToOEC stepByStep(false);
+  ConvertStepByStep(reader, stepByStep);
+  EXPECT_TRUE(WriteTheSameCell(converted, stepByStep));
 }
 
 // A service that cannot be reached ends the conversion with false and an empty converter, the

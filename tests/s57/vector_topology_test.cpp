@@ -139,6 +139,22 @@ TEST_F(TopologyTest, ConvertsOnceAndSharesNodes) {
   EXPECT_EQ(edge.bounds, Tavrik::BoundingRect(edge.points));
 }
 
+// Nodes at different positions in the file may meet once converted when the coordinate factor is
+// finer than the converted hundredths of a metre; nodes at one position in the file are no such
+// meeting.
+TEST_F(TopologyTest, NodesStayApartUnlessConversionJoinsThem) {
+  Node(1, 0, 0);
+  Node(2, 1000000, 0);
+  Node(3, 1000000, 0);  // where node 2 is
+  Node(4, 1000001, 0);  // 1e-7 degree from node 2, or 0.1 mm with a factor of 1e9
+  topology.Build(reader);
+  const auto& projection = MercatorProjection::DefaultInstance();
+  EXPECT_TRUE(topology.NodesStayApart(projection, 10000000));
+  EXPECT_FALSE(topology.NodesStayApart(projection, 1000000000));
+  EXPECT_FALSE(topology.NodesStayApart(projection, 0));
+  EXPECT_EQ(topology.connectedPoints.at(4)->x, 1000001) << "the test converts nothing";
+}
+
 TEST_F(TopologyTest, FeaturesNeedPointersThatResolve) {
   Squares();
   Add(reader.isolatedNodes, 110, 50, {1, 2});
