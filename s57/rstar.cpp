@@ -101,7 +101,8 @@ RStar::RStar(int32_t dimensions, int32_t minFill, int32_t capacity)
       capacity_(capacity),
       distributions_(capacity - 2 * minFill + 2),
       root_(std::make_unique<Node>(kBottom, dimensions, capacity)) {
-  assert(minFill >= 1 && distributions_ >= 1);
+  assert(dimensions >= 1 && static_cast<size_t>(dimensions) <= kMaxDimensions && minFill >= 1 &&
+         distributions_ >= 1);
   const size_t slots = static_cast<size_t>(capacity) + 1;
   scored_.resize(slots);
   unions_.assign(slots, Box(static_cast<size_t>(dimensions)));

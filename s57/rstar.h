@@ -8,7 +8,11 @@
 // subclasses of Node that name a feature without owning it.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <utility>
@@ -32,7 +36,38 @@ class RStar {
     int32_t max = 0;
     friend bool operator==(const Interval&, const Interval&) = default;
   };
-  using Box = std::vector<Interval>;
+
+  // The most dimensions a tree may have: the cell's trees have two, and a box held in place
+  // keeps a node and its box one allocation, which the subtree choice reads child after child.
+  static constexpr size_t kMaxDimensions = 4;
+
+  // An interval per dimension, held in place.
+  class Box {
+   public:
+    Box() noexcept = default;
+    // `dimensions` intervals of [0, 0]; more than kMaxDimensions is a caller's fault and is cut.
+    explicit Box(size_t dimensions) noexcept : size_(std::min(dimensions, kMaxDimensions)) {}
+    Box(std::initializer_list<Interval> intervals) noexcept : size_(std::min(intervals.size(), kMaxDimensions)) {
+      std::copy_n(intervals.begin(), size_, intervals_.begin());
+    }
+
+    size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    void resize(size_t dimensions) noexcept { size_ = std::min(dimensions, kMaxDimensions); }
+    Interval& operator[](size_t d) noexcept { return intervals_[d]; }
+    const Interval& operator[](size_t d) const noexcept { return intervals_[d]; }
+    Interval* begin() noexcept { return intervals_.data(); }
+    Interval* end() noexcept { return intervals_.data() + size_; }
+    const Interval* begin() const noexcept { return intervals_.data(); }
+    const Interval* end() const noexcept { return intervals_.data() + size_; }
+    friend bool operator==(const Box& a, const Box& b) noexcept {
+      return a.size_ == b.size_ && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+   private:
+    std::array<Interval, kMaxDimensions> intervals_{};
+    size_t size_ = 0;
+  };
 
   class Node {
    public:
@@ -62,7 +97,8 @@ class RStar {
   };
 
   // A tree of `dimensions` with minimum fill `minFill` and capacity `capacity`, whose root is an
-  // empty bottom node. Requires 1 <= minFill and 2 * minFill <= capacity + 1.
+  // empty bottom node. Requires 1 <= dimensions <= kMaxDimensions, 1 <= minFill and
+  // 2 * minFill <= capacity + 1.
   RStar(int32_t dimensions, int32_t minFill, int32_t capacity);
 
   // Inserts a leaf whose box has the tree's dimension count.

@@ -171,8 +171,8 @@ TEST(RStarTest, RandomInsertsKeepTheInvariantsAndWindowQueriesEqualBruteForce) {
       case 0: break;
       case 1:
         if (!boxes.empty()) {
-          px = boxes[static_cast<size_t>(i / 2)].at(0).min;
-          py = boxes[static_cast<size_t>(i / 2)].at(1).min;
+          px = boxes[static_cast<size_t>(i / 2)][0].min;
+          py = boxes[static_cast<size_t>(i / 2)][1].min;
         }
         break;
       default:
