@@ -578,9 +578,16 @@ void FrameDrawer::TakeTile(std::uint64_t tile, ImageCanvas& canvas, bool drawn) 
 void FrameDrawer::StoreTile(std::uint64_t tile, bool drawn, Image& image) {
     // Held, the tile is coded after the frame is on screen; the tile canvas gets other pixels,
     // which the next tile pass clears.
-    if (cache_ != nullptr) {
-        StoreRenderTile(*cache_, tileSet_.groupKey, tile, drawn, image, tileSize_, true);
+    if (cache_ == nullptr) {
+        return;
     }
+    // A process's first frame finds no decoded images to hold its tiles in, and would code every
+    // tile on this thread before the frame is done (some 2 ms a tile). Made now, once the tile
+    // canvases have taken their buffers, they take what the pixel reserve wrote for them.
+    if (drawn && cache_->IsConfigured() && !cache_->HasDecodedImages()) {
+        cache_->MakeDecodedImages();
+    }
+    StoreRenderTile(*cache_, tileSet_.groupKey, tile, drawn, image, tileSize_, true);
 }
 
 void FrameDrawer::RebuildBase() {

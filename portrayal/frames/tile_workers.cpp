@@ -63,6 +63,11 @@ void TileWorkers::Start(std::int32_t count, std::int32_t workers, std::int32_t t
         const auto index = static_cast<std::int32_t>(workers_.size());
         Worker& worker = workers_.emplace_back();
         worker.canvas = std::make_unique<ImageCanvas>();
+        // Sized here rather than on the worker, so that the canvases take the buffers the pixel
+        // reserve wrote for them before the frame's later images (the tile cache's) take the rest;
+        // a canvas that cannot be made now is tried again by its worker.
+        worker.canvas->Resize(static_cast<std::uint32_t>(std::max(tileSize, 0)),
+                              static_cast<std::uint32_t>(std::max(tileSize, 0)));
         worker.thread = std::thread([this, index] { Work(index); });
     }
     run_ = &run;

@@ -105,8 +105,8 @@ const CachedBitmap* SymbolRenderer::PatternSymbolImage(std::int32_t patternIndex
     for (const auto& stroke : pattern->Strokes()) {
         strokes.push_back(stroke.get());
     }
-    return RenderAndCache(*patternCache_, static_cast<std::uint16_t>(patternIndex), remembered, pattern->PivotX(),
-                          pattern->PivotY(), strokes, 0.0f, 1.0f);
+    return RenderAndCache(*patternCache_, SymbolBitmapKind::kPattern, static_cast<std::uint16_t>(patternIndex),
+                          remembered, pattern->PivotX(), pattern->PivotY(), strokes, 0.0f, 1.0f);
 }
 
 bool SymbolRenderer::SetPatternBrush(std::int32_t patternIndex, const IntRect& box) {

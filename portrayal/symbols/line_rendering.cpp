@@ -510,8 +510,8 @@ const CachedBitmap* SymbolRenderer::DrawLinestyleSymbol(const LinestyleLayout& l
         const float sin = rotation == 0 ? 0.0f : std::sin(radians);
         const float cos = rotation == 0 ? 1.0f : std::cos(radians);
         const auto& strokes = layout.symbolGroups[item]->strokes;
-        entry = RenderAndCache(*linestyleCache_, key, remembered, layout.style->PivotX(), layout.style->PivotY(),
-                               strokes, sin, cos);
+        entry = RenderAndCache(*linestyleCache_, SymbolBitmapKind::kLinestylePiece, key, remembered,
+                               layout.style->PivotX(), layout.style->PivotY(), strokes, sin, cos);
     }
     BlitSymbol(x, y, entry);
     return entry;

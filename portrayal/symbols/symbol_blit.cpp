@@ -46,6 +46,15 @@ BitmapBox ToBitmapBox(const PixelRect& rect) noexcept {
 
 bool IsEmpty(const PixelRect& rect) noexcept { return rect.right <= rect.left || rect.bottom <= rect.top; }
 
+// A bitmap of the pixels of `source`, for one thread to draw while others read the original.
+std::shared_ptr<const Image> CopyOf(const Image& source) {
+    auto copy = std::make_shared<Image>();
+    if (!copy->Create(source.Width(), source.Height()) || !copy->CopyPixelsFrom(source)) {
+        return nullptr;
+    }
+    return copy;
+}
+
 }  // namespace
 
 void SymbolRenderer::BeginDraw(Canvas* canvas) {
@@ -100,10 +109,22 @@ std::shared_ptr<const Image> SymbolRenderer::RenderInBox(std::int16_t pivotX, st
     return image;
 }
 
-const CachedBitmap* SymbolRenderer::RenderAndCache(BitmapCache& cache, std::uint64_t key,
+SymbolBitmapSettings SymbolRenderer::BitmapSettings() const noexcept {
+    return SymbolBitmapSettings{library_, palette_, symbolScale_, pixelSizeMm_};
+}
+
+const CachedBitmap* SymbolRenderer::RenderAndCache(BitmapCache& cache, SymbolBitmapKind kind, std::uint64_t key,
                                                    const std::optional<BitmapBox>& remembered, std::int16_t pivotX,
                                                    std::int16_t pivotY, std::span<const Stroke* const> strokes,
                                                    float sin, float cos) {
+    if (sharedBitmaps_ != nullptr) {
+        const CachedBitmap shared = sharedBitmaps_->Find(BitmapSettings(), kind, key);
+        if (shared.bitmap != nullptr) {
+            if (auto copy = CopyOf(*shared.bitmap)) {
+                return cache.Insert(key, shared.box, std::move(copy));
+            }
+        }
+    }
     PixelRect box;
     if (remembered) {
         box = PixelRect{remembered->left, remembered->top, remembered->right, remembered->bottom};
@@ -116,6 +137,9 @@ const CachedBitmap* SymbolRenderer::RenderAndCache(BitmapCache& cache, std::uint
     auto bitmap = RenderInBox(pivotX, pivotY, box, strokes, sin, cos);
     if (bitmap == nullptr) {
         return nullptr;
+    }
+    if (sharedBitmaps_ != nullptr) {
+        sharedBitmaps_->Leave(BitmapSettings(), kind, key, CachedBitmap{ToBitmapBox(box), CopyOf(*bitmap)});
     }
     return cache.Insert(key, ToBitmapBox(box), std::move(bitmap));
 }
@@ -134,7 +158,8 @@ const CachedBitmap* SymbolRenderer::DrawSymbol(std::int32_t index, std::int32_t 
         float cos = 1;
         RotationOf(rotation, sin, cos);
         const auto strokes = StrokePointers(symbol->Strokes());
-        entry = RenderAndCache(SymbolCache(), key, remembered, symbol->PivotX(), symbol->PivotY(), strokes, sin, cos);
+        entry = RenderAndCache(SymbolCache(), SymbolBitmapKind::kPointSymbol, key, remembered, symbol->PivotX(),
+                               symbol->PivotY(), strokes, sin, cos);
         if (entry == nullptr) {
             return nullptr;
         }
@@ -169,7 +194,8 @@ bool SymbolRenderer::SymbolBox(std::int32_t index, std::uint16_t rotation, Bitma
     const auto strokes = StrokePointers(symbol->Strokes());
     if (keepImage) {
         const CachedBitmap* entry =
-            RenderAndCache(SymbolCache(), key, std::nullopt, symbol->PivotX(), symbol->PivotY(), strokes, sin, cos);
+            RenderAndCache(SymbolCache(), SymbolBitmapKind::kPointSymbol, key, std::nullopt, symbol->PivotX(),
+                           symbol->PivotY(), strokes, sin, cos);
         if (entry == nullptr) {
             return false;
         }

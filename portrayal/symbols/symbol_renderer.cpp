@@ -122,6 +122,7 @@ void SymbolRenderer::MatchSettings(const SymbolRenderer& source) {
         UpdateMetrics();
         ClearCaches();
     }
+    sharedBitmaps_ = source.sharedBitmaps_;
     clipRect = source.clipRect;
     patternOriginX = source.patternOriginX;
     patternOriginY = source.patternOriginY;

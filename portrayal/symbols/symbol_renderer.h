@@ -9,7 +9,9 @@
 // One renderer is global, `g_symbolRenderer`, made by the engine start for the render thread;
 // its state changes only from display-setting updates inside UpdateAndRedrawAll (render thread
 // paused). Threads that draw tiles beside the render thread draw with renderers of their own,
-// matched to it before each frame (`g_threadRenderer`, through DrawingRenderer). Style pickers
+// matched to it before each frame (`g_threadRenderer`, through DrawingRenderer); a bitmap one of
+// them lacks it first looks for in the engine's SymbolBitmapStore, where each leaves what it
+// renders. Style pickers
 // and list rows make short-lived renderers of their own on the UI thread.
 // A renderer has no lock: one thread uses it at a time.
 #pragma once
@@ -24,6 +26,7 @@
 
 #include "core/int_geometry.h"
 
+#include "portrayal/symbols/symbol_bitmap_store.h"
 #include "portrayal/tiles/bitmap_cache.h"
 #include "presentation/stroke.h"
 #include "ui/canvas/canvas_types.h"
@@ -89,6 +92,11 @@ public:
     // caches when any differs, and its clip rectangle and pattern origin: a renderer that then
     // draws what `source` would, for another thread.
     void MatchSettings(const SymbolRenderer& source);
+    // Makes the renderer look in `store` (not owned; null for none) for a bitmap it lacks before
+    // rendering it, and leave there what it renders; MatchSettings passes the store on.
+    void ShareBitmapsThrough(SymbolBitmapStore* store) noexcept { sharedBitmaps_ = store; }
+    // The settings its bitmaps are made with.
+    SymbolBitmapSettings BitmapSettings() const noexcept;
     // Drops every cached bitmap and remembered box; the next draw renders them again.
     void ClearCaches() noexcept;
     // Dash 3.6 mm, dash gap 1.8 mm, dot 0.6 mm and dot gap 1.2 mm at the symbol scale, in whole
@@ -182,10 +190,12 @@ private:
     // Renders strokes about a pivot into a bitmap of exactly `box`.
     std::shared_ptr<const Image> RenderInBox(std::int16_t pivotX, std::int16_t pivotY, const PixelRect& box,
                                              std::span<const Stroke* const> strokes, float sin, float cos);
-    // Renders strokes (measuring them first unless a box is remembered) and caches the result.
-    const CachedBitmap* RenderAndCache(BitmapCache& cache, std::uint64_t key, const std::optional<BitmapBox>& remembered,
-                                       std::int16_t pivotX, std::int16_t pivotY,
-                                       std::span<const Stroke* const> strokes, float sin, float cos);
+    // Renders strokes (measuring them first unless a box is remembered) and caches the result;
+    // a copy of the bitmap another renderer left in the shared store instead, when there is one.
+    const CachedBitmap* RenderAndCache(BitmapCache& cache, SymbolBitmapKind kind, std::uint64_t key,
+                                       const std::optional<BitmapBox>& remembered, std::int16_t pivotX,
+                                       std::int16_t pivotY, std::span<const Stroke* const> strokes, float sin,
+                                       float cos);
     void StrokeFloatPoints(const PointF* points, std::size_t count);
     void StrokeLineStyle(const IntPoint* points, std::int32_t count, const LinestyleLayout& layout,
                          std::int32_t styleIndex);
@@ -207,6 +217,7 @@ private:
     std::unique_ptr<BitmapCache> linestyleCache_;
     std::unique_ptr<BitmapCache> patternCache_;
     std::unique_ptr<LinestyleRun> run_;
+    SymbolBitmapStore* sharedBitmaps_ = nullptr;
 
     const PresentationLibrary* library_ = nullptr;
     const Palette* palette_ = nullptr;

@@ -155,6 +155,8 @@ public:
     static std::int32_t StoredBudget(std::int64_t tileBytes) noexcept;
 
     bool IsConfigured() const noexcept { return scratch_ != nullptr; }
+    // Whether MakeDecodedImages (or a fetch or decoding ahead) has made any decoded image yet.
+    bool HasDecodedImages() const noexcept { return !decoded_.empty() || decodeAhead_.Images() > 0; }
     std::int32_t TileSize() const noexcept { return codec_.width; }
     std::int32_t TileBytes() const noexcept { return codec_.ImageBytes(); }
     std::int32_t StoredCount() const noexcept { return storedCount_; }

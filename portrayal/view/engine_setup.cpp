@@ -8,7 +8,9 @@
 #include "portrayal/draw_lists/draw_buffers.h"
 #include "portrayal/frames/frame_renderer.h"
 #include "portrayal/frames/render_passes.h"
+#include "portrayal/frames/tile_workers.h"
 #include "portrayal/labels/text_style.h"
+#include "portrayal/symbols/symbol_bitmap_store.h"
 #include "portrayal/symbols/symbol_renderer.h"
 #include "portrayal/tiles/render_tile_cache.h"
 #include "portrayal/view/chart_projection.h"
@@ -31,6 +33,8 @@ constexpr int kFrameImages = 3;
 
 struct EngineParts {
     std::unique_ptr<PresentationLibrary> library;
+    // Shared by the render thread's renderer and those of the threads beside it; outlives them.
+    std::unique_ptr<SymbolBitmapStore> symbolBitmaps;
     std::unique_ptr<SymbolRenderer> renderer;
     std::unique_ptr<TextStyle> textStyle;
     std::unique_ptr<RenderTileCache> tileCache;
@@ -84,10 +88,14 @@ bool StartPortrayalEngine(const EngineDataSource& librarySource, const EngineDat
     LinkConditionalSymbology();
     SetChartProjection(&GetChartLibrary().Projection());
     ConnectDisplaySettings();
+    if (!parts.symbolBitmaps) {
+        parts.symbolBitmaps = std::make_unique<SymbolBitmapStore>();
+    }
     if (!parts.renderer) {
         parts.renderer = std::make_unique<SymbolRenderer>();
     }
     g_symbolRenderer = parts.renderer.get();
+    g_symbolRenderer->ShareBitmapsThrough(parts.symbolBitmaps.get());
     if (!g_symbolRenderer->Refresh()) {
         error = "the symbol renderer finds no colour palette";
         return false;
@@ -115,6 +123,7 @@ std::vector<std::size_t> FirstFrameBufferSizes() {
     const std::size_t tileBytes = static_cast<std::size_t>(kTileSize) * kTileSize * 4;
     std::vector<std::size_t> sizes{tileBytes};
     sizes.insert(sizes.end(), kFrameImages, kReservedViewPixels * 4);
+    sizes.insert(sizes.end(), static_cast<std::size_t>(TileWorkers::DefaultLimit()), tileBytes);
     sizes.insert(sizes.end(), RenderTileCache::kDecodedTiles, tileBytes);
     return sizes;
 }
@@ -132,6 +141,7 @@ void StopPortrayalEngine() {
     parts.tileCache.reset();
     parts.textStyle.reset();
     parts.renderer.reset();
+    parts.symbolBitmaps.reset();
     if (g_presentationLibrary == parts.library.get()) {
         g_presentationLibrary = nullptr;
     }

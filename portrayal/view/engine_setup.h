@@ -31,7 +31,8 @@ void StopPortrayalEngine();
 
 // The sizes of the images a window's first frames make, in the order they make them, for the
 // pixel reserve a program starts with: the tile canvas, the three frame images of a view up to
-// 1920 x 1080, and the rendered-tile cache's decoded tiles.
+// 1920 x 1080, the canvases of the threads that draw tiles beside the render thread, and the
+// rendered-tile cache's decoded tiles.
 std::vector<std::size_t> FirstFrameBufferSizes();
 
 }  // namespace Tavrik

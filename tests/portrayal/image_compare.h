@@ -3,11 +3,28 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "ui/canvas/image.h"
 
 namespace Tavrik::testing {
+
+// Whether two images of one size hold the same bytes.
+inline bool SamePixels(const Image& a, const Image& b) {
+    ImageLock la;
+    ImageLock lb;
+    // Locking gives access to write; these are only read.
+    if (!la.Lock(const_cast<Image*>(&a)) || !lb.Lock(const_cast<Image*>(&b)) || a.Width() != b.Width() ||
+        a.Height() != b.Height()) {
+        return false;
+    }
+    const auto rowBytes = static_cast<std::size_t>(a.Width()) * 4;
+    for (std::int32_t y = 0; y < a.Height(); ++y) {
+        if (std::memcmp(la.Data() + y * la.Stride(), lb.Data() + y * lb.Stride(), rowBytes) != 0) return false;
+    }
+    return true;
+}
 
 // Pixels of two images of one size whose channels differ by more than a rounding step, among
 // those `counted` (x, y) accepts when given; -1 when an image cannot be read.

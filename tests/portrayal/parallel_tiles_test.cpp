@@ -1,10 +1,11 @@
 // The missing tiles of a frame drawn side by side on worker threads, over the NOAA cell at
 // Annapolis: the picture is the one the render thread draws alone, the tiles were drawn on several
-// threads, and a dropped frame stops them all. Built also with ThreadSanitizer by the test command.
+// threads, a dropped frame stops them all, and a process's first frame draws on the buffers the
+// pixel reserve wrote for it. Built also with ThreadSanitizer by the test command.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -27,31 +28,23 @@
 #include "portrayal/view/pixel_size.h"
 #include "portrayal/view/render_thread.h"
 #include "store/chart_library.h"
+#include "tests/portrayal/image_compare.h"
 #include "tests/portrayal/render_view_runner.h"
 #include "tests/support/gui_application.h"
 #ifndef TAVRIK_INPUTS_FROM_ENVIRONMENT
 #include "tests/portrayal/converted_cells.h"
 #endif
 #include "ui/canvas/image.h"
+#include "ui/canvas/pixel_reserve.h"
 
 namespace Tavrik {
 namespace {
 
+using testing::SamePixels;
+
 constexpr double kAnnapolisLon = -76.46;
 constexpr double kAnnapolisLat = 38.97;
 constexpr std::int32_t kWorkers = 3;
-
-// Whether two images of one size hold the same bytes.
-bool SamePixels(Image& a, Image& b) {
-    ImageLock la;
-    ImageLock lb;
-    if (!la.Lock(&a) || !lb.Lock(&b) || a.Width() != b.Width() || a.Height() != b.Height()) return false;
-    const auto rowBytes = static_cast<std::size_t>(a.Width()) * 4;
-    for (std::int32_t y = 0; y < a.Height(); ++y) {
-        if (std::memcmp(la.Data() + y * la.Stride(), lb.Data() + y * lb.Stride(), rowBytes) != 0) return false;
-    }
-    return true;
-}
 
 // The NOAA cell converted and the presentation library. The
 // ThreadSanitizer build, which has no converter, takes the first two from the sanitizer build
@@ -260,6 +253,42 @@ TEST_F(ParallelTiles, TilesDrawnAroundAViewAreThoseOneThreadDraws) {
     ForgetPasses();
     Render(chart, &workers);
     EXPECT_EQ(Passes(), 0) << "every tile of the panned view was drawn around it";
+}
+
+// A process's first frame draws on what the pixel reserve wrote for it: its tile canvases, frame
+// images and the tile cache's decoded images take every buffer of the reserve, none makes one of
+// its own (whose first writes would cost the frame), and the tiles are held decoded, to be coded
+// once the frame is done, rather than coded one by one on the render thread before it is.
+TEST_F(ParallelTiles, AFirstFrameDrawsOnTheBuffersWrittenForIt) {
+    PixelReserve::Stop();
+    const std::vector<std::size_t> sizes = FirstFrameBufferSizes();
+    std::size_t reserved = 0;
+    for (const std::size_t size : sizes) reserved += PixelReserve::RoundedSize(size);
+    const std::size_t lentBefore = PixelReserve::LentBytes();
+    PixelReserve::Start(sizes);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (PixelReserve::ReadyBytes() < reserved && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(PixelReserve::ReadyBytes(), reserved);
+    {
+        Chart chart;
+        Show(chart, 20000);
+        TileWorkers workers;
+        ImageCanvas tileCanvas;
+        std::vector<std::uint64_t> tiles;
+        RenderTileSet tileSet;
+        for (int i = 0; i < 4 && (!RenderFrame(*chart.renderState, tiles, tileCanvas, tileSet, &workers) || chart.dirty);
+             ++i) {
+        }
+        ASSERT_FALSE(chart.dirty);
+        EXPECT_EQ(PixelReserve::ReadyBytes(), 0u) << "a buffer written for the first frame was left";
+        EXPECT_EQ(PixelReserve::LentBytes() - lentBefore, reserved) << "an image of the first frame made its own";
+        EXPECT_TRUE(g_renderTileCache->HasDecodedImages()) << "the first frame's tiles were coded while it was drawn";
+    }
+    // The engine's images outlive this test; its buffers go back to the system with them.
+    StopPortrayalEngine();
+    PixelReserve::Stop();
 }
 
 }  // namespace

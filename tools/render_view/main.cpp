@@ -190,23 +190,30 @@ int Render(const Options& options) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const double frameMs = Since(start);
-    RenderThread::Stop();
-
-    Image& image = chart.renderState->Front().GetImage();
-    if (!image.SavePng(options.out)) return Fail("cannot write " + options.out);
-    ImageLock lock;
-    const bool locked = lock.Lock(&image);
-    for (const auto& [lon, lat] : options.probes) {
-        double px = 0;
-        double py = 0;
-        projection.Forward(lon, lat, px, py);
-        const IntPoint at = view.WorldToScreen(px, py);
-        std::string colour = "outside";
-        if (locked && at.x >= 0 && at.y >= 0 && at.x < image.Width() && at.y < image.Height()) {
-            colour = Hex(lock.Data() + static_cast<std::size_t>(at.y) * lock.Stride() + static_cast<std::size_t>(at.x) * 4);
+    // The window shows a frame the moment it is complete, while the render thread goes on with
+    // what follows a frame (the chart picture rebuilt for the next one, the tiles coded into the
+    // cache); so is the picture written here. The frame images change only under the lock.
+    bool written = false;
+    {
+        std::lock_guard frameImages(g_renderMutex);
+        Image& image = chart.renderState->Front().GetImage();
+        written = image.SavePng(options.out);
+        ImageLock lock;
+        const bool locked = lock.Lock(&image);
+        for (const auto& [lon, lat] : options.probes) {
+            double px = 0;
+            double py = 0;
+            projection.Forward(lon, lat, px, py);
+            const IntPoint at = view.WorldToScreen(px, py);
+            std::string colour = "outside";
+            if (locked && at.x >= 0 && at.y >= 0 && at.x < image.Width() && at.y < image.Height()) {
+                colour = Hex(lock.Data() + static_cast<std::size_t>(at.y) * lock.Stride() + static_cast<std::size_t>(at.x) * 4);
+            }
+            std::printf("probe %.6f,%.6f %d %d %s\n", lon, lat, at.x, at.y, colour.c_str());
         }
-        std::printf("probe %.6f,%.6f %d %d %s\n", lon, lat, at.x, at.y, colour.c_str());
     }
+    RenderThread::Stop();
+    if (!written) return Fail("cannot write " + options.out);
     if (options.timings) {
         std::lock_guard guard(timings.mutex);
         double tiles = 0;

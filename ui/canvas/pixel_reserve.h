@@ -1,8 +1,9 @@
 // Tavrik::PixelReserve: the large pixel buffers of images, touched ahead on a thread of their
 // own while the program starts, and kept for reuse when an image lets one go.
 //
-// The first frames of a process make their images (the frame images, the tile canvas and the
-// rendered-tile cache's decoded tiles, about 76 MB at 1920 x 1080) and write every byte of them. On a virtual machine the first
+// The first frames of a process make their images (the frame images, the tile canvases of the
+// render thread and of the threads beside it, and the rendered-tile cache's decoded tiles, about
+// 104 MB at 1920 x 1080 on 8 processors) and write every byte of them. On a virtual machine the first
 // write to fresh memory costs far more than the drawing itself (about 50 ms of that frame, even
 // on 2 MiB pages). The program starts the reserve before it builds its window; the buffers are
 // then written while the window is built, and images of a fitting size take them ready. Later
