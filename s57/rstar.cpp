@@ -195,13 +195,20 @@ int32_t RStar::ChooseLeastOverlap(const Node& node, const Node& entry) {
   Measure bestOverlap = 0;
   Measure bestArea = 0;
   for (size_t c = 0; c < candidates; ++c) {
+    // A child's union with the entry holds the child, so no sibling overlaps it less: the overlap
+    // enlargement is never negative. Once a candidate has none, a later one with a larger area
+    // enlargement cannot be better, and the candidates come by area enlargement.
+    if (c > 0 && bestOverlap == 0 && scored_[c].score > scored_[best].score) break;
     const size_t index = static_cast<size_t>(scored_[c].index);
     const Box& child = node.children[index]->box;
     Measure overlap = 0;
-    for (size_t l = 0; l < count; ++l) {
-      if (l == index) continue;
-      const Box& other = node.children[l]->box;
-      overlap += BoxOverlap(other, unions_[index]) - BoxOverlap(other, child);
+    // A child that already holds the entry is not enlarged and overlaps no sibling more.
+    if (!(unions_[index] == child)) {
+      for (size_t l = 0; l < count; ++l) {
+        if (l == index) continue;
+        const Box& other = node.children[l]->box;
+        overlap += BoxOverlap(other, unions_[index]) - BoxOverlap(other, child);
+      }
     }
     const Measure area = Area(child);
     const bool better = c == 0 || overlap < bestOverlap ||
