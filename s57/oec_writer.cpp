@@ -89,7 +89,7 @@ struct FeaturePlacement {
 
 class CellWriter {
 public:
-    explicit CellWriter(const OecCellContent& content) : content_(content) {}
+    explicit CellWriter(const OecCellContent& content) : content_(content), markCodes_(content.dictionary) {}
 
     bool LayoutCell();
     // Writes the cell front to back to the open file `fd`, in chunks; false when a write fails or
@@ -126,6 +126,7 @@ private:
     OecHeader WriteHeader() const;
 
     const OecCellContent& content_;
+    const FeatureMarkCodes markCodes_;  // looked up once: every feature is asked
     std::vector<LayerPlan> plans_;
     std::vector<OecDescriptor> descriptors_;
     PointerTable<RStar::Node, std::int32_t> nodeOffsets_;
@@ -253,8 +254,8 @@ bool CellWriter::AttributeRecordSize(const S57Feature& feature, std::int64_t& si
 std::uint8_t CellWriter::FeatureFlags(const S57Feature& feature) const
 {
     std::uint8_t flags = 0;
-    if (feature.HasDate(content_.dictionary)) flags |= kOecFlagDate;
-    if (feature.HasInformation(content_.dictionary)) flags |= kOecFlagInformation;
+    if (feature.HasDate(markCodes_)) flags |= kOecFlagDate;
+    if (feature.HasInformation(markCodes_)) flags |= kOecFlagInformation;
     return flags;
 }
 

@@ -106,18 +106,25 @@ bool S57Feature::GetListFlags(int32_t code, uint8_t (&flags)[kListFlagCount]) co
   return true;
 }
 
-bool S57Feature::HasDate(const S57Dictionary* dictionary) const {
-  for (const char* acronym : {"DATSTA", "DATEND", "PERSTA", "PEREND"}) {
-    const S57Attribute* date = FindAttribute(AttributeCodeOf(dictionary, acronym));
+FeatureMarkCodes::FeatureMarkCodes(const S57Dictionary* dictionary)
+    : dates{AttributeCodeOf(dictionary, "DATSTA"), AttributeCodeOf(dictionary, "DATEND"),
+            AttributeCodeOf(dictionary, "PERSTA"), AttributeCodeOf(dictionary, "PEREND")},
+      information{AttributeCodeOf(dictionary, "INFORM"), AttributeCodeOf(dictionary, "TXTDSC"),
+                  AttributeCodeOf(dictionary, "PICREP"), AttributeCodeOf(dictionary, "NINFOM"),
+                  AttributeCodeOf(dictionary, "NTXTDS")} {}
+
+bool S57Feature::HasDate(const FeatureMarkCodes& codes) const {
+  for (const int32_t code : codes.dates) {
+    const S57Attribute* date = FindAttribute(code);
     int32_t year, month, day;
     if (date != nullptr && ParseS57Date(date->ATVL, year, month, day)) return true;
   }
   return false;
 }
 
-bool S57Feature::HasInformation(const S57Dictionary* dictionary) const {
-  for (const char* acronym : {"INFORM", "TXTDSC", "PICREP", "NINFOM", "NTXTDS"}) {
-    const S57Attribute* text = FindAttribute(AttributeCodeOf(dictionary, acronym));
+bool S57Feature::HasInformation(const FeatureMarkCodes& codes) const {
+  for (const int32_t code : codes.information) {
+    const S57Attribute* text = FindAttribute(code);
     if (text != nullptr && !text->ATVL.empty()) return true;
   }
   return false;

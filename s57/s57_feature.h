@@ -6,6 +6,7 @@
 // line's or area's assembled geometry belongs to the feature.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -39,6 +40,15 @@ constexpr uint64_t MakeLnam(uint32_t fidn, uint16_t fids, uint16_t agen) noexcep
          (static_cast<uint64_t>(agen) << 48);
 }
 
+// The codes of the attributes that mark a feature as dated or as carrying information, looked up
+// once in a dictionary for callers that ask it of every feature (the cell writer); 0 for an
+// acronym the dictionary lacks.
+struct FeatureMarkCodes {
+  explicit FeatureMarkCodes(const S57Dictionary* dictionary);
+  std::array<int32_t, 4> dates;        // DATSTA, DATEND, PERSTA, PEREND
+  std::array<int32_t, 5> information;  // INFORM, TXTDSC, PICREP, NINFOM, NTXTDS
+};
+
 class S57Feature {
  public:
   explicit S57Feature(uint8_t featureKind) noexcept : kind(featureKind) {}
@@ -54,9 +64,11 @@ class S57Feature {
   // attribute exists, even with an empty value.
   bool GetListFlags(int32_t code, uint8_t (&flags)[kListFlagCount]) const;
   // Whether DATSTA, DATEND, PERSTA or PEREND holds a date that ParseS57Date accepts.
-  bool HasDate(const S57Dictionary* dictionary) const;
+  bool HasDate(const S57Dictionary* dictionary) const { return HasDate(FeatureMarkCodes(dictionary)); }
+  bool HasDate(const FeatureMarkCodes& codes) const;
   // Whether any information attribute (INFORM, TXTDSC, PICREP, NINFOM, NTXTDS) has a value.
-  bool HasInformation(const S57Dictionary* dictionary) const;
+  bool HasInformation(const S57Dictionary* dictionary) const { return HasInformation(FeatureMarkCodes(dictionary)); }
+  bool HasInformation(const FeatureMarkCodes& codes) const;
 
   uint8_t kind;
   uint8_t ownsGeometry = 0;
