@@ -118,6 +118,7 @@ void ToOEC::Clear() {
   header.Clear();
   geomExt.clear();
   depthContextsAhead.clear();
+  soundingTreesAhead.clear();
   sharedEdges.clear();
   floatingAids.clear();
   beacons.clear();
@@ -179,6 +180,7 @@ bool ToOEC::BuildFeatures(const S57Reader& reader, uint8_t productSpec, HttpCli&
     }
     IndexSpecialClasses();
     WorkOutDepthContextsAhead();
+    FillSoundingTreesAhead();
   } catch (...) {
     if (request.joinable()) request.join();
     Clear();
@@ -352,9 +354,17 @@ bool ToOEC::ReadRules(const std::vector<uint8_t>& records) {
     fill.Add(TreeFor(KeyFor(feature, a, b)), std::make_unique<FPNode>(feature));
   }
   const auto& soundings = reply->positions[static_cast<size_t>(RuleGroup::Soundings)];
+  const std::set<SoundingGroup> filledAhead = GroupsFilledAhead(soundings);
   for (size_t i = 0; i < soundingFeatures.size(); ++i) {
     const S57FeatureS& feature = *soundingFeatures[i];
-    RStar* tree = TreeFor(KeyFor(feature, soundings[2 * i], soundings[2 * i + 1]));
+    const LayerKey key = KeyFor(feature, soundings[2 * i], soundings[2 * i + 1]);
+    const SoundingGroup group = GroupOf(feature);
+    if (filledAhead.count(group) != 0) {
+      // The group's first feature takes its tree for the layer; it already holds the others.
+      if (auto& ahead = soundingTreesAhead[group]) layers[key] = std::move(ahead);
+      continue;
+    }
+    RStar* tree = TreeFor(key);
     for (int32_t s = 0; s < feature.soundings->Count(); ++s) fill.Add(tree, std::make_unique<FSNode>(feature, s));
   }
   const auto& lines = reply->positions[static_cast<size_t>(RuleGroup::Lines)];
@@ -374,6 +384,44 @@ bool ToOEC::ReadRules(const std::vector<uint8_t>& records) {
   return true;
 }
 
+ToOEC::SoundingGroup ToOEC::GroupOf(const S57FeatureS& feature) const {
+  return {feature.GetScamin(dictionary), feature.prim, feature.grup};
+}
+
+std::set<ToOEC::SoundingGroup> ToOEC::GroupsFilledAhead(const std::vector<int32_t>& positions) const {
+  // A layer key is the features' class, SCAMIN, primitive and group with their rules, so the
+  // features of a group that share their rules make one layer of their own, unless a feature of
+  // another kind already made that key (none does: no other feature has the soundings' class).
+  struct GroupRules {
+    size_t first;  // the group's first feature
+    int32_t ruleA, ruleB;
+    bool shared;
+  };
+  std::map<SoundingGroup, GroupRules> rulesOf;
+  for (size_t i = 0; i < soundingFeatures.size(); ++i) {
+    const int32_t a = positions[2 * i], b = positions[2 * i + 1];
+    const auto [known, added] = rulesOf.try_emplace(GroupOf(*soundingFeatures[i]), GroupRules{i, a, b, true});
+    if (!added && (known->second.ruleA != a || known->second.ruleB != b)) known->second.shared = false;
+  }
+  std::set<SoundingGroup> filled;
+  for (const auto& [group, rules] : rulesOf) {
+    const auto ahead = soundingTreesAhead.find(group);
+    if (rules.shared && ahead != soundingTreesAhead.end() && ahead->second &&
+        layers.count(KeyFor(*soundingFeatures[rules.first], rules.ruleA, rules.ruleB)) == 0)
+      filled.insert(group);
+  }
+  return filled;
+}
+
+void ToOEC::FillSoundingTreesAhead() {
+  soundingTreesAhead.clear();
+  for (const auto& feature : soundingFeatures) {
+    auto& tree = soundingTreesAhead[GroupOf(*feature)];
+    if (!tree) tree = std::make_unique<RStar>(kTreeDimensions, kTreeMinFill, kTreeCapacity);
+    for (int32_t s = 0; s < feature->soundings->Count(); ++s) tree->Insert(std::make_unique<FSNode>(*feature, s));
+  }
+}
+
 bool ToOEC::ApplyRules(uint8_t productSpec, const std::vector<uint8_t>& records) {
   if (!ReadRules(records)) {
     Clear();
@@ -387,6 +435,7 @@ bool ToOEC::ApplyRules(uint8_t productSpec, const std::vector<uint8_t>& records)
   ruleBlockSize = static_cast<int32_t>(ruleBlock.size());
   layerCount = static_cast<int32_t>(layers.size());
   depthContextsAhead.clear();
+  soundingTreesAhead.clear();
   header.product = productSpec;
   return true;
 }

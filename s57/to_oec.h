@@ -14,8 +14,10 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -114,6 +116,8 @@ class ToOEC {
   // wreck, in feature order. Such a record depends on the feature and the depth areas alone, not
   // on the rules, so it is the same whenever it is worked out.
   void WorkOutDepthContextsAhead();
+  // Fills soundingTreesAhead from the sounding features, in feature order.
+  void FillSoundingTreesAhead();
   // Builds and keeps the extension record of a feature from its rules, if it needs one.
   void BuildGeomExt(S57Feature& feature, const PresentationRule* ruleA, const PresentationRule* ruleB);
   const GeomExtRecord* FindGeomExt(const S57Feature& feature) const;
@@ -146,6 +150,12 @@ class ToOEC {
   // rules usually ask for one; a null record where none is due. BuildGeomExt takes a feature's
   // record from here when its rules ask for one, and the rest is dropped with the reply applied.
   std::map<const S57Feature*, std::unique_ptr<GeomExtRecord>> depthContextsAhead;
+  // The soundings' trees filled while the rule request is under way: one per SCAMIN, primitive and
+  // group of the sounding features, holding every sounding of those features in feature order.
+  // When all features of a group are given the same rules, their layer's tree is that tree, made
+  // from the same insertions that filling the layer would make; otherwise it is dropped.
+  using SoundingGroup = std::tuple<int32_t, uint8_t, uint8_t>;
+  std::map<SoundingGroup, std::unique_ptr<RStar>> soundingTreesAhead;
 
   IntRect cellExtent;  // raw coordinates: min x, min y, max x, max y
   MercatorProjection projection;
@@ -173,6 +183,9 @@ class ToOEC {
   // The rule of a 1-based reply position, null when it names none.
   const PresentationRule* RuleAt(int32_t position) const noexcept;
   LayerKey KeyFor(const S57Feature& feature, int32_t ruleA, int32_t ruleB) const;
+  SoundingGroup GroupOf(const S57FeatureS& feature) const;
+  // The sounding groups whose tree filled ahead is their layer's tree under the reply's rules.
+  std::set<SoundingGroup> GroupsFilledAhead(const std::vector<int32_t>& positions) const;
 
   std::unique_ptr<GeomExtRecord> TopmarkRecord(const S57FeatureP& feature) const;
   std::unique_ptr<GeomExtRecord> LightRecord(const S57FeatureP& feature) const;

@@ -16,6 +16,7 @@
 #include "net/raw_http.h"
 #include "net/request_cipher.h"
 #include "s57/chart_rule_request.h"
+#include "s57/chart_rule_request_format.h"
 #include "s57/ring_assembly.h"
 #include "s57/s57_reader.h"
 #include "s57/to_oec.h"
@@ -421,6 +422,7 @@ TEST_F(CellConversion, DepthContextsWorkedOutAheadWriteTheSameCell) {
   ToOEC ahead(false);
   ASSERT_TRUE(ahead.BuildFeatures(reader, kEncProduct, client_, "workspace", "tester", 0x5EEDull));
   EXPECT_TRUE(ahead.depthContextsAhead.empty()) << "records worked out ahead outlive the reply";
+  EXPECT_TRUE(ahead.soundingTreesAhead.empty()) << "trees filled ahead outlive the reply";
   int obstructionRecords = 0;
   for (const auto& point : ahead.pointFeatures)
     if (point->objl == kObstructionClass && ahead.FindGeomExt(*point) != nullptr) ++obstructionRecords;
@@ -429,6 +431,48 @@ TEST_F(CellConversion, DepthContextsWorkedOutAheadWriteTheSameCell) {
   ToOEC after(false);
   ConvertStepByStep(reader, after);
   EXPECT_TRUE(WriteTheSameCell(ahead, after));
+}
+
+// The soundings' trees filled while the request is under way become the layers' trees only for
+// sounding groups whose features were all given the same rules. With US4MD81M's own reply and
+// with one where a single sounding feature is given other rules, the cell is byte for byte the
+// cell whose soundings were filed into layers after the reply.
+TEST_F(CellConversion, SoundingTreesFilledAheadWriteTheSameCell) {
+  const auto cell = NoaaCell("000");
+  if (!std::filesystem::exists(cell)) GTEST_SKIP() << "the NOAA cell is not in the shared data folder";
+  S57Reader reader(&g_dictionary, kImportCodePage);
+  ASSERT_TRUE(reader.ReadCell(cell.string(), true));
+  ToOEC probe(false);
+  ASSERT_TRUE(probe.BuildGeometry(reader));
+  ASSERT_GT(probe.soundingFeatures.size(), 1u);
+  const std::vector<uint8_t> payload = probe.RulePayload(kEncProduct);
+  std::vector<uint8_t> records;
+  ASSERT_EQ(ChartRuleRequest::RequestRules(client_, "workspace", "tester", 0x5EEDull, payload.data(), payload.size(),
+                                           &records),
+            kRulesSucceeded);
+  const auto reply = ParseRuleReply(records.data(), records.size(),
+                                    {probe.pointFeatures.size(), probe.soundingFeatures.size(),
+                                     probe.lineFeatures.size(), probe.areaFeatures.size()});
+  ASSERT_TRUE(reply && reply->rules.size() > 1);
+  // The first sounding feature's first rule moved to another rule of the table.
+  auto positions = reply->positions;
+  auto& soundingRules = positions[static_cast<size_t>(RuleGroup::Soundings)];
+  soundingRules[0] = soundingRules[0] == 1 ? 2 : 1;
+  std::vector<int32_t> allPositions;
+  for (const auto& group : positions) allPositions.insert(allPositions.end(), group.begin(), group.end());
+  std::vector<uint8_t> mixedRecords = ReplyRecords(reply->rules, allPositions);
+
+  for (const std::vector<uint8_t>* applied : {&records, &mixedRecords}) {
+    ToOEC ahead(false);
+    ASSERT_TRUE(ahead.BuildGeometry(reader));
+    ahead.FillSoundingTreesAhead();
+    ASSERT_FALSE(ahead.soundingTreesAhead.empty());
+    ASSERT_TRUE(ahead.ApplyRules(kEncProduct, *applied));
+    ToOEC after(false);
+    ASSERT_TRUE(after.BuildGeometry(reader));
+    ASSERT_TRUE(after.ApplyRules(kEncProduct, *applied));
+    EXPECT_TRUE(WriteTheSameCell(ahead, after)) << (applied == &records ? "the service's reply" : "one rule moved");
+  }
 }
 
 // With a coordinate factor of 1e9 two nodes 0.1 mm apart meet once converted to hundredths of a
