@@ -4,12 +4,15 @@
 #include "net/mosaic_compose.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <future>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "net/web_map.h"
@@ -204,47 +207,235 @@ bool OpaqueWithin(Image& image, const PixelRect& rect) {
     return true;
 }
 
-// Draws `piece`, composed over `pieceArea`, scaled into the mosaic's scaled copy where the tiles
-// of `changed` show, as a scaled draw of the whole mosaic puts them: the piece holds the
-// changed tiles' neighbours, which the smoothing samples next to the tiles' edges.
-bool ScaleTiles(const Image& piece, const MosaicArea& pieceArea, WebMapMosaic& mosaic, const MosaicArea& changed,
-                std::int32_t tilePixels) {
-    Image& scaled = mosaic.scaled;
-    const double sx = static_cast<double>(scaled.Width()) / static_cast<double>(mosaic.area.Columns() * tilePixels);
-    const double sy = static_cast<double>(scaled.Height()) / static_cast<double>(mosaic.area.Rows() * tilePixels);
-    const auto onScreenX = [&](std::int64_t column) { return static_cast<double>((column - mosaic.area.minColumn) * tilePixels) * sx; };
-    const auto onScreenY = [&](std::int64_t row) { return static_cast<double>((row - mosaic.area.minRow) * tilePixels) * sy; };
-    // The pixels whose samples reach into the changed tiles, one more on each side.
-    const PixelRect redrawn{
-        std::max(0, static_cast<std::int32_t>(std::floor(onScreenX(changed.minColumn))) - 1),
-        std::max(0, static_cast<std::int32_t>(std::floor(onScreenY(changed.minRow))) - 1),
-        std::min(scaled.Width(), static_cast<std::int32_t>(std::ceil(onScreenX(changed.maxColumn + 1))) + 1),
-        std::min(scaled.Height(), static_cast<std::int32_t>(std::ceil(onScreenY(changed.maxRow + 1))) + 1)};
-    const bool wasOpaque = scaled.IsOpaque();
+// The pixels of a tile's side in the mosaic.
+std::int32_t TilePixels(const WebMapDef& def) noexcept { return kTilePixels * (def.doubleSizeTiles ? 2 : 1); }
+
+std::int32_t ScaleThreads() noexcept {
+    return std::clamp<std::int32_t>(static_cast<std::int32_t>(std::thread::hardware_concurrency()), 1, kMaxScaleBands);
+}
+
+// Reads the tiles of `area` and decodes those not decoded lately, noting in `mosaic` what it will
+// show: the changes it is up to, the tiles to download and the first expiry. False when aborted.
+bool GatherTiles(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, std::size_t decodedCapacity,
+                 const std::function<bool()>& aborted, std::vector<MosaicTile>& tiles) {
     {
-        Canvas canvas;
-        if (!canvas.BeginImage(scaled)) {
+        std::lock_guard lock(map.mutex);
+        mosaic.tilesChanged = map.tilesChanged.Count();
+        map.decoded.SetCapacity(decodedCapacity);
+    }
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    tiles.clear();
+    tiles.reserve(static_cast<std::size_t>(area.Columns() * area.Rows()));
+    for (std::int64_t column = area.minColumn; column <= area.maxColumn; ++column) {
+        for (std::int64_t row = area.minRow; row <= area.maxRow; ++row) {
+            if (aborted()) {
+                return false;
+            }
+            tiles.push_back(ReadTile(map, TileKey{area.zoom, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)}, now));
+        }
+    }
+    DecodeTiles(map, tiles, mosaic.tilesChanged, aborted);
+    mosaic.firstExpiry = -1;
+    mosaic.stale.clear();
+    mosaic.undrawn.clear();
+    for (const MosaicTile& tile : tiles) {
+        if (tile.stale) {
+            mosaic.stale.insert(tile.tile);
+        } else if (tile.expiry >= 0 && (mosaic.firstExpiry < 0 || tile.expiry < mosaic.firstExpiry)) {
+            mosaic.firstExpiry = tile.expiry;
+        }
+    }
+    return !aborted();
+}
+
+// Draws the pictures of the tiles that reach into `pixels`, pixels of the mosaic of `area`, at
+// their place moved by the rectangle's top left corner, on a canvas that is drawing; false when
+// aborted meanwhile.
+bool DrawTiles(Canvas& canvas, const std::vector<MosaicTile>& tiles, const MosaicArea& area, std::int32_t tilePixels,
+               const PixelRect& pixels, const std::function<bool()>& aborted) {
+    for (const MosaicTile& tile : tiles) {
+        if (aborted()) {
             return false;
         }
-        canvas.BeginDraw();
-        canvas.PushClip(RectF{static_cast<float>(redrawn.left), static_cast<float>(redrawn.top),
-                              static_cast<float>(redrawn.right), static_cast<float>(redrawn.bottom)});
-        canvas.Clear(0, 0, 0, 0);
-        canvas.DrawImage(piece,
-                         RectF{static_cast<float>(onScreenX(pieceArea.minColumn)), static_cast<float>(onScreenY(pieceArea.minRow)),
-                               static_cast<float>(onScreenX(pieceArea.maxColumn + 1)),
-                               static_cast<float>(onScreenY(pieceArea.maxRow + 1))},
-                         RectF{0, 0, static_cast<float>(pieceArea.Columns() * tilePixels),
-                               static_cast<float>(pieceArea.Rows() * tilePixels)},
-                         1.0f);
-        canvas.EndDraw();
-        canvas.ReleaseTarget();
+        const auto x = static_cast<std::int32_t>((tile.tile.x - area.minColumn) * tilePixels);
+        const auto y = static_cast<std::int32_t>((tile.tile.y - area.minRow) * tilePixels);
+        if (tile.picture && x < pixels.right && x + tilePixels > pixels.left && y < pixels.bottom &&
+            y + tilePixels > pixels.top) {
+            canvas.DrawImageAt(*tile.picture, static_cast<float>(x - pixels.left), static_cast<float>(y - pixels.top), 1.0f);
+        }
+    }
+    return true;
+}
+
+// Composes the tiles of `area` into `image`, made anew only when it is too small, at the size
+// needed: its old buffer, given back first, serves again when it holds as many bytes. Grown to the
+// widest and the tallest of the areas composed, as a pan east then south would have it, it would
+// need more memory than either, fresh memory whose first touch costs more than the composing.
+bool ComposeTiles(const std::vector<MosaicTile>& tiles, const MosaicArea& area, std::int32_t tilePixels, Image& image,
+                  const std::function<bool()>& aborted) {
+    const auto width = static_cast<std::int32_t>(area.Columns() * tilePixels);
+    const auto height = static_cast<std::int32_t>(area.Rows() * tilePixels);
+    if ((image.Width() < width || image.Height() < height) && !image.Create(width, height)) {
+        return false;
+    }
+    Canvas canvas;
+    if (!canvas.BeginImage(image)) {
+        return false;
+    }
+    canvas.BeginDraw();
+    EndDrawGuard endDraw(canvas);
+    canvas.Clear(0, 0, 0, 0);
+    return DrawTiles(canvas, tiles, area, tilePixels, PixelRect{0, 0, width, height}, aborted);
+}
+
+// A mosaic's scaled copy drawn from strips: its rows in bands, each drawn from a strip of the
+// tiles composed over the rows its samples reach, so that the tiles never take the memory of the
+// whole mosaic at their own size. The bands' rows span the whole width of the scaled copy, or
+// its columns a patch redraws; each pixel of them takes the samples a scaled draw of the whole
+// mosaic takes there.
+//
+// A strip holds at most this many bytes. Composed whole, the tiles of a 3840 x 2160 view's mosaic
+// with its rings take some 150 MiB beside the scaled copy; four workers' strips of this size take
+// 16 MiB, while the rows composed twice at the edges of the bands stay a few percent of the whole.
+constexpr std::size_t kStripBytes = std::size_t{4} << 20;
+
+// What strips draw: the tiles of `tiles`, of the mosaic of `area`, composed over its pixel columns
+// [left, right) and scaled from its `used` pixels to `shown`, into the `redrawn` pixels of its
+// scaled copy.
+struct StripDraw {
+    const std::vector<MosaicTile>& tiles;
+    MosaicArea area;
+    std::int32_t tilePixels = 0;
+    IntPoint used;
+    IntPoint shown;
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    PixelRect redrawn;
+};
+
+struct StripPlan {
+    std::int32_t bandRows = 0;   // rows of the scaled copy per band
+    std::int32_t bands = 0;
+    std::int32_t margin = 0;     // composed rows beyond those a band's samples reach
+    std::int32_t stripRows = 0;  // the tallest strip
+};
+
+// The mosaic's rows for the rows [top, bottom) of its scaled copy: those their samples reach and
+// `margin` more each side, so that the strip drawn covers the band whole.
+std::pair<std::int32_t, std::int32_t> StripRowsFor(const StripDraw& draw, std::int32_t top, std::int32_t bottom,
+                                                  std::int32_t margin) {
+    const double ratio = static_cast<double>(draw.used.y) / draw.shown.y;
+    const auto first = static_cast<std::int32_t>(std::floor(top * ratio)) - margin;
+    const auto end = static_cast<std::int32_t>(std::ceil(bottom * ratio)) + margin;
+    return {std::max(first, 0), std::min(end, draw.used.y)};
+}
+
+std::pair<std::int32_t, std::int32_t> BandRows(const StripDraw& draw, const StripPlan& plan, std::int32_t band) {
+    const std::int32_t top = draw.redrawn.top + band * plan.bandRows;
+    return {top, std::min(top + plan.bandRows, draw.redrawn.bottom)};
+}
+
+StripPlan PlanStrips(const StripDraw& draw) {
+    StripPlan plan;
+    const double ratio = static_cast<double>(draw.used.y) / draw.shown.y;
+    // A sample reaches a row beyond its own, and the strip's edges lie a row beyond the band.
+    plan.margin = static_cast<std::int32_t>(std::ceil(ratio)) + 2;
+    const auto rowsInStrip = static_cast<std::int32_t>(kStripBytes / (static_cast<std::size_t>(draw.right - draw.left) * 4));
+    const std::int32_t rows = draw.redrawn.bottom - draw.redrawn.top;
+    plan.bandRows = std::clamp(static_cast<std::int32_t>((rowsInStrip - 2 * plan.margin - 2) / ratio), 1, std::max(rows, 1));
+    plan.bands = (rows + plan.bandRows - 1) / plan.bandRows;
+    for (std::int32_t band = 0; band < plan.bands; ++band) {
+        const auto [top, bottom] = BandRows(draw, plan, band);
+        const auto [first, end] = StripRowsFor(draw, top, bottom, plan.margin);
+        plan.stripRows = std::max(plan.stripRows, end - first);
+    }
+    return plan;
+}
+
+// Composes in `strip` the tiles over the rows that band `band` samples and draws them scaled into
+// its rows of `scaled`.
+bool DrawBand(const StripDraw& draw, const StripPlan& plan, std::int32_t band, Image& strip, Image& scaled) {
+    const auto [top, bottom] = BandRows(draw, plan, band);
+    const auto [first, end] = StripRowsFor(draw, top, bottom, plan.margin);
+    const auto never = [] { return false; };
+    Image part;
+    Image rows;
+    Canvas composer;
+    Canvas scaler;
+    if (!part.ShareRowsOf(strip, 0, end - first) || !rows.ShareRowsOf(scaled, top, bottom - top) ||
+        !composer.BeginImage(part) || !scaler.BeginImage(rows)) {
+        return false;
+    }
+    composer.BeginDraw();
+    composer.Clear(0, 0, 0, 0);
+    DrawTiles(composer, draw.tiles, draw.area, draw.tilePixels, PixelRect{draw.left, first, draw.right, end}, never);
+    composer.EndDraw();
+    composer.ReleaseTarget();
+    scaler.BeginDraw();
+    scaler.PushClip(RectF{static_cast<float>(draw.redrawn.left), 0, static_cast<float>(draw.redrawn.right),
+                          static_cast<float>(bottom - top)});
+    scaler.Clear(0, 0, 0, 0);
+    scaler.DrawImagePart(part, draw.left, first,
+                         RectF{0, static_cast<float>(-top), static_cast<float>(draw.shown.x), static_cast<float>(draw.shown.y - top)},
+                         RectF{0, 0, static_cast<float>(draw.used.x), static_cast<float>(draw.used.y)}, 1.0f);
+    scaler.EndDraw();
+    scaler.ReleaseTarget();
+    return true;
+}
+
+// Draws the tiles of `pieceArea`, read in `tiles`, scaled into the mosaic's scaled copy where the
+// tiles of `changed` show, as a scaled draw of the whole mosaic puts them: the piece holds the
+// changed tiles' neighbours, which the smoothing samples next to the tiles' edges. Composed a
+// strip at a time in `strip`.
+bool RedrawScaledTiles(const std::vector<MosaicTile>& tiles, const MosaicArea& pieceArea, WebMapMosaic& mosaic,
+                       const MosaicArea& changed, std::int32_t tilePixels, Image& strip) {
+    Image& scaled = mosaic.scaled;
+    const IntPoint used{static_cast<std::int32_t>(mosaic.area.Columns() * tilePixels),
+                        static_cast<std::int32_t>(mosaic.area.Rows() * tilePixels)};
+    const double sx = static_cast<double>(scaled.Width()) / used.x;
+    const double sy = static_cast<double>(scaled.Height()) / used.y;
+    const auto pixelX = [&](std::int64_t column) { return static_cast<std::int32_t>((column - mosaic.area.minColumn) * tilePixels); };
+    const auto pixelY = [&](std::int64_t row) { return static_cast<std::int32_t>((row - mosaic.area.minRow) * tilePixels); };
+    // The pixels whose samples reach into the changed tiles, one more on each side.
+    const PixelRect redrawn{
+        std::max(0, static_cast<std::int32_t>(std::floor(pixelX(changed.minColumn) * sx)) - 1),
+        std::max(0, static_cast<std::int32_t>(std::floor(pixelY(changed.minRow) * sy)) - 1),
+        std::min(scaled.Width(), static_cast<std::int32_t>(std::ceil(pixelX(changed.maxColumn + 1) * sx)) + 1),
+        std::min(scaled.Height(), static_cast<std::int32_t>(std::ceil(pixelY(changed.maxRow + 1) * sy)) + 1)};
+    const StripDraw draw{tiles, mosaic.area, tilePixels, used, IntPoint{scaled.Width(), scaled.Height()},
+                         pixelX(pieceArea.minColumn), pixelX(pieceArea.maxColumn + 1), redrawn};
+    const StripPlan plan = PlanStrips(draw);
+    // The strip is exactly as wide as the piece, so that its samples at the mosaic's edges stop
+    // where the whole mosaic's do.
+    if ((strip.Width() != draw.right - draw.left || strip.Height() < plan.stripRows) &&
+        !strip.Create(draw.right - draw.left, plan.stripRows)) {
+        return false;
+    }
+    const bool wasOpaque = scaled.IsOpaque();
+    for (std::int32_t band = 0; band < plan.bands; ++band) {
+        if (!DrawBand(draw, plan, band, strip, scaled)) {
+            return false;
+        }
     }
     if (wasOpaque && OpaqueWithin(scaled, redrawn)) {
         scaled.SetOpaque(true);
     } else {
         scaled.ScanOpaque();
     }
+    return true;
+}
+
+// Waits for the parts of the scaled copy drawn on other threads, then notes it made when every
+// part was, `drawn` the calling thread's own.
+bool ScaledCopyMade(bool drawn, std::vector<std::future<bool>>& others, WebMapMosaic& mosaic) {
+    for (std::future<bool>& other : others) {
+        drawn = other.get() && drawn;
+    }
+    if (!drawn) {
+        return false;
+    }
+    mosaic.scaled.ScanOpaque();
+    mosaic.scaledValid = true;
     return true;
 }
 
@@ -265,58 +456,52 @@ bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Im
                    std::size_t decodedCapacity, bool abortable) {
     const auto aborted = [abortable] { return abortable && RenderThread::AbortRequested(); };
     mosaic.Invalidate();
-    const std::int32_t scale = map.def.doubleSizeTiles ? 2 : 1;
-    const IntPoint size = MosaicPixels(map.def, area);
-    // The image is made anew only when it is too small, at the size needed: its old buffer, given
-    // back first, serves again when it holds as many bytes. Grown to the widest and the tallest
-    // of the areas composed, as a pan east then south would have it, it would need more memory
-    // than either, fresh memory whose first touch costs more than the composing.
-    if ((image.Width() < size.x || image.Height() < size.y) && !image.Create(size.x, size.y)) {
-        return false;
-    }
-    Canvas canvas;
-    if (!canvas.BeginImage(image)) {
-        return false;
-    }
-    {
-        std::lock_guard lock(map.mutex);
-        mosaic.tilesChanged = map.tilesChanged.Count();
-        map.decoded.SetCapacity(decodedCapacity);
-    }
-    const auto now = static_cast<std::int64_t>(std::time(nullptr));
     std::vector<MosaicTile> tiles;
-    tiles.reserve(static_cast<std::size_t>(area.Columns() * area.Rows()));
-    for (std::int64_t column = area.minColumn; column <= area.maxColumn; ++column) {
-        for (std::int64_t row = area.minRow; row <= area.maxRow; ++row) {
-            if (aborted()) {
-                return false;
-            }
-            tiles.push_back(ReadTile(map, TileKey{area.zoom, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)}, now));
-        }
-    }
-    DecodeTiles(map, tiles, mosaic.tilesChanged, aborted);
-    mosaic.firstExpiry = -1;
-    mosaic.stale.clear();
-    mosaic.undrawn.clear();
-    canvas.BeginDraw();
-    EndDrawGuard endDraw(canvas);
-    canvas.Clear(0, 0, 0, 0);
-    for (const MosaicTile& tile : tiles) {
-        if (aborted()) {
-            return false;
-        }
-        if (tile.stale) {
-            mosaic.stale.insert(tile.tile);
-        } else if (tile.expiry >= 0 && (mosaic.firstExpiry < 0 || tile.expiry < mosaic.firstExpiry)) {
-            mosaic.firstExpiry = tile.expiry;
-        }
-        if (tile.picture) {
-            canvas.DrawImageAt(*tile.picture, static_cast<float>((tile.tile.x - area.minColumn) * kTilePixels * scale),
-                               static_cast<float>((tile.tile.y - area.minRow) * kTilePixels * scale), 1.0f);
-        }
+    if (!GatherTiles(map, area, mosaic, decodedCapacity, aborted, tiles) ||
+        !ComposeTiles(tiles, area, TilePixels(map.def), image, aborted)) {
+        return false;
     }
     mosaic.area = area;
     mosaic.imageValid = &image == &mosaic.image;
+    mosaic.valid = true;
+    return true;
+}
+
+bool ComposeScaledMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, const IntPoint& shown,
+                         std::size_t decodedCapacity, bool abortable) {
+    const auto aborted = [abortable] { return abortable && RenderThread::AbortRequested(); };
+    mosaic.Invalidate();
+    const IntPoint used = MosaicPixels(map.def, area);
+    std::vector<MosaicTile> tiles;
+    if (!KeepsScaledCopy(used, shown) || !mosaic.scaled.Create(shown.x, shown.y) ||
+        !GatherTiles(map, area, mosaic, decodedCapacity, aborted, tiles)) {
+        return false;
+    }
+    const StripDraw draw{tiles, area, TilePixels(map.def), used, shown, 0, used.x, PixelRect{0, 0, shown.x, shown.y}};
+    const StripPlan plan = PlanStrips(draw);
+    // The workers take the bands in turn, each composing in a strip of its own.
+    std::atomic<std::int32_t> next{0};
+    const auto work = [&]() -> bool {
+        Image strip;
+        if (!strip.Create(used.x, plan.stripRows)) {
+            return false;
+        }
+        for (std::int32_t band = next++; band < plan.bands; band = next++) {
+            if (aborted() || !DrawBand(draw, plan, band, strip, mosaic.scaled)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const std::int32_t threads = std::min(ScaleThreads(), plan.bands);
+    std::vector<std::future<bool>> others;
+    for (std::int32_t other = 1; other < threads; ++other) {
+        others.push_back(std::async(std::launch::async, work));
+    }
+    if (!ScaledCopyMade(work(), others, mosaic)) {
+        return false;
+    }
+    mosaic.area = area;
     mosaic.valid = true;
     return true;
 }
@@ -329,8 +514,7 @@ bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, 
     if (!KeepsScaledCopy(used, shown) || !mosaic.scaled.Create(shown.x, shown.y)) {
         return false;
     }
-    const std::int32_t threads =
-        std::clamp<std::int32_t>(static_cast<std::int32_t>(std::thread::hardware_concurrency()), 1, kMaxScaleBands);
+    const std::int32_t threads = ScaleThreads();
     const std::int32_t rows = std::max(kMinBandRows, (shown.y + threads - 1) / threads);
     std::vector<std::future<bool>> others;
     for (std::int32_t top = rows; top < shown.y; top += rows) {
@@ -338,16 +522,7 @@ bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, 
             return ScaleBand(from, used, shown, top, std::min(rows, shown.y - top), mosaic.scaled);
         }));
     }
-    bool scaled = ScaleBand(from, used, shown, 0, std::min(rows, shown.y), mosaic.scaled);
-    for (std::future<bool>& band : others) {
-        scaled = band.get() && scaled;
-    }
-    if (!scaled) {
-        return false;
-    }
-    mosaic.scaled.ScanOpaque();
-    mosaic.scaledValid = true;
-    return true;
+    return ScaledCopyMade(ScaleBand(from, used, shown, 0, std::min(rows, shown.y), mosaic.scaled), others, mosaic);
 }
 
 bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image& patch, std::size_t decodedCapacity,
@@ -384,13 +559,20 @@ bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image
         return false;
     }
     const MosaicArea pieceArea = changed.Grown(1).Intersected(mosaic.area);
+    const auto never = [] { return false; };
     WebMapMosaic piece;
-    if (!ComposeMosaic(map, pieceArea, piece, patch, decodedCapacity, false) || piece.tilesChanged < changes) {
+    std::vector<MosaicTile> pieceTiles;
+    if (!GatherTiles(map, pieceArea, piece, decodedCapacity, never, pieceTiles) || piece.tilesChanged < changes) {
         return false;
     }
-    const std::int32_t tilePixels = kTilePixels * (map.def.doubleSizeTiles ? 2 : 1);
-    if ((mosaic.imageValid && !CopyTiles(patch, pieceArea, mosaic.image, mosaic.area, changed, tilePixels)) ||
-        (mosaic.scaledValid && !ScaleTiles(patch, pieceArea, mosaic, changed, tilePixels))) {
+    const std::int32_t tilePixels = TilePixels(map.def);
+    const auto copied = [&] {
+        Image composed;
+        return ComposeTiles(pieceTiles, pieceArea, tilePixels, composed, never) &&
+               CopyTiles(composed, pieceArea, mosaic.image, mosaic.area, changed, tilePixels);
+    };
+    if ((mosaic.imageValid && !copied()) ||
+        (mosaic.scaledValid && !RedrawScaledTiles(pieceTiles, pieceArea, mosaic, changed, tilePixels, patch))) {
         mosaic.Invalidate();
         return false;
     }

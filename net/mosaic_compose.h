@@ -22,6 +22,16 @@ IntPoint MosaicPixels(const WebMapDef& def, const MosaicArea& area) noexcept;
 bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Image& image,
                    std::size_t decodedCapacity, bool abortable);
 
+// Composes the cached tiles of `area` scaled to `shown`, their size on screen, straight into
+// `mosaic.scaled` (as ScaleMosaic of the composed tiles would show them, pixel for pixel), and
+// notes in `mosaic` what it shows and the tiles to download, as ComposeMosaic does. The tiles are
+// composed a strip of rows at a time, on up to four threads, so that they never take the
+// memory of the whole mosaic at their own size. False when the mosaic would be magnified
+// (KeepsScaledCopy), no image can be had, or, with `abortable`, a frame was aborted meanwhile;
+// `mosaic` is then invalid.
+bool ComposeScaledMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, const IntPoint& shown,
+                         std::size_t decodedCapacity, bool abortable);
+
 // Brings `mosaic`, out of date by the tiles stored or dropped since it was made, up to the
 // `changes`th change: the tiles among them that it shows, and their neighbours, are composed in
 // `patch` and drawn over their place in its images, scaled copy included, and what it notes of

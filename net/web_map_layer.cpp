@@ -420,16 +420,13 @@ bool EnsureMosaic(WebMap& map, const MosaicNeed& need) {
     // the mosaic would serve no further frame, and each frame would compose one itself while the
     // mosaic made ahead, started a frame before, is never done in time.
     const MosaicArea area = need.panning ? OneTileAheadOf(need.inView, need.direction) : need.inView;
-    // One drawn scaled keeps only its scaled copy, as one made ahead does: composed in the draws'
-    // scratch, it needs no image of its own, whose pages would be new to each of the mosaics
-    // that take turns as the current one.
+    // One drawn scaled keeps only its scaled copy, as one made ahead does: composed strip by
+    // strip straight into it, it needs no image of its own, whose pages would be new to each of
+    // the mosaics that take turns as the current one.
     const IntPoint used = MosaicPixels(need.def, area);
     const IntPoint shown = AreaOnScreen(need.def, need.transform, area).Size();
     if (KeepsScaledCopy(used, shown)) {
-        const bool made = ComposeMosaic(map, area, mosaic, map.scratch.tiles, need.DecodedCapacity(), true) &&
-                          !Aborted() && ScaleMosaic(mosaic, map.scratch.tiles, used, shown);
-        map.scratch.ReleaseComposed();
-        return made;
+        return ComposeScaledMosaic(map, area, mosaic, shown, need.DecodedCapacity(), true) && !Aborted();
     }
     return ComposeMosaic(map, area, mosaic, mosaic.image, need.DecodedCapacity(), true) && !Aborted();
 }
@@ -505,25 +502,24 @@ bool CatchUpAhead(WebMap& map, WebMapMosaic& mosaic, MosaicScratch& scratch, std
 }
 
 // The images the first mosaics of a pan from the view make, east or west as north or south: the
-// composed tiles of the one made ahead, and the scaled copies of the one drawn and the one made
-// ahead. Written ahead while the view rests, they spare the pan's first mosaics the first writes
-// to fresh memory, which on a virtual machine cost more than composing and scaling them. They are
-// sized for a view that spans one more column and row of tiles than this one, as a view of its
-// size may a little further on: a larger buffer serves the smaller images too.
+// scaled copies of the one drawn and the one made ahead (the strips they are composed in are
+// small, and kept by the reserve from one mosaic to the next). Written ahead while the view
+// rests, they spare the pan's first mosaics the first writes to fresh memory, which on a virtual
+// machine cost more than composing and scaling them. They are sized for a view that spans one
+// more column and row of tiles than this one, as a view of its size may a little further on: a
+// larger buffer serves the smaller images too.
 std::vector<std::size_t> PanMosaicBytes(const MosaicNeed& need) {
-    std::size_t composed = 0;
     std::size_t scaled = 0;
     const MosaicArea widest = need.inView.Extended(0, 0, 1, 1);
     for (const PanDirection direction : {PanDirection{1, 0}, PanDirection{0, 1}}) {
         const MosaicArea area = AheadOf(widest, direction);
         const IntPoint used = MosaicPixels(need.def, area);
         const IntPoint shown = AreaOnScreen(need.def, need.transform, area).Size();
-        composed = std::max(composed, static_cast<std::size_t>(used.x) * static_cast<std::size_t>(used.y) * 4);
         if (KeepsScaledCopy(used, shown)) {
             scaled = std::max(scaled, static_cast<std::size_t>(shown.x) * static_cast<std::size_t>(shown.y) * 4);
         }
     }
-    return {composed, scaled, scaled};
+    return {scaled, scaled};
 }
 
 // Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, once the
@@ -557,10 +553,7 @@ void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
     const std::size_t capacity = need.DecodedCapacity();
     // The map waits for the job before it goes (~WebMap), so the job may hold it by reference.
     map.ahead.Start(next, [&map, next, shown, capacity](WebMapMosaic& into, MosaicScratch& scratch) {
-        const auto make = [&] {
-            return ComposeMosaic(map, next, into, scratch.tiles, capacity, false) &&
-                   ScaleMosaic(into, scratch.tiles, MosaicPixels(map.def, next), shown);
-        };
+        const auto make = [&] { return ComposeScaledMosaic(map, next, into, shown, capacity, false); };
         const bool made = make() && CatchUpAhead(map, into, scratch, capacity, make);
         scratch.ReleaseComposed();
         return made;

@@ -120,8 +120,9 @@ struct WebMapMosaic {
         scaledValid = false;
     }
 
-    // The tiles at their own size. A mosaic made ahead is composed elsewhere and keeps only its
-    // scaled copy: `imageValid` is then false.
+    // The tiles at their own size, kept only by a mosaic drawn magnified: one with a scaled copy
+    // is composed strip by strip straight into it (ComposeScaledMosaic), and `imageValid` is then
+    // false.
     Image image;
     bool valid = false;
     bool imageValid = false;
@@ -141,11 +142,10 @@ struct WebMapMosaic {
     std::set<TileKey> undrawn;
 };
 
-// What making a mosaic draws in besides the mosaic itself: tiles at their own size, composed
-// before they are scaled. A mosaic's tiles composed are let go once scaled: their buffer goes to
-// the pixel reserve, which keeps it, within its bound, for the next one, so that it touches no new
-// pages; a larger one (a view larger than 1920 x 1080) goes back to the system rather than stay
-// beside the mosaics drawn.
+// What bringing a mosaic up to date draws in besides the mosaic itself: the tiles patched in and
+// their neighbours, at their own size, composed before they are scaled into it (PatchMosaic). A
+// large patch is let go once drawn in: its buffer goes to the pixel reserve, which keeps it,
+// within its bound, for the next one.
 struct MosaicScratch {
     Image tiles;
     // Lets go of the composed tiles when they fill a buffer of the reserve's own size; small ones

@@ -332,6 +332,46 @@ TEST_F(WebMapLayerTest, ScalingInBandsEqualsOneScaledDraw) {
 // After a draw, the next mosaic of the pan, over the view's tiles and those ahead of it, is
 // made on a worker; once done, a draw after a pan that shows other tiles draws it, as one scaled
 // draw of it would, and the frames of a pan of up to two tiles' width need no new mosaic.
+// A mosaic composed in strips straight into its scaled copy shows, byte for byte, what its tiles
+// composed whole and then scaled show, and notes the same tiles: across the strips' edges, at the
+// mosaic's outer rows, and over a tile it lacks.
+TEST_F(WebMapLayerTest, AMosaicComposedInStripsShowsWhatItsWholeTilesScaledShow) {
+    testing::EnsureGuiApplication();
+    const std::shared_ptr<WebMap> map = PatternMapAtZoom3("Strips");
+    ASSERT_NE(map, nullptr);
+    {
+        std::lock_guard lock(map->mutex);
+        map->cache.Remove(TileKey{3, 2, 5}.CacheKeyText(), false);
+        map->decoded.Forget(TileKey{3, 2, 5});
+        map->tilesChanged.Note(TileKey{3, 2, 5});
+    }
+    const MosaicArea whole{3, 0, 0, 7, 7};
+    const MosaicArea wide{3, 0, 2, 7, 4};
+    // Scaled as the zoom level chosen for a view scales tiles, from half of their size to all of
+    // it; the strips of 2,048-pixel rows hold some 500 rows, so each mosaic takes several.
+    for (const auto& [area, shown] : {std::pair{whole, IntPoint{1075, 1075}}, std::pair{whole, IntPoint{2048, 2048}},
+                                      std::pair{whole, IntPoint{1999, 1201}}, std::pair{wide, IntPoint{1500, 600}}}) {
+        const IntPoint used = MosaicPixels(map->def, area);
+        WebMapMosaic expected;
+        ASSERT_TRUE(ComposeMosaic(*map, area, expected, expected.image, 64, false));
+        ASSERT_TRUE(ScaleMosaic(expected, expected.image, used, shown));
+        WebMapMosaic strips;
+        ASSERT_TRUE(ComposeScaledMosaic(*map, area, strips, shown, 64, false));
+        EXPECT_TRUE(strips.valid && strips.scaledValid);
+        EXPECT_FALSE(strips.imageValid) << "no image of the tiles at their own size is kept";
+        EXPECT_FALSE(strips.image.HasBitmap());
+        EXPECT_EQ(strips.area, area);
+        EXPECT_EQ(strips.stale, expected.stale);
+        EXPECT_EQ(strips.firstExpiry, expected.firstExpiry);
+        EXPECT_EQ(strips.tilesChanged, expected.tilesChanged);
+        EXPECT_EQ(strips.scaled.IsOpaque(), expected.scaled.IsOpaque());
+        EXPECT_TRUE(PixelsOf(strips.scaled) == PixelsOf(expected.scaled)) << shown.x << " x " << shown.y;
+    }
+    WebMapMosaic magnified;
+    EXPECT_FALSE(ComposeScaledMosaic(*map, wide, magnified, IntPoint{4096, 1536}, 64, false));
+    EXPECT_FALSE(magnified.valid);
+}
+
 TEST_F(WebMapLayerTest, APanDrawsTheMosaicMadeAheadOnceItIsDone) {
     testing::EnsureGuiApplication();
     MercatorProjection sphere;

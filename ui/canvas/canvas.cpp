@@ -663,4 +663,29 @@ void Canvas::DrawImageAt(const Image& image, float x, float y, float opacity)
     DrawImage(image, RectF{x, y, x, y}, RectF{}, opacity);
 }
 
+void Canvas::DrawImagePart(const Image& part, std::int32_t firstColumn, std::int32_t firstRow, const RectF& dest,
+                           const RectF& source, float opacity)
+{
+    if (!part.HasBitmap() || !EnsurePainting() || !(source.right > source.left) || !(source.bottom > source.top)) {
+        return;
+    }
+    Device& device = *device_;
+    if (device.painterOpacity != opacity) {
+        device.painter.setOpacity(opacity);
+        device.painterOpacity = opacity;
+    }
+    // The placement the painter makes of a whole draw from its two rectangles, in the same
+    // order and precision, moved to the part's first pixel: its samples then fall where the whole
+    // draw's do.
+    const QTransform before = device.painter.worldTransform();
+    QTransform placed = before;
+    placed.translate(dest.left, dest.top);
+    placed.scale((double(dest.right) - double(dest.left)) / (double(source.right) - double(source.left)),
+                 (double(dest.bottom) - double(dest.top)) / (double(source.bottom) - double(source.top)));
+    placed.translate(double(firstColumn) - double(source.left), double(firstRow) - double(source.top));
+    device.painter.setWorldTransform(placed);
+    device.painter.drawImage(QPointF(0, 0), part.GetPixels()->image);
+    device.painter.setWorldTransform(before);
+}
+
 }  // namespace Tavrik

@@ -169,6 +169,14 @@ public:
     void DrawImage(const Image& image, const RectF& dest, const RectF& source, float opacity);
     // The whole image at its own size with its top-left corner at (x, y).
     void DrawImageAt(const Image& image, float x, float y, float opacity);
+    // Draws `part`, which holds the pixels of a larger image from column `firstColumn` and row
+    // `firstRow` on, as DrawImage would draw that image's `source` into `dest`: each pixel the
+    // part covers whole takes the samples the whole draw takes there, so that an image too large
+    // to keep is drawn scaled from parts made one after another. The pixels at a part's edges,
+    // which it covers only in part or whose samples reach beyond it, are not those of the whole
+    // draw: the caller keeps them out with the clip.
+    void DrawImagePart(const Image& part, std::int32_t firstColumn, std::int32_t firstRow, const RectF& dest,
+                       const RectF& source, float opacity);
 
     // --- Text (UTF-16) ------------------------------------------------------------------------
     void SetFont(std::u16string_view family, float size, bool italic, bool bold);
