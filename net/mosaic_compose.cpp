@@ -296,8 +296,11 @@ bool ComposeTiles(const std::vector<MosaicTile>& tiles, const MosaicArea& area, 
 //
 // A strip holds at most this many bytes. Composed whole, the tiles of a 3840 x 2160 view's mosaic
 // with its rings take some 150 MiB beside the scaled copy; four workers' strips of this size take
-// 16 MiB, while the rows composed twice at the edges of the bands stay a few percent of the whole.
-constexpr std::size_t kStripBytes = std::size_t{4} << 20;
+// 8 MiB, while the rows composed twice at the edges of the bands stay a tenth of the whole or
+// less. Below a huge page, a strip comes from the heap, which keeps it for the next mosaic's
+// strips: larger ones, taken from the pixel reserve, were written fresh for most first frames
+// at a new scale, as the reserve's bound had let them go.
+constexpr std::size_t kStripBytes = (std::size_t{2} << 20) - 1;
 
 // What strips draw: the tiles of `tiles`, of the mosaic of `area`, composed over its pixel columns
 // [left, right) and scaled from its `used` pixels to `shown`, into the `redrawn` pixels of its

@@ -501,13 +501,13 @@ bool CatchUpAhead(WebMap& map, WebMapMosaic& mosaic, MosaicScratch& scratch, std
     return true;
 }
 
-// The images the first mosaics of a pan from the view make, east or west as north or south: the
-// scaled copies of the one drawn and the one made ahead (the strips they are composed in are
-// small, and kept by the reserve from one mosaic to the next). Written ahead while the view
-// rests, they spare the pan's first mosaics the first writes to fresh memory, which on a virtual
-// machine cost more than composing and scaling them. They are sized for a view that spans one
-// more column and row of tiles than this one, as a view of its size may a little further on: a
-// larger buffer serves the smaller images too.
+// The image the first mosaic of a pan from the view makes, east or west as north or south: the
+// scaled copy of the one made ahead (the next ones take the spare's, and the strips they are
+// composed in are small and kept by the heap). Written ahead while the view rests, it spares the
+// pan's first mosaic the first writes to fresh memory, which on a virtual machine cost more than
+// composing and scaling it. It is sized for a view that spans one more column and row of tiles
+// than this one, as a view of its size may a little further on: a larger buffer serves the
+// smaller images too.
 std::vector<std::size_t> PanMosaicBytes(const MosaicNeed& need) {
     std::size_t scaled = 0;
     const MosaicArea widest = need.inView.Extended(0, 0, 1, 1);
@@ -519,7 +519,7 @@ std::vector<std::size_t> PanMosaicBytes(const MosaicNeed& need) {
             scaled = std::max(scaled, static_cast<std::size_t>(shown.x) * static_cast<std::size_t>(shown.y) * 4);
         }
     }
-    return {scaled, scaled};
+    return {scaled};
 }
 
 // Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, once the

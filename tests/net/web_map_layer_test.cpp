@@ -348,7 +348,7 @@ TEST_F(WebMapLayerTest, AMosaicComposedInStripsShowsWhatItsWholeTilesScaledShow)
     const MosaicArea whole{3, 0, 0, 7, 7};
     const MosaicArea wide{3, 0, 2, 7, 4};
     // Scaled as the zoom level chosen for a view scales tiles, from half of their size to all of
-    // it; the strips of 2,048-pixel rows hold some 500 rows, so each mosaic takes several.
+    // it; the strips of 2,048-pixel rows hold some 250 rows, so each mosaic takes several.
     for (const auto& [area, shown] : {std::pair{whole, IntPoint{1075, 1075}}, std::pair{whole, IntPoint{2048, 2048}},
                                       std::pair{whole, IntPoint{1999, 1201}}, std::pair{wide, IntPoint{1500, 600}}}) {
         const IntPoint used = MosaicPixels(map->def, area);
