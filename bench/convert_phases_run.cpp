@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
   clock.Mark("rule request (whole)");
   converter.WorkOutDepthContextsAhead();
   clock.Mark("depth contexts ahead");
+  converter.FillSoundingTreesAhead();
+  clock.Mark("soundings' trees ahead");
   if (!converter.ApplyRules(kEncProduct, records)) return Fail(kProgram, "the rules do not apply");
   clock.Mark("rules, layers and trees");
   if (!converter.WriteOEC(argv[2])) return Fail(kProgram, "the chart cell was not written");
