@@ -30,7 +30,7 @@ public:
 
     ~LoopbackListener() {
         if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
-        if (server_.joinable()) server_.join();
+        Join();
         if (fd_ >= 0) close(fd_);
     }
 
@@ -46,6 +46,11 @@ public:
             const int connection = accept(fd_, nullptr, nullptr);
             if (connection >= 0) serve(connection);
         });
+    }
+
+    // Waits until the served connection has been handled, so that what `serve` stored may be read.
+    void Join() {
+        if (server_.joinable()) server_.join();
     }
 
     // Reads until the end of a request head (or the peer stops sending).

@@ -239,6 +239,7 @@ TEST(ChartRuleRequestBody, EncodedHeaderThenTheGzipPayload) {
                                              payload.size(), &out),
               kRulesExchangeFailed);
     g_chartServicePort = kDefaultChartServicePort;
+    listener.Join();
 
     ASSERT_EQ(received.rfind("POST /chart/2 HTTP/1.1\r\n", 0), 0u) << received;
     const std::size_t headEnd = received.find("\r\n\r\n") + 4;
