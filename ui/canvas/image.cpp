@@ -2,15 +2,19 @@
 #include "ui/canvas/image.h"
 
 #include <QByteArray>
-#include <QImageWriter>
-#include <QString>
+#include <QImage>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
+
+#include <unistd.h>
 
 #include "ui/canvas/pixel_reserve.h"
+#include "ui/canvas/png_encoder.h"
 #include "ui/canvas/qt_objects.h"
 
 namespace Tavrik {
@@ -48,6 +52,24 @@ QImage NewPremultipliedImage(std::int32_t width, std::int32_t height, bool& zero
                       delete released;
                   },
                   owned);
+}
+
+// Writes the file beside its final name and renames it there, so that a failed write leaves no
+// partial file under that name (and an earlier file there stays whole).
+bool WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    const std::string temporary = path + ".writing" + std::to_string(::getpid());
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fclose(file) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) {
+        return true;
+    }
+    std::remove(temporary.c_str());
+    return false;
 }
 
 }  // namespace
@@ -201,8 +223,30 @@ bool Image::SavePng(const std::string& path) const
     if (!HasBitmap()) {
         return false;
     }
-    QImageWriter writer(QString::fromStdString(path), "png");
-    return writer.write(pixels_->image);
+    const QImage& image = pixels_->image;
+    // Qt's own PNG writer keeps the alpha channel of a format that has one and writes the pixels
+    // un-premultiplied; Qt's conversion of each strip gives exactly its pixels.
+    const bool alpha = image.hasAlphaChannel();
+    PngPicture picture;
+    picture.width = image.width();
+    picture.height = image.height();
+    picture.channels = alpha ? 4 : 3;
+    picture.dotsPerMetreX = image.dotsPerMeterX();
+    picture.dotsPerMetreY = image.dotsPerMeterY();
+    const QImage::Format written = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+    const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.channels);
+    const std::vector<std::uint8_t> png =
+        EncodePng(picture, [&](std::int32_t top, std::int32_t count, std::uint8_t* out, std::size_t stride) {
+            // A view of the rows, not a copy: constScanLine never detaches the shared image.
+            const QImage rows(image.constScanLine(top), image.width(), count, image.bytesPerLine(), image.format());
+            const QImage converted = rows.convertToFormat(written);
+            if (converted.isNull()) return false;
+            for (std::int32_t y = 0; y < count; ++y) {
+                std::memcpy(out + static_cast<std::size_t>(y) * stride, converted.constScanLine(y), rowBytes);
+            }
+            return true;
+        });
+    return !png.empty() && WriteFileReplacing(path, png);
 }
 
 bool ImageLock::Lock(Image* image)
