@@ -54,6 +54,11 @@ QImage NewPremultipliedImage(std::int32_t width, std::int32_t height, bool& zero
                   owned);
 }
 
+// Qt hands a conversion of more than 64 KiB of pixels to its own thread pool and waits for it. The
+// PNG encoder already converts its strips on threads of its own, so each conversion stays below
+// that: pieces of at most this many pixels (at least a row).
+constexpr std::int32_t kMaxPixelsPerConversion = 16 * 1024;
+
 // Writes the file beside its final name and renames it there, so that a failed write leaves no
 // partial file under that name (and an earlier file there stays whole).
 bool WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes)
@@ -235,14 +240,19 @@ bool Image::SavePng(const std::string& path) const
     picture.dotsPerMetreY = image.dotsPerMeterY();
     const QImage::Format written = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
     const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.channels);
+    const std::int32_t rowsPerConversion = std::max(1, kMaxPixelsPerConversion / picture.width);
     const std::vector<std::uint8_t> png =
         EncodePng(picture, [&](std::int32_t top, std::int32_t count, std::uint8_t* out, std::size_t stride) {
-            // A view of the rows, not a copy: constScanLine never detaches the shared image.
-            const QImage rows(image.constScanLine(top), image.width(), count, image.bytesPerLine(), image.format());
-            const QImage converted = rows.convertToFormat(written);
-            if (converted.isNull()) return false;
-            for (std::int32_t y = 0; y < count; ++y) {
-                std::memcpy(out + static_cast<std::size_t>(y) * stride, converted.constScanLine(y), rowBytes);
+            for (std::int32_t first = 0; first < count; first += rowsPerConversion) {
+                const std::int32_t rows = std::min(rowsPerConversion, count - first);
+                // A view of the rows, not a copy: constScanLine never detaches the shared image.
+                const QImage view(image.constScanLine(top + first), image.width(), rows, image.bytesPerLine(),
+                                  image.format());
+                const QImage converted = view.convertToFormat(written);
+                if (converted.isNull()) return false;
+                for (std::int32_t y = 0; y < rows; ++y) {
+                    std::memcpy(out + static_cast<std::size_t>(first + y) * stride, converted.constScanLine(y), rowBytes);
+                }
             }
             return true;
         });
