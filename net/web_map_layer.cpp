@@ -23,7 +23,6 @@
 #include "portrayal/view/render_thread.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/image.h"
-#include "ui/canvas/pixel_reserve.h"
 
 namespace Tavrik {
 
@@ -501,33 +500,12 @@ bool CatchUpAhead(WebMap& map, WebMapMosaic& mosaic, MosaicScratch& scratch, std
     return true;
 }
 
-// The image the first mosaic of a pan from the view makes, east or west as north or south: the
-// scaled copy of the one made ahead (the next ones take the spare's, and the strips they are
-// composed in are small and kept by the heap). Written ahead while the view rests, it spares the
-// pan's first mosaic the first writes to fresh memory, which on a virtual machine cost more than
-// composing and scaling it. It is sized for a view that spans one more column and row of tiles
-// than this one, as a view of its size may a little further on: a larger buffer serves the
-// smaller images too.
-std::vector<std::size_t> PanMosaicBytes(const MosaicNeed& need) {
-    std::size_t scaled = 0;
-    const MosaicArea widest = need.inView.Extended(0, 0, 1, 1);
-    for (const PanDirection direction : {PanDirection{1, 0}, PanDirection{0, 1}}) {
-        const MosaicArea area = AheadOf(widest, direction);
-        const IntPoint used = MosaicPixels(need.def, area);
-        const IntPoint shown = AreaOnScreen(need.def, need.transform, area).Size();
-        if (KeepsScaledCopy(used, shown)) {
-            scaled = std::max(scaled, static_cast<std::size_t>(shown.x) * static_cast<std::size_t>(shown.y) * 4);
-        }
-    }
-    return {scaled};
-}
-
 // Starts making the next mosaic of a pan, over the view's tiles and those ahead of it, once the
 // current one holds few tiles ahead of the view and the next would reach further, unless one is
 // being made. A magnified mosaic is drawn scaled each time and gains nothing from it.
 // At rest, it is the view's tiles and two rings around them, started once the downloads ahead
 // have ended, and not by the first frame at a new scale: a pan's first frames then find the rings
-// composed and scaled, and the images that mosaics made ahead are drawn in already mapped.
+// composed and scaled.
 void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
     const WebMapMosaic& current = *map.mosaic;
     const MosaicArea next = AheadOf(need.inView, need.direction);
@@ -558,9 +536,6 @@ void PrepareNextMosaic(WebMap& map, const MosaicNeed& need) {
         scratch.ReleaseComposed();
         return made;
     });
-    if (!need.panning) {
-        PixelReserve::Warm(PanMosaicBytes(need));
-    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The reserve's buffers are written on its threads and handed out under one mutex.
+// The reserve's buffers are written on its thread and handed out under one mutex.
 #include "ui/canvas/pixel_reserve.h"
 
 #include <sys/mman.h>
@@ -31,24 +31,14 @@ struct ReserveState {
     std::mutex mutex;
     std::vector<Ready> ready;   // under mutex; kept ones in the order they were kept
     std::size_t keptBytes = 0;  // under mutex
-    bool warming = false;       // under mutex: the warmer writes buffers
     bool filling = false;       // under mutex: the filler writes Start's buffers
     std::atomic<std::size_t> lentBytes{0};
     std::thread filler;         // started and joined on the main thread
-    std::thread warmer;         // started under mutex; joined by the next Warm or by Stop
 
-    // Waits for the threads and frees the buffers not taken.
+    // Waits for the filler and frees the buffers not taken.
     void Stop() noexcept {
         if (filler.joinable()) {
             filler.join();
-        }
-        std::thread ended;
-        {
-            std::lock_guard lock(mutex);
-            ended = std::move(warmer);
-        }
-        if (ended.joinable()) {
-            ended.join();
         }
         std::lock_guard lock(mutex);
         for (const Ready& entry : ready) {
@@ -73,7 +63,7 @@ struct ReserveState {
 };
 
 // Never destroyed: images that outlive the other statics of the program still give their buffers
-// back as they go, and threads still writing at the program's end end with it.
+// back as they go, and a filler still writing at the program's end ends with it.
 ReserveState& State() {
     static ReserveState& state = *new ReserveState;
     return state;
@@ -104,29 +94,6 @@ void Fill(std::vector<std::size_t> sizes) {
     }
     std::lock_guard lock(state.mutex);
     state.filling = false;
-}
-
-void WarmUp(std::vector<std::size_t> sizes) {
-    ReserveState& state = State();
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const Buffer buffer = WrittenBuffer(sizes[i]);
-        std::vector<Buffer> freed;
-        {
-            std::lock_guard lock(state.mutex);
-            if (buffer.memory != nullptr) {
-                state.Keep(buffer, freed);
-            }
-            if (buffer.memory == nullptr || i + 1 == sizes.size()) {
-                state.warming = false;
-            }
-        }
-        for (const Buffer& memory : freed) {
-            Unmap(memory);
-        }
-        if (buffer.memory == nullptr) {
-            return;
-        }
-    }
 }
 
 }  // namespace
@@ -182,53 +149,6 @@ void PixelReserve::Start(const std::vector<std::size_t>& sizes) {
 }
 
 void PixelReserve::Stop() noexcept { State().Stop(); }
-
-void PixelReserve::Warm(const std::vector<std::size_t>& sizes) noexcept {
-    ReserveState& state = State();
-    std::thread ended;
-    {
-        std::lock_guard lock(state.mutex);
-        if (state.warming) {
-            return;
-        }
-        // Each size takes the smallest fitting buffer ready, as Take would; those that find none
-        // and fit within the bound with the others are written.
-        std::vector<const Ready*> claimed;
-        std::vector<std::size_t> missing;
-        std::size_t missingBytes = 0;
-        for (const std::size_t bytes : sizes) {
-            if (bytes < kHugePageBytes || bytes > kKeptBytes) {
-                continue;
-            }
-            const Ready* best = nullptr;
-            for (const Ready& entry : state.ready) {
-                if (Fits(entry.buffer, bytes) && std::find(claimed.begin(), claimed.end(), &entry) == claimed.end() &&
-                    (best == nullptr || entry.buffer.bytes < best->buffer.bytes)) {
-                    best = &entry;
-                }
-            }
-            if (best != nullptr) {
-                claimed.push_back(best);
-            } else if (missingBytes + RoundedSize(bytes) <= kKeptBytes) {
-                missing.push_back(bytes);
-                missingBytes += RoundedSize(bytes);
-            }
-        }
-        if (missing.empty()) {
-            return;
-        }
-        ended = std::move(state.warmer);
-        state.warming = true;
-        try {
-            state.warmer = std::thread(WarmUp, std::move(missing));
-        } catch (...) {
-            state.warming = false;
-        }
-    }
-    if (ended.joinable()) {
-        ended.join();
-    }
-}
 
 PixelReserve::Buffer PixelReserve::Take(std::size_t bytes) noexcept {
     if (bytes == 0) {

@@ -19,7 +19,7 @@
 // at rest gives back the buffers written for the first frames that no image took (GiveBack): on
 // a screen larger than 1920 x 1080 the frames' own buffers, for one.
 //
-// The reserve is process-wide: Start and Stop on the main thread, Take, Acquire, Release, Warm and
+// The reserve is process-wide: Start and Stop on the main thread, Take, Acquire, Release and
 // GiveBack from any thread. Buffers handed out belong to the image that took them and go back with
 // Release (or FreeLarge); buffers never taken are freed by Stop, or GiveBack.
 #pragma once
@@ -56,14 +56,9 @@ public:
     // while the buffers kept this way stay within kKeptBytes (those kept longest make room),
     // else freed.
     static void Release(const Buffer& buffer) noexcept;
-    // Writes ahead, on a thread of its own, a buffer for each of `sizes` (of a huge page or more)
-    // that no buffer ready would serve, as many as the bound on kept buffers allows; they are
-    // kept as released ones are. For images a user's next steps will make, such as the web
-    // map's mosaics of a pan. Nothing while an earlier warm-up still writes.
-    static void Warm(const std::vector<std::size_t>& sizes) noexcept;
     // Frees the buffers written by Start that no image has taken, and returns their bytes: once a
     // view rests, the first frames are drawn and what they did not take serves nothing. Buffers
-    // kept or warmed stay, within kKeptBytes.
+    // kept stay, within kKeptBytes.
     static std::size_t GiveBack() noexcept;
     // Bytes ready to be taken: written ahead, or kept.
     static std::size_t ReadyBytes() noexcept;
@@ -80,11 +75,11 @@ public:
 
     // A huge page: buffers of this size or more are worth taking from the reserve.
     static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-    // The most bytes of released and warmed buffers kept: the larger images of a pan's first
-    // web-map mosaic at 1920 x 1080 (its tiles composed, or its scaled copy, 36 to 40 MiB) with
-    // room for the frame-sized ones that come and go. Twice this, as it was, kept the images of
-    // three mosaics ready for every pan: 64 MiB more for every view at rest, while the mosaics
-    // are made on a worker beside the frames, whose first writes they do not delay.
+    // The most bytes of released buffers kept: the largest image of a pan at 1920 x 1080 (a
+    // web-map mosaic's scaled copy with its rings, some 30 MiB) with room for the frame-sized ones
+    // that come and go. Twice this, as it was, kept the images of three mosaics ready for every
+    // pan: 64 MiB more for every view at rest, while the mosaics are made on a worker beside the
+    // frames, whose first writes they do not delay.
     static constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 };
 

@@ -135,33 +135,9 @@ TEST_F(PixelReserveTest, AReleasedBufferServesTheNextImageOfAFittingSizeWithinTh
     EXPECT_GT(PixelReserve::ReadyBytes(), PixelReserve::kKeptBytes - each);
 }
 
-// Buffers written ahead for the images of a user's next step: one for each size no ready buffer
-// serves, within the bound, and none again while they wait.
-TEST_F(PixelReserveTest, AWarmUpWritesTheBuffersNoReadyOneServes) {
-    PixelReserve::Start({8 * kMiB});
-    ASSERT_TRUE(WaitForReady(8 * kMiB));
-    // The 8 MiB buffer serves 7 MiB; 1 MiB is below a huge page; the largest is beyond the bound.
-    PixelReserve::Warm({20 * kMiB, 7 * kMiB, 10 * kMiB, 10 * kMiB, 1 * kMiB, PixelReserve::kKeptBytes + 1});
-    ASSERT_TRUE(WaitForReady(48 * kMiB));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(PixelReserve::ReadyBytes(), 48 * kMiB);
-    PixelReserve::Warm({20 * kMiB, 10 * kMiB});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(PixelReserve::ReadyBytes(), 48 * kMiB) << "nothing more while they wait";
-
-    const PixelReserve::Buffer warmed = PixelReserve::Take(19 * kMiB);
-    ASSERT_NE(warmed.memory, nullptr);
-    EXPECT_EQ(warmed.bytes, 20 * kMiB);
-    EXPECT_TRUE(warmed.zeroed);
-    const auto* bytes = static_cast<const std::uint8_t*>(warmed.memory);
-    EXPECT_TRUE(std::all_of(bytes, bytes + warmed.bytes, [](std::uint8_t byte) { return byte == 0; }));
-    PixelReserve::Release(warmed);
-    EXPECT_EQ(PixelReserve::ReadyBytes(), 48 * kMiB);
-}
-
 // Buffers are mapped apart from the heap and counted while an image holds them; a view at rest
 // gives back the buffers written for the first frames that no image took, and keeps those let go
-// or warmed for the next images.
+// for the next images.
 TEST_F(PixelReserveTest, BuffersLieOutsideTheHeapAndARestGivesBackTheFirstFramesLeftovers) {
     testing::EnsureGuiApplication();
     PixelReserve::Start({32 * kMiB});
@@ -176,13 +152,11 @@ TEST_F(PixelReserveTest, BuffersLieOutsideTheHeapAndARestGivesBackTheFirstFrames
     EXPECT_EQ(PixelReserve::LentBytes(), lentBefore);
     EXPECT_EQ(PixelReserve::ReadyBytes(), 44 * kMiB) << "kept for the next image";
 
-    PixelReserve::Warm({6 * kMiB});
-    ASSERT_TRUE(WaitForReady(50 * kMiB));
     EXPECT_EQ(PixelReserve::GiveBack(), 32 * kMiB) << "the first frames' buffer no image took";
-    EXPECT_EQ(PixelReserve::ReadyBytes(), 18 * kMiB);
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 12 * kMiB);
     Image next;
     ASSERT_TRUE(next.Create(2000, 1500));
-    EXPECT_EQ(PixelReserve::ReadyBytes(), 6 * kMiB) << "the buffer let go serves the next image";
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 0u) << "the buffer let go serves the next image";
     EXPECT_EQ(PixelReserve::LentBytes() - lentBefore, 12 * kMiB);
 }
 
