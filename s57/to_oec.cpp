@@ -15,7 +15,7 @@
 #include "s57/feature_left_out.h"
 #include "s57/layer_fill.h"
 #include "s57/oec_writer.h"
-#include "s57/parallel_runs.h"
+#include "core/parallel_runs.h"
 #include "s57/s57_reader.h"
 #include "store/s57_dictionary.h"
 

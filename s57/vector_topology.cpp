@@ -7,7 +7,7 @@
 
 #include "portrayal/view/world_coordinates.h"
 #include "s57/decimal_prefix.h"
-#include "s57/parallel_runs.h"
+#include "core/parallel_runs.h"
 #include "s57/ring_assembly.h"
 
 namespace Tavrik {

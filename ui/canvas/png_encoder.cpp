@@ -14,8 +14,10 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <system_error>
+#include <numeric>
 #include <thread>
+
+#include "core/parallel_runs.h"
 
 namespace Tavrik {
 
@@ -263,19 +265,13 @@ std::vector<std::uint8_t> EncodePng(const PngPicture& picture, const PngRowSourc
         strips[i].rows = static_cast<std::int32_t>(std::min(rowsPerStrip, static_cast<std::size_t>(picture.height) - i * rowsPerStrip));
     }
 
+    // Each thread takes the next strip nobody has taken, so one run per thread.
     std::atomic<std::size_t> next{0};
     const std::size_t threads =
         std::min<std::size_t>({strips.size(), std::max(1U, std::thread::hardware_concurrency()), kMaxEncoderThreads});
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back(EncodeStrips, std::cref(picture), std::cref(rows), std::ref(strips), std::ref(next));
-        } catch (const std::system_error&) {
-            break;  // the threads already started and this one share the strips
-        }
-    }
-    EncodeStrips(picture, rows, strips, next);
-    for (std::thread& helper : helpers) helper.join();
+    std::vector<std::size_t> runStarts(threads + 1);
+    std::iota(runStarts.begin(), runStarts.end(), std::size_t{0});
+    RunInParallel(runStarts, [&](std::size_t, std::size_t, std::size_t) { EncodeStrips(picture, rows, strips, next); });
 
     std::size_t size = 0;
     std::uint32_t adler = static_cast<std::uint32_t>(adler32(0, nullptr, 0));

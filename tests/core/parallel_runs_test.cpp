@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "s57/parallel_runs.h"
+#include "core/parallel_runs.h"
 
 namespace {
 

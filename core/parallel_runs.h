@@ -1,7 +1,7 @@
-// Tavrik::RunInParallel: the converter's steps whose items are independent of one another (the
-// projection of coordinates, the building of features) work through runs of items on several
-// threads at once. Each run's results are the caller's to merge in run order, so the outcome is the
-// same as one thread's.
+// Tavrik::RunInParallel: work whose items are independent of one another (the converter's
+// projection of coordinates and building of features, the PNG encoder's strips) goes through runs
+// of items on several threads at once. Each run's results are the caller's to merge in run order,
+// so the outcome is the same as one thread's.
 #pragma once
 
 #include <cstddef>
