@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<S57Reader>> updates;
   const std::string stem = PathWithoutExtension(argv[1]);
   for (int number = 1; number <= kMaxS57UpdateNumber; ++number) {
-    char extension[8];
+    char extension[16];  // room for any int, which the compiler cannot rule out
     std::snprintf(extension, sizeof extension, ".%03d", number);
     auto update = std::make_unique<S57Reader>(nullptr, kImportCodePage);
     update->base = &reader;
