@@ -1,20 +1,17 @@
-// Tile pictures come from the decoded ones kept by the map, else from the cache's records; the
-// map's mutex is held only to read and keep them, never while a picture is decoded or drawn, so
-// the downloads and a worker composing ahead go on meanwhile.
 #include "net/mosaic_compose.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <atomic>
 #include <cstring>
-#include <ctime>
 #include <functional>
+#include <optional>
 #include <future>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "net/mosaic_tiles.h"
 #include "net/web_map.h"
 #include "net/web_map_layer.h"
 #include "portrayal/view/render_thread.h"
@@ -26,97 +23,6 @@ namespace Tavrik {
 namespace {
 
 constexpr std::int32_t kTilePixels = 256;
-
-// One tile of a mosaic being composed: what its cached record says, and its picture.
-struct MosaicTile {
-    TileKey tile;
-    std::int64_t expiry = -1;
-    bool stale = false;
-    TileRecord record;                      // held only while its picture is to be decoded
-    std::shared_ptr<const Image> picture;   // null for a tile not cached, broken or blank
-};
-
-// The tile's record and the picture decoded lately; a cached tile without one keeps its record
-// for DecodeTiles. `stale` says whether it is to be downloaded (again).
-MosaicTile ReadTile(WebMap& map, const TileKey& tile, std::int64_t now) {
-    MosaicTile read;
-    read.tile = tile;
-    if (!map.LoadTile(tile, read.record)) {
-        read.stale = true;
-        return read;
-    }
-    read.expiry = read.record.expiry;
-    read.stale = read.record.expiry < now;
-    if (map.def.blankTags.count(read.record.tag) != 0) {
-        read.record = TileRecord{};
-        return read;
-    }
-    std::lock_guard lock(map.mutex);
-    read.picture = map.decoded.Find(tile);
-    if (read.picture) {
-        read.record = TileRecord{};
-    }
-    return read;
-}
-
-// Decoding runs on up to this many threads at once: a pan's mosaic made ahead may meet a few
-// dozen tiles not decoded yet, at about a millisecond each.
-constexpr std::size_t kMaxDecodeThreads = 4;
-// Fewer tiles than this are not worth a thread more.
-constexpr std::size_t kTilesPerDecodeThread = 4;
-
-// Decodes the pictures of the tiles that kept their records, on several threads, without the
-// map's lock, which the downloads need meanwhile; then keeps them among the decoded pictures,
-// unless a tile was stored since `changesBefore` (it may be one of these: its old picture is
-// drawn once, never kept). A record that does not decode is dropped from the cache and its tile
-// counts as stale.
-void DecodeTiles(WebMap& map, std::vector<MosaicTile>& tiles, std::uint64_t changesBefore,
-                 const std::function<bool()>& aborted) {
-    std::vector<MosaicTile*> pending;
-    for (MosaicTile& tile : tiles) {
-        if (!tile.picture && !tile.record.image.empty()) {
-            pending.push_back(&tile);
-        }
-    }
-    std::vector<char> broken(pending.size(), 0);
-    const auto decode = [&](std::size_t first, std::size_t step) {
-        for (std::size_t i = first; i < pending.size() && !aborted(); i += step) {
-            auto picture = std::make_shared<Image>();
-            if (picture->LoadFromMemory(pending[i]->record.image.data(), pending[i]->record.image.size())) {
-                // Most tiles are opaque: composed, they are then copied rather than blended.
-                picture->ScanOpaque();
-                pending[i]->picture = std::move(picture);
-            } else {
-                broken[i] = 1;
-            }
-        }
-    };
-    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads =
-        std::clamp<std::size_t>(pending.size() / kTilesPerDecodeThread, 1, std::min(kMaxDecodeThreads, processors));
-    std::vector<std::future<void>> others;
-    for (std::size_t first = 1; first < threads; ++first) {
-        others.push_back(std::async(std::launch::async, decode, first, threads));
-    }
-    decode(0, threads);
-    for (std::future<void>& other : others) {
-        other.get();
-    }
-    std::lock_guard lock(map.mutex);
-    const bool keep = map.tilesChanged.Count() == changesBefore;
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        MosaicTile& tile = *pending[i];
-        tile.record = TileRecord{};
-        if (broken[i] != 0) {
-            map.cache.Remove(tile.tile.CacheKeyText(), false);
-            map.decoded.Forget(tile.tile);
-            map.tilesChanged.Note(tile.tile);
-            tile.stale = true;
-        } else if (keep && tile.picture) {
-            map.decoded.Put(tile.tile, tile.picture);
-        }
-    }
-}
 
 // Scaling a mosaic runs in up to this many bands of rows at once, each on a thread of its own:
 // scaling 13 x 10 tiles to about 2,400 x 1,800 pixels takes some 20 ms on one core, more than a
@@ -214,40 +120,6 @@ std::int32_t ScaleThreads() noexcept {
     return std::clamp<std::int32_t>(static_cast<std::int32_t>(std::thread::hardware_concurrency()), 1, kMaxScaleBands);
 }
 
-// Reads the tiles of `area` and decodes those not decoded lately, noting in `mosaic` what it will
-// show: the changes it is up to, the tiles to download and the first expiry. False when aborted.
-bool GatherTiles(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, std::size_t decodedCapacity,
-                 const std::function<bool()>& aborted, std::vector<MosaicTile>& tiles) {
-    {
-        std::lock_guard lock(map.mutex);
-        mosaic.tilesChanged = map.tilesChanged.Count();
-        map.decoded.SetCapacity(decodedCapacity);
-    }
-    const auto now = static_cast<std::int64_t>(std::time(nullptr));
-    tiles.clear();
-    tiles.reserve(static_cast<std::size_t>(area.Columns() * area.Rows()));
-    for (std::int64_t column = area.minColumn; column <= area.maxColumn; ++column) {
-        for (std::int64_t row = area.minRow; row <= area.maxRow; ++row) {
-            if (aborted()) {
-                return false;
-            }
-            tiles.push_back(ReadTile(map, TileKey{area.zoom, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)}, now));
-        }
-    }
-    DecodeTiles(map, tiles, mosaic.tilesChanged, aborted);
-    mosaic.firstExpiry = -1;
-    mosaic.stale.clear();
-    mosaic.undrawn.clear();
-    for (const MosaicTile& tile : tiles) {
-        if (tile.stale) {
-            mosaic.stale.insert(tile.tile);
-        } else if (tile.expiry >= 0 && (mosaic.firstExpiry < 0 || tile.expiry < mosaic.firstExpiry)) {
-            mosaic.firstExpiry = tile.expiry;
-        }
-    }
-    return !aborted();
-}
-
 // Draws the pictures of the tiles that reach into `pixels`, pixels of the mosaic of `area`, at
 // their place moved by the rectangle's top left corner, on a canvas that is drawing; false when
 // aborted meanwhile.
@@ -259,8 +131,9 @@ bool DrawTiles(Canvas& canvas, const std::vector<MosaicTile>& tiles, const Mosai
         }
         const auto x = static_cast<std::int32_t>((tile.tile.x - area.minColumn) * tilePixels);
         const auto y = static_cast<std::int32_t>((tile.tile.y - area.minRow) * tilePixels);
-        if (tile.picture && x < pixels.right && x + tilePixels > pixels.left && y < pixels.bottom &&
-            y + tilePixels > pixels.top) {
+        // The place first: strips drawn beside this one decode and let go the pictures of others.
+        if (x < pixels.right && x + tilePixels > pixels.left && y < pixels.bottom && y + tilePixels > pixels.top &&
+            tile.picture) {
             canvas.DrawImageAt(*tile.picture, static_cast<float>(x - pixels.left), static_cast<float>(y - pixels.top), 1.0f);
         }
     }
@@ -304,9 +177,10 @@ constexpr std::size_t kStripBytes = (std::size_t{2} << 20) - 1;
 
 // What strips draw: the tiles of `tiles`, of the mosaic of `area`, composed over its pixel columns
 // [left, right) and scaled from its `used` pixels to `shown`, into the `redrawn` pixels of its
-// scaled copy.
+// scaled copy. With `pictures`, the tiles' pictures are decoded as the strips need them.
 struct StripDraw {
     const std::vector<MosaicTile>& tiles;
+    StripTiles* pictures;
     MosaicArea area;
     std::int32_t tilePixels = 0;
     IntPoint used;
@@ -321,6 +195,7 @@ struct StripPlan {
     std::int32_t bands = 0;
     std::int32_t margin = 0;     // composed rows beyond those a band's samples reach
     std::int32_t stripRows = 0;  // the tallest strip
+    std::vector<std::pair<std::int32_t, std::int32_t>> composed;  // by band, the mosaic's rows its strip holds
 };
 
 // The mosaic's rows for the rows [top, bottom) of its scaled copy: those their samples reach and
@@ -349,17 +224,21 @@ StripPlan PlanStrips(const StripDraw& draw) {
     plan.bands = (rows + plan.bandRows - 1) / plan.bandRows;
     for (std::int32_t band = 0; band < plan.bands; ++band) {
         const auto [top, bottom] = BandRows(draw, plan, band);
-        const auto [first, end] = StripRowsFor(draw, top, bottom, plan.margin);
-        plan.stripRows = std::max(plan.stripRows, end - first);
+        plan.composed.push_back(StripRowsFor(draw, top, bottom, plan.margin));
+        plan.stripRows = std::max(plan.stripRows, plan.composed.back().second - plan.composed.back().first);
     }
     return plan;
 }
 
 // Composes in `strip` the tiles over the rows that band `band` samples and draws them scaled into
-// its rows of `scaled`.
-bool DrawBand(const StripDraw& draw, const StripPlan& plan, std::int32_t band, Image& strip, Image& scaled) {
+// its rows of `scaled`; false when aborted meanwhile.
+bool DrawBand(const StripDraw& draw, const StripPlan& plan, std::int32_t band, Image& strip, Image& scaled,
+              const std::function<bool()>& aborted) {
     const auto [top, bottom] = BandRows(draw, plan, band);
-    const auto [first, end] = StripRowsFor(draw, top, bottom, plan.margin);
+    const auto [first, end] = plan.composed[static_cast<std::size_t>(band)];
+    if (draw.pictures != nullptr && !draw.pictures->Prepare(static_cast<std::size_t>(band), draw.left, draw.right, aborted)) {
+        return false;
+    }
     const auto never = [] { return false; };
     Image part;
     Image rows;
@@ -374,6 +253,9 @@ bool DrawBand(const StripDraw& draw, const StripPlan& plan, std::int32_t band, I
     DrawTiles(composer, draw.tiles, draw.area, draw.tilePixels, PixelRect{draw.left, first, draw.right, end}, never);
     composer.EndDraw();
     composer.ReleaseTarget();
+    if (draw.pictures != nullptr) {
+        draw.pictures->Drawn(static_cast<std::size_t>(band));
+    }
     scaler.BeginDraw();
     scaler.PushClip(RectF{static_cast<float>(draw.redrawn.left), 0, static_cast<float>(draw.redrawn.right),
                           static_cast<float>(bottom - top)});
@@ -389,9 +271,11 @@ bool DrawBand(const StripDraw& draw, const StripPlan& plan, std::int32_t band, I
 // Draws the tiles of `pieceArea`, read in `tiles`, scaled into the mosaic's scaled copy where the
 // tiles of `changed` show, as a scaled draw of the whole mosaic puts them: the piece holds the
 // changed tiles' neighbours, which the smoothing samples next to the tiles' edges. Composed a
-// strip at a time in `strip`.
-bool RedrawScaledTiles(const std::vector<MosaicTile>& tiles, const MosaicArea& pieceArea, WebMapMosaic& mosaic,
-                       const MosaicArea& changed, std::int32_t tilePixels, Image& strip) {
+// strip at a time in `strip`. With `lazy`, the tiles were read without decoding (their
+// pictures are decoded as the strips need them, as of the `changes`th change of the map).
+bool RedrawScaledTiles(WebMap& map, std::vector<MosaicTile>& tiles, bool lazy, std::uint64_t changes,
+                       const MosaicArea& pieceArea, WebMapMosaic& mosaic, const MosaicArea& changed,
+                       std::int32_t tilePixels, Image& strip) {
     Image& scaled = mosaic.scaled;
     const IntPoint used{static_cast<std::int32_t>(mosaic.area.Columns() * tilePixels),
                         static_cast<std::int32_t>(mosaic.area.Rows() * tilePixels)};
@@ -405,9 +289,16 @@ bool RedrawScaledTiles(const std::vector<MosaicTile>& tiles, const MosaicArea& p
         std::max(0, static_cast<std::int32_t>(std::floor(pixelY(changed.minRow) * sy)) - 1),
         std::min(scaled.Width(), static_cast<std::int32_t>(std::ceil(pixelX(changed.maxColumn + 1) * sx)) + 1),
         std::min(scaled.Height(), static_cast<std::int32_t>(std::ceil(pixelY(changed.maxRow + 1) * sy)) + 1)};
-    const StripDraw draw{tiles, mosaic.area, tilePixels, used, IntPoint{scaled.Width(), scaled.Height()},
-                         pixelX(pieceArea.minColumn), pixelX(pieceArea.maxColumn + 1), redrawn};
+    StripDraw draw{tiles, nullptr, mosaic.area, tilePixels, used, IntPoint{scaled.Width(), scaled.Height()},
+                   pixelX(pieceArea.minColumn), pixelX(pieceArea.maxColumn + 1), redrawn};
     const StripPlan plan = PlanStrips(draw);
+    std::optional<StripTiles> pictures;
+    if (lazy) {
+        pictures.emplace(map, tiles, pieceArea, IntPoint{pixelX(pieceArea.minColumn), pixelY(pieceArea.minRow)},
+                         tilePixels, changes, plan.composed);
+        draw.pictures = &*pictures;
+    }
+    const auto never = [] { return false; };
     // The strip is exactly as wide as the piece, so that its samples at the mosaic's edges stop
     // where the whole mosaic's do.
     if ((strip.Width() != draw.right - draw.left || strip.Height() < plan.stripRows) &&
@@ -415,10 +306,15 @@ bool RedrawScaledTiles(const std::vector<MosaicTile>& tiles, const MosaicArea& p
         return false;
     }
     const bool wasOpaque = scaled.IsOpaque();
-    for (std::int32_t band = 0; band < plan.bands; ++band) {
-        if (!DrawBand(draw, plan, band, strip, scaled)) {
-            return false;
-        }
+    bool drawn = true;
+    for (std::int32_t band = 0; band < plan.bands && drawn; ++band) {
+        drawn = DrawBand(draw, plan, band, strip, scaled, never);
+    }
+    if (pictures) {
+        pictures->Finish();
+    }
+    if (!drawn) {
+        return false;
     }
     if (wasOpaque && OpaqueWithin(scaled, redrawn)) {
         scaled.SetOpaque(true);
@@ -460,8 +356,11 @@ bool ComposeMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, Im
     const auto aborted = [abortable] { return abortable && RenderThread::AbortRequested(); };
     mosaic.Invalidate();
     std::vector<MosaicTile> tiles;
-    if (!GatherTiles(map, area, mosaic, decodedCapacity, aborted, tiles) ||
-        !ComposeTiles(tiles, area, TilePixels(map.def), image, aborted)) {
+    if (!GatherTiles(map, area, mosaic, decodedCapacity, true, aborted, tiles)) {
+        return false;
+    }
+    NoteTileStates(tiles, mosaic);
+    if (!ComposeTiles(tiles, area, TilePixels(map.def), image, aborted)) {
         return false;
     }
     mosaic.area = area;
@@ -477,11 +376,13 @@ bool ComposeScaledMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosa
     const IntPoint used = MosaicPixels(map.def, area);
     std::vector<MosaicTile> tiles;
     if (!KeepsScaledCopy(used, shown) || !mosaic.scaled.Create(shown.x, shown.y) ||
-        !GatherTiles(map, area, mosaic, decodedCapacity, aborted, tiles)) {
+        !GatherTiles(map, area, mosaic, decodedCapacity, false, aborted, tiles)) {
         return false;
     }
-    const StripDraw draw{tiles, area, TilePixels(map.def), used, shown, 0, used.x, PixelRect{0, 0, shown.x, shown.y}};
+    StripDraw draw{tiles, nullptr, area, TilePixels(map.def), used, shown, 0, used.x, PixelRect{0, 0, shown.x, shown.y}};
     const StripPlan plan = PlanStrips(draw);
+    StripTiles pictures(map, tiles, area, IntPoint{0, 0}, draw.tilePixels, mosaic.tilesChanged, plan.composed);
+    draw.pictures = &pictures;
     // The workers take the bands in turn, each composing in a strip of its own.
     std::atomic<std::int32_t> next{0};
     const auto work = [&]() -> bool {
@@ -490,7 +391,7 @@ bool ComposeScaledMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosa
             return false;
         }
         for (std::int32_t band = next++; band < plan.bands; band = next++) {
-            if (aborted() || !DrawBand(draw, plan, band, strip, mosaic.scaled)) {
+            if (aborted() || !DrawBand(draw, plan, band, strip, mosaic.scaled, aborted)) {
                 return false;
             }
         }
@@ -501,9 +402,12 @@ bool ComposeScaledMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosa
     for (std::int32_t other = 1; other < threads; ++other) {
         others.push_back(std::async(std::launch::async, work));
     }
-    if (!ScaledCopyMade(work(), others, mosaic)) {
+    const bool made = ScaledCopyMade(work(), others, mosaic);
+    pictures.Finish();
+    if (!made) {
         return false;
     }
+    NoteTileStates(tiles, mosaic);
     mosaic.area = area;
     mosaic.valid = true;
     return true;
@@ -565,7 +469,10 @@ bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image
     const auto never = [] { return false; };
     WebMapMosaic piece;
     std::vector<MosaicTile> pieceTiles;
-    if (!GatherTiles(map, pieceArea, piece, decodedCapacity, never, pieceTiles) || piece.tilesChanged < changes) {
+    // Only the scaled copy takes the tiles a strip at a time; the mosaic's own image takes them
+    // composed whole.
+    const bool lazy = mosaic.scaledValid && !mosaic.imageValid;
+    if (!GatherTiles(map, pieceArea, piece, decodedCapacity, !lazy, never, pieceTiles) || piece.tilesChanged < changes) {
         return false;
     }
     const std::int32_t tilePixels = TilePixels(map.def);
@@ -575,10 +482,12 @@ bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image
                CopyTiles(composed, pieceArea, mosaic.image, mosaic.area, changed, tilePixels);
     };
     if ((mosaic.imageValid && !copied()) ||
-        (mosaic.scaledValid && !RedrawScaledTiles(pieceTiles, pieceArea, mosaic, changed, tilePixels, patch))) {
+        (mosaic.scaledValid &&
+         !RedrawScaledTiles(map, pieceTiles, lazy, piece.tilesChanged, pieceArea, mosaic, changed, tilePixels, patch))) {
         mosaic.Invalidate();
         return false;
     }
+    NoteTileStates(pieceTiles, piece);
     for (const TileKey& tile : tiles) {
         if (mosaic.area.Contains(AreaOf(tile))) {
             mosaic.stale.erase(tile);

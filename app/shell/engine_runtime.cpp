@@ -42,6 +42,7 @@
 #include "presentation/presentation_rule.h"
 #include "store/chart_library.h"
 #include "store/config_db.h"
+#include "ui/canvas/picture_pages.h"
 #include "ui/canvas/pixel_reserve.h"
 
 namespace Tavrik {
@@ -304,6 +305,7 @@ void ReleaseRestingMemory()
         WebMapRegistry::Instance().ReleaseResting();
     }
     PixelReserve::GiveBack();
+    PicturePages::GiveBack();
     GiveBackFreeHeap();
 }
 

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "core/mercator_projection.h"
 #include "core/task_manager.h"
 #include "net/mosaic_compose.h"
+#include "net/mosaic_tiles.h"
 #include "net/web_map.h"
 #include "portrayal/frames/image_canvas.h"
 #include "portrayal/view/chart.h"
@@ -355,8 +357,15 @@ TEST_F(WebMapLayerTest, AMosaicComposedInStripsShowsWhatItsWholeTilesScaledShow)
         WebMapMosaic expected;
         ASSERT_TRUE(ComposeMosaic(*map, area, expected, expected.image, 64, false));
         ASSERT_TRUE(ScaleMosaic(expected, expected.image, used, shown));
+        // The strips decode their tiles themselves, several threads at once.
+        {
+            std::lock_guard lock(map->mutex);
+            for (std::uint32_t column = 0; column < 8; ++column) {
+                for (std::uint32_t row = 0; row < 8; ++row) map->decoded.Forget(TileKey{3, column, row});
+            }
+        }
         WebMapMosaic strips;
-        ASSERT_TRUE(ComposeScaledMosaic(*map, area, strips, shown, 64, false));
+        ASSERT_TRUE(ComposeScaledMosaic(*map, area, strips, shown, 16, false));
         EXPECT_TRUE(strips.valid && strips.scaledValid);
         EXPECT_FALSE(strips.imageValid) << "no image of the tiles at their own size is kept";
         EXPECT_FALSE(strips.image.HasBitmap());
@@ -581,6 +590,58 @@ TEST(TileChanges, KnowsTheTilesOfTheLastChanges) {
 }
 
 // A draw that needs the mosaic being made can wait for it: the job knows the tiles it makes.
+// Tiles composed strip by strip are decoded as the first strip over them is prepared and let go
+// once the last strip over their row is drawn; a record that does not decode leaves its tile
+// stale and goes from the cache.
+TEST_F(WebMapLayerTest, StripsDecodeTheirTilesWhenNeededAndLetThemGoAfterTheLastStripOverThem) {
+    testing::EnsureGuiApplication();
+    const std::shared_ptr<WebMap> map = PatternMapAtZoom3("Lazy");
+    ASSERT_NE(map, nullptr);
+    const TileKey broken{3, 1, 6};
+    map->StoreTile(broken, TileRecord{static_cast<std::int64_t>(std::time(nullptr)) + 600, -1, "\"b\"", {'n', 'o'}}, false);
+    const MosaicArea area{3, 0, 0, 7, 7};
+    WebMapMosaic mosaic;
+    std::vector<MosaicTile> tiles;
+    const auto never = [] { return false; };
+    ASSERT_TRUE(GatherTiles(*map, area, mosaic, 16, false, never, tiles));
+    ASSERT_EQ(tiles.size(), 64u);
+    // Strips over tile rows 0-1, 1-2, 1-3 and 3-7 (of 256 pixels), the last over two columns.
+    StripTiles strips(*map, tiles, area, IntPoint{0, 0}, 256, mosaic.tilesChanged,
+                      {{0, 300}, {280, 520}, {500, 800}, {790, 2048}});
+    const auto held = [&](std::int64_t row) {
+        std::string columns;
+        for (std::int64_t column = 0; column < 8; ++column) columns += tiles[column * 8 + row].picture ? '#' : '.';
+        return columns;
+    };
+    const auto rows = [&] {
+        std::vector<std::string> all;
+        for (std::int64_t row = 0; row < 8; ++row) all.push_back(held(row));
+        return all;
+    };
+    using Rows = std::vector<std::string>;
+    const std::string none = "........", whole = "########";
+    EXPECT_EQ(rows(), Rows(8, none)) << "nothing is decoded before a strip needs it";
+    ASSERT_TRUE(strips.Prepare(0, 0, 2048, never));
+    EXPECT_EQ(rows(), (Rows{whole, whole, none, none, none, none, none, none}));
+    strips.Drawn(0);
+    ASSERT_TRUE(strips.Prepare(1, 0, 2048, never));
+    EXPECT_EQ(rows(), (Rows{none, whole, whole, none, none, none, none, none})) << "row 0 went with its last strip";
+    strips.Drawn(1);
+    ASSERT_TRUE(strips.Prepare(2, 0, 2048, never));
+    strips.Drawn(2);
+    ASSERT_TRUE(strips.Prepare(3, 0, 512, never));
+    EXPECT_EQ(rows(), (Rows{none, none, none, whole, "##......", "##......", "#.......", "##......"}))
+        << "the last strip decodes only its two columns, and the broken tile has no picture";
+    strips.Drawn(3);
+    EXPECT_EQ(rows(), Rows(8, none));
+    strips.Finish();
+    NoteTileStates(tiles, mosaic);
+    EXPECT_EQ(mosaic.stale, (std::set<TileKey>{broken}));
+    TileRecord record;
+    EXPECT_FALSE(map->LoadTile(broken, record)) << "the broken record went from the cache";
+    EXPECT_GT(map->tilesChanged.Count(), mosaic.tilesChanged);
+}
+
 TEST(DecodedTiles, KeepsTheMostRecentPicturesWithinItsBoundOfBytes) {
     testing::EnsureGuiApplication();
     DecodedTiles decoded;

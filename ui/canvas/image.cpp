@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
+#include "ui/canvas/picture_pages.h"
 #include "ui/canvas/pixel_reserve.h"
 #include "ui/canvas/png_encoder.h"
 #include "ui/canvas/qt_objects.h"
@@ -50,6 +52,27 @@ QImage NewPremultipliedImage(std::int32_t width, std::int32_t height, bool& zero
                       auto* released = static_cast<PixelReserve::Buffer*>(record);
                       PixelReserve::Release(*released);
                       delete released;
+                  },
+                  owned);
+}
+
+// The decoded picture's pixels copied onto pages of their own (PicturePages), which it gives back
+// when it goes; the picture itself where no pages can be had.
+QImage OnPicturePages(QImage decoded)
+{
+    const auto bytes = static_cast<std::size_t>(decoded.sizeInBytes());
+    void* pages = PicturePages::Take(bytes);
+    if (pages == nullptr) {
+        return decoded;
+    }
+    std::memcpy(pages, decoded.constBits(), bytes);
+    // QImage hands its clean-up one pointer: the pages' record, made here and deleted there.
+    auto* owned = new std::pair<void*, std::size_t>(pages, bytes);
+    return QImage(static_cast<uchar*>(pages), decoded.width(), decoded.height(), decoded.bytesPerLine(), decoded.format(),
+                  [](void* record) {
+                      auto* given = static_cast<std::pair<void*, std::size_t>*>(record);
+                      PicturePages::Give(given->first, given->second);
+                      delete given;
                   },
                   owned);
 }
@@ -135,14 +158,18 @@ bool Image::LoadFromMemory(const std::uint8_t* bytes, std::size_t count)
     if (!decoded.loadFromData(bytes, static_cast<int>(count))) {
         return false;
     }
-    decoded = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (decoded.isNull() || !Create(decoded.width(), decoded.height())) {
+    // In place where the decoder gave 32-bit pixels, as it does for most tiles.
+    decoded = OnPicturePages(std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    if (decoded.isNull()) {
         return false;
     }
     decoded.setDotsPerMeterX(kDotsPerMetreAt96Dpi);
     decoded.setDotsPerMeterY(kDotsPerMetreAt96Dpi);
-    pixels_->image = std::move(decoded);
-    opaque_ = false;
+    Reset();
+    width_ = decoded.width();
+    height_ = decoded.height();
+    pixels_ = std::make_unique<Pixels>(Pixels{std::move(decoded)});
+    kind_ = 1;
     return true;
 }
 
