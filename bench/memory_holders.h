@@ -20,6 +20,7 @@
 #include "net/web_map.h"
 #include "portrayal/tiles/render_tile_cache.h"
 #include "portrayal/view/render_thread.h"
+#include "ui/canvas/picture_pages.h"
 #include "ui/canvas/pixel_reserve.h"
 
 namespace TavrikBench {
@@ -50,7 +51,8 @@ inline long Kb(std::size_t bytes) { return static_cast<long>(bytes / 1024); }
 // One line of the large holders, in KiB:
 //
 //   holders <stage> heap_free_kb=<free heap the allocator keeps> images_kb=<large images' pixels>
-//     reserve_kb=<pixel buffers ready for the next images> web_mosaics_kb=<web-map mosaics>
+//     reserve_kb=<pixel buffers ready for the next images> pictures_kb=<decoded pictures' pages,
+//     web-map tiles among them> web_mosaics_kb=<web-map mosaics>
 //     web_tiles_kb=<decoded web-map tiles> chart_tiles_kb=<coded rendered tiles>
 //     decoded_chart_tiles_kb=<decoded rendered tiles> sqlite_kb=<SQLite's page caches and the
 //     rest of its memory>
@@ -70,20 +72,21 @@ inline void ReportHolders(const char* stage)
         }
     }
     const RenderTileCache* tiles = g_renderTileCache;
-    std::printf("holders %s heap_free_kb=%ld images_kb=%ld reserve_kb=%ld web_mosaics_kb=%ld web_tiles_kb=%ld "
-                "chart_tiles_kb=%ld decoded_chart_tiles_kb=%ld sqlite_kb=%ld\n",
-                stage, Kb(heap.fordblks), Kb(PixelReserve::LentBytes()), Kb(PixelReserve::ReadyBytes()), Kb(mosaics),
-                Kb(webTiles), Kb(tiles != nullptr ? tiles->StoredBytes() : 0),
+    std::printf("holders %s heap_free_kb=%ld images_kb=%ld reserve_kb=%ld pictures_kb=%ld web_mosaics_kb=%ld "
+                "web_tiles_kb=%ld chart_tiles_kb=%ld decoded_chart_tiles_kb=%ld sqlite_kb=%ld\n",
+                stage, Kb(heap.fordblks), Kb(PixelReserve::LentBytes()), Kb(PixelReserve::ReadyBytes()),
+                Kb(PicturePages::LentBytes()), Kb(mosaics), Kb(webTiles), Kb(tiles != nullptr ? tiles->StoredBytes() : 0),
                 Kb(tiles != nullptr ? tiles->DecodedBytes() : 0), Kb(static_cast<std::size_t>(sqlite3_memory_used())));
     std::fflush(stdout);
 }
 
 // Samples the resident size on a thread of its own and notes, at its highest, what the holders
-// that can be read from any thread held: the large images, the pixel reserve and the heap. Report
-// writes
+// that can be read from any thread held: the large images, the pixel reserve, the decoded
+// pictures and the heap. Report writes
 //
 //   peak rss_kb=<highest resident> images_kb=<large images' pixels> reserve_kb=<ready buffers>
-//     heap_kb=<heap in use> heap_free_kb=<free heap the allocator keeps>
+//     pictures_kb=<decoded pictures' pages> heap_kb=<heap in use> heap_free_kb=<free heap the
+//     allocator keeps>
 class PeakWatch {
 public:
     // Often enough to catch a frame's images, which live for tens of milliseconds.
@@ -102,8 +105,8 @@ public:
     {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
-        std::printf("peak rss_kb=%ld images_kb=%ld reserve_kb=%ld heap_kb=%ld heap_free_kb=%ld\n", rssKb_, imagesKb_,
-                    reserveKb_, heapKb_, heapFreeKb_);
+        std::printf("peak rss_kb=%ld images_kb=%ld reserve_kb=%ld pictures_kb=%ld heap_kb=%ld heap_free_kb=%ld\n", rssKb_,
+                    imagesKb_, reserveKb_, picturesKb_, heapKb_, heapFreeKb_);
         std::fflush(stdout);
     }
 
@@ -125,6 +128,7 @@ private:
                 rssKb_ = rss;
                 imagesKb_ = Kb(Tavrik::PixelReserve::LentBytes());
                 reserveKb_ = Kb(Tavrik::PixelReserve::ReadyBytes());
+                picturesKb_ = Kb(Tavrik::PicturePages::LentBytes());
                 heapKb_ = Kb(heap.uordblks + heap.hblkhd);
                 heapFreeKb_ = Kb(heap.fordblks);
             }
@@ -133,7 +137,7 @@ private:
     }
 
     std::atomic<bool> stop_{false};
-    long rssKb_ = 0, imagesKb_ = 0, reserveKb_ = 0, heapKb_ = 0, heapFreeKb_ = 0;
+    long rssKb_ = 0, imagesKb_ = 0, reserveKb_ = 0, picturesKb_ = 0, heapKb_ = 0, heapFreeKb_ = 0;
     std::thread thread_;
 };
 

@@ -8,9 +8,10 @@
 // each stage (each once the view has gone idle, as one a user looks at); corrections_mb, the heap
 // the corrections took; tile_cache_mb and open_cells_mb, what letting go of the rendered-tile
 // cache and of the open cells gave back at the end; and where the memory went once every cell
-// had been shown (bench/memory_holders.h): heap_free_mb, images_mb, reserve_mb, web_mosaics_mb,
-// web_tiles_mb, chart_tiles_mb, decoded_chart_tiles_mb and sqlite_mb; and what the large
-// images, the pixel reserve and the heap held at the peak (at_peak_<holder>_mb).
+// had been shown (bench/memory_holders.h): heap_free_mb, images_mb, reserve_mb, pictures_mb,
+// web_mosaics_mb, web_tiles_mb, chart_tiles_mb, decoded_chart_tiles_mb and sqlite_mb; and what the
+// large images, the pixel reserve, the decoded pictures and the heap held at the peak
+// (at_peak_<holder>_mb).
 //
 // The cells are the shared data's S-57 cells: the NOAA cell, the 14 of the Chart 1 views and the
 // S-58 test cells, each converted with the stand-in's rules; a cell that does not convert is left
