@@ -216,10 +216,8 @@ std::size_t PixelReserve::GiveBack() noexcept {
         if (state.filling) {
             return 0;
         }
-        const auto firstKept = std::stable_partition(state.ready.begin(), state.ready.end(),
-                                                     [](const Ready& entry) { return !entry.kept; });
-        freed.assign(state.ready.begin(), firstKept);
-        state.ready.erase(state.ready.begin(), firstKept);
+        freed.swap(state.ready);
+        state.keptBytes = 0;
     }
     std::size_t bytes = 0;
     for (const Ready& entry : freed) {

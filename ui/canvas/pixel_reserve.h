@@ -16,8 +16,10 @@
 // the system at once, where a heap keeps what it frees (and, with blocks up to 32 MiB served from
 // the heap, one thread's arena could hold a mosaic's worth of freed pixels for the life of the
 // program). What the reserve keeps is bounded by kKeptBytes while images come and go, and a view
-// at rest gives back the buffers written for the first frames that no image took (GiveBack): on
-// a screen larger than 1920 x 1080 the frames' own buffers, for one.
+// at rest gives back every buffer ready (GiveBack): those written for the first frames that no
+// image took (on a screen larger than 1920 x 1080 the frames' own buffers, for one), and those
+// kept, the spare mosaic's among them, whose first use after a rest is on a worker beside the
+// frames.
 //
 // The reserve is process-wide: Start and Stop on the main thread, Take, Acquire, Release and
 // GiveBack from any thread. Buffers handed out belong to the image that took them and go back with
@@ -56,9 +58,9 @@ public:
     // while the buffers kept this way stay within kKeptBytes (those kept longest make room),
     // else freed.
     static void Release(const Buffer& buffer) noexcept;
-    // Frees the buffers written by Start that no image has taken, and returns their bytes: once a
-    // view rests, the first frames are drawn and what they did not take serves nothing. Buffers
-    // kept stay, within kKeptBytes.
+    // Frees every ready buffer and returns their bytes: once a view rests, the first frames are
+    // drawn and what they did not take of Start's buffers serves nothing, and the buffers kept
+    // would serve the next pan's mosaics, made on a worker, which write fresh ones instead.
     static std::size_t GiveBack() noexcept;
     // Bytes ready to be taken: written ahead, or kept.
     static std::size_t ReadyBytes() noexcept;

@@ -135,10 +135,10 @@ TEST_F(PixelReserveTest, AReleasedBufferServesTheNextImageOfAFittingSizeWithinTh
     EXPECT_GT(PixelReserve::ReadyBytes(), PixelReserve::kKeptBytes - each);
 }
 
-// Buffers are mapped apart from the heap and counted while an image holds them; a view at rest
-// gives back the buffers written for the first frames that no image took, and keeps those let go
-// for the next images.
-TEST_F(PixelReserveTest, BuffersLieOutsideTheHeapAndARestGivesBackTheFirstFramesLeftovers) {
+// Buffers are mapped apart from the heap and counted while an image holds them; one let go is
+// kept for the next image, and a view at rest gives back every buffer ready: those written for
+// the first frames that no image took, and those kept.
+TEST_F(PixelReserveTest, BuffersLieOutsideTheHeapAndARestGivesBackWhatIsReady) {
     testing::EnsureGuiApplication();
     PixelReserve::Start({32 * kMiB});
     ASSERT_TRUE(WaitForReady(32 * kMiB));
@@ -152,12 +152,15 @@ TEST_F(PixelReserveTest, BuffersLieOutsideTheHeapAndARestGivesBackTheFirstFrames
     EXPECT_EQ(PixelReserve::LentBytes(), lentBefore);
     EXPECT_EQ(PixelReserve::ReadyBytes(), 44 * kMiB) << "kept for the next image";
 
-    EXPECT_EQ(PixelReserve::GiveBack(), 32 * kMiB) << "the first frames' buffer no image took";
-    EXPECT_EQ(PixelReserve::ReadyBytes(), 12 * kMiB);
     Image next;
     ASSERT_TRUE(next.Create(2000, 1500));
-    EXPECT_EQ(PixelReserve::ReadyBytes(), 0u) << "the buffer let go serves the next image";
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 32 * kMiB) << "the buffer let go serves the next image";
     EXPECT_EQ(PixelReserve::LentBytes() - lentBefore, 12 * kMiB);
+    next.Reset();
+
+    EXPECT_EQ(PixelReserve::GiveBack(), 44 * kMiB) << "the first frames' buffer no image took, and the one kept";
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 0u);
+    EXPECT_EQ(PixelReserve::LentBytes(), lentBefore);
 }
 
 }  // namespace
