@@ -29,4 +29,37 @@ std::vector<std::int32_t> BandTops(const std::vector<std::uint64_t>& rowWeights,
     return tops;
 }
 
+std::vector<bool> InPlaceBands(const std::vector<BandReach>& reaches)
+{
+    // The best choice among the first k bands covers covered[k] rows; each band either stays out
+    // of the best choice before it, or joins the best choice among the bands that end at or
+    // above its first row (the reaches being in order, those are a run of the first bands).
+    const std::size_t count = reaches.size();
+    std::vector<std::int64_t> covered(count + 1, 0);
+    std::vector<std::size_t> before(count, 0);  // the bands a chosen band k leaves open: [0, before[k])
+    std::vector<bool> taken(count, false);      // whether band k is in the best choice of the first k + 1
+    for (std::size_t k = 0; k < count; ++k) {
+        const BandReach& reach = reaches[k];
+        std::size_t open = k;
+        for (; open > 0; --open) {
+            const BandReach& above = reaches[open - 1];
+            if (above.first < above.last && above.last <= reach.first) break;
+        }
+        before[k] = open;
+        const std::int64_t with = reach.last - reach.first + covered[open];
+        taken[k] = reach.last > reach.first && with > covered[k];
+        covered[k + 1] = taken[k] ? with : covered[k];
+    }
+    std::vector<bool> inPlace(count, false);
+    for (std::size_t k = count; k > 0;) {
+        if (taken[k - 1]) {
+            inPlace[k - 1] = true;
+            k = before[k - 1];
+        } else {
+            --k;
+        }
+    }
+    return inPlace;
+}
+
 }  // namespace Tavrik

@@ -1,6 +1,7 @@
 #include "app/layers/correction_bands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "app/layers/band_rows.h"
@@ -20,23 +21,40 @@ constexpr std::int32_t kMostBands = 8;
 // Below this many paths a frame draws them in one pass, where a few dozen short paths take less
 // than waking the threads and copying the bands' rows would. A judgement, not a measurement.
 constexpr std::size_t kFewestBandedPaths = 64;
+// The bands' copies hold at most as many rows as two frames. Corrections spread over the view
+// need about half a frame (the bands in the frame take the other half), but every band that a
+// large correction reaches copies its whole reach: one area half the view's height among 10,000
+// small corrections needed nearly three frames, one around the whole view seven (every band but
+// one copying the whole frame). Fewer bands then draw the frame, within this bound (two always can):
+// with one frame's bound the first scene fell to two bands and took a fifth longer than with
+// eight, with two frames' it keeps six.
+constexpr std::int64_t kMostCopiedFrames = 2;
+// The scratch is made an eighth larger than a frame needs, so that the few rows more or less that
+// the next frames of a pan or a zoom need do not make it anew (and write it whole) each frame...
+constexpr std::int32_t kScratchHeadroomDivisor = 8;
+// ...and anew, smaller, once it holds more than twice the rows a frame needs: what it keeps
+// between frames stays within twice the last frame's need.
+constexpr std::int32_t kMostScratchPerNeed = 2;
 
 }  // namespace
 
-// One band: the frame's rows it owns, the rows its paths can paint, and a canvas, a renderer and
-// scratch pixels of its own, kept from frame to frame with their caches.
+// One band: the frame's rows it owns, the rows its paths can paint, and a canvas and a renderer of
+// its own, kept from frame to frame with their caches.
 struct CorrectionBands::Band {
     std::int32_t top = 0;
     std::int32_t bottom = 0;  // exclusive
     // The rows [first, last) that its paths can paint, its own rows among them: the band draws
-    // over a copy of them, so that no path is cut at the band's edges, where the painter would
-    // step the cut lines differently.
+    // over all of them, so that no path is cut at the band's edges, where the painter would step
+    // the cut lines differently.
     std::int32_t first = 0;
     std::int32_t last = 0;
     std::vector<std::size_t> paths;
-    Image capacity;  // the scratch's memory, grown to the most rows needed yet
-    Image scratch;   // rows [first, last) of the frame while the band draws
-    std::vector<IntPoint> moved;  // a path's points moved up to the scratch's rows
+    bool inFrame = false;  // draws straight into the frame, else into a copy
+    // Of a band drawn in a copy: the drawings that have yet to end before its own rows go back,
+    // its own and those of the bands in the frame that reach its rows.
+    std::atomic<std::int32_t> unfinished{0};
+    Image rows;            // rows [first, last) while the band draws: the frame's, or its copy
+    std::vector<IntPoint> moved;  // a path's points moved up to the rows' first
     Canvas canvas;
     SymbolRenderer renderer;
 };
@@ -47,7 +65,7 @@ CorrectionBands::CorrectionBands()
 }
 
 CorrectionBands::CorrectionBands(std::int32_t bands, std::size_t fewestPaths)
-    : fewestPaths_(fewestPaths), pool_(std::max(1, bands))
+    : fewestPaths_(fewestPaths), scratch_(std::make_unique<Image>()), pool_(std::max(1, bands))
 {
     for (std::int32_t i = 0; i < pool_.Threads(); ++i) bands_.push_back(std::make_unique<Band>());
 }
@@ -66,6 +84,8 @@ void CorrectionBands::Clear() noexcept
     paths_.clear();
 }
 
+std::size_t CorrectionBands::ScratchBytes() const noexcept { return scratch_->BitmapBytes(); }
+
 bool CorrectionBands::AcceptsCanvas(const Canvas& canvas) noexcept
 {
     const Canvas::State& state = canvas.GetState();
@@ -83,27 +103,39 @@ void CorrectionBands::Draw(Canvas& canvas, SymbolRenderer& renderer, bool (*drop
         Clear();
         return;
     }
-    const Image& image = *canvas.GetTargetImage();
-    SortIntoBands(canvas, renderer, image.Height());
-    for (const auto& band : bands_) {
-        if (!band->paths.empty() && !PrepareScratch(*band, image.Width())) {
-            DrawInOnePass(canvas, renderer, dropped);
-            Clear();
-            return;
-        }
-        band->renderer.MatchSettings(renderer);
+    Image& image = *canvas.GetTargetImage();
+    FindReaches(canvas, renderer, image.Height());
+    // Fewer bands, each reaching over fewer others, until their copies fit the scratch's bound
+    // (2 bands always do: one of them draws in the frame).
+    auto count = static_cast<std::int32_t>(bands_.size());
+    for (; count >= 2; --count) {
+        SortIntoBands(count, image.Height());
+        if (PrepareRows(image)) break;
+        ReleaseRows();
     }
+    if (count < 2) {
+        DrawInOnePass(canvas, renderer, dropped);
+        Clear();
+        return;
+    }
+    for (const auto& band : bands_) band->renderer.MatchSettings(renderer);
     const FrameRows rows{frame.Data(), frame.Stride(), static_cast<std::size_t>(image.Width()) * 4};
-    const auto count = static_cast<std::int32_t>(bands_.size());
-    // Every band reads its rows before any band writes: a band's rows reach into its neighbours'.
+    // Every copy is read before any band writes: a band's reach takes in its neighbours' rows.
     pool_.Run(count, [&](std::int32_t index) { CopyIn(*bands_[static_cast<std::size_t>(index)], rows); });
     const float miterLimit = canvas.GetState().miterLimit;
     pool_.Run(count, [&](std::int32_t index) {
         Band& band = *bands_[static_cast<std::size_t>(index)];
         DrawBand(band, miterLimit, dropped);
-        CopyOut(band, rows);
+        if (band.paths.empty()) return;
+        if (!band.inFrame) {
+            Finish(band, rows);
+            return;
+        }
+        for (const auto& other : bands_) {
+            if (!other->paths.empty() && !other->inFrame && Overlaps(band, *other)) Finish(*other, rows);
+        }
     });
-    for (const auto& band : bands_) band->scratch.Reset();
+    ReleaseRows();
     Clear();
 }
 
@@ -115,7 +147,7 @@ void CorrectionBands::DrawInOnePass(Canvas& canvas, SymbolRenderer& renderer, bo
     }
 }
 
-void CorrectionBands::SortIntoBands(const Canvas& canvas, const SymbolRenderer& renderer, std::int32_t height)
+void CorrectionBands::FindReaches(const Canvas& canvas, const SymbolRenderer& renderer, std::int32_t height)
 {
     // The rows each path can paint, within the frame, and the work on each row: a path's work,
     // which grows with its points, is put on its middle row.
@@ -144,8 +176,13 @@ void CorrectionBands::SortIntoBands(const Canvas& canvas, const SymbolRenderer& 
         reaches_.emplace_back(low, high);
         rowWeights_[static_cast<std::size_t>(low + (high - low) / 2)] += static_cast<std::uint64_t>(path.count);
     }
+}
 
-    const std::vector<std::int32_t> tops = BandTops(rowWeights_, static_cast<std::int32_t>(bands_.size()));
+void CorrectionBands::SortIntoBands(std::int32_t count, std::int32_t height)
+{
+    std::vector<std::int32_t> tops = BandTops(rowWeights_, count);
+    // The bands past `count` own no row.
+    tops.resize(bands_.size() + 1, height);
     for (std::size_t i = 0; i < bands_.size(); ++i) {
         Band& band = *bands_[i];
         band.top = tops[i];
@@ -170,19 +207,54 @@ void CorrectionBands::SortIntoBands(const Canvas& canvas, const SymbolRenderer& 
     }
 }
 
-bool CorrectionBands::PrepareScratch(Band& band, std::int32_t width)
+bool CorrectionBands::PrepareRows(Image& frame)
 {
-    const std::int32_t rows = band.last - band.first;
-    if (band.capacity.Width() != width || band.capacity.Height() < rows) {
-        if (!band.capacity.Create(width, rows)) return false;
+    std::vector<BandReach> reaches;
+    for (const auto& band : bands_)
+        reaches.push_back(band->paths.empty() ? BandReach{band->top, band->top} : BandReach{band->first, band->last});
+    const std::vector<bool> inFrame = InPlaceBands(reaches);
+    std::int64_t copied = 0;
+    for (std::size_t i = 0; i < bands_.size(); ++i) {
+        Band& band = *bands_[i];
+        band.inFrame = inFrame[i];
+        if (!band.paths.empty() && !band.inFrame) copied += band.last - band.first;
     }
-    return band.scratch.ShareRowsOf(band.capacity, 0, rows);
+    if (copied > kMostCopiedFrames * frame.Height()) return false;
+    if (copied > 0 && !SizeScratch(frame.Width(), static_cast<std::int32_t>(copied))) return false;
+    std::int32_t next = 0;  // the scratch's first row not yet given to a band
+    for (const auto& band : bands_) {
+        if (band->paths.empty()) continue;
+        if (!band->inFrame) {
+            std::int32_t drawings = 1;
+            for (const auto& other : bands_) {
+                if (!other->paths.empty() && other->inFrame && Overlaps(*other, *band)) ++drawings;
+            }
+            band->unfinished.store(drawings, std::memory_order_relaxed);
+        }
+        const std::int32_t count = band->last - band->first;
+        if (band->inFrame ? !band->rows.ShareRowsOf(frame, band->first, count)
+                          : !band->rows.ShareRowsOf(*scratch_, std::exchange(next, next + count), count))
+            return false;
+    }
+    return true;
+}
+
+bool CorrectionBands::SizeScratch(std::int32_t width, std::int32_t rows)
+{
+    const std::int32_t held = scratch_->Height();
+    if (scratch_->Width() == width && held >= rows && held / kMostScratchPerNeed <= rows) return true;
+    return scratch_->Create(width, rows + rows / kScratchHeadroomDivisor);
+}
+
+void CorrectionBands::ReleaseRows() noexcept
+{
+    for (const auto& band : bands_) band->rows.Reset();
 }
 
 void CorrectionBands::CopyIn(Band& band, const FrameRows& frame)
 {
     ImageLock scratch;
-    if (band.paths.empty() || !scratch.Lock(&band.scratch)) return;
+    if (band.paths.empty() || band.inFrame || !scratch.Lock(&band.rows)) return;
     for (std::int32_t row = band.first; row < band.last; ++row) {
         std::memcpy(scratch.Data() + static_cast<std::size_t>(row - band.first) * scratch.Stride(),
                     frame.data + static_cast<std::size_t>(row) * frame.stride, frame.bytes);
@@ -192,21 +264,32 @@ void CorrectionBands::CopyIn(Band& band, const FrameRows& frame)
 void CorrectionBands::CopyOut(Band& band, const FrameRows& frame)
 {
     ImageLock scratch;
-    if (band.paths.empty() || !scratch.Lock(&band.scratch)) return;
+    if (band.paths.empty() || band.inFrame || !scratch.Lock(&band.rows)) return;
     for (std::int32_t row = band.top; row < band.bottom; ++row) {
         std::memcpy(frame.data + static_cast<std::size_t>(row) * frame.stride,
                     scratch.Data() + static_cast<std::size_t>(row - band.first) * scratch.Stride(), frame.bytes);
     }
 }
 
+bool CorrectionBands::Overlaps(const Band& inFrame, const Band& copied) noexcept
+{
+    return inFrame.first < copied.bottom && copied.top < inFrame.last;
+}
+
+void CorrectionBands::Finish(Band& copied, const FrameRows& frame)
+{
+    // The last of the drawings it waits for puts the rows back, and sees what the others wrote.
+    if (copied.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) CopyOut(copied, frame);
+}
+
 void CorrectionBands::DrawBand(Band& band, float miterLimit, bool (*dropped)() noexcept)
 {
     if (band.paths.empty()) return;
     Canvas& canvas = band.canvas;
-    if (!canvas.BeginImage(band.scratch)) return;
+    if (!canvas.BeginImage(band.rows)) return;
     canvas.BeginDraw();
     canvas.SetMiterLimit(miterLimit);
-    // The scratch begins at row `first`, and every point of its paths lies at or below it: moving
+    // The band's rows begin at row `first`, and every point of its paths lies at or below it: moving
     // the points, the clip and the patterns' origin up by whole pixels, keeping coordinates
     // positive, moves strokes and fills without changing a pixel. (Negative ones would: the
     // painter truncates them towards zero.) The points are moved rather than the canvas, where

@@ -4,15 +4,20 @@
 // frame image that is neither transformed nor clipped, with enough paths to pay for it, the frame
 // is cut into bands of rows, one per processor, each with about the same share of the paths'
 // points, so that corrections gathered in one part of the view still keep every thread busy.
-// Each band copies the frame's rows that its paths can paint (its own rows and as many of its
-// neighbours' as they reach), draws into that copy, with a canvas and a symbol renderer of its
-// own set like the layer's, only the paths that reach its own rows, in the layer's order, and
-// copies its own rows back. No path is cut where the copy ends, so each is stroked and filled as
-// in one pass and the picture is the same byte for byte. Otherwise the paths are drawn in one
-// pass on the layer's canvas.
+// Every band draws, with a canvas and a symbol renderer of its own set like the layer's, only the
+// paths that reach its own rows, in the layer's order, over all the rows those paths can paint
+// (its own and as many of its neighbours' as they reach), so that no path is cut where the band
+// ends and each is stroked and filled as in one pass: the picture is the same byte for byte.
+// Bands whose reaches share no row draw straight into the frame's rows. Each other band copies
+// its reach into its share of one scratch image before any band draws, draws there, and copies
+// its own rows back once the bands in the frame that reach them are done too (they paint into
+// their neighbours' rows, which the neighbours then put back). The scratch holds at most two
+// frames' rows (fewer bands draw a frame whose paths would need more), sized to what the frames
+// need and kept between them. Otherwise the paths are drawn in one pass on the layer's canvas.
 //
 // The object belongs to the layer and is used by one thread at a time (the render thread); the
-// bands' threads touch only their own band and read the paths, the styles and the palette.
+// bands' threads touch only their own band, the frame's rows their band paints and the rows of
+// the bands in copies they finish, and read the paths, the styles and the palette.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +32,7 @@
 namespace Tavrik {
 
 class Canvas;
+class Image;
 class SymbolRenderer;
 
 class CorrectionBands {
@@ -50,6 +56,9 @@ public:
     // drawing stops.
     void Draw(Canvas& canvas, SymbolRenderer& renderer, bool (*dropped)() noexcept);
 
+    // The bytes of the scratch that the bands' copies share, kept between frames.
+    std::size_t ScratchBytes() const noexcept;
+
     // Whether band drawing can stand in for drawing on `canvas`: an image target without a
     // transform or a clip.
     static bool AcceptsCanvas(const Canvas& canvas) noexcept;
@@ -70,22 +79,36 @@ private:
     };
 
     void DrawInOnePass(Canvas& canvas, SymbolRenderer& renderer, bool (*dropped)() noexcept);
-    // Lists in every band the paths that can paint its rows, in the order they were added.
-    void SortIntoBands(const Canvas& canvas, const SymbolRenderer& renderer, std::int32_t height);
-    // The band's scratch of rows [first, last), on the calling thread; false when it cannot be had.
-    static bool PrepareScratch(Band& band, std::int32_t width);
+    // The rows each path can paint, and the work on each row.
+    void FindReaches(const Canvas& canvas, const SymbolRenderer& renderer, std::int32_t height);
+    // Cuts the frame into `count` bands of about the same work (the other bands own no row) and
+    // lists in every band the paths that can paint its rows, in the order they were added.
+    void SortIntoBands(std::int32_t count, std::int32_t height);
+    // Chooses the bands that draw in the frame and points every band that draws at its rows
+    // [first, last): those of `frame`, or its share of the scratch; false when the scratch would
+    // exceed its bound or cannot be had. On the calling thread.
+    bool PrepareRows(Image& frame);
+    // Makes the scratch `rows` rows or more of `width` pixels, within a bound of that many.
+    bool SizeScratch(std::int32_t width, std::int32_t rows);
+    void ReleaseRows() noexcept;
     static void CopyIn(Band& band, const FrameRows& frame);
     // Only the band's own rows go back into the frame.
     static void CopyOut(Band& band, const FrameRows& frame);
+    // Whether a band drawing in the frame paints into the own rows of a band drawing in a copy.
+    static bool Overlaps(const Band& inFrame, const Band& copied) noexcept;
+    // One of the drawings a band in a copy waits for has ended: the last one copies it out.
+    static void Finish(Band& copied, const FrameRows& frame);
     void DrawBand(Band& band, float miterLimit, bool (*dropped)() noexcept);
 
     const std::size_t fewestPaths_;
     std::vector<IntPoint> points_;
     std::vector<Path> paths_;
-    // Scratch of SortIntoBands: the rows [low, high] each path can paint, and the work per row.
+    // Of FindReaches: the rows [low, high] each path can paint, and the work per row.
     std::vector<std::pair<std::int32_t, std::int32_t>> reaches_;
     std::vector<std::uint64_t> rowWeights_;
     std::vector<std::unique_ptr<Band>> bands_;
+    // The copies of the bands that do not draw in the frame, one after another.
+    std::unique_ptr<Image> scratch_;
     BandPool pool_;
 };
 

@@ -3,6 +3,7 @@
 // styles the program ships. The ThreadSanitizer build runs this program too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -97,21 +98,22 @@ protected:
     }
 
     // Paths of 2 to 24 vertices about random centres between the rows `top` and `bottom`, some
-    // reaching over the image's edges, some tall enough to cross several bands, one of a single
-    // repeated point; each takes the next style of `styles` in turn.
+    // reaching over the image's edges, some (of radius `largest`) tall enough to cross several
+    // bands, one of a single repeated point; each takes the next style of `styles` in turn.
     void MakeScene(const std::vector<Styled>& styles, int count, std::int32_t top = -30,
-                   std::int32_t bottom = kHeight + 30)
+                   std::int32_t bottom = kHeight + 30, std::int32_t width = kWidth, std::int32_t largest = 120)
     {
+        scene_.clear();
         std::mt19937 random(11);
-        std::uniform_int_distribution<std::int32_t> x(-30, kWidth + 30);
+        std::uniform_int_distribution<std::int32_t> x(-30, width + 30);
         std::uniform_int_distribution<std::int32_t> y(top, bottom);
-        std::uniform_int_distribution<std::int32_t> radius(3, 40);
+        std::uniform_int_distribution<std::int32_t> radius(3, largest / 3);
         std::uniform_int_distribution<int> vertices(2, 24);
         for (int i = 0; i < count; ++i) {
             const Styled& style = styles[static_cast<std::size_t>(i) % styles.size()];
             const std::int32_t cx = x(random);
             const std::int32_t cy = y(random);
-            const std::int32_t r = i % 17 == 0 ? 120 : radius(random);
+            const std::int32_t r = i % 17 == 0 ? largest : radius(random);
             const int n = i == 5 ? 3 : vertices(random);
             std::vector<IntPoint> points;
             for (int k = 0; k < n; ++k) {
@@ -129,25 +131,41 @@ protected:
     // The scene drawn on white with `bands` bands (1: in one pass); the image's bytes.
     std::vector<std::uint8_t> Draw(std::int32_t bands, bool (*dropped)() noexcept = [] () noexcept { return false; })
     {
+        CorrectionBands drawer(bands, 0);
+        return Draw(drawer, kWidth, kHeight, "correction_bands_" + std::to_string(bands), dropped);
+    }
+
+    // The scene drawn by `drawer` on a white image of `width` x `height`, saved as `name`.png in
+    // the build tree; the image's bytes.
+    std::vector<std::uint8_t> Draw(CorrectionBands& drawer, std::int32_t width, std::int32_t height,
+                                   const std::string& name,
+                                   bool (*dropped)() noexcept = [] () noexcept { return false; })
+    {
         Image image;
-        EXPECT_TRUE(image.Create(kWidth, kHeight));
+        EXPECT_TRUE(image.Create(width, height));
         Canvas canvas;
         EXPECT_TRUE(canvas.BeginImage(image));
         canvas.BeginDraw();
         canvas.Clear(255, 255, 255, 255);
-        CorrectionBands drawer(bands, 0);
         for (const auto& [points, style] : scene_)
             drawer.Add(points.data(), static_cast<std::int32_t>(points.size()), style->instructions, style->area);
+        renderer_.clipRect = {0, 0, width, height};
         renderer_.BeginDraw(&canvas);
         drawer.Draw(canvas, renderer_, dropped);
         renderer_.EndDraw();
         canvas.EndDraw();
         canvas.ReleaseTarget();
         EXPECT_TRUE(drawer.Empty());
-        image.SavePng(std::string(TAVRIK_BINARY_DIR) + "/tests/app/correction_bands_" + std::to_string(bands) + ".png");
+        image.SavePng(std::string(TAVRIK_BINARY_DIR) + "/tests/app/" + name + ".png");
         ImageLock lock;
         EXPECT_TRUE(lock.Lock(&image));
         return {lock.Data(), lock.Data() + lock.Size()};
+    }
+
+    // The index of the first byte where two pictures differ, or their size.
+    static std::size_t FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+    {
+        return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
     }
 
     void ExpectBandsDrawTheSame()
@@ -185,6 +203,17 @@ Styled Parse(const std::string& text, bool area)
     return style;
 }
 
+// Lines and areas whose reach is known, patterns among them.
+std::vector<Styled> PlainStyles()
+{
+    std::vector<Styled> styles;
+    for (const char* style : {"LS(SOLD,2,CHRED)", "LS(DASH,2,CHGRN)", "SL(3,CHBLK,SQUARE,MITER)"})
+        styles.push_back(Parse(style, false));
+    styles.push_back(Parse("AC(CHYLW,128);LS(SOLD,1,CHBLK)", true));
+    styles.push_back(Parse("AC(CHGRN,64);AP(SQUARE01)", true));
+    return styles;
+}
+
 TEST_F(CorrectionBandsTest, BandsDrawATableOfStylesAsOnePassDoes)
 {
     std::vector<Styled> styles;
@@ -204,11 +233,7 @@ TEST_F(CorrectionBandsTest, BandsDrawATableOfStylesAsOnePassDoes)
 // paths cross many band edges.
 TEST_F(CorrectionBandsTest, BandsOverCorrectionsGatheredInAStripDrawAsOnePassDoes)
 {
-    std::vector<Styled> styles;
-    for (const char* style : {"LS(SOLD,2,CHRED)", "LS(DASH,2,CHGRN)", "SL(3,CHBLK,SQUARE,MITER)"})
-        styles.push_back(Parse(style, false));
-    styles.push_back(Parse("AC(CHYLW,128);LS(SOLD,1,CHBLK)", true));
-    styles.push_back(Parse("AC(CHGRN,64);AP(SQUARE01)", true));
+    const std::vector<Styled> styles = PlainStyles();
     MakeScene(styles, 300, 150, 175);
     ExpectBandsDrawTheSame();
 }
@@ -245,6 +270,43 @@ TEST_F(CorrectionBandsTest, AFrameThatIsDroppedStopsEveryBand)
     EXPECT_LT(dropped, whole / 4);
 }
 
+// One drawer over frames whose corrections move from rows to rows and whose size changes, as a
+// tour of the chart does: the bands that draw in the frame and the copies' shares of the scratch
+// move with them, fewer bands draw where large paths reach over many, the scratch grows and is
+// made anew for another width, and every frame is still the one-pass picture.
+TEST_F(CorrectionBandsTest, FramesWhoseBandsMoveDrawAsOnePassDoesAndTheScratchStaysWithinItsBound)
+{
+    const std::vector<Styled> styles = PlainStyles();
+    struct Frame {
+        const char* what;
+        std::int32_t width, height;
+        std::int32_t top, bottom;  // the rows the paths' centres lie in
+        std::int32_t largest;      // the largest paths' radius
+    };
+    const std::vector<Frame> frames = {
+        {"small paths over the whole view", kWidth, kHeight, -10, kHeight + 10, 24},
+        {"a strip near the bottom", kWidth, kHeight, 150, 175, 15},
+        {"a strip near the top", kWidth, kHeight, 5, 40, 15},
+        {"paths around the whole view", kWidth, kHeight, -30, kHeight + 30, 300},
+        {"a taller, narrower view", 203, 331, -10, 341, 24},
+        {"a thin strip in the middle", kWidth, kHeight, 100, 110, 9},
+        {"small paths over the whole view again", kWidth, kHeight, -10, kHeight + 10, 24},
+    };
+    CorrectionBands drawer(8, 0);
+    for (const Frame& frame : frames) {
+        MakeScene(styles, 300, frame.top, frame.bottom, frame.width, frame.largest);
+        CorrectionBands onePass(1, 0);
+        const std::vector<std::uint8_t> expected = Draw(onePass, frame.width, frame.height, "correction_bands_frame_1");
+        const std::vector<std::uint8_t> banded = Draw(drawer, frame.width, frame.height, "correction_bands_frame_8");
+        ASSERT_EQ(banded.size(), expected.size()) << frame.what;
+        const std::size_t first = FirstDifference(banded, expected);
+        EXPECT_EQ(first, banded.size()) << frame.what << ": first difference at row " << first / (4 * frame.width)
+                                        << ", column " << first % (4 * frame.width) / 4;
+        // The scratch's bound (two frames' rows) with its headroom.
+        EXPECT_LE(drawer.ScratchBytes(), 2 * expected.size() + expected.size() / 4) << frame.what;
+    }
+}
+
 TEST(BandTops, BandsShareTheWorkAsEvenlyAsWholeRowsAllow)
 {
     struct Case {
@@ -265,6 +327,27 @@ TEST(BandTops, BandsShareTheWorkAsEvenlyAsWholeRowsAllow)
         {"weights near the top of their type", {~std::uint64_t{0} / 2, ~std::uint64_t{0} / 2}, 2, {0, 1, 2}},
     };
     for (const Case& c : cases) EXPECT_EQ(BandTops(c.weights, c.bands), c.tops) << c.what;
+}
+
+TEST(InPlaceBands, BandsThatShareNoRowDrawInTheFrameCoveringTheMostRows)
+{
+    struct Case {
+        const char* what;
+        std::vector<BandReach> reaches;
+        std::vector<bool> inPlace;
+    };
+    const std::vector<Case> cases = {
+        {"no band", {}, {}},
+        {"reaches apart or touching: all", {{0, 10}, {10, 20}, {25, 40}}, {true, true, true}},
+        {"each reaching into its neighbours: every other one", {{0, 12}, {8, 22}, {18, 32}, {28, 40}},
+         {true, false, true, false}},
+        {"every other one, the larger set", {{0, 5}, {3, 30}, {28, 33}, {31, 60}}, {false, true, false, true}},
+        {"one band reaching over all: the largest one", {{0, 40}, {0, 100}, {0, 100}, {60, 100}}, {false, true, false, false}},
+        {"bands that paint nothing are never chosen and part nothing", {{0, 12}, {12, 12}, {8, 30}, {30, 30}, {28, 40}},
+         {true, false, false, false, true}},
+        {"a band reaching two below it", {{0, 50}, {20, 50}, {40, 60}, {55, 70}}, {true, false, false, true}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(InPlaceBands(c.reaches), c.inPlace) << c.what;
 }
 
 }  // namespace
