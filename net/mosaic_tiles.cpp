@@ -13,8 +13,9 @@ namespace Tavrik {
 namespace {
 
 // The tile's record and the picture decoded lately; a cached tile without one keeps its record
-// to be decoded. `stale` says whether it is to be downloaded (again).
-MosaicTile ReadTile(WebMap& map, const TileKey& tile, std::int64_t now) {
+// to be decoded. Without `keep`, a cached tile that is not blank is only marked pending. `stale`
+// says whether it is to be downloaded (again).
+MosaicTile ReadTile(WebMap& map, const TileKey& tile, std::int64_t now, bool keep) {
     MosaicTile read;
     read.tile = tile;
     if (!map.LoadTile(tile, read.record)) {
@@ -23,7 +24,8 @@ MosaicTile ReadTile(WebMap& map, const TileKey& tile, std::int64_t now) {
     }
     read.expiry = read.record.expiry;
     read.stale = read.record.expiry < now;
-    if (map.def.blankTags.count(read.record.tag) != 0) {
+    if (map.def.blankTags.count(read.record.tag) != 0 || !keep) {
+        read.pending = !keep && map.def.blankTags.count(read.record.tag) == 0;
         read.record = TileRecord{};
         return read;
     }
@@ -35,10 +37,10 @@ MosaicTile ReadTile(WebMap& map, const TileKey& tile, std::int64_t now) {
     return read;
 }
 
-// The picture of the tile's record; null when it does not decode.
-std::shared_ptr<const Image> DecodePicture(const MosaicTile& tile) {
+// The picture of a tile's record; null when it does not decode.
+std::shared_ptr<const Image> DecodePicture(const TileRecord& record) {
     auto picture = std::make_shared<Image>();
-    if (!picture->LoadFromMemory(tile.record.image.data(), tile.record.image.size())) {
+    if (!picture->LoadFromMemory(record.image.data(), record.image.size())) {
         return nullptr;
     }
     // Most tiles are opaque: composed, they are then copied rather than blended.
@@ -74,7 +76,7 @@ void DecodeTiles(WebMap& map, std::vector<MosaicTile>& tiles, std::uint64_t chan
     std::vector<char> broken(pending.size(), 0);
     const auto decode = [&](std::size_t first, std::size_t step) {
         for (std::size_t i = first; i < pending.size() && !aborted(); i += step) {
-            pending[i]->picture = DecodePicture(*pending[i]);
+            pending[i]->picture = DecodePicture(pending[i]->record);
             broken[i] = pending[i]->picture ? 0 : 1;
         }
     };
@@ -119,7 +121,8 @@ bool GatherTiles(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, std:
             if (aborted()) {
                 return false;
             }
-            tiles.push_back(ReadTile(map, TileKey{area.zoom, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)}, now));
+            const TileKey tile{area.zoom, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)};
+            tiles.push_back(ReadTile(map, tile, now, decode));
         }
     }
     if (decode) {
@@ -155,7 +158,7 @@ StripTiles::StripTiles(WebMap& map, std::vector<MosaicTile>& tiles, const Mosaic
       broken_(tiles.size(), 0),
       stripsLeft_(static_cast<std::size_t>(std::max<std::int64_t>(area.Rows(), 0)), 0) {
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
-        if (!tiles_[i].picture && !tiles_[i].record.image.empty()) {
+        if (tiles_[i].pending) {
             states_[i] = State::kWaiting;
         }
     }
@@ -182,6 +185,28 @@ std::size_t StripTiles::IndexOf(std::int64_t column, std::int64_t row) const noe
     return static_cast<std::size_t>(column * area_.Rows() + row);
 }
 
+std::shared_ptr<const Image> StripTiles::TakePicture(const TileKey& tile, bool& broken) {
+    {
+        std::lock_guard lock(map_.mutex);
+        if (std::shared_ptr<const Image> kept = map_.decoded.Find(tile)) {
+            return kept;
+        }
+    }
+    // The record as cached now: one stored since the tiles were read is drawn too (a later patch
+    // draws it again), never kept.
+    TileRecord record;
+    if (!map_.LoadTile(tile, record) || map_.def.blankTags.count(record.tag) != 0) {
+        return nullptr;
+    }
+    std::shared_ptr<const Image> picture = DecodePicture(record);
+    broken = !picture;
+    std::lock_guard lock(map_.mutex);
+    if (picture && map_.tilesChanged.Count() == changesBefore_) {
+        map_.decoded.Put(tile, picture);
+    }
+    return picture;
+}
+
 bool StripTiles::Prepare(std::size_t strip, std::int32_t left, std::int32_t right,
                          const std::function<bool()>& aborted) {
     const auto [firstRow, endRow] = TileRowsOf(strip);
@@ -204,17 +229,10 @@ bool StripTiles::Prepare(std::size_t strip, std::int32_t left, std::int32_t righ
     for (const std::size_t index : mine) {
         MosaicTile& tile = tiles_[index];
         // Once aborted, the tiles this thread took are left blank, so that no thread waits on them.
-        std::shared_ptr<const Image> picture = aborted() ? nullptr : DecodePicture(tile);
-        const bool broken = !picture && !aborted();
-        if (picture) {
-            std::lock_guard lock(map_.mutex);
-            if (map_.tilesChanged.Count() == changesBefore_) {
-                map_.decoded.Put(tile.tile, picture);
-            }
-        }
+        bool broken = false;
+        std::shared_ptr<const Image> picture = aborted() ? nullptr : TakePicture(tile.tile, broken);
         {
             std::lock_guard lock(mutex_);
-            tile.record = TileRecord{};
             tile.picture = std::move(picture);
             broken_[index] = broken ? 1 : 0;
             states_[index] = State::kReady;

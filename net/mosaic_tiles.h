@@ -27,14 +27,16 @@ struct MosaicTile {
     TileKey tile;
     std::int64_t expiry = -1;
     bool stale = false;
+    bool pending = false;                  // cached with a picture to be had when a strip needs it
     TileRecord record;                     // held only while its picture is to be decoded
     std::shared_ptr<const Image> picture;  // null for a tile not cached, broken or blank
 };
 
-// Reads the tiles of `area` into `tiles`, column by column, each with the picture the map keeps
-// decoded or else its record; with `decode`, decodes the records (DecodeTiles). Notes in `mosaic`
-// the changes it is up to, and keeps up to `decodedCapacity` decoded pictures in the map. False
-// when aborted.
+// Reads the tiles of `area` into `tiles`, column by column. With `decode`, each has the picture
+// the map keeps decoded or else its record, decoded then (DecodeTiles); without, a cached tile
+// that is not blank is only marked pending (StripTiles gets its picture when a strip needs it, so
+// that no picture is held from now until then). Notes in `mosaic` the changes it is up to, and
+// keeps up to `decodedCapacity` decoded pictures in the map. False when aborted.
 bool GatherTiles(WebMap& map, const MosaicArea& area, WebMapMosaic& mosaic, std::size_t decodedCapacity,
                  bool decode, const std::function<bool()>& aborted, std::vector<MosaicTile>& tiles);
 
@@ -49,8 +51,9 @@ void DecodeTiles(WebMap& map, std::vector<MosaicTile>& tiles, std::uint64_t chan
 void NoteTileStates(const std::vector<MosaicTile>& tiles, WebMapMosaic& mosaic);
 
 // The tiles of a mosaic composed one strip of rows after another, as GatherTiles read them without
-// decoding: each picture is decoded when the first strip over it is about to be drawn, and let go
-// once the last strip over its row is drawn, unless the map keeps it. At 3840 x 2160 a mosaic with
+// decoding: each picture is taken from those the map keeps decoded, or decoded, when the first
+// strip over it is about to be drawn, and let go once the last strip over its row is drawn,
+// unless the map keeps it. At 3840 x 2160 a mosaic with
 // its rings spans some 600 tiles, 150 MiB decoded; strips drawn in order hold two or three rows of
 // them at a time. Several threads may draw strips at once: Prepare and Drawn from any of them.
 class StripTiles {
@@ -82,6 +85,9 @@ private:
                                                     std::int64_t count) const noexcept;
     std::pair<std::int64_t, std::int64_t> TileRowsOf(std::size_t strip) const noexcept;
     std::size_t IndexOf(std::int64_t column, std::int64_t row) const noexcept;
+    // The tile's picture: the one the map keeps, else its record decoded and kept; null for a
+    // tile no longer cached, blank, or whose record does not decode (`broken`).
+    std::shared_ptr<const Image> TakePicture(const TileKey& tile, bool& broken);
 
     WebMap& map_;
     std::vector<MosaicTile>& tiles_;

@@ -60,6 +60,18 @@ struct ReserveState {
         ready.push_back(Ready{buffer, true});
         keptBytes += buffer.bytes;
     }
+
+    // Moves the kept buffers smaller than `bytes` into `freed`; under mutex.
+    void DropKeptBelow(std::size_t bytes, std::vector<Buffer>& freed) {
+        const auto smaller = [bytes](const Ready& entry) { return entry.kept && entry.buffer.bytes < bytes; };
+        for (const Ready& entry : ready) {
+            if (smaller(entry)) {
+                keptBytes -= entry.buffer.bytes;
+                freed.push_back(entry.buffer);
+            }
+        }
+        std::erase_if(ready, smaller);
+    }
 };
 
 // Never destroyed: images that outlive the other statics of the program still give their buffers
@@ -178,6 +190,19 @@ PixelReserve::Buffer PixelReserve::Acquire(std::size_t bytes) noexcept {
     Buffer buffer = Take(bytes);
     if (buffer.memory != nullptr || bytes == 0) {
         return buffer;
+    }
+    // None kept fits: an image larger than they are (a mosaic at a new scale, a band grown) would
+    // be mapped beside them, and each of them, kept, would add to the resident size until an
+    // image as small as it came. At 3840 x 2160 the last mosaic's 62 MiB lay kept beside the next
+    // one's 65 at the peak.
+    std::vector<Buffer> freed;
+    {
+        ReserveState& state = State();
+        std::lock_guard lock(state.mutex);
+        state.DropKeptBelow(RoundedSize(bytes), freed);
+    }
+    for (const Buffer& memory : freed) {
+        Unmap(memory);
     }
     // A fresh mapping reads as zeros until written.
     buffer = Buffer{AllocateLarge(bytes), RoundedSize(bytes), true};

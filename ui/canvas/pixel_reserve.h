@@ -51,8 +51,8 @@ public:
     // holds a window-sized buffer; the smallest such, or none (null memory). The caller owns it.
     static Buffer Take(std::size_t bytes) noexcept;
     // A ready buffer as Take gives it, else a new one (AllocateLarge, not written, and all zero as
-    // a fresh mapping is); null memory when none can be had. The caller owns it and gives it back
-    // with Release.
+    // a fresh mapping is), the kept buffers smaller than it given back first; null memory when
+    // none can be had. The caller owns it and gives it back with Release.
     static Buffer Acquire(std::size_t bytes) noexcept;
     // Takes back a buffer an image no longer needs, its pixels as they are: kept for a later Take
     // while the buffers kept this way stay within kKeptBytes (those kept longest make room),

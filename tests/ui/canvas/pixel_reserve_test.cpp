@@ -135,6 +135,25 @@ TEST_F(PixelReserveTest, AReleasedBufferServesTheNextImageOfAFittingSizeWithinTh
     EXPECT_GT(PixelReserve::ReadyBytes(), PixelReserve::kKeptBytes - each);
 }
 
+// An image larger than every buffer kept is mapped anew, and the kept buffers smaller than it go
+// back first; a larger one kept stays for an image it fits.
+TEST_F(PixelReserveTest, ABufferMappedAnewSendsBackTheSmallerOnesKept) {
+    testing::EnsureGuiApplication();
+    auto small = std::make_unique<Image>();
+    auto large = std::make_unique<Image>();
+    ASSERT_TRUE(small->Create(1024, 1024));  // 4 MiB
+    ASSERT_TRUE(large->Create(4096, 2048));  // 32 MiB
+    small.reset();
+    large.reset();
+    ASSERT_EQ(PixelReserve::ReadyBytes(), 36 * kMiB);
+    Image middle;
+    ASSERT_TRUE(middle.Create(2048, 1024));  // 8 MiB: neither fits
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 32 * kMiB) << "the smaller one kept went back, the larger stays";
+    Image grown;
+    ASSERT_TRUE(grown.Create(4096, 4096));  // 64 MiB
+    EXPECT_EQ(PixelReserve::ReadyBytes(), 0u);
+}
+
 // Buffers are mapped apart from the heap and counted while an image holds them; one let go is
 // kept for the next image, and a view at rest gives back every buffer ready: those written for
 // the first frames that no image took, and those kept.
