@@ -22,13 +22,21 @@ constexpr std::int32_t kMostBands = 8;
 // than waking the threads and copying the bands' rows would. A judgement, not a measurement.
 constexpr std::size_t kFewestBandedPaths = 64;
 // The bands' copies hold at most as many rows as two frames. Corrections spread over the view
-// need about half a frame (the bands in the frame take the other half), but every band that a
-// large correction reaches copies its whole reach: one area half the view's height among 10,000
-// small corrections needed nearly three frames, one around the whole view seven (every band but
-// one copying the whole frame). Fewer bands then draw the frame, within this bound (two always can):
-// with one frame's bound the first scene fell to two bands and took a fifth longer than with
-// eight, with two frames' it keeps six.
+// need about half a frame (the bands in the frame take the other half). Where many paths reach
+// over the whole frame (lines of complex styles, whose reach is not known, do), every band but
+// one would copy the whole frame; fewer bands then draw it, within this bound: n bands where
+// n - 1 frames fit, so three bands rather than two with one frame's bound, which halves what the
+// scratch can hold but leaves a frame of 10,000 such lines and areas to two threads.
 constexpr std::int64_t kMostCopiedFrames = 2;
+// A path that reaches over more than a quarter of the frame's rows would make every band it
+// reaches copy all those rows and draw it whole: one area half the view's height among 10,000
+// small corrections made the frame half as long again (16 to 24 ms), and needed three frames of
+// copies. While a frame has few of them, each is drawn alone on the layer's canvas, between bands
+// drawing the paths before and after it (that frame then took 19-24 ms). Each costs another run
+// of the bands (two wakes of their threads), so only up to 8 are drawn alone, a judgement; a
+// frame with more has them drawn in the bands.
+constexpr std::int32_t kTallPathShare = 4;
+constexpr std::size_t kMostTallPathsAlone = 8;
 // The scratch is made an eighth larger than a frame needs, so that the few rows more or less that
 // the next frames of a pan or a zoom need do not make it anew (and write it whole) each frame...
 constexpr std::int32_t kScratchHeadroomDivisor = 8;
@@ -99,27 +107,45 @@ void CorrectionBands::Draw(Canvas& canvas, SymbolRenderer& renderer, bool (*drop
     ImageLock frame;
     if (bands_.size() < 2 || paths_.size() < fewestPaths_ || !AcceptsCanvas(canvas) ||
         !frame.Lock(canvas.GetTargetImage())) {
-        DrawInOnePass(canvas, renderer, dropped);
+        DrawInOnePass(canvas, renderer, 0, paths_.size(), dropped);
         Clear();
         return;
     }
     Image& image = *canvas.GetTargetImage();
     FindReaches(canvas, renderer, image.Height());
+    const std::int32_t tallest = image.Height() / kTallPathShare;
+    const auto tall = [&](std::size_t index) { return reaches_[index].second - reaches_[index].first >= tallest; };
+    std::size_t tallPaths = 0;
+    for (std::size_t index = 0; index < paths_.size(); ++index) tallPaths += tall(index) ? 1 : 0;
+    const FrameRows rows{frame.Data(), frame.Stride(), static_cast<std::size_t>(image.Width()) * 4};
+    // Runs of paths in bands, each up to the next tall path, drawn alone.
+    for (std::size_t begin = 0; begin < paths_.size();) {
+        std::size_t end = begin;
+        while (end < paths_.size() && (tallPaths > kMostTallPathsAlone || !tall(end))) ++end;
+        if (end - begin < std::max<std::size_t>(fewestPaths_, 1) ||
+            !DrawInBands(canvas, renderer, image, rows, begin, end, dropped))
+            DrawInOnePass(canvas, renderer, begin, end, dropped);
+        if (end == paths_.size() || (end > begin && dropped())) break;
+        DrawInOnePass(canvas, renderer, end, end + 1, dropped);
+        if (dropped()) break;
+        begin = end + 1;
+    }
+    Clear();
+}
+
+bool CorrectionBands::DrawInBands(Canvas& canvas, SymbolRenderer& renderer, Image& image, const FrameRows& rows,
+                                  std::size_t begin, std::size_t end, bool (*dropped)() noexcept)
+{
     // Fewer bands, each reaching over fewer others, until their copies fit the scratch's bound
     // (2 bands always do: one of them draws in the frame).
     auto count = static_cast<std::int32_t>(bands_.size());
     for (; count >= 2; --count) {
-        SortIntoBands(count, image.Height());
+        SortIntoBands(count, image.Height(), begin, end);
         if (PrepareRows(image)) break;
         ReleaseRows();
     }
-    if (count < 2) {
-        DrawInOnePass(canvas, renderer, dropped);
-        Clear();
-        return;
-    }
+    if (count < 2) return false;
     for (const auto& band : bands_) band->renderer.MatchSettings(renderer);
-    const FrameRows rows{frame.Data(), frame.Stride(), static_cast<std::size_t>(image.Width()) * 4};
     // Every copy is read before any band writes: a band's reach takes in its neighbours' rows.
     pool_.Run(count, [&](std::int32_t index) { CopyIn(*bands_[static_cast<std::size_t>(index)], rows); });
     const float miterLimit = canvas.GetState().miterLimit;
@@ -136,12 +162,14 @@ void CorrectionBands::Draw(Canvas& canvas, SymbolRenderer& renderer, bool (*drop
         }
     });
     ReleaseRows();
-    Clear();
+    return true;
 }
 
-void CorrectionBands::DrawInOnePass(Canvas& canvas, SymbolRenderer& renderer, bool (*dropped)() noexcept)
+void CorrectionBands::DrawInOnePass(Canvas& canvas, SymbolRenderer& renderer, std::size_t begin, std::size_t end,
+                                    bool (*dropped)() noexcept)
 {
-    for (const Path& path : paths_) {
+    for (std::size_t index = begin; index < end; ++index) {
+        const Path& path = paths_[index];
         DrawStyleInstructions(renderer, canvas, *path.instructions, &points_[path.first], path.count, path.area);
         if (dropped()) return;
     }
@@ -149,11 +177,9 @@ void CorrectionBands::DrawInOnePass(Canvas& canvas, SymbolRenderer& renderer, bo
 
 void CorrectionBands::FindReaches(const Canvas& canvas, const SymbolRenderer& renderer, std::int32_t height)
 {
-    // The rows each path can paint, within the frame, and the work on each row: a path's work,
-    // which grows with its points, is put on its middle row.
+    // The rows each path can paint, within the frame.
     const float miterLimit = canvas.GetState().miterLimit;
     reaches_.clear();
-    rowWeights_.assign(static_cast<std::size_t>(height), 0);
     const InstList* lastStyle = nullptr;
     std::int32_t reach = 0;
     for (const Path& path : paths_) {
@@ -174,12 +200,17 @@ void CorrectionBands::FindReaches(const Canvas& canvas, const SymbolRenderer& re
                 std::clamp<std::int64_t>(static_cast<std::int64_t>(highest->y) + reach, 0, height - 1));
         }
         reaches_.emplace_back(low, high);
-        rowWeights_[static_cast<std::size_t>(low + (high - low) / 2)] += static_cast<std::uint64_t>(path.count);
     }
 }
 
-void CorrectionBands::SortIntoBands(std::int32_t count, std::int32_t height)
+void CorrectionBands::SortIntoBands(std::int32_t count, std::int32_t height, std::size_t begin, std::size_t end)
 {
+    // The work on each row: a path's work, which grows with its points, is put on its middle row.
+    rowWeights_.assign(static_cast<std::size_t>(height), 0);
+    for (std::size_t index = begin; index < end; ++index) {
+        const auto [low, high] = reaches_[index];
+        rowWeights_[static_cast<std::size_t>(low + (high - low) / 2)] += static_cast<std::uint64_t>(paths_[index].count);
+    }
     std::vector<std::int32_t> tops = BandTops(rowWeights_, count);
     // The bands past `count` own no row.
     tops.resize(bands_.size() + 1, height);
@@ -195,7 +226,7 @@ void CorrectionBands::SortIntoBands(std::int32_t count, std::int32_t height)
     const auto bandOf = [&](std::int32_t row) {
         return static_cast<std::size_t>(std::upper_bound(tops.begin() + 1, tops.end() - 1, row) - tops.begin() - 1);
     };
-    for (std::size_t index = 0; index < paths_.size(); ++index) {
+    for (std::size_t index = begin; index < end; ++index) {
         const auto [low, high] = reaches_[index];
         for (std::size_t i = bandOf(low); i <= bandOf(high); ++i) {
             Band& band = *bands_[i];

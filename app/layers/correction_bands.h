@@ -13,7 +13,9 @@
 // its own rows back once the bands in the frame that reach them are done too (they paint into
 // their neighbours' rows, which the neighbours then put back). The scratch holds at most two
 // frames' rows (fewer bands draw a frame whose paths would need more), sized to what the frames
-// need and kept between them. Otherwise the paths are drawn in one pass on the layer's canvas.
+// need and kept between them. A few paths that reach over much of the frame are each drawn alone
+// on the layer's canvas, between bands drawing the paths before and after them. Otherwise the
+// paths are drawn in one pass on the layer's canvas.
 //
 // The object belongs to the layer and is used by one thread at a time (the render thread); the
 // bands' threads touch only their own band, the frame's rows their band paints and the rows of
@@ -78,12 +80,17 @@ private:
         std::size_t bytes = 0;  // of a row's pixels
     };
 
-    void DrawInOnePass(Canvas& canvas, SymbolRenderer& renderer, bool (*dropped)() noexcept);
-    // The rows each path can paint, and the work on each row.
+    // The paths [begin, end) in one pass on the layer's canvas.
+    void DrawInOnePass(Canvas& canvas, SymbolRenderer& renderer, std::size_t begin, std::size_t end,
+                       bool (*dropped)() noexcept);
+    // The paths [begin, end) in bands; false, drawing nothing, when no two bands can be had.
+    bool DrawInBands(Canvas& canvas, SymbolRenderer& renderer, Image& image, const FrameRows& rows, std::size_t begin,
+                     std::size_t end, bool (*dropped)() noexcept);
+    // The rows each path can paint.
     void FindReaches(const Canvas& canvas, const SymbolRenderer& renderer, std::int32_t height);
-    // Cuts the frame into `count` bands of about the same work (the other bands own no row) and
-    // lists in every band the paths that can paint its rows, in the order they were added.
-    void SortIntoBands(std::int32_t count, std::int32_t height);
+    // Cuts the frame into `count` bands of about the same work of the paths [begin, end) (the
+    // other bands own no row) and lists in every band those that can paint its rows, in order.
+    void SortIntoBands(std::int32_t count, std::int32_t height, std::size_t begin, std::size_t end);
     // Chooses the bands that draw in the frame and points every band that draws at its rows
     // [first, last): those of `frame`, or its share of the scratch; false when the scratch would
     // exceed its bound or cannot be had. On the calling thread.
@@ -103,7 +110,7 @@ private:
     const std::size_t fewestPaths_;
     std::vector<IntPoint> points_;
     std::vector<Path> paths_;
-    // Of FindReaches: the rows [low, high] each path can paint, and the work per row.
+    // Of FindReaches: the rows [low, high] each path can paint; of SortIntoBands: the work per row.
     std::vector<std::pair<std::int32_t, std::int32_t>> reaches_;
     std::vector<std::uint64_t> rowWeights_;
     std::vector<std::unique_ptr<Band>> bands_;

@@ -97,17 +97,19 @@ protected:
         table.Append(std::move(symbol));
     }
 
-    // Paths of 2 to 24 vertices about random centres between the rows `top` and `bottom`, some
-    // reaching over the image's edges, some (of radius `largest`) tall enough to cross several
-    // bands, one of a single repeated point; each takes the next style of `styles` in turn.
+    // Paths of 2 to 24 vertices and a radius up to `most` about random centres between the rows
+    // `top` and `bottom`, some reaching over the image's edges, every 17th (of radius `largest`)
+    // tall enough to cross several bands, one of a single repeated point; each takes the next
+    // style of `styles` in turn.
     void MakeScene(const std::vector<Styled>& styles, int count, std::int32_t top = -30,
-                   std::int32_t bottom = kHeight + 30, std::int32_t width = kWidth, std::int32_t largest = 120)
+                   std::int32_t bottom = kHeight + 30, std::int32_t width = kWidth, std::int32_t largest = 120,
+                   std::int32_t most = 40)
     {
         scene_.clear();
         std::mt19937 random(11);
         std::uniform_int_distribution<std::int32_t> x(-30, width + 30);
         std::uniform_int_distribution<std::int32_t> y(top, bottom);
-        std::uniform_int_distribution<std::int32_t> radius(3, largest / 3);
+        std::uniform_int_distribution<std::int32_t> radius(3, most);
         std::uniform_int_distribution<int> vertices(2, 24);
         for (int i = 0; i < count; ++i) {
             const Styled& style = styles[static_cast<std::size_t>(i) % styles.size()];
@@ -272,8 +274,9 @@ TEST_F(CorrectionBandsTest, AFrameThatIsDroppedStopsEveryBand)
 
 // One drawer over frames whose corrections move from rows to rows and whose size changes, as a
 // tour of the chart does: the bands that draw in the frame and the copies' shares of the scratch
-// move with them, fewer bands draw where large paths reach over many, the scratch grows and is
-// made anew for another width, and every frame is still the one-pass picture.
+// move with them, fewer bands draw where many large paths reach over many, a few large ones are
+// drawn alone between runs of bands, the scratch grows and is made anew for another width, and
+// every frame is still the one-pass picture.
 TEST_F(CorrectionBandsTest, FramesWhoseBandsMoveDrawAsOnePassDoesAndTheScratchStaysWithinItsBound)
 {
     const std::vector<Styled> styles = PlainStyles();
@@ -281,20 +284,23 @@ TEST_F(CorrectionBandsTest, FramesWhoseBandsMoveDrawAsOnePassDoesAndTheScratchSt
         const char* what;
         std::int32_t width, height;
         std::int32_t top, bottom;  // the rows the paths' centres lie in
-        std::int32_t largest;      // the largest paths' radius
+        std::int32_t largest;      // every 17th path's radius
+        std::int32_t most;         // the others' largest radius
+        int paths;
     };
     const std::vector<Frame> frames = {
-        {"small paths over the whole view", kWidth, kHeight, -10, kHeight + 10, 24},
-        {"a strip near the bottom", kWidth, kHeight, 150, 175, 15},
-        {"a strip near the top", kWidth, kHeight, 5, 40, 15},
-        {"paths around the whole view", kWidth, kHeight, -30, kHeight + 30, 300},
-        {"a taller, narrower view", 203, 331, -10, 341, 24},
-        {"a thin strip in the middle", kWidth, kHeight, 100, 110, 9},
-        {"small paths over the whole view again", kWidth, kHeight, -10, kHeight + 10, 24},
+        {"small paths over the whole view", kWidth, kHeight, -10, kHeight + 10, 24, 8, 300},
+        {"a strip near the bottom", kWidth, kHeight, 150, 175, 15, 5, 300},
+        {"a strip near the top", kWidth, kHeight, 5, 40, 15, 5, 300},
+        {"many paths around the whole view", kWidth, kHeight, -30, kHeight + 30, 300, 100, 300},
+        {"a few paths around the whole view, each drawn alone", kWidth, 331, -10, 341, 300, 8, 120},
+        {"a taller, narrower view", 203, 331, -10, 341, 24, 8, 300},
+        {"a thin strip in the middle", kWidth, kHeight, 100, 110, 9, 3, 300},
+        {"small paths over the whole view again", kWidth, kHeight, -10, kHeight + 10, 24, 8, 300},
     };
     CorrectionBands drawer(8, 0);
     for (const Frame& frame : frames) {
-        MakeScene(styles, 300, frame.top, frame.bottom, frame.width, frame.largest);
+        MakeScene(styles, frame.paths, frame.top, frame.bottom, frame.width, frame.largest, frame.most);
         CorrectionBands onePass(1, 0);
         const std::vector<std::uint8_t> expected = Draw(onePass, frame.width, frame.height, "correction_bands_frame_1");
         const std::vector<std::uint8_t> banded = Draw(drawer, frame.width, frame.height, "correction_bands_frame_8");
