@@ -6,11 +6,11 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <future>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/parallel_runs.h"
 #include "net/mosaic_tiles.h"
 #include "net/web_map.h"
 #include "net/web_map_layer.h"
@@ -324,13 +324,13 @@ bool RedrawScaledTiles(WebMap& map, std::vector<MosaicTile>& tiles, bool lazy, s
     return true;
 }
 
-// Waits for the parts of the scaled copy drawn on other threads, then notes it made when every
-// part was, `drawn` the calling thread's own.
-bool ScaledCopyMade(bool drawn, std::vector<std::future<bool>>& others, WebMapMosaic& mosaic) {
-    for (std::future<bool>& other : others) {
-        drawn = other.get() && drawn;
-    }
-    if (!drawn) {
+// Calls draw(part) for each of `parts` parts of the scaled copy, each on a thread of its own, then
+// notes the copy made when every part was drawn.
+bool DrawScaledCopy(std::size_t parts, const std::function<bool(std::size_t)>& draw, WebMapMosaic& mosaic) {
+    std::vector<char> drawn(parts, 0);
+    RunInParallel(EqualRuns(parts, parts, [](std::size_t) { return 1; }),
+                  [&](std::size_t part, std::size_t, std::size_t) { drawn[part] = draw(part) ? 1 : 0; });
+    if (std::find(drawn.begin(), drawn.end(), 0) != drawn.end()) {
         return false;
     }
     mosaic.scaled.ScanOpaque();
@@ -385,7 +385,7 @@ bool ComposeScaledMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosa
     draw.pictures = &pictures;
     // The workers take the bands in turn, each composing in a strip of its own.
     std::atomic<std::int32_t> next{0};
-    const auto work = [&]() -> bool {
+    const auto work = [&](std::size_t) -> bool {
         Image strip;
         if (!strip.Create(used.x, plan.stripRows)) {
             return false;
@@ -397,12 +397,8 @@ bool ComposeScaledMosaic(WebMap& map, const MosaicArea& area, WebMapMosaic& mosa
         }
         return true;
     };
-    const std::int32_t threads = std::min(ScaleThreads(), plan.bands);
-    std::vector<std::future<bool>> others;
-    for (std::int32_t other = 1; other < threads; ++other) {
-        others.push_back(std::async(std::launch::async, work));
-    }
-    const bool made = ScaledCopyMade(work(), others, mosaic);
+    const bool made =
+        DrawScaledCopy(static_cast<std::size_t>(std::max(std::min(ScaleThreads(), plan.bands), 1)), work, mosaic);
     pictures.Finish();
     if (!made) {
         return false;
@@ -423,13 +419,14 @@ bool ScaleMosaic(WebMapMosaic& mosaic, const Image& from, const IntPoint& used, 
     }
     const std::int32_t threads = ScaleThreads();
     const std::int32_t rows = std::max(kMinBandRows, (shown.y + threads - 1) / threads);
-    std::vector<std::future<bool>> others;
-    for (std::int32_t top = rows; top < shown.y; top += rows) {
-        others.push_back(std::async(std::launch::async, [&, top] {
+    const auto bands = static_cast<std::size_t>((shown.y + rows - 1) / rows);
+    return DrawScaledCopy(
+        bands,
+        [&](std::size_t band) {
+            const auto top = static_cast<std::int32_t>(band) * rows;
             return ScaleBand(from, used, shown, top, std::min(rows, shown.y - top), mosaic.scaled);
-        }));
-    }
-    return ScaledCopyMade(ScaleBand(from, used, shown, 0, std::min(rows, shown.y), mosaic.scaled), others, mosaic);
+        },
+        mosaic);
 }
 
 bool PatchMosaic(WebMap& map, WebMapMosaic& mosaic, std::uint64_t changes, Image& patch, std::size_t decodedCapacity,

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <ctime>
-#include <future>
 #include <thread>
 
+#include "core/parallel_runs.h"
 #include "net/web_map.h"
 #include "ui/canvas/image.h"
 
@@ -74,23 +74,16 @@ void DecodeTiles(WebMap& map, std::vector<MosaicTile>& tiles, std::uint64_t chan
         }
     }
     std::vector<char> broken(pending.size(), 0);
-    const auto decode = [&](std::size_t first, std::size_t step) {
-        for (std::size_t i = first; i < pending.size() && !aborted(); i += step) {
-            pending[i]->picture = DecodePicture(pending[i]->record);
-            broken[i] = pending[i]->picture ? 0 : 1;
-        }
-    };
     const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads =
         std::clamp<std::size_t>(pending.size() / kTilesPerDecodeThread, 1, std::min(kMaxDecodeThreads, processors));
-    std::vector<std::future<void>> others;
-    for (std::size_t first = 1; first < threads; ++first) {
-        others.push_back(std::async(std::launch::async, decode, first, threads));
-    }
-    decode(0, threads);
-    for (std::future<void>& other : others) {
-        other.get();
-    }
+    RunInParallel(EqualRuns(pending.size(), threads, [](std::size_t) { return 1; }),
+                  [&](std::size_t, std::size_t begin, std::size_t end) {
+                      for (std::size_t i = begin; i < end && !aborted(); ++i) {
+                          pending[i]->picture = DecodePicture(pending[i]->record);
+                          broken[i] = pending[i]->picture ? 0 : 1;
+                      }
+                  });
     // A tile stored since the records were read may be one of these: its old picture is drawn
     // once, never kept.
     std::lock_guard lock(map.mutex);
