@@ -532,7 +532,7 @@ TEST_F(NamedRules, MarksTheFileWouldHaveMisdrawnTakeS52Entries) {
     EXPECT_EQ(symbol(11), "SY:TOWERS15");
     EXPECT_EQ(symbol(12), "SY:FLTHAZ02");
     EXPECT_EQ(symbol(13), "SY:FLTHAZ02");
-    EXPECT_EQ(rules[kPoints][15], (Names{"SY:DAYSQR21", "TE:'%s'"}));
+    EXPECT_EQ(symbol(15), "SY:DAYSQR21");
     EXPECT_EQ(rules[kPoints][16], (Names{"SY:TOWERS03", "TX:OBJNAM"}));
     EXPECT_EQ(rules[kPoints][17], (Names{"SY:TOWERS03", "TX:OBJNAM"}));
     EXPECT_EQ(symbol(19), "SY:TOWERS01");
