@@ -196,11 +196,14 @@ const std::vector<Probe>& Probes() {
         {"US4MD81M, OBSTRN WATLEV 2 at 76.28641 W", true, -76.2864056, 38.5633599, ExpectDryObstruction},
         {"US4MD81M, OBSTRN WATLEV 2 at 76.22662 W", true, -76.2266164, 38.4259818, ExpectDryObstruction},
         {"US4MD81M, OBSTRN WATLEV 2 at 76.28425 W", true, -76.2842509, 38.4211804, ExpectDryObstruction},
-        // PILPNT CATPLE 3: PILPNT02, a black dot, and no question mark.
+        // PILPNT CATPLE 3: PILPNT02, a black dot, and no question mark: neither the unknown
+        // symbol's (magenta, over the point) nor that of a position of low accuracy (black, at
+        // the end of a leader some 12 mm up and to the left).
         {"US4MD81M, PILPNT CATPLE 3", true, -76.3410498, 38.8567158,
          [](const Picture& p) {
              EXPECT_GE(p.Count(-3, 3, -3, 3, Black), 30) << "the pile's dot is not drawn";
-             EXPECT_EQ(p.Count(-20, 20, -30, 10, Magenta), 0) << "a question mark is drawn at the pile";
+             EXPECT_EQ(p.Count(-20, 20, -30, 10, Magenta), 0) << "the unknown symbol is drawn at the pile";
+             EXPECT_EQ(p.Count(-50, -4, -55, -4, Black), 0) << "a mark of low accuracy is drawn at the pile";
          }},
         // A besom on a beacon (TOPMAR TOPSHP 15): the beacon is drawn, the besom above it is not.
         {"page 250, simplified TOPMAR TOPSHP 15", false, -5.049047, 15.047904,
