@@ -41,7 +41,6 @@ class Unattended : public Tavrik::S57ImportPrompts {
     ++withUpdatesMissing;
     return true;
   }
-  void CellImported(const std::string&) override {}
 
   int withUpdatesMissing = 0;
 };

@@ -97,7 +97,6 @@ S57ImportOutcome ImportS57Cells(const std::vector<std::string>& cells, const S57
             return outcome;
         }
         outcome.imported.push_back(name);
-        prompts.CellImported(name);
     }
     return outcome;
 }

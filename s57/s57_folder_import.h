@@ -45,9 +45,6 @@ public:
     // applied and why); true to import it with the updates merged before the stop, false to
     // leave it out and go on with the next cell.
     virtual bool ImportWithUpdatesMissing(const std::string& cellName, const std::string& report) = 0;
-    // The cell is in the chart library and the data folder now: what shows the collection may
-    // show it while the import goes on.
-    virtual void CellImported(const std::string& cellName) = 0;
 };
 
 // How an import ended.

@@ -184,12 +184,7 @@ bool CDlgImport::ContinueAfterReadFailure(const std::string& path, const std::st
 
 bool CDlgImport::ImportWithUpdatesMissing(const std::string& cellName, const std::string& report)
 {
-    return Tavrik::AskYesNo(this, "海图\"" + cellName + "\"的更新未能全部应用：" + report + "\n是否仍要导入该海图？");
-}
-
-void CDlgImport::CellImported(const std::string&)
-{
-    if (onCellImported) onCellImported();
+    return Tavrik::AskYesNo(this, "海图\"" + cellName + "\"的更新未能全部应用：\n" + report + "\n是否仍要导入该海图？");
 }
 
 Tavrik::SkipOrReplace CDlgImport::AskSkipOrReplace(const std::string& cellName, bool& applyToAll)

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/widgets/dialog_base.h"
@@ -42,9 +41,6 @@ public:
     int projection = 0;      // the entry of the projection list
     int codePage = 0;
     std::string statusText;
-    // Called after each cell the import put into the collection, so that the chart list shows it
-    // while the import goes on; set by the chart module, may be empty.
-    std::function<void()> onCellImported;
 
 protected:
     void DoDataExchange(Tavrik::DataExchange& exchange) override;
@@ -56,7 +52,6 @@ private:
     bool ContinueAfterReadFailure(const std::string& path, const std::string& reason) override;
     Tavrik::SkipOrReplace AskSkipOrReplace(const std::string& cellName, bool& applyToAll) override;
     bool ImportWithUpdatesMissing(const std::string& cellName, const std::string& report) override;
-    void CellImported(const std::string& cellName) override;
 
     QComboBox* projectionList_;
     QLabel* status_;

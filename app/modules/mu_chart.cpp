@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include <QWidget>
-
 #include "app/dialogs/dlg_exchange.h"
 #include "app/dialogs/dlg_identify.h"
 #include "app/dialogs/dlg_import.h"
@@ -209,12 +207,6 @@ void CMuChart::ImportData()
     if (chooser.DoModal() == IDOK) {
         if (chooser.choice == kExchangeS57) {
             CDlgImport s57Import(MessageParent());
-            // The list shows each cell as it comes in, not only once the dialog is closed.
-            s57Import.onCellImported = [this] {
-                RefreshChartList();
-                host->Layout();
-                if (QWidget* window = ChartWindowWidget()) window->update();
-            };
             s57Import.DoModal();
         } else if (chooser.choice == kExchangeShapefile || chooser.choice == kExchangeAutoCad) {
             if (importDialog == nullptr) {

@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -238,10 +237,8 @@ TEST_F(S57ImportDialog, RefusesBadInputAndADamagedCellWhileTheOthersImport)
     const std::string broken = (source.Path() / "BROKEN.000").string();
     EXPECT_EQ(boxes[1].kind, Tavrik::MessageKind::YesNo);
     // The reason is told in the window's language: where the file breaks off, and how.
-    EXPECT_EQ(boxes[1].text.rfind("打开\"" + broken + "\"失败，是否继续导入？\nBROKEN.000：第", 0), 0u) << boxes[1].text;
-    const std::string brokenOff = "字节处）的记录头格式错误或其目录超出文件末尾";
-    EXPECT_EQ(boxes[1].text.substr(boxes[1].text.size() - std::min(boxes[1].text.size(), brokenOff.size())), brokenOff)
-        << boxes[1].text;
+    EXPECT_EQ(boxes[1].text, "打开\"" + broken + "\"失败，是否继续导入？\n"
+                             "BROKEN.000：第9892个数据记录（第1193802字节处）的目录或字段长度与记录不符");
     EXPECT_EQ(boxes[2].text, "转换完成！已转换1个海图，1个未转换。");
     EXPECT_TRUE(Tavrik::GetChartLibrary().HasCell("GOOD"));
     EXPECT_FALSE(Tavrik::GetChartLibrary().HasCell("BROKEN"));
@@ -253,19 +250,12 @@ TEST_F(S57ImportDialog, AsksBeforeImportingACellWhoseUpdatesStopShort)
 {
     TAVRIK_REQUIRE_FILE(NoaaCell("003"));
     TempFolder source;
-    for (const char* extension : {"000", "001", "003"}) {
-        std::filesystem::copy_file(NoaaCell(extension), source.Path() / ("US4MD81M." + std::string(extension)));
-    }
-    auto cut = FileBytes(NoaaCell("002"));
-    cut.resize(100);
-    source.Write("US4MD81M.002", std::string(cut.begin(), cut.end()));
+    CopyNoaaFiles(source.Path(), {"000", "001", "002", "003"}, "002", 100);
 
     CDlgImport dialog;
-    int listRefreshes = 0;
-    dialog.onCellImported = [&listRefreshes] { ++listRefreshes; };
     dialog.show();
     const std::string question =
-        "海图\"US4MD81M\"的更新未能全部应用：只应用到第1号更新，以下更新未应用：\n"
+        "海图\"US4MD81M\"的更新未能全部应用：\n只应用到第1号更新，以下更新未应用：\n"
         "US4MD81M.002：无法读取：数据描述记录的记录头格式错误或超出文件末尾\n"
         "US4MD81M.003：顺序中断：它前面的US4MD81M.002未应用\n"
         "是否仍要导入该海图？";
@@ -275,7 +265,6 @@ TEST_F(S57ImportDialog, AsksBeforeImportingACellWhoseUpdatesStopShort)
     EXPECT_EQ(boxes[1].text, question);
     EXPECT_EQ(boxes[2].text, "没有转换任何海图！");
     EXPECT_FALSE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
-    EXPECT_EQ(listRefreshes, 0);
 
     boxes.clear();
     answerUpdatesMissing = true;
@@ -284,7 +273,6 @@ TEST_F(S57ImportDialog, AsksBeforeImportingACellWhoseUpdatesStopShort)
     EXPECT_EQ(boxes[1].text, question);
     EXPECT_EQ(boxes[2].text, "转换完成！");
     EXPECT_TRUE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
-    EXPECT_EQ(listRefreshes, 1);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 """An S-57 folder whose cell has a damaged update, imported through the window on a real X display:
 the NOAA cell with its second update cut to 100 bytes, and below it a base cell cut short. The
 cell whose updates stop short is put to the user before it is imported: answered no, nothing comes
-in; answered yes, the cell comes in with the update before the cut, and the chart list shows it
-while the import dialog is still open. The cut base cell is refused with its reason, and a double
-tap on the new row draws the cell."""
+in; answered yes, the cell comes in with the update before the cut and is listed once the import
+dialog is closed. The cut base cell is refused with its reason, and a double tap on the new row
+draws the cell."""
 
 import os
 import unittest
@@ -64,18 +64,17 @@ class DamagedUpdate(unittest.TestCase):
             editor.answer(shot="nothing-converted")
             self.assertEqual(editor.data_files(), [])
 
-            # Yes: the cell comes in, and the list shows it behind the dialog before the end.
+            # Yes: the cell comes in; the list shows it once the dialog is closed.
             editor.start_import(dialog, source)
             editor.answer(timeout=120, shot="updates-question-yes")
             editor.answer(timeout=120)
-            end = editor.dialog("^Vostrafel$", timeout=120)
-            at_end = editor.shot("converted-one-of-two")
+            editor.answer(timeout=120, shot="converted-one-of-two")
             self.assertEqual(editor.data_files(), ["US4MD81M.oec"])
-            self.assertGreater(differing(at_end, empty_list, FIRST_ROW), 50, "the cell listed before the dialog closes")
-            editor.answer()
-            editor.gone(end[0])
             editor.click_in(dialog, IMPORT_CLOSE_BUTTON)
             editor.gone(dialog[0])
+            editor.wait_drawn()
+            listed = editor.shot("listed")
+            self.assertGreater(differing(listed, empty_list, FIRST_ROW), 50, "the cell listed")
 
             editor.show_chart_of_row(1)
             seen = editor.wait_chart()

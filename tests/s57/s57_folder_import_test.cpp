@@ -52,7 +52,6 @@ public:
         updateReports.push_back(cellName + ": " + report);
         return importWithUpdatesMissing;
     }
-    void CellImported(const std::string& cellName) override { progress.push_back("imported " + cellName); }
 
     bool continueAfterFailure = true;
     SkipOrReplace answer = SkipOrReplace::Replace;
@@ -149,9 +148,8 @@ TEST_F(S57FolderImport, ImportsEveryCellAsTheConverterWritesItAndAsksBeforeRepla
     EXPECT_TRUE(prompts.readFailures.empty());
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_TRUE(prompts.updateReports.empty());  // US4MD81M's three updates all apply
-    ASSERT_EQ(prompts.progress.size(), 2 * sources.size());
-    EXPECT_EQ(prompts.progress[prompts.progress.size() - 2], "1/1 US4MD81M");
-    EXPECT_EQ(prompts.progress.back(), "imported US4MD81M");
+    ASSERT_EQ(prompts.progress.size(), sources.size());
+    EXPECT_EQ(prompts.progress.back(), "1/1 US4MD81M");
 
     Tavrik::ChartLibrary& library = Tavrik::GetChartLibrary();
     for (const auto& [source, name] : sources) {
@@ -232,7 +230,7 @@ TEST_F(S57FolderImport, ACellWhoseUpdatesStopShortIsImportedOnlyWhenTheUserSaysS
         std::string gdalReached;          // GDAL's DSID_UPDN, empty where it refuses the cell
     };
     const std::vector<std::string> noneApplied = {"US4MD81M.001：无法读取：", "US4MD81M.002：顺序中断：它前面的US4MD81M.001未应用",
-                                                  "US4MD81M.003：顺序中断：它前面的US4MD81M.002未应用"};
+                                                  "US4MD81M.003：顺序中断：它前面的US4MD81M.001未应用"};
     const Case cases[] = {
         {".001 cut in half", [](Files& f) { f["001"].resize(f["001"].size() / 2); }, "所有更新均未应用：", noneApplied, ""},
         // The first digit of the length of its descriptive record: the record runs past the file.
@@ -274,15 +272,8 @@ TEST_F(S57FolderImport, ACellWhoseUpdatesStopShortIsImportedOnlyWhenTheUserSaysS
     // Yes imports the cell as the converter writes the base with the updates before the stop.
     TempFolder source;
     TempFolder applied;
-    for (const char* extension : {"000", "001", "003"}) {
-        std::filesystem::copy_file(NoaaCell(extension), source.Path() / ("US4MD81M." + std::string(extension)));
-    }
-    auto cut = FileBytes(NoaaCell("002"));
-    cut.resize(100);
-    source.Write("US4MD81M.002", std::string(cut.begin(), cut.end()));
-    for (const char* extension : {"000", "001"}) {
-        std::filesystem::copy_file(NoaaCell(extension), applied.Path() / ("US4MD81M." + std::string(extension)));
-    }
+    CopyNoaaFiles(source.Path(), {"000", "001", "002", "003"}, "002", 100);
+    CopyNoaaFiles(applied.Path(), {"000", "001"});
     const std::filesystem::path reference = ReferenceCells({{applied.Path() / "US4MD81M.000", "US4MD81M"}});
     ScriptedPrompts prompts;
     prompts.importWithUpdatesMissing = true;
@@ -304,9 +295,11 @@ TEST_F(S57FolderImport, AnUpdateWithRecordInstructionsThatFailIsPutToTheUser)
     EXPECT_TRUE(outcome.imported.empty());
     ASSERT_EQ(prompts.updateReports.size(), 1u);
     const auto lines = Lines(prompts.updateReports[0]);
-    ASSERT_EQ(lines.size(), 3u) << prompts.updateReports[0];
-    EXPECT_EQ(lines[0], "AA400010: 已应用到第1号更新，但有2条记录更新未能执行：");
-    for (const std::string& line : {lines[1], lines[2]}) EXPECT_EQ(line.rfind("AA400010.001：要素记录", 0), 0u) << line;
+    // Two modify instructions that give the version the records have, not the one after it.
+    const std::vector<std::string> expected = {"AA400010: 已应用到第1号更新，但有2条记录更新未能执行：",
+                                               "AA400010.001：边记录8（RUIN 3，RVER 0）：记录的版本为1",
+                                               "AA400010.001：要素记录10（RUIN 3，RVER 0）：记录的版本为1"};
+    EXPECT_EQ(lines, expected);
 }
 
 TEST_F(S57FolderImport, WritesNothingWhenTheWorkspaceRefusesTheMark)
