@@ -192,9 +192,9 @@ struct ExpectedReport {
 ExpectedReport ExpectedReportOf(const std::string& cell, bool withUpdates) {
   static const std::map<std::pair<std::string, bool>, ExpectedReport> reports = {
       // Check 1021a: UPDN 2 in the file .001.
-      {{"s58_AA500010_ENC_ROOT_AA500010", true}, {{"AA500010.001: out of sequence"}, 0, 0}},
+      {{"s58_AA500010_ENC_ROOT_AA500010", true}, {{"AA500010.001: 顺序不符"}, 0, 0}},
       // Check 27: the base's DSID.RCNM is malformed, which shifts its EXPP; its update cannot apply.
-      {{"s58_AA500003_ENC_ROOT_AA500003", true}, {{"AA500003.001: it is no update of a base cell"}, 0, 0}},
+      {{"s58_AA500003_ENC_ROOT_AA500003", true}, {{"AA500003.001: 它不是基础海图的更新"}, 0, 0}},
       // Check 35: record versions out of sequence; the records that lose their edges and nodes.
       {{"s58_AA400010_ENC_ROOT_AA400010", true}, {{}, 2, 5}},
       // Pointer and coordinate control fields out of range.
@@ -300,7 +300,7 @@ TEST_P(CellConversion, ConvertsReadsBackAndCountsAsGdal) {
       }
       // AA500004's records name a field (ARCC) that its DDR does not describe.
       if (cell.name == "s58_AA500004_ENC_ROOT_AA500004") {
-        EXPECT_EQ(reader.failureText, "AA500004.000: data record 28 at byte 5300: undefined field `ARCC' encountered");
+        EXPECT_EQ(reader.failureText, "AA500004.000：第28个数据记录（第5300字节处）含有未定义的字段“ARCC”");
       }
       std::cout << "[ convert  ] " << cell.name << ": not read (as GDAL): " << reader.failureText << "\n";
       continue;
