@@ -10,6 +10,7 @@
 #include "store/data_layer.h"
 #include "store/data_source.h"
 #include "store/field_set.h"
+#include "tests/auxdata/auxiliary_store_fixture.h"
 #include "tests/auxdata/store_rows.h"
 #include "tests/cloud/session_fixture.h"
 
@@ -112,6 +113,41 @@ TEST_F(PointThinningJob, KeepsTheShallowestOfEachCellInANewLayerWithItsScaleRang
     // Again: the next free number.
     ASSERT_EQ(ThinPointLayer(session_.session, request, &created), "");
     EXPECT_EQ(created, "Soundings.2_Point");
+}
+
+// A layer without soundings to thin (no "Depth" field, or none above 0) is told, and nothing is
+// made or marked: an empty layer would be synchronised without ever being listed.
+TEST_F(PointThinningJob, ALayerWithoutSoundingsMakesNoLayer)
+{
+    MakeSurvey({{1010, 2010, 0.0}, {1020, 2020, -1.0}});
+    {
+        DataSource store;
+        ASSERT_TRUE(store.Open(StorePath()));
+        FieldSet fields;
+        ASSERT_TRUE(fields.Add("Name", kFieldText));
+        DataLayer* places = store.CreateLayer("places", fields, kLayerPoint);
+        ASSERT_NE(places, nullptr);
+        const IntPoint point = WorldToFixed(1030, 2030);
+        ShapeRef shape;
+        shape.kind = kShapePoints;
+        shape.pointCount = 1;
+        shape.points = &point;
+        ASSERT_TRUE(places->BeginInsert() && places->SetGeometry(shape));
+        ASSERT_GT(places->WriteRow(), 0);
+    }
+    const struct {
+        const char* layer;
+        const char* message;
+    } cases[] = {
+        {"places", "辅助层places没有Depth字段，不能抽稀！"},
+        {"Soundings_Point", "辅助层Soundings没有水深大于0的点，不能抽稀！"},
+    };
+    for (const auto& c : cases) {
+        PointThinningRequest request{"survey", c.layer, 50.0, 5000, 20000};
+        EXPECT_EQ(ThinPointLayer(session_.session, request), c.message);
+    }
+    EXPECT_EQ(LayerNames(StorePath()), (std::vector<std::string>{"Soundings_Point", "places"}));
+    EXPECT_TRUE(session_.session.files.empty()) << "nothing to synchronise";
 }
 
 TEST_F(PointThinningJob, AStoreThatCannotBeOpenedChangesNothing)

@@ -1,9 +1,13 @@
 // Multi-part entities keep their parts in one row (lines) or their rings in one row (areas);
-// the members of a geometry collection become rows of their own.
+// the members of a geometry collection become rows of their own. A drawing is converted whole or
+// not at all: GDAL's reader stops where a drawing is cut short or damaged and reports it as an
+// error, so a drawing without its end marker, or one whose reading reported an error, is
+// refused rather than converted as far as it reads.
 #include "tools/standin_server/drawing_to_store.h"
 
 #include "auxdata/projection.h"
 #include "auxdata/shape_geometry.h"
+#include "auxdata/store_failure.h"
 #include "core/file_system.h"
 #include "core/geometry_buffer.h"
 #include "core/shape_ref.h"
@@ -14,6 +18,8 @@
 #include <ogrsf_frmts.h>
 
 #include <array>
+#include <cctype>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -26,6 +32,42 @@ constexpr char kLayerField[] = "Layer";
 
 struct DatasetCloser {
     void operator()(GDALDataset* dataset) const noexcept { GDALClose(dataset); }
+};
+
+// Bytes at the end of a drawing searched for its end marker: the marker and the blanks or zero
+// bytes a writer may put after it.
+constexpr std::streamoff kEndMarkerReach = 4096;
+
+// Whether the drawing ends with the "EOF" group that closes every DXF file (text or binary),
+// after any blanks and zero bytes.
+bool HasEndMarker(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    const std::streamoff reach = std::min(size, kEndMarkerReach);
+    std::string tail(static_cast<std::size_t>(reach), '\0');
+    in.seekg(size - reach);
+    in.read(tail.data(), reach);
+    if (in.gcount() != reach) return false;
+    while (!tail.empty() && (tail.back() == '\0' || std::isspace(static_cast<unsigned char>(tail.back())))) tail.pop_back();
+    return tail.size() >= 3 && tail.compare(tail.size() - 3, 3, "EOF") == 0;
+}
+
+// Counts the errors GDAL reports on this thread while it lives (GDAL keeps its handlers per
+// thread, and the service converts on the threads of its connections).
+class ReadErrors {
+public:
+    ReadErrors() { CPLPushErrorHandlerEx(&ReadErrors::Count, this); }
+    ~ReadErrors() { CPLPopErrorHandler(); }
+    ReadErrors(const ReadErrors&) = delete;
+    ReadErrors& operator=(const ReadErrors&) = delete;
+
+    int count = 0;
+
+private:
+    static void CPL_STDCALL Count(CPLErr level, CPLErrorNum, const char*) {
+        if (level == CE_Failure || level == CE_Fatal) ++static_cast<ReadErrors*>(CPLGetErrorHandlerUserData())->count;
+    }
 };
 
 class StoreWriter {
@@ -132,22 +174,34 @@ bool ConvertInto(DataSource& store, GDALDataset& drawing, const DrawingConversio
     VertexConversion projection{transform, source.IsLatLong(), source.maxLatitude, 0};
     StoreWriter writer(store, conversion, projection);
     TransactionGuard transaction(&store);
-    if (!store.Begin()) return false;
+    const auto storeFailed = [&] {
+        error = "写入数据集失败（" + StoreFailureReason(store) + "）";
+        return false;
+    };
+    if (!store.Begin()) return storeFailed();
+    ReadErrors errors;
+    std::int64_t read = 0;
     for (OGRLayer* layer : drawing.GetLayers()) {
         const int layerField = layer->GetLayerDefn()->GetFieldIndex(kLayerField);
         for (const auto& feature : *layer) {
+            ++read;
             const std::string drawingLayer = layerField >= 0 ? feature->GetFieldAsString(layerField) : "";
-            if (!writer.Write(feature->GetGeometryRef(), drawingLayer)) {
-                error = "写入数据集失败";
+            if (!writer.Write(feature->GetGeometryRef(), drawingLayer)) return storeFailed();
+            if (projection.notDegrees) {
+                error = NotDegreesMessage(projection, "图纸");
                 return false;
             }
         }
+    }
+    if (errors.count > 0) {
+        error = "图纸已损坏或不完整：读到第" + std::to_string(read) + "个要素时出错，整幅图纸未转换";
+        return false;
     }
     if (writer.Rows() == 0) {
         error = "图纸中没有可转换的要素";
         return false;
     }
-    if (!store.Commit()) return false;
+    if (!store.Commit()) return storeFailed();
     transaction.committed = true;
     return true;
 }
@@ -158,10 +212,18 @@ bool ConvertDrawing(const DrawingConversion& conversion, std::string& error) {
     static std::once_flag registered;
     std::call_once(registered, [] { RegisterOGRDXF(); });
     const char* const drivers[] = {"DXF", nullptr};
-    std::unique_ptr<GDALDataset, DatasetCloser> drawing(
-        GDALDataset::Open(conversion.drawingPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+    std::unique_ptr<GDALDataset, DatasetCloser> drawing;
+    {
+        // Opening reads the drawing's header; its errors are the open's failure.
+        ReadErrors quiet;
+        drawing.reset(GDALDataset::Open(conversion.drawingPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+    }
     if (!drawing) {
-        error = "无法读取图纸";
+        error = "无法读取图纸：文件不是DXF图纸或已损坏";
+        return false;
+    }
+    if (!HasEndMarker(conversion.drawingPath)) {
+        error = "图纸不完整：文件没有DXF的结束标记EOF，只有前一部分，整幅图纸未转换";
         return false;
     }
     DataSource store;
