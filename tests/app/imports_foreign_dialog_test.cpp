@@ -113,6 +113,19 @@ protected:
         QCoreApplication::sendEvent(nameEdit, &typed);
     }
 
+    // Shows the dialog for shapefiles once the list download of the show is done, with "WGS 84"
+    // chosen; `imported` counts the completions.
+    QComboBox* ShowForShapefiles(CDlgImportDWG& dialog, int& imported)
+    {
+        dialog.onImported = [&imported] { ++imported; };
+        dialog.mode = kImportShapefile;
+        dialog.show();
+        EXPECT_TRUE(DrainTasks());
+        auto* systems = Control<QComboBox>(dialog, "1101");
+        systems->setCurrentIndex(systems->findText(QStringLiteral("WGS 84")));
+        return systems;
+    }
+
     // Clicks a check box on its box, as a user does (its middle may lie past its text).
     void Tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 
@@ -234,12 +247,7 @@ TEST_F(ForeignImportDialog, AProjectedShapefileChoosesItsSystemAndIsNoDegrees)
 {
     CDlgImportDWG dialog;
     int imported = 0;
-    dialog.onImported = [&imported] { ++imported; };
-    dialog.mode = kImportShapefile;
-    dialog.show();
-    ASSERT_TRUE(DrainTasks());
-    auto* systems = Control<QComboBox>(dialog, "1101");
-    systems->setCurrentIndex(systems->findText(QStringLiteral("WGS 84")));
+    QComboBox* systems = ShowForShapefiles(dialog, imported);
     const std::string gk = kShapeData + "derived_bohai_cgcs2000_gk_gbk/bohai_area_gk120.shp";
     TypeSource(dialog, gk, "bohai_gk");
     EXPECT_EQ(systems->currentText(), QStringLiteral("CGCS2000 GK 120E")) << "chosen by the .prj";
@@ -300,12 +308,7 @@ TEST_F(ForeignImportDialog, AShapefileWithoutItsTableIsImportedOnlyWhenTheUserAg
     });
     CDlgImportDWG dialog;
     int imported = 0;
-    dialog.onImported = [&imported] { ++imported; };
-    dialog.mode = kImportShapefile;
-    dialog.show();
-    ASSERT_TRUE(DrainTasks());
-    auto* systems = Control<QComboBox>(dialog, "1101");
-    systems->setCurrentIndex(systems->findText(QStringLiteral("WGS 84")));
+    ShowForShapefiles(dialog, imported);
     TypeSource(dialog, bare, "bare");
 
     // Declined: nothing is imported and the dialog stays.

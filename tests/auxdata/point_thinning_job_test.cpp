@@ -28,6 +28,18 @@ struct Sounding {
     double x, y, depth;
 };
 
+// Starts a new row of the point layer at (x, y) metres; the caller sets its fields and writes it.
+::testing::AssertionResult BeginPointRow(DataLayer& layer, double x, double y)
+{
+    const IntPoint point = WorldToFixed(x, y);
+    ShapeRef shape;
+    shape.kind = kShapePoints;
+    shape.pointCount = 1;
+    shape.points = &point;
+    if (layer.BeginInsert() && layer.SetGeometry(shape)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "row at " << x << ", " << y;
+}
+
 class PointThinningJob : public ::testing::Test {
 protected:
     void SetUp() override
@@ -52,12 +64,8 @@ protected:
         ASSERT_NE(layer, nullptr);
         ASSERT_TRUE(store.Begin());
         for (const Sounding& s : soundings) {
-            const IntPoint point = WorldToFixed(s.x, s.y);
-            ShapeRef shape;
-            shape.kind = kShapePoints;
-            shape.pointCount = 1;
-            shape.points = &point;
-            ASSERT_TRUE(layer->BeginInsert() && layer->SetGeometry(shape) && layer->SetDouble(0, s.depth));
+            ASSERT_TRUE(BeginPointRow(*layer, s.x, s.y));
+            ASSERT_TRUE(layer->SetDouble(0, s.depth));
             ASSERT_GT(layer->WriteRow(), 0);
         }
         ASSERT_TRUE(store.Commit());
@@ -127,12 +135,7 @@ TEST_F(PointThinningJob, ALayerWithoutSoundingsMakesNoLayer)
         ASSERT_TRUE(fields.Add("Name", kFieldText));
         DataLayer* places = store.CreateLayer("places", fields, kLayerPoint);
         ASSERT_NE(places, nullptr);
-        const IntPoint point = WorldToFixed(1030, 2030);
-        ShapeRef shape;
-        shape.kind = kShapePoints;
-        shape.pointCount = 1;
-        shape.points = &point;
-        ASSERT_TRUE(places->BeginInsert() && places->SetGeometry(shape));
+        ASSERT_TRUE(BeginPointRow(*places, 1030, 2030));
         ASSERT_GT(places->WriteRow(), 0);
     }
     const struct {

@@ -1,0 +1,204 @@
+"""Shapefiles as auxiliary charts with the built program on a real X display: the Gauss-Kruger
+Bohai area chooses its coordinate system from its ".prj" and, read as degrees, is refused with the
+way to choose it; imported in its own system it lands where cs2cs puts it. The Hawaii places come
+in as degrees. In 辅助图编辑 the Bohai layer, listed under its whole name, is renamed, hidden (and
+no longer drawn) and given a display scale range, and the Hawaii layer is deleted: each command
+changes the ".ode" as sqlite3 reads it."""
+
+import os
+import shutil
+import sqlite3
+import struct
+import subprocess
+import time
+import unittest
+
+from desktop import STEP_TIMEOUT, Desktop, wait_for
+from editor import DOUBLE_TAP_WAIT, IMPORT_TOOL, LIST_ROW_FIRST_Y, LIST_ROW_PITCH, LIST_ROW_X, Editor
+from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
+
+SHAPEFILES = os.path.join(DATA, "shp")
+BOHAI = os.path.join(SHAPEFILES, "derived_bohai_cgcs2000_gk_gbk", "bohai_area_gk120.shp")
+PLACES = os.path.join(SHAPEFILES, "osm_hawaii", "gis.osm_places_free_1.shp")
+GAUSS_KRUGER_120 = "+proj=tmerc +lat_0=0 +lon_0=120 +k=1 +x_0=500000 +y_0=0 +ellps=GRS80 +units=m +no_defs"
+# The target of the charts: Mercator on the WGS-84 ellipsoid (the dialog's first target).
+WORLD_MERCATOR = "+proj=merc +lon_0=0 +k=1 +x_0=0 +y_0=0 +datum=WGS84 +units=m +no_defs"
+
+# The chart module's 辅助图编辑 tool (the second row of tools).
+AUXILIARY_TOOL = (349, 130)
+# Inside the import choice (数据导入): 导入Shape, its first button.
+IMPORT_SHAPE_BUTTON = (53, 24)
+# Inside 导入Shape, from its corner: the path field, the source system list and 导入.
+SHAPE_PATH_FIELD = (200, 40)
+SHAPE_SOURCE_LIST = (250, 130)
+SHAPE_IMPORT_BUTTON = (380, 420)
+# Inside 辅助图管理, from its corner: the list's first row and the buttons of its right column.
+MANAGER_FIRST_ROW = (200, 20)
+MANAGER_BUTTONS = {"显示比例": (640, 20), "隐藏": (640, 52), "删除图层": (640, 180), "重命名": (640, 244)}
+# Where the Bohai area lies in the chart window at the first start's view (118.6 E, 38.57 N at
+# 1:200,000): its default style fills it yellow.
+BOHAI_PROBE = (900, 200, 1900, 1000)
+
+
+def yellow(pixel):
+    r, g, b = pixel
+    return r > 200 and g > 180 and b < 120
+
+
+def registry(store):
+    """The layers of a store as sqlite3 prints them: name, hidden, display scale range."""
+    done = subprocess.run(["sqlite3", store, "SELECT NAME, HIDE, SCAMIN, SCAMAX FROM TAVRIK_REGISTRY "
+                                             "WHERE NAME <> 'TAVRIK_META' ORDER BY TAVRIK_ID"],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+    return done.stdout.strip().splitlines()
+
+
+@unittest.skipUnless(os.path.isfile(BOHAI) and os.path.isfile(PLACES), "the shapefiles are not in ../shared/data")
+@unittest.skipUnless(shutil.which("sqlite3"), "sqlite3 is not installed")
+class AuxiliaryCharts(unittest.TestCase):
+    def test_shapefiles_become_auxiliary_charts_that_the_manager_changes(self):
+        work = work_folder("auxiliary-charts")
+        with Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, "auxiliary-charts"), work) as desktop:
+            self.desktop = desktop
+            editor = self.editor = Editor.installed(desktop, os.path.join(work, "program"), "editor")
+            editor.start()
+            editor.begin_editing()
+            editor.wait_drawn()
+            without = editor.shot("before-imports")
+
+            # The .prj chooses the Gauss-Kruger system; picked as degrees the area is refused.
+            dialog = self.open_shape_import()
+            self.type_path(dialog, BOHAI)
+            editor.shot("bohai-system-from-prj")
+            self.choose_first_source(dialog)
+            editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
+            editor.answer(shot="bohai-as-degrees-refused")
+            self.assertFalse(os.path.exists(self.store("bohai_area_gk120")))
+            # Typed again, the path chooses its system again and the area comes in.
+            self.type_path(dialog, BOHAI)
+            editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
+            editor.answer(shot="bohai-imported")  # "数据导入完毕！"
+            editor.gone(dialog[0])
+            self.assertEqual(registry(self.store("bohai_area_gk120")), ["bohai_area_gk120|0|0|0"])
+            self.assert_where_cs2cs_puts_it()
+            drawn = editor.wait_chart(BOHAI_PROBE)
+            editor.shot("bohai-drawn")
+            self.assertGreater(drawn.count(BOHAI_PROBE, yellow), without.count(BOHAI_PROBE, yellow) + 1000)
+
+            # The Hawaii places, degrees by their .prj.
+            dialog = self.open_shape_import()
+            self.type_path(dialog, PLACES)
+            editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
+            editor.answer(shot="places-imported")
+            editor.gone(dialog[0])
+            self.assertEqual(registry(self.store("gis.osm_places_free_1")), ["gis.osm_places_free_1|0|0|0"])
+
+            # The manager of the Bohai chart lists its layer under its whole name.
+            editor.desktop.click(LIST_ROW_X, LIST_ROW_FIRST_Y)
+            time.sleep(DOUBLE_TAP_WAIT)
+            editor.desktop.click(*AUXILIARY_TOOL)
+            manager = editor.dialog("^辅助图管理$")
+            time.sleep(1)
+            editor.shot("manager-bohai")
+            editor.click_in(manager, MANAGER_FIRST_ROW)
+            time.sleep(DOUBLE_TAP_WAIT)
+            editor.click_in(manager, MANAGER_BUTTONS["重命名"])
+            editor.name_dialog("^合并辅助图层$", "Bohai")
+            self.assertEqual(registry(self.store("bohai_area_gk120")), ["Bohai_Area|0|0|0"])
+            editor.shot("manager-renamed")
+
+            editor.click_in(manager, MANAGER_FIRST_ROW)
+            time.sleep(DOUBLE_TAP_WAIT)
+            editor.click_in(manager, MANAGER_BUTTONS["隐藏"])
+            wait_for(lambda: registry(self.store("bohai_area_gk120")) == ["Bohai_Area|1|0|0"], STEP_TIMEOUT,
+                     "the layer hidden in the store")
+            editor.wait_drawn()
+            hidden = editor.shot("bohai-hidden")
+            self.assertLess(hidden.count(BOHAI_PROBE, yellow), drawn.count(BOHAI_PROBE, yellow) // 10)
+
+            editor.click_in(manager, MANAGER_FIRST_ROW)
+            time.sleep(DOUBLE_TAP_WAIT)
+            editor.click_in(manager, MANAGER_BUTTONS["显示比例"])
+            self.fill_fields("^显示比例尺范围设置$", "500000", "10000")
+            wait_for(lambda: registry(self.store("bohai_area_gk120")) == ["Bohai_Area|1|500000|10000"], STEP_TIMEOUT,
+                     "the scale range in the store")
+            editor.shot("manager-scale-range")
+
+            # A tap on the Hawaii chart's row shows its layer; 删除图层 asks and drops it.
+            editor.desktop.click(LIST_ROW_X, LIST_ROW_FIRST_Y + LIST_ROW_PITCH)
+            time.sleep(DOUBLE_TAP_WAIT)
+            editor.shot("manager-places")
+            editor.click_in(manager, MANAGER_FIRST_ROW)
+            time.sleep(DOUBLE_TAP_WAIT)
+            editor.click_in(manager, MANAGER_BUTTONS["删除图层"])
+            editor.answer(shot="delete-question")  # "确定要删除选择的辅助图层吗？"
+            wait_for(lambda: registry(self.store("gis.osm_places_free_1")) == [], STEP_TIMEOUT,
+                     "the layer gone from the store")
+            editor.shot("manager-deleted")
+            self.assertEqual(editor.close(), 0)
+
+    def store(self, chart):
+        return os.path.join(self.editor.app_folder, "data", chart + ".ode")
+
+    def open_shape_import(self):
+        """导入, then 导入Shape: the import dialog."""
+        self.desktop.click(*IMPORT_TOOL)
+        choice = self.editor.dialog("^数据导入$")
+        self.editor.click_in(choice, IMPORT_SHAPE_BUTTON)
+        return self.editor.dialog("^导入Shape$")
+
+    def type_path(self, dialog, path):
+        self.editor.click_in(dialog, SHAPE_PATH_FIELD)
+        self.desktop.wait_keyboard(dialog[0])
+        self.desktop.key("ctrl+a")
+        self.desktop.type(path)
+        time.sleep(0.5)
+
+    def choose_first_source(self, dialog):
+        """The first source system of the list, "WGS 84 经纬度"."""
+        self.editor.click_in(dialog, SHAPE_SOURCE_LIST)
+        time.sleep(0.5)
+        self.desktop.key("Home", "Return")
+        time.sleep(0.5)
+        self.editor.shot("degrees-chosen")
+
+    def fill_fields(self, title, *texts):
+        """A dialog's fields from the first, each replaced, then its default button."""
+        window, left, top, width, _ = self.editor.dialog(title)
+        self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + 5)])
+        self.desktop.wait_keyboard(window)
+        for i, text in enumerate(texts):
+            if i:
+                self.desktop.key("Tab")
+            self.desktop.key("ctrl+a")
+            self.desktop.type(text)
+        self.editor.shot("fields-" + title.strip("^$"))
+        self.desktop.key("Return")
+        self.editor.gone(window)
+
+    def assert_where_cs2cs_puts_it(self):
+        """The area's first stored point is the shapefile's first vertex as cs2cs projects it."""
+        if not (shutil.which("cs2cs") and shutil.which("shpdump")):
+            print("cs2cs or shpdump is not installed: the stored point is not compared")
+            return
+        dump = subprocess.run(["shpdump", "-precision", "17", BOHAI], stdout=subprocess.PIPE, text=True,
+                              timeout=60).stdout
+        # The first vertex line of the first shape, "(x,y, z) Ring".
+        vertex = next(line.strip() for line in dump.split("Shape:0", 1)[1].splitlines() if line.strip().startswith("("))
+        x, y = (float(v) for v in vertex[1:vertex.index(")")].split(",")[:2])
+        projected = subprocess.run(["cs2cs", "-f", "%.4f", *GAUSS_KRUGER_120.split(), "+to", *WORLD_MERCATOR.split()],
+                                   input="%r %r\n" % (x, y), stdout=subprocess.PIPE, text=True, timeout=60).stdout.split()
+        expected = float(projected[0]), float(projected[1])
+        with sqlite3.connect("file:%s?mode=ro" % self.store("bohai_area_gk120"), uri=True) as db:
+            blob = db.execute("SELECT TAVRIK_GE FROM `bohai_area_gk120` ORDER BY TAVRIK_ID LIMIT 1").fetchone()[0]
+        db.close()
+        # The geometry blob: point count, part count, the part sizes when there are two or more,
+        # then the points as little-endian int32 centimetres.
+        points, parts = struct.unpack_from("<2i", blob)
+        stored = tuple(v / 100.0 for v in struct.unpack_from("<2i", blob, 8 + (4 * parts if parts >= 2 else 0)))
+        self.assertGreater(points, 4000)
+        self.assertLess(max(abs(a - b) for a, b in zip(stored, expected)), 0.02, (stored, expected))
+
+
+if __name__ == "__main__":
+    unittest.main()
