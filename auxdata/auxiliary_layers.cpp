@@ -149,7 +149,7 @@ std::string RenameRowLayer(DataSource& store, const DatasetRecord& row, const st
     DataLayer* layer = store.FindLayer(row.layerName);
     if (layer == nullptr) return MissingLayerText(row.name);
     const std::string trimmed = TrimmedName(newBaseName);
-    if (trimmed.empty()) return "辅助图层名称不能为空！";
+    if (trimmed.empty()) return kEmptyName;
     const std::string newName = LayerNameOf(trimmed, row.geometry);
     if (newName == layer->Name()) return {};
     const DataLayer* other = store.FindLayer(newName);

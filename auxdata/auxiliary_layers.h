@@ -47,6 +47,8 @@ std::string TrimmedName(const std::string& text);
 std::string LayerBaseName(const std::string& registryName, std::uint8_t layerType);
 // The base name followed by the suffix of the geometry text; empty for any other text.
 std::string LayerNameOf(const std::string& baseName, const std::string& geometry);
+// What a rename or merge to a name of blanks alone is told.
+inline constexpr char kEmptyName[] = "辅助图层名称不能为空！";
 // "找不到辅助图层<name>！": a row whose layer the store no longer has.
 std::string MissingLayerText(const std::string& shownName);
 

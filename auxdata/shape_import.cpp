@@ -168,7 +168,8 @@ DataLayer* ImportShapes(DataSource& store, const std::string& shapefilePath, boo
     DataLayer* layer = store.CreateLayer(layerName, fields, kind);
     if (!layer) return storeFailed();
 
-    VertexConversion conversion{transform, source.IsLatLong(), source.maxLatitude, 0};
+    VertexConversion conversion{
+        .transform = transform, .sourceGeographic = source.IsLatLong(), .maxLatitude = source.maxLatitude};
     RecordWriter writer(*layer, attributes, conversion, counts);
     TransactionGuard transaction(&store);
     if (!store.Begin()) return storeFailed();

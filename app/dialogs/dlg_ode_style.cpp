@@ -328,15 +328,19 @@ void CDlgOdeStyle::OnMerge()
     CDlgLayer nameDialog("", this);
     if (nameDialog.DoModal() != IDOK) {
         // Without a name nothing is merged; the chart is registered again all the same.
-        UpdateAndRedrawAll([] { GetChartLibrary().CloseOdeStore(); });
         RegisterAuxiliaryChart(datasetName_, this);
         LoadLayers();
+        return;
+    }
+    const std::string newName = TrimmedName(nameDialog.name);
+    if (newName.empty()) {
+        ShowMessage(this, kEmptyName);
         return;
     }
     // A refused merge leaves the store as it was: the file is not marked and the chart not
     // registered again.
     const std::vector<std::string> layers = LayerNames(selected);
-    const std::string newLayer = LayerNameOf(TrimmedName(nameDialog.name), geometry);
+    const std::string newLayer = LayerNameOf(newName, geometry);
     Report(RunLayerJob(
         [&](DataSource& store) {
             return MergeNamedLayers(store, layers, newLayer) ? std::string() : std::string(kMergeFailed);

@@ -171,7 +171,8 @@ bool ConvertInto(DataSource& store, GDALDataset& drawing, const DrawingConversio
         error = "坐标系定义无效";
         return false;
     }
-    VertexConversion projection{transform, source.IsLatLong(), source.maxLatitude, 0};
+    VertexConversion projection{
+        .transform = transform, .sourceGeographic = source.IsLatLong(), .maxLatitude = source.maxLatitude};
     StoreWriter writer(store, conversion, projection);
     TransactionGuard transaction(&store);
     const auto storeFailed = [&] {
