@@ -6,6 +6,7 @@ no longer drawn) and given a display scale range, and the Hawaii layer is delete
 changes the ".ode" as sqlite3 reads it."""
 
 import os
+import re
 import shutil
 import sqlite3
 import struct
@@ -24,20 +25,22 @@ GAUSS_KRUGER_120 = "+proj=tmerc +lat_0=0 +lon_0=120 +k=1 +x_0=500000 +y_0=0 +ell
 # The target of the charts: Mercator on the WGS-84 ellipsoid (the dialog's first target).
 WORLD_MERCATOR = "+proj=merc +lon_0=0 +k=1 +x_0=0 +y_0=0 +datum=WGS84 +units=m +no_defs"
 
-# The chart module's 辅助图编辑 tool (the second row of tools).
-AUXILIARY_TOOL = (349, 130)
+# The chart module's 辅助图编辑 tool (the third row of tools).
+AUXILIARY_TOOL = (65, 158)
 # Inside the import choice (数据导入): 导入Shape, its first button.
-IMPORT_SHAPE_BUTTON = (53, 24)
+IMPORT_SHAPE_BUTTON = (53, 22)
 # Inside 导入Shape, from its corner: the path field, the source system list and 导入.
-SHAPE_PATH_FIELD = (200, 40)
-SHAPE_SOURCE_LIST = (250, 130)
-SHAPE_IMPORT_BUTTON = (380, 420)
+SHAPE_PATH_FIELD = (140, 21)
+SHAPE_SOURCE_LIST = (195, 107)
+SHAPE_IMPORT_BUTTON = (165, 510)
 # Inside 辅助图管理, from its corner: the list's first row and the buttons of its right column.
-MANAGER_FIRST_ROW = (200, 20)
-MANAGER_BUTTONS = {"显示比例": (640, 20), "隐藏": (640, 52), "删除图层": (640, 180), "重命名": (640, 244)}
-# Where the Bohai area lies in the chart window at the first start's view (118.6 E, 38.57 N at
-# 1:200,000): its default style fills it yellow.
-BOHAI_PROBE = (900, 200, 1900, 1000)
+MANAGER_FIRST_ROW = (200, 28)
+MANAGER_BUTTONS = {"显示比例": (672, 22), "隐藏": (672, 51), "删除图层": (672, 167), "重命名": (672, 225)}
+# Where the manager goes while the chart is watched: below the side panel.
+MANAGER_ASIDE = (20, 610)
+# Where the Bohai area lies once its chart is shown whole (a double tap on its row): the land of
+# the clip, which its default style fills yellow.
+BOHAI_PROBE = (800, 270, 1118, 808)
 
 
 def yellow(pixel):
@@ -64,7 +67,6 @@ class AuxiliaryCharts(unittest.TestCase):
             editor.start()
             editor.begin_editing()
             editor.wait_drawn()
-            without = editor.shot("before-imports")
 
             # The .prj chooses the Gauss-Kruger system; picked as degrees the area is refused.
             dialog = self.open_shape_import()
@@ -81,9 +83,6 @@ class AuxiliaryCharts(unittest.TestCase):
             editor.gone(dialog[0])
             self.assertEqual(registry(self.store("bohai_area_gk120")), ["bohai_area_gk120|0|0|0"])
             self.assert_where_cs2cs_puts_it()
-            drawn = editor.wait_chart(BOHAI_PROBE)
-            editor.shot("bohai-drawn")
-            self.assertGreater(drawn.count(BOHAI_PROBE, yellow), without.count(BOHAI_PROBE, yellow) + 1000)
 
             # The Hawaii places, degrees by their .prj.
             dialog = self.open_shape_import()
@@ -93,12 +92,16 @@ class AuxiliaryCharts(unittest.TestCase):
             editor.gone(dialog[0])
             self.assertEqual(registry(self.store("gis.osm_places_free_1")), ["gis.osm_places_free_1|0|0|0"])
 
-            # The manager of the Bohai chart lists its layer under its whole name.
-            editor.desktop.click(LIST_ROW_X, LIST_ROW_FIRST_Y)
+            # The Bohai chart shown whole: its land drawn yellow.
+            editor.show_chart_of_row(1)
+            drawn = editor.wait_chart(BOHAI_PROBE, colours=3)
+            editor.shot("bohai-drawn")
+            self.assertGreater(drawn.count(BOHAI_PROBE, yellow), 10000)
+
+            # The manager of the chart chosen in the list lists its layer under its whole name.
             time.sleep(DOUBLE_TAP_WAIT)
             editor.desktop.click(*AUXILIARY_TOOL)
-            manager = editor.dialog("^辅助图管理$")
-            time.sleep(1)
+            manager = self.aside(editor.dialog("^辅助图管理$"))
             editor.shot("manager-bohai")
             editor.click_in(manager, MANAGER_FIRST_ROW)
             time.sleep(DOUBLE_TAP_WAIT)
@@ -137,6 +140,15 @@ class AuxiliaryCharts(unittest.TestCase):
             editor.shot("manager-deleted")
             self.assertEqual(editor.close(), 0)
 
+    def aside(self, dialog):
+        """Moves a dialog shown over the chart's middle to the lower left, as a user drags it out
+        of the way of the chart; returns it where it now is."""
+        window = dialog[0]
+        self.desktop.x(["xdotool", "windowmove", str(window), *map(str, MANAGER_ASIDE)])
+        wait_for(lambda: self.desktop.geometry(window)[:2] == MANAGER_ASIDE, STEP_TIMEOUT, "the dialog to move aside")
+        time.sleep(1)
+        return (window, *self.desktop.geometry(window))
+
     def store(self, chart):
         return os.path.join(self.editor.app_folder, "data", chart + ".ode")
 
@@ -163,9 +175,12 @@ class AuxiliaryCharts(unittest.TestCase):
         self.editor.shot("degrees-chosen")
 
     def fill_fields(self, title, *texts):
-        """A dialog's fields from the first, each replaced, then its default button."""
+        """A dialog's fields from the first, each replaced, then its default button. The dialog
+        is a tool window that nothing activates without a window manager: it is given the
+        keyboard as a click on its frame would."""
         window, left, top, width, _ = self.editor.dialog(title)
         self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + 5)])
+        self.desktop.x(["xdotool", "windowfocus", "--sync", str(window)])
         self.desktop.wait_keyboard(window)
         for i, text in enumerate(texts):
             if i:
@@ -184,8 +199,8 @@ class AuxiliaryCharts(unittest.TestCase):
         dump = subprocess.run(["shpdump", "-precision", "17", BOHAI], stdout=subprocess.PIPE, text=True,
                               timeout=60).stdout
         # The first vertex line of the first shape, "(x,y, z) Ring".
-        vertex = next(line.strip() for line in dump.split("Shape:0", 1)[1].splitlines() if line.strip().startswith("("))
-        x, y = (float(v) for v in vertex[1:vertex.index(")")].split(",")[:2])
+        vertex = re.search(r"^\s*\(([-+.\deE]+),([-+.\deE]+),", dump.split("Shape:0", 1)[1], re.MULTILINE)
+        x, y = float(vertex.group(1)), float(vertex.group(2))
         projected = subprocess.run(["cs2cs", "-f", "%.4f", *GAUSS_KRUGER_120.split(), "+to", *WORLD_MERCATOR.split()],
                                    input="%r %r\n" % (x, y), stdout=subprocess.PIPE, text=True, timeout=60).stdout.split()
         expected = float(projected[0]), float(projected[1])
