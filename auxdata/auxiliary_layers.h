@@ -27,12 +27,12 @@ class PresentationLibrary;
 // in the import list: a chart, ids 0, 1, 2 …. Names are UTF-8. Id −1 is never selected.
 struct DatasetRecord {
     std::int32_t id = 0;
-    std::string name;      // shown: the layer's base name, or the chart's name
-    std::string geometry;  // "点", "线", "面"; empty in the import list
+    std::string name{};      // shown: the layer's base name, or the chart's name
+    std::string geometry{};  // "点", "线", "面"; empty in the import list
     std::int32_t minScale = 0;
     std::int32_t maxScale = 0;
     bool hidden = false;
-    std::string layerName;  // the layer's registry name; empty in the import list
+    std::string layerName{};  // the layer's registry name; empty in the import list
 };
 
 inline constexpr char kPointText[] = "点";

@@ -13,11 +13,12 @@
 
 namespace Tavrik {
 
-// Beyond these a geographic vertex cannot be degrees (a longitude may run from 0 to 360): the
-// data are in a projected system that was not chosen, and clamping them to the Mercator square
-// would pass for an import.
+// Beyond these a geographic vertex is no angle of the globe at all (a longitude may run from 0
+// to 360): the data are in a projected system that was not chosen, and clamping them to the
+// Mercator square would pass for an import. Smaller overshoots of the poles, which a shape drawn
+// around a point near one makes (90.18 in the shared synthetic polygons), are clamped as before.
 inline constexpr double kLongitudeLimit = 360.0;
-inline constexpr double kLatitudeLimit = 90.0;
+inline constexpr double kLatitudeLimit = 180.0;
 
 // What one shape's conversion needs besides the shape and the buffer. The count of vertices
 // that could not be transformed grows across shapes; such vertices are left out.

@@ -251,7 +251,7 @@ TEST_F(OdeManager, ShapefileChartsListTheirLayersWholeAndEveryCommandWritesTheSt
 
     CDlgOdeStyle& manager = Open("bohai_area_gk120");
     EXPECT_EQ(RowNames(), std::vector<std::string>{"bohai_area_gk120"});
-    WorkspaceSession::Instance().files.clear();
+    WorkspaceSession::Instance().ReplaceFiles({});
     TapRow(0);
     WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "渤海"}}); });
     Click(CDlgOdeStyle::kRename);
@@ -336,7 +336,7 @@ TEST_F(OdeManager, MergeAndRenameThroughTheNameDialog)
     // the file is not marked nor the chart registered again.
     MakeChart("second");
     manager.LoadDataset("second");
-    WorkspaceSession::Instance().files.clear();
+    WorkspaceSession::Instance().ReplaceFiles({});
     TapRow(0);
     TapRow(1, uiHost::kShift);
     WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "A"}}); });
@@ -346,6 +346,8 @@ TEST_F(OdeManager, MergeAndRenameThroughTheNameDialog)
     EXPECT_FALSE(Marked("second.ode"));
     EXPECT_FALSE(Marked("cells.cat"));
     // A cancelled name merges nothing, yet the chart is registered again and the catalogue saved.
+    TapRow(0);
+    TapRow(1, uiHost::kShift);
     WhenModal([](QDialog& names) { names.reject(); });
     Click(CDlgOdeStyle::kMerge);
     EXPECT_EQ(LayerNames(Path("second")).size(), 4u);

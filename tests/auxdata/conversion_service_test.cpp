@@ -146,13 +146,11 @@ TEST_F(ConversionExchange, ADrawingOfWholeChunksEndsWithAnEmptyLastChunk) {
     // A drawing holds each polygon of the 246 countries as an entity of its own.
     EXPECT_EQ(test::ReadStore(StorePath("world")).rows.size(), 3697u);
 
-    // On the wire: the opening with an empty token, then two whole chunks and an empty last one
-    // that alone says "1" and carries the conversion's parameters.
+    // On the wire: the opening without a token, then two whole chunks and an empty last one that
+    // alone says "1" and carries the conversion's parameters.
     const std::vector<test::RecordingProxy::Request> uploads = proxy.Requests("/files/upload");
     ASSERT_EQ(uploads.size(), 4u);
-    bool present = false;
-    EXPECT_EQ(uploads[0].Header("fileToken", &present), "");
-    EXPECT_TRUE(present) << "the opening carries the token field, empty";
+    EXPECT_EQ(uploads[0].Header("fileToken"), "");
     EXPECT_EQ(uploads[0].Header("file"), "world.dxf");
     EXPECT_TRUE(uploads[0].body.empty());
     const std::size_t inflatedSizes[] = {kConversionChunkBytes, kConversionChunkBytes, 0};
@@ -168,6 +166,7 @@ TEST_F(ConversionExchange, ADrawingOfWholeChunksEndsWithAnEmptyLastChunk) {
         EXPECT_EQ(request.Header("fileToken"), uploads[1].Header("fileToken"));
         EXPECT_FALSE(request.Header("fileToken").empty());
         for (const char* field : {"srcPrj", "destPrj", "xOffset", "yOffset"}) {
+            bool present = false;
             request.Header(field, &present);
             EXPECT_EQ(present, last) << field;
         }

@@ -28,16 +28,16 @@ struct Sounding {
     double x, y, depth;
 };
 
-// Starts a new row of the point layer at (x, y) metres; the caller sets its fields and writes it.
-::testing::AssertionResult BeginPointRow(DataLayer& layer, double x, double y)
+// Starts a new row of the point layer at `point` (stored units), which the layer reads until the
+// caller, having set the row's fields, writes it.
+::testing::AssertionResult BeginPointRow(DataLayer& layer, const IntPoint& point)
 {
-    const IntPoint point = WorldToFixed(x, y);
     ShapeRef shape;
     shape.kind = kShapePoints;
     shape.pointCount = 1;
     shape.points = &point;
     if (layer.BeginInsert() && layer.SetGeometry(shape)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "row at " << x << ", " << y;
+    return ::testing::AssertionFailure() << "row at " << point.x << ", " << point.y;
 }
 
 class PointThinningJob : public ::testing::Test {
@@ -64,7 +64,8 @@ protected:
         ASSERT_NE(layer, nullptr);
         ASSERT_TRUE(store.Begin());
         for (const Sounding& s : soundings) {
-            ASSERT_TRUE(BeginPointRow(*layer, s.x, s.y));
+            const IntPoint point = WorldToFixed(s.x, s.y);
+            ASSERT_TRUE(BeginPointRow(*layer, point));
             ASSERT_TRUE(layer->SetDouble(0, s.depth));
             ASSERT_GT(layer->WriteRow(), 0);
         }
@@ -135,7 +136,8 @@ TEST_F(PointThinningJob, ALayerWithoutSoundingsMakesNoLayer)
         ASSERT_TRUE(fields.Add("Name", kFieldText));
         DataLayer* places = store.CreateLayer("places", fields, kLayerPoint);
         ASSERT_NE(places, nullptr);
-        ASSERT_TRUE(BeginPointRow(*places, 1030, 2030));
+        const IntPoint point = WorldToFixed(1030, 2030);
+        ASSERT_TRUE(BeginPointRow(*places, point));
         ASSERT_GT(places->WriteRow(), 0);
     }
     const struct {

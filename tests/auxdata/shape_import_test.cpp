@@ -54,7 +54,7 @@ TEST_F(ShapeImport, MetresRoundHalfAwayFromZeroToCentimetres) {
 }
 
 TEST_F(ShapeImport, GeographicSourceIsClampedToTheMercatorSquare) {
-    const auto shp = WriteShapes("clamp", SHPT_POINT, {{{{190.0, 89.0}}}, {{{-200.0, -89.0}}}});
+    const auto shp = WriteShapes("clamp", SHPT_POINT, {{{{190.0, 89.0}}}, {{{-200.0, -95.0}}}});
     ASSERT_TRUE(Import(shp, "clamp", kLonLatWgs84)) << message_;
     const auto layer = ReadStore(StorePath("clamp"));
     ASSERT_EQ(layer.rows.size(), 2u);

@@ -17,6 +17,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <fstream>
@@ -34,23 +35,26 @@ struct DatasetCloser {
     void operator()(GDALDataset* dataset) const noexcept { GDALClose(dataset); }
 };
 
-// Bytes at the end of a drawing searched for its end marker: the marker and the blanks or zero
-// bytes a writer may put after it.
-constexpr std::streamoff kEndMarkerReach = 4096;
-
 // Whether the drawing ends with the "EOF" group that closes every DXF file (text or binary),
-// after any blanks and zero bytes.
+// after any blanks and zero bytes a writer may put after it. The file is read backwards block by
+// block until the marker's place is reached.
 bool HasEndMarker(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    const std::streamoff size = in.tellg();
-    const std::streamoff reach = std::min(size, kEndMarkerReach);
-    std::string tail(static_cast<std::size_t>(reach), '\0');
-    in.seekg(size - reach);
-    in.read(tail.data(), reach);
-    if (in.gcount() != reach) return false;
-    while (!tail.empty() && (tail.back() == '\0' || std::isspace(static_cast<unsigned char>(tail.back())))) tail.pop_back();
-    return tail.size() >= 3 && tail.compare(tail.size() - 3, 3, "EOF") == 0;
+    std::string last;  // the last bytes before the trailing blanks, up to the marker's length
+    std::array<char, 4096> block{};
+    for (std::streamoff end = in.tellg(); end > 0 && last.size() < 3;) {
+        const std::streamoff start = std::max<std::streamoff>(0, end - static_cast<std::streamoff>(block.size()));
+        in.seekg(start);
+        if (!in.read(block.data(), end - start)) return false;
+        for (std::streamoff i = end - start; i-- > 0 && last.size() < 3;) {
+            const char c = block[static_cast<std::size_t>(i)];
+            if (last.empty() && (c == '\0' || std::isspace(static_cast<unsigned char>(c)))) continue;
+            last.insert(last.begin(), c);
+        }
+        end = start;
+    }
+    return last == "EOF";
 }
 
 // Counts the errors GDAL reports on this thread while it lives (GDAL keeps its handlers per
