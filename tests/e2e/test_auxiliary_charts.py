@@ -14,7 +14,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import STEP_TIMEOUT, Desktop, wait_for
+from desktop import STEP_TIMEOUT, Desktop, StepFailed, wait_for
 from editor import DOUBLE_TAP_WAIT, IMPORT_TOOL, LIST_ROW_FIRST_Y, LIST_ROW_PITCH, LIST_ROW_X, Editor
 from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
 
@@ -49,9 +49,11 @@ def yellow(pixel):
 
 
 def registry(store):
-    """The layers of a store as sqlite3 prints them: name, hidden, display scale range."""
-    done = subprocess.run(["sqlite3", store, "SELECT NAME, HIDE, SCAMIN, SCAMAX FROM TAVRIK_REGISTRY "
-                                             "WHERE NAME <> 'TAVRIK_META' ORDER BY TAVRIK_ID"],
+    """The layers of a store as sqlite3 prints them: name, hidden, display scale range. sqlite3
+    waits while the program holds the store for a write."""
+    done = subprocess.run(["sqlite3", "-cmd", ".timeout 10000", store,
+                           "SELECT NAME, HIDE, SCAMIN, SCAMAX FROM TAVRIK_REGISTRY "
+                           "WHERE NAME <> 'TAVRIK_META' ORDER BY TAVRIK_ID"],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
     return done.stdout.strip().splitlines()
 
@@ -81,7 +83,7 @@ class AuxiliaryCharts(unittest.TestCase):
             editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
             editor.answer(shot="bohai-imported")  # "数据导入完毕！"
             editor.gone(dialog[0])
-            self.assertEqual(registry(self.store("bohai_area_gk120")), ["bohai_area_gk120|0|0|0"])
+            self.wait_registry("bohai_area_gk120", ["bohai_area_gk120|0|0|0"])
             self.assert_where_cs2cs_puts_it()
 
             # The Hawaii places, degrees by their .prj.
@@ -90,7 +92,7 @@ class AuxiliaryCharts(unittest.TestCase):
             editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
             editor.answer(shot="places-imported")
             editor.gone(dialog[0])
-            self.assertEqual(registry(self.store("gis.osm_places_free_1")), ["gis.osm_places_free_1|0|0|0"])
+            self.wait_registry("gis.osm_places_free_1", ["gis.osm_places_free_1|0|0|0"])
 
             # The Bohai chart shown whole: its land drawn yellow.
             editor.show_chart_of_row(1)
@@ -107,14 +109,13 @@ class AuxiliaryCharts(unittest.TestCase):
             time.sleep(DOUBLE_TAP_WAIT)
             editor.click_in(manager, MANAGER_BUTTONS["重命名"])
             editor.name_dialog("^合并辅助图层$", "Bohai")
-            self.assertEqual(registry(self.store("bohai_area_gk120")), ["Bohai_Area|0|0|0"])
+            self.wait_registry("bohai_area_gk120", ["Bohai_Area|0|0|0"])
             editor.shot("manager-renamed")
 
             editor.click_in(manager, MANAGER_FIRST_ROW)
             time.sleep(DOUBLE_TAP_WAIT)
             editor.click_in(manager, MANAGER_BUTTONS["隐藏"])
-            wait_for(lambda: registry(self.store("bohai_area_gk120")) == ["Bohai_Area|1|0|0"], STEP_TIMEOUT,
-                     "the layer hidden in the store")
+            self.wait_registry("bohai_area_gk120", ["Bohai_Area|1|0|0"])
             editor.wait_drawn()
             hidden = editor.shot("bohai-hidden")
             self.assertLess(hidden.count(BOHAI_PROBE, yellow), drawn.count(BOHAI_PROBE, yellow) // 10)
@@ -123,8 +124,7 @@ class AuxiliaryCharts(unittest.TestCase):
             time.sleep(DOUBLE_TAP_WAIT)
             editor.click_in(manager, MANAGER_BUTTONS["显示比例"])
             self.fill_fields("^显示比例尺范围设置$", "500000", "10000")
-            wait_for(lambda: registry(self.store("bohai_area_gk120")) == ["Bohai_Area|1|500000|10000"], STEP_TIMEOUT,
-                     "the scale range in the store")
+            self.wait_registry("bohai_area_gk120", ["Bohai_Area|1|500000|10000"])
             editor.shot("manager-scale-range")
 
             # A tap on the Hawaii chart's row shows its layer; 删除图层 asks and drops it.
@@ -135,8 +135,7 @@ class AuxiliaryCharts(unittest.TestCase):
             time.sleep(DOUBLE_TAP_WAIT)
             editor.click_in(manager, MANAGER_BUTTONS["删除图层"])
             editor.answer(shot="delete-question")  # "确定要删除选择的辅助图层吗？"
-            wait_for(lambda: registry(self.store("gis.osm_places_free_1")) == [], STEP_TIMEOUT,
-                     "the layer gone from the store")
+            self.wait_registry("gis.osm_places_free_1", [])
             editor.shot("manager-deleted")
             self.assertEqual(editor.close(), 0)
 
@@ -148,6 +147,19 @@ class AuxiliaryCharts(unittest.TestCase):
         wait_for(lambda: self.desktop.geometry(window)[:2] == MANAGER_ASIDE, STEP_TIMEOUT, "the dialog to move aside")
         time.sleep(1)
         return (window, *self.desktop.geometry(window))
+
+    def wait_registry(self, chart, expected):
+        """Waits until the chart's store holds the layers `expected` (as registry() prints them):
+        the program writes it after the dialog that asked for the change has closed."""
+        seen = []
+
+        def written():
+            seen[:] = registry(self.store(chart))
+            return seen == expected
+        try:
+            wait_for(written, STEP_TIMEOUT, "%s to hold %r" % (chart, expected))
+        except StepFailed:
+            self.fail("%s holds %r, not %r" % (chart, seen, expected))
 
     def store(self, chart):
         return os.path.join(self.editor.app_folder, "data", chart + ".ode")
