@@ -126,6 +126,17 @@ protected:
         return systems;
     }
 
+    // Clicks 导入 for a source the import refuses: the text of the one error box it shows
+    // (empty, after a failure, when it shows another number or kind of box).
+    std::string RefusedImport(CDlgImportDWG& dialog)
+    {
+        boxes.clear();
+        QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
+        EXPECT_EQ(boxes.size(), 1u);
+        if (boxes.size() != 1 || boxes[0].kind != MessageKind::Error) return {};
+        return boxes[0].text;
+    }
+
     // Clicks a check box on its box, as a user does (its middle may lie past its text).
     void Tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 
@@ -229,11 +240,7 @@ TEST_F(ForeignImportDialog, ShapefilesWithAListedAndATypedSystemLandWhereCs2csPu
     dialog.show();
     ASSERT_TRUE(DrainTasks());
     TypeSource(dialog, gk, "渤海岸线");
-    boxes.clear();
-    QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].kind, MessageKind::Error);
-    EXPECT_EQ(boxes[0].text, "已存在数据集渤海岸线!");
+    EXPECT_EQ(RefusedImport(dialog), "已存在数据集渤海岸线!");
     EXPECT_EQ(imported, 2);
     EXPECT_TRUE(dialog.isVisible());
     static_cast<QDialog&>(dialog).reject();
@@ -254,12 +261,9 @@ TEST_F(ForeignImportDialog, AProjectedShapefileChoosesItsSystemAndIsNoDegrees)
 
     // The user picks degrees all the same: refused, nothing stored, the dialog stays.
     systems->setCurrentIndex(systems->findText(QStringLiteral("WGS 84")));
-    boxes.clear();
-    QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].kind, MessageKind::Error);
-    EXPECT_NE(boxes[0].text.find("不是经纬度"), std::string::npos) << boxes[0].text;
-    EXPECT_NE(boxes[0].text.find("请选择坐标投影"), std::string::npos) << boxes[0].text;
+    const std::string refused = RefusedImport(dialog);
+    EXPECT_NE(refused.find("不是经纬度"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("请选择坐标投影"), std::string::npos) << refused;
     EXPECT_EQ(imported, 0);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(std::filesystem::exists(WorkspaceSession::Instance().DataFolder() + "bohai_gk.ode"));
@@ -267,11 +271,7 @@ TEST_F(ForeignImportDialog, AProjectedShapefileChoosesItsSystemAndIsNoDegrees)
 
     // A name the store cannot hold as a layer's.
     TypeSource(dialog, gk, "bohai`gk");
-    boxes.clear();
-    QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].kind, MessageKind::Error);
-    EXPECT_EQ(boxes[0].text, "图层名称不能含有“`”：bohai`gk");
+    EXPECT_EQ(RefusedImport(dialog), "图层名称不能含有“`”：bohai`gk");
 
     // Typed again, the path chooses its system, and the area lands where cs2cs puts it.
     TypeSource(dialog, gk, "bohai_gk");

@@ -28,18 +28,6 @@ struct Sounding {
     double x, y, depth;
 };
 
-// Starts a new row of the point layer at `point` (stored units), which the layer reads until the
-// caller, having set the row's fields, writes it.
-::testing::AssertionResult BeginPointRow(DataLayer& layer, const IntPoint& point)
-{
-    ShapeRef shape;
-    shape.kind = kShapePoints;
-    shape.pointCount = 1;
-    shape.points = &point;
-    if (layer.BeginInsert() && layer.SetGeometry(shape)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "row at " << point.x << ", " << point.y;
-}
-
 class PointThinningJob : public ::testing::Test {
 protected:
     void SetUp() override
@@ -56,23 +44,38 @@ protected:
     // The store "survey" with the point layer Soundings_Point (field Depth).
     void MakeSurvey(const std::vector<Sounding>& soundings)
     {
-        DataSource store;
-        ASSERT_TRUE(store.Create(StorePath()));
-        FieldSet fields;
-        ASSERT_TRUE(fields.Add("Depth", kFieldDouble));
-        DataLayer* layer = store.CreateLayer("Soundings_Point", fields, kLayerPoint);
-        ASSERT_NE(layer, nullptr);
-        ASSERT_TRUE(store.Begin());
-        for (const Sounding& s : soundings) {
-            const IntPoint point = WorldToFixed(s.x, s.y);
-            ASSERT_TRUE(BeginPointRow(*layer, point));
-            ASSERT_TRUE(layer->SetDouble(0, s.depth));
-            ASSERT_GT(layer->WriteRow(), 0);
+        {
+            DataSource store;
+            ASSERT_TRUE(store.Create(StorePath()));
         }
-        ASSERT_TRUE(store.Commit());
+        AddPointLayer("Soundings_Point", "Depth", soundings);
+        DataSource store;
+        ASSERT_TRUE(store.Open(StorePath()));
         // The grid's origin is the extent's corner: keep it at a known place.
         ASSERT_TRUE(store.Begin());
         ASSERT_TRUE(store.SetMetaExtent(IntRect{100000, 200000, 400000, 500000}));
+        ASSERT_TRUE(store.Commit());
+    }
+
+    // Adds a point layer of one real field to the survey, each point's depth in that field.
+    void AddPointLayer(const std::string& name, const std::string& field, const std::vector<Sounding>& points)
+    {
+        DataSource store;
+        ASSERT_TRUE(store.Open(StorePath()));
+        FieldSet fields;
+        ASSERT_TRUE(fields.Add(field, kFieldDouble));
+        DataLayer* layer = store.CreateLayer(name, fields, kLayerPoint);
+        ASSERT_NE(layer, nullptr);
+        ASSERT_TRUE(store.Begin());
+        for (const Sounding& s : points) {
+            const IntPoint point = WorldToFixed(s.x, s.y);
+            ShapeRef shape;
+            shape.kind = kShapePoints;
+            shape.pointCount = 1;
+            shape.points = &point;
+            ASSERT_TRUE(layer->BeginInsert() && layer->SetGeometry(shape) && layer->SetDouble(0, s.depth));
+            ASSERT_GT(layer->WriteRow(), 0);
+        }
         ASSERT_TRUE(store.Commit());
     }
 
@@ -129,17 +132,7 @@ TEST_F(PointThinningJob, KeepsTheShallowestOfEachCellInANewLayerWithItsScaleRang
 TEST_F(PointThinningJob, ALayerWithoutSoundingsMakesNoLayer)
 {
     MakeSurvey({{1010, 2010, 0.0}, {1020, 2020, -1.0}});
-    {
-        DataSource store;
-        ASSERT_TRUE(store.Open(StorePath()));
-        FieldSet fields;
-        ASSERT_TRUE(fields.Add("Name", kFieldText));
-        DataLayer* places = store.CreateLayer("places", fields, kLayerPoint);
-        ASSERT_NE(places, nullptr);
-        const IntPoint point = WorldToFixed(1030, 2030);
-        ASSERT_TRUE(BeginPointRow(*places, point));
-        ASSERT_GT(places->WriteRow(), 0);
-    }
+    AddPointLayer("places", "Height", {{1030, 2030, 12.0}});
     const struct {
         const char* layer;
         const char* message;
