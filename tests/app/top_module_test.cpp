@@ -180,6 +180,20 @@ TEST_F(TopModuleJourney, EndingAnEditAsksWhatItWillReallyDo)
     EXPECT_EQ(workspace.ReadDataFile("route.lst"), "routes") << "kept, as the question said";
 }
 
+// Right after a synchronisation nothing is left to give up: ending the edit asks nothing.
+TEST_F(TopModuleJourney, EndingAnEditWithNothingUnsynchronisedAsksNothing)
+{
+    WorkspaceSession& session = EditingWithARouteStore();
+    TapBar(Commands(), CMuTop::kSyncButton);
+    ASSERT_EQ(messages.back(), "同步成功！");
+    const std::size_t shown = messages.size();
+    TapBar(Commands(), CMuTop::kEditButton);
+    EXPECT_EQ(messages.size(), shown) << messages.back();
+    EXPECT_FALSE(session.editMode);
+    EXPECT_EQ(Commands().texts[0], u"开始编辑");
+    EXPECT_EQ(workspace.ReadDataFile("route.lst"), "routes");
+}
+
 TEST_F(TopModuleJourney, ATabTapHidesTheCoordinateAndRouteEditors)
 {
     OpenWorkspace();
