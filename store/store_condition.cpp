@@ -17,6 +17,7 @@ FileCondition ConditionOf(int code)
     switch (code & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+    case SQLITE_READONLY:  // a killed writer's journal that this user may not roll back
     case SQLITE_CANTOPEN:
     case SQLITE_NOMEM:
     case SQLITE_IOERR: return FileCondition::kUnavailable;

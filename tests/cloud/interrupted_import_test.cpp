@@ -75,9 +75,9 @@ TEST_F(InterruptedImport, TheMarkOfAKilledImportIsToldOnceWithItsFolder)
 }
 
 // The small files (cells.cat, the global tables, the base map) are replaced by writing beside them
-// and renaming: a writer killed in between leaves its temporary, which the next start removes,
-// as it removes those that earlier versions named "<file>.XXXXXX". The file itself and names
-// that only look like a leftover stay.
+// and renaming: a writer killed in between leaves its temporary, which the next start removes.
+// The file itself and names that only look like a leftover stay (earlier builds' "<file>.XXXXXX"
+// cannot be told from a user's "cells.cat.backup").
 TEST_F(InterruptedImport, WhatAKilledReplacementLeftGoesAtTheNextStart)
 {
     const std::string path = folder.File("data/cells.cat");
@@ -96,10 +96,7 @@ TEST_F(InterruptedImport, WhatAKilledReplacementLeftGoesAtTheNextStart)
     }
     ASSERT_GT(Names().size(), 1U) << "no kill landed in the middle of a write";
 
-    const char* earlierLeftovers[] = {"cells.cat.Ab12Cd", "global.smc.000000", "global.ftb.zZ9yY8", "world.ode.q1W2e3"};
-    const char* kept[] = {"cells.cat.damaged", "global.smc.damage", "route.lst.Ab12Cd", "cells.cat.Ab-2Cd",
-                          "CELLS.CAT.Ab12Cd", "cells.cat.Ab12Cde", "world.ode"};
-    for (const char* name : earlierLeftovers) Write(name);
+    const char* kept[] = {"cells.cat.damaged", "cells.cat.backup", "cells.cat.Ab12Cd", "writing-cells.cat", "world.ode"};
     for (const char* name : kept) Write(name);
     EXPECT_EQ(Recover(), "") << "no import to tell of";
     std::set<std::string> expected(std::begin(kept), std::end(kept));

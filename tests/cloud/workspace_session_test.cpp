@@ -42,6 +42,15 @@ std::vector<WorkspaceFileEntry> ListedFiles()
     };
 }
 
+// The list once the data folder went: what was there is wanted again, what was only added is gone.
+std::vector<WorkspaceFileEntry> WantedAgain(std::vector<WorkspaceFileEntry> list)
+{
+    std::erase_if(list, [](const WorkspaceFileEntry& entry) { return entry.state == Added; });
+    for (WorkspaceFileEntry& entry : list)
+        if (entry.state != Removed) entry.state = NotDownloaded;
+    return list;
+}
+
 TEST(WorkspaceSession, WithoutAWorkspaceNameTheSessionStaysUnusable)
 {
     SessionFixture fixture;
@@ -228,10 +237,7 @@ TEST(WorkspaceSession, FilesGoneFromTheDiskAreWantedAgainAtLoad)
     fixture.Seed("space", ListedFiles(), kEditing);
     std::filesystem::remove_all(fixture.folder.File("data"));
     fixture.session.Load();
-    std::vector<WorkspaceFileEntry> expected = ListedFiles();
-    std::erase_if(expected, [](const WorkspaceFileEntry& entry) { return entry.state == Added; });
-    for (WorkspaceFileEntry& entry : expected)
-        if (entry.state != Removed) entry.state = NotDownloaded;
+    const std::vector<WorkspaceFileEntry> expected = WantedAgain(ListedFiles());
     EXPECT_EQ(fixture.session.files, expected);
     EXPECT_EQ(fixture.StoredFiles(), expected);
     EXPECT_TRUE(fixture.session.editMode) << "the edit lock is kept";
@@ -464,10 +470,7 @@ TEST(WorkspaceSession, ADataFolderRemovedWhileRunningIsMadeAgain)
     ASSERT_TRUE(fixture.session.RemakeDataFolder());
     EXPECT_TRUE(std::filesystem::is_directory(fixture.folder.File("data")));
     EXPECT_EQ(closed, (std::set<std::string>{"cells.cat", "Correct.lst", "route.lst", "new.ode"}));
-    std::vector<WorkspaceFileEntry> expected = ListedFiles();
-    std::erase_if(expected, [](const WorkspaceFileEntry& entry) { return entry.state == Added; });
-    for (WorkspaceFileEntry& entry : expected)
-        if (entry.state != Removed) entry.state = NotDownloaded;
+    const std::vector<WorkspaceFileEntry> expected = WantedAgain(ListedFiles());
     EXPECT_EQ(fixture.session.files, expected);
     EXPECT_EQ(fixture.StoredFiles(), expected);
     ASSERT_EQ(told.size(), 1U);

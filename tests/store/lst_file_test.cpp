@@ -177,18 +177,8 @@ void WriteBigStore(const std::string& path)
 {
     LstFile file;
     ASSERT_TRUE(file.Create(path));
-    DataLayer* layer = file.Layer();
-    const FieldSet* fields = layer->GetFields();
-    ASSERT_TRUE(file.Begin());
-    TransactionGuard guard(&file);
-    for (std::int32_t order = 1; order <= 2000; ++order) {
-        ASSERT_TRUE(layer->BeginInsert());
-        ASSERT_TRUE(layer->SetInt(fields->IndexOf("OrderNumber"), order));
-        ASSERT_TRUE(layer->SetText(fields->IndexOf("Name"), "航线 " + std::to_string(order)));
-        ASSERT_GT(layer->WriteRow(), 0);
-    }
-    guard.committed = true;
-    ASSERT_TRUE(file.Commit());
+    ASSERT_TRUE(file.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                          "INSERT INTO `Default` (OrderNumber, Name) SELECT i, '航线 ' || i FROM n"));
 }
 
 std::vector<char> Bytes(const std::string& path)
