@@ -23,9 +23,10 @@ constexpr char kApplicationFolderName[] = "Tavrik.Editor";
 constexpr char kInstanceRunningText[] = "已有程序正在退出,请稍后再试！";
 constexpr char kEngineFailedText[] = "Zorvid初始化失败！";
 
+// What the user is told of an application folder that is there but cannot be written.
 std::string UnwritableFolderText(const std::string& folder)
 {
-    return "程序的文件夹" + folder + "不可写（它或其中的设置、数据文件夹是只读的）。其中保存着设置和未同步的修改，"
+    return "程序的文件夹 " + folder + " 不可写（它或其中的设置、数据文件夹是只读的）。其中保存着设置和未同步的修改，"
            "程序不会改用别的文件夹。请让当前用户可以写入该文件夹后再启动程序。";
 }
 

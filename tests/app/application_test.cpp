@@ -103,7 +103,7 @@ TEST_F(ApplicationTest, AReadOnlyApplicationFolderIsToldAndNothingStartsElsewher
         const bool started = app.StartUp();
         return std::string(started ? "started" : "stopped") + "|" + (messages.empty() ? "" : messages.back());
     });
-    EXPECT_EQ(outcome.rfind("stopped|程序的文件夹" + application.string() + "不可写", 0), 0U) << outcome;
+    EXPECT_EQ(outcome.rfind("stopped|程序的文件夹 " + application.string() + " 不可写", 0), 0U) << outcome;
     EXPECT_FALSE(std::filesystem::exists(folder.File("home/Tavrik.Editor")));
     std::filesystem::permissions(application / "data", std::filesystem::perms::owner_all);
 }
