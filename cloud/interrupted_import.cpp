@@ -1,6 +1,7 @@
 #include "cloud/interrupted_import.h"
 
 #include "core/file_system.h"
+#include "store/data_file.h"
 #include "store/sqlite_base.h"
 
 #include <vector>
@@ -8,8 +9,9 @@
 namespace {
 
 // The names unfinished writes leave behind; the suffixes are the writers' own (the cell writer,
-// the shapefile import) and the prefix the download task's.
-constexpr const char* kTemporaryPatterns[] = {"*.oec.tmp", "*.ode.importing", ".download-*"};
+// the shapefile import) and the prefixes the download task's and the small files' replacement.
+const std::string kTemporaryPatterns[] = {"*.oec.tmp", "*.ode.importing", ".download-*",
+                                          std::string(Tavrik::kReplacementPrefix) + "*"};
 // An unfinished cell of a folder import: its presence alone tells that an import was killed.
 constexpr char kCellTemporaryPattern[] = "*.oec.tmp";
 
@@ -34,9 +36,9 @@ RunningImportMark::~RunningImportMark() { config_.SetConfigText(kRunningImportKe
 std::string RecoverInterruptedImport(Tavrik::SqliteBase& config, const std::string& dataFolder)
 {
     bool cellLeftUnfinished = false;
-    for (const char* pattern : kTemporaryPatterns) {
+    for (const std::string& pattern : kTemporaryPatterns) {
         const std::size_t removed = RemoveMatching(dataFolder, pattern);
-        cellLeftUnfinished = cellLeftUnfinished || (removed > 0 && std::string(pattern) == kCellTemporaryPattern);
+        cellLeftUnfinished = cellLeftUnfinished || (removed > 0 && pattern == kCellTemporaryPattern);
     }
     const std::string folder = config.GetConfigText(kRunningImportKey);
     if (!folder.empty()) config.SetConfigText(kRunningImportKey, "");

@@ -6,6 +6,7 @@
 #include "cloud/workspace_session.h"
 #include "cloud/workspace_tasks.h"
 #include "core/file_system.h"
+#include "store/data_folder_name.h"
 
 #include <cstdio>
 #include <ctime>
@@ -40,7 +41,9 @@ void WorkspaceSession::MergeServerList(const std::vector<WorkspaceFileEntry>& se
     bool changed = false;
     bool newFiles = false;
     for (const WorkspaceFileEntry& server : serverList) {
-        if (!seen.insert(UpperName(server.name)).second) continue;
+        // A name that is no file of the data folder ("../x", "/etc/passwd", "a/b.lst", one with
+        // a NUL) is never taken into the list, so no path is ever made of it.
+        if (!Tavrik::IsDataFolderName(server.name) || !seen.insert(UpperName(server.name)).second) continue;
         WorkspaceFileEntry entry = server;
         const auto local = FindFile(server.name);
         if (local == files.end()) {

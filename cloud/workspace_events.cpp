@@ -1,6 +1,7 @@
 // The workspace's handlers for the chart display, and the chart library's link to the session.
 #include "cloud/workspace_events.h"
 
+#include "cloud/local_file.h"
 #include "cloud/workspace_session.h"
 #include "core/steady_clock.h"
 #include "portrayal/view/render_thread.h"
@@ -10,6 +11,9 @@
 #include "store/workspace_link.h"
 
 #include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -28,9 +32,36 @@ public:
 
     void MarkFileChanged(const std::string& fileName) override { session_.MarkFileChanged(fileName); }
 
+    bool MatchesWorkspaceCopy(const std::string& fileName, const std::string& path) override
+    {
+        std::uint64_t hash = 0;
+        std::int32_t size = 0;
+        if (!session_.InSyncCopy(fileName, hash, size)) return true;
+        LocalFile local;
+        return local.Open(path) && local.mapped.size == size && local.hash == hash;
+    }
+
+    void ReportDamagedFile(const std::string& fileName) override
+    {
+        const std::lock_guard lock(reportedMutex_);
+        reported_.insert(fileName);
+    }
+
+    // The names reported since the last call.
+    std::set<std::string> TakeReported()
+    {
+        const std::lock_guard lock(reportedMutex_);
+        return std::exchange(reported_, {});
+    }
+
 private:
     WorkspaceSession& session_;
+    std::mutex reportedMutex_;
+    std::set<std::string> reported_;
 };
+
+// The program's link, while its session has one.
+SessionWorkspaceLink* g_sessionLink = nullptr;
 
 // Runs `change` with the render thread paused when it runs.
 template <typename Change>
@@ -85,6 +116,12 @@ void MarkChartSetChanged()
     Tavrik::g_chartSetChanged = true;
 }
 
+void SetAsideReportedDamage(WorkspaceSession& session)
+{
+    if (g_sessionLink == nullptr) return;
+    for (const std::string& fileName : g_sessionLink->TakeReported()) session.SetAsideDamagedFile(fileName);
+}
+
 void ApplyChartFileChanges(const std::vector<std::pair<std::string, int>>& changes)
 {
     bool drawnChanged = false;
@@ -98,6 +135,7 @@ void RegisterWorkspaceCallbacks(WorkspaceSession& session, MarkAttachedChartsDir
     // One link per session, kept as long as the program's session lives.
     static std::unique_ptr<SessionWorkspaceLink> link;
     link = std::make_unique<SessionWorkspaceLink>(session);
+    g_sessionLink = link.get();
     Tavrik::SetWorkspaceLink(link.get());
 
     auto previousState = std::make_shared<int>(kSessionUnusable);

@@ -26,6 +26,11 @@ using MarkAttachedChartsDirty = std::function<void()>;
 // program's session before LoadWorkspace; the registrations last as long as the session.
 void RegisterWorkspaceCallbacks(WorkspaceSession& session, MarkAttachedChartsDirty markChartsDirty);
 
+// Sets aside, through the session, every file the chart library reported damaged or gone since
+// the last call (cells and sources that did not open, or differ from the workspace's copy). On
+// the UI thread, outside the render pause bracket; the engine pump calls it.
+void SetAsideReportedDamage(WorkspaceSession& session);
+
 // Marks the chart set changed now: the engine pump runs one full redraw a second after the last
 // such mark.
 void MarkChartSetChanged();

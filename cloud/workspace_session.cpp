@@ -7,8 +7,11 @@
 #include "core/text.h"
 #include "net/raw_http.h"
 #include "store/config_db.h"
+#include "store/data_folder_name.h"
 
+#include <algorithm>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -88,11 +91,15 @@ void WorkspaceSession::Load()
         ConfigDatabase()->SetConfigText(kFileListKey, "");
         return;
     }
-    // The record may promise files that are gone from the disk (the data folder removed while
-    // the program was closed): they are wanted again, or the list would keep saying they are
-    // there and nothing would ever fetch them. An unsynchronised change whose file is gone is
-    // lost with it.
-    if (ForgetMissingFiles(list) && !StoreRecord(list, edit)) {
+    // A record of an earlier version may hold names the service listed unchecked; no path is
+    // made of them. The record may also promise files that are gone from the disk (the data
+    // folder removed while the program was closed): they are wanted again, or the list would
+    // keep saying they are there and nothing would ever fetch them. An unsynchronised change
+    // whose file is gone is lost with it.
+    const bool unsafeNames = std::erase_if(list, [](const WorkspaceFileEntry& entry) {
+                                 return !Tavrik::IsDataFolderName(entry.name);
+                             }) > 0;
+    if ((ForgetMissingFiles(list) || unsafeNames) && !StoreRecord(list, edit)) {
         stateCallbacks.Notify();
         return;
     }
@@ -130,8 +137,7 @@ void WorkspaceSession::Reset()
     }
     refreshPending = false;
     const bool hadFiles = !files.empty();
-    files.clear();
-    index.clear();
+    ReplaceFiles({});
     editMode = false;
     lockLost = false;
     lockUid = 0;
@@ -150,6 +156,20 @@ void WorkspaceSession::ReplaceFiles(std::vector<WorkspaceFileEntry> list)
 {
     files = std::move(list);
     RebuildIndex();
+    std::map<std::string, std::pair<std::uint64_t, std::int32_t>> copies;
+    for (const WorkspaceFileEntry& entry : files)
+        if (entry.state == InSync) copies[UpperName(entry.name)] = {entry.hash, entry.size};
+    const std::lock_guard lock(inSyncMutex_);
+    inSyncCopies_ = std::move(copies);
+}
+
+bool WorkspaceSession::InSyncCopy(const std::string& fileName, std::uint64_t& hash, std::int32_t& size) const
+{
+    const std::lock_guard lock(inSyncMutex_);
+    const auto found = inSyncCopies_.find(UpperName(fileName));
+    if (found == inSyncCopies_.end()) return false;
+    std::tie(hash, size) = found->second;
+    return true;
 }
 
 bool WorkspaceSession::GetFileAt(int position, WorkspaceFileEntry& out) const
@@ -183,6 +203,13 @@ bool WorkspaceSession::IsFileLocal(const std::string& fileName) const
 {
     const auto entry = FindFile(fileName);
     return entry != files.end() && IsLocalState(entry->state);
+}
+
+bool WorkspaceSession::HasUnsynchronisedChanges() const
+{
+    return std::ranges::any_of(files, [](const WorkspaceFileEntry& entry) {
+        return entry.state == Modified || entry.state == Added || entry.state == Removed;
+    });
 }
 
 bool WorkspaceSession::StoreRecord(const std::vector<WorkspaceFileEntry>& list, const WorkspaceEditData& edit,
@@ -219,7 +246,7 @@ bool WorkspaceSession::MarkFileChanged(const std::string& fileName)
 
 bool WorkspaceSession::MarkFilesChanged(const std::vector<std::string>& fileNames)
 {
-    if (!editMode || refreshPending) return false;
+    if (!editMode || refreshPending || !std::ranges::all_of(fileNames, Tavrik::IsDataFolderName)) return false;
     std::set<std::string> named;
     for (const std::string& fileName : fileNames) named.insert(UpperName(fileName));
     bool changed = false;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "cloud/file_list_record.h"
+#include "cloud/local_damage.h"
 #include "cloud/set_aside_changes.h"
 #include "cloud/workspace_callback_list.h"
 #include "cloud/workspace_file_entry.h"
@@ -22,8 +23,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tavrik {
@@ -76,10 +79,17 @@ public:
     std::vector<WorkspaceFileEntry>::const_iterator FindFile(const std::string& fileName) const;
     // The file is listed and present in the data folder (InSync, Modified or Added).
     bool IsFileLocal(const std::string& fileName) const;
+    // Some file is changed, added or removed locally and not synchronised yet: ending the edit
+    // would give it up.
+    bool HasUnsynchronisedChanges() const;
+    // The listed hash and size of a file whose local copy is in sync; false for any other file.
+    // Safe on any thread: the chart library checks a cell against it when it opens the cell on
+    // the render thread.
+    bool InSyncCopy(const std::string& fileName, std::uint64_t& hash, std::int32_t& size) const;
 
     // Record the named files as changed locally (unlisted names become Added entries). False,
-    // with nothing changed, outside edit mode, while a refresh is pending or when the record
-    // cannot be stored.
+    // with nothing changed, outside edit mode, while a refresh is pending, for a name that is no
+    // data-folder name (Tavrik::IsDataFolderName) or when the record cannot be stored.
     bool MarkFileChanged(const std::string& fileName);
     bool MarkFilesChanged(const std::vector<std::string>& fileNames);
     // Record the named files as removed locally and delete their local copies. False as above,
@@ -100,7 +110,7 @@ public:
     // settings transaction; false when it cannot be written or stored.
     bool StoreRecord(const std::vector<WorkspaceFileEntry>& list, const WorkspaceEditData& edit,
                      const std::map<std::string, int>& states = {});
-    // Replaces the list and rebuilds the index.
+    // Replaces the list and rebuilds the index (and what InSyncCopy answers).
     void ReplaceFiles(std::vector<WorkspaceFileEntry> list);
     // Deletes a workspace file from the data folder; a failure is ignored.
     void DeleteLocalFile(const std::string& fileName) const;
@@ -117,6 +127,23 @@ public:
     // removed file whose server version moved since the change began is never uploaded over
     // the newer version: see changesSetAsideCallbacks.
     void MergeServerList(const std::vector<WorkspaceFileEntry>& serverList);
+
+    // True when the overlay store (a workspace file listed as local) reads whole and has the
+    // overlay form (Tavrik::CheckLstFile). A damaged one is set aside (SetAsideDamagedFile), a
+    // missing one forgotten (RemakeDataFolder when the whole folder went); false then, and while
+    // another program holds the store locked.
+    bool CheckLocalStore(const std::string& fileName);
+    // A local file that did not read (damaged, or gone) is set aside (KeepDamagedDataFile) and
+    // its entry wants the workspace's copy again (NotDownloaded; an Added file, of which the
+    // workspace has none, leaves the list); what holds it open is told through
+    // filesChangedCallbacks, the user through localDamageCallbacks. False, with nothing changed,
+    // for a file that is not listed as local, or when the file cannot be moved or the record
+    // stored.
+    bool SetAsideDamagedFile(const std::string& fileName);
+    // When the data folder has gone while the program ran, makes it again and forgets that the
+    // listed files are there (as a start does, ForgetMissingFiles), so that they are fetched
+    // again; tells localDamageCallbacks. False when the folder is there.
+    bool RemakeDataFolder();
 
     // Takes the edit lock; the result code (0 also when already editing, 6 without a workspace).
     // After the lock was lost (lockLost) it asks the service again, keeping every local change.
@@ -156,6 +183,9 @@ public:
     // replaced: the server's version was kept and each local one set aside (or its removal
     // dropped). Notified after the list was replaced.
     WorkspaceCallbackList<const std::vector<SetAsideChange>&> changesSetAsideCallbacks;
+    // Local files were found damaged or gone, and set aside or forgotten (SetAsideDamagedFile,
+    // RemakeDataFolder). Notified after the list was replaced.
+    WorkspaceCallbackList<const LocalDamage&> localDamageCallbacks;
 
 private:
     void RebuildIndex();
@@ -165,6 +195,9 @@ private:
     // One synchronisation, from listing the staged set to the commit.
     int Synchronise();
 
+    // Upper-cased name -> (hash, size) of the files in sync, for InSyncCopy.
+    mutable std::mutex inSyncMutex_;
+    std::map<std::string, std::pair<std::uint64_t, std::int32_t>> inSyncCopies_;
     Tavrik::SqliteBase* configDatabase_ = nullptr;
     std::string dataFolder_;
     std::string deviceId_;

@@ -106,7 +106,9 @@ void WorkspaceDownloadTask::OnComplete()
         Tavrik::RemoveFile(targetPath_);
         return fail(kStorageConfigError, false);
     }
-    entry->state = InSync;
+    std::vector<WorkspaceFileEntry> list = session.files;
+    list[static_cast<std::size_t>(entry - session.files.begin())].state = InSync;
+    session.ReplaceFiles(std::move(list));
     session.filesChangedCallbacks.Notify({fileName_}, true);
 }
 

@@ -31,6 +31,11 @@ OverlayFileState LookupOverlayFile(const std::string& fileName)
     return entry.state == NotDownloaded ? OverlayFileState::Listed : OverlayFileState::Absent;
 }
 
+bool CheckLocalOverlayFile(const std::string& fileName)
+{
+    return WorkspaceSession::Instance().CheckLocalStore(fileName);
+}
+
 void StartOverlayDownload(const std::string& fileName)
 {
     constexpr std::int32_t kMainWindowDownloadKey = 0;

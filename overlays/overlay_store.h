@@ -147,13 +147,16 @@ enum class OverlayFileState {
     Absent,    // not listed, or removed locally
 };
 OverlayFileState LookupOverlayFile(const std::string& fileName);
+// WorkspaceSession::CheckLocalStore of the program's session; outside the render pause bracket.
+bool CheckLocalOverlayFile(const std::string& fileName);
 // Asks the workspace session to fetch a listed file (download key 0, as for the main window).
 void StartOverlayDownload(const std::string& fileName);
 bool OverlayEditMode();
 
-// The ensure-loaded rule: a loaded list answers at once; a file present locally is loaded (with
-// the render thread paused); one only listed is fetched and not loaded yet; an absent one is created when
-// create is true and the session is in edit mode. Returns whether the list is loaded.
+// The ensure-loaded rule: a loaded list answers at once; a file present locally is checked whole
+// and loaded (with the render thread paused); one only listed is fetched and not loaded yet; an
+// absent one is created when create is true and the session is in edit mode. Returns whether the
+// list is loaded.
 template <class Record>
 bool EnsureOverlayLoaded(const std::string& fileName, OverlayList<Record>& list, bool create,
                          void (*load)(OverlayList<Record>&))
@@ -161,6 +164,9 @@ bool EnsureOverlayLoaded(const std::string& fileName, OverlayList<Record>& list,
     if (list.loaded) return true;
     switch (LookupOverlayFile(fileName)) {
     case OverlayFileState::Local: {
+        // A store that does not read whole is never shown as empty: it is set aside and the
+        // workspace's copy fetched (the session tells the user).
+        if (!CheckLocalOverlayFile(fileName)) return false;
         OverlayPause pause;
         load(list);
         return list.loaded;

@@ -65,9 +65,9 @@ std::vector<std::unique_ptr<CellEntry>> ChartLibrary::SalvageEntries(const std::
         if (!cursor.TakeInt32(length) || length < 1 || length > static_cast<std::int32_t>(kCellEntryMaxBytes) ||
             !cursor.Take(static_cast<std::size_t>(length), body))
             break;
+        // The entry's length still frames it: one that does not decode is left out alone.
         auto entry = std::make_unique<CellEntry>();
-        if (!DecodeCellEntry(body, static_cast<std::size_t>(length), *entry)) break;
-        salvaged.push_back(std::move(entry));
+        if (DecodeCellEntry(body, static_cast<std::size_t>(length), *entry)) salvaged.push_back(std::move(entry));
     }
     return salvaged;
 }

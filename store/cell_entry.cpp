@@ -2,6 +2,7 @@
 #include "store/cell_entry.h"
 
 #include "core/byte_buffer.h"
+#include "store/data_folder_name.h"
 
 namespace Tavrik {
 namespace {
@@ -37,6 +38,8 @@ bool DecodeCellEntry(const std::uint8_t* bytes, std::size_t size, CellEntry& ent
     entry.overlay = bytes[3];
     for (std::size_t i = 0; i < 4; ++i) entry.extent[i] = LoadLE<double>(bytes + kExtentOffset + 8 * i);
     entry.name.assign(reinterpret_cast<const char*>(bytes + kNameOffset + 2), nameLength);
+    // The name becomes a path in the data folder: one that leaves it is damage, never a file.
+    if (!IsDataFolderName(entry.name)) return false;
     const std::uint8_t* values = bytes + kNameOffset + 2 + nameLength;
     entry.scale = LoadLE<std::int32_t>(values);
     entry.scaleMin = LoadLE<std::int32_t>(values + 4);

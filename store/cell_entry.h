@@ -37,7 +37,8 @@ inline constexpr std::size_t kCellNameMaxBytes = kCellEntryMaxBytes - kCellEntry
 
 // Appends the entry's int32 length and bytes; the name must be at most kCellNameMaxBytes long.
 void AppendCellEntry(const CellEntry& entry, std::vector<std::uint8_t>& out);
-// Decodes `size` entry bytes; false when the name's length does not fit inside them.
+// Decodes `size` entry bytes; false when the name's length does not fit inside them, or the name
+// is not a data-folder name (IsDataFolderName).
 bool DecodeCellEntry(const std::uint8_t* bytes, std::size_t size, CellEntry& entry);
 
 }  // namespace Tavrik

@@ -3,6 +3,7 @@
 #include "store/chart_library.h"
 
 #include "core/path.h"
+#include "store/data_folder_name.h"
 #include "store/data_source.h"
 #include "store/hidden_object_table.h"
 #include "store/object_scale_table.h"
@@ -50,8 +51,9 @@ const CellEntry* ChartLibrary::Insert(std::unique_ptr<CellEntry> entry)
 
 const CellEntry* ChartLibrary::AddOecCell(const std::string& name)
 {
-    // A longer name would make an entry that cells.cat cannot hold.
-    if (HasCell(name) || name.size() > kCellNameMaxBytes) return nullptr;
+    // A longer name would make an entry that cells.cat cannot hold, and one that is not a
+    // data-folder name an entry that no catalogue loads again.
+    if (HasCell(name) || name.size() > kCellNameMaxBytes || !IsDataFolderName(name)) return nullptr;
     OECFile cell;
     if (!cell.Open(folder_ + name + ".oec") || cell.Header().projection != projectionFlag_) return nullptr;
     auto entry = std::make_unique<CellEntry>();
@@ -65,7 +67,7 @@ const CellEntry* ChartLibrary::AddOecCell(const std::string& name)
 
 const CellEntry* ChartLibrary::AddOdeSource(const std::string& name, std::uint8_t band, std::int32_t scale)
 {
-    if (HasCell(name) || name.size() > kCellNameMaxBytes) return nullptr;
+    if (HasCell(name) || name.size() > kCellNameMaxBytes || !IsDataFolderName(name)) return nullptr;
     DataSource source;
     if (!source.Open(folder_ + name + ".ode")) return nullptr;
     const IntRect extent = source.GetMetaExtent();

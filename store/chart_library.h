@@ -149,7 +149,8 @@ private:
     void RebuildIndexLocked();
     bool FailLoad();
     // The entries of a damaged catalogue image that still decode, in file order, up to the
-    // first that does not; sets the projection when the header reads.
+    // first whose length does not frame it (one that is framed but does not decode is left
+    // out alone); sets the projection when the header reads.
     std::vector<std::unique_ptr<CellEntry>> SalvageEntries(const std::vector<std::uint8_t>& bytes);
     void AddUnlistedFiles(CatalogRecovery& recovery);
 

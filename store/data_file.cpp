@@ -39,6 +39,16 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+// The mkstemp pattern of the temporary file beside `path`: the file's name behind
+// kReplacementPrefix, so that the start-up clean-up can tell a killed write's leftover from any
+// file of the folder.
+std::string TemporaryPattern(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, nameStart) + kReplacementPrefix + path.substr(nameStart) + ".XXXXXX";
+}
+
 // Names tried for a damaged file before giving up: more damaged copies than that are not kept.
 constexpr int kDamagedCopies = 100;
 
@@ -75,7 +85,7 @@ std::vector<std::uint8_t> ReadDataFile(const std::string& path)
 bool ReplaceDataFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     const std::string target = NativePath(path);
-    std::string temporary = target + ".XXXXXX";
+    std::string temporary = TemporaryPattern(target);
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return false;
     // mkstemp creates the file private to the user; the data files are as readable as any other.

@@ -18,8 +18,14 @@ namespace Tavrik {
 // collection is valid empty, so its loader refuses that as it refuses a damaged file).
 std::vector<std::uint8_t> ReadDataFile(const std::string& path);
 
+// The start of the name of ReplaceDataFile's temporary files; it begins with '.', which no
+// workspace file's name may.
+inline constexpr char kReplacementPrefix[] = ".writing-";
+
 // Replaces the file at `path` with `bytes` atomically; false, with the old file unchanged and
-// no temporary file left, when any step fails.
+// no temporary file left, when any step fails. The temporary file is written beside it as
+// kReplacementPrefix, the file's name, '.' and six random characters: a process killed between
+// the write and the rename leaves that behind, for the next start to remove.
 bool ReplaceDataFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // Moves a file that did not load out of the way of the next save, under its name followed by

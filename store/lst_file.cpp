@@ -57,4 +57,12 @@ bool LstFile::Open(const std::string& path)
     return true;
 }
 
+FileCondition CheckLstFile(const std::string& path)
+{
+    const FileCondition condition = CheckSqliteFile(path);
+    if (condition != FileCondition::kIntact) return condition;
+    LstFile store;
+    return store.Open(path) ? FileCondition::kIntact : FileCondition::kDamaged;
+}
+
 }  // namespace Tavrik

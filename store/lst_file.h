@@ -6,6 +6,7 @@
 #pragma once
 
 #include "store/data_source.h"
+#include "store/store_condition.h"
 
 #include <array>
 #include <string>
@@ -36,5 +37,9 @@ public:
 private:
     DataLayer* layer_ = nullptr;
 };
+
+// Whether the store at `path` can be loaded: CheckSqliteFile, and a file that SQLite finds intact
+// but that has not the overlay form (another database written over it) counts as damaged.
+FileCondition CheckLstFile(const std::string& path);
 
 }  // namespace Tavrik

@@ -19,6 +19,7 @@ void OecCellStore::SetFolder(const std::string& folder)
 void OecCellStore::Reset(bool reloadScales, bool reloadHidden)
 {
     cells_.CloseAll();
+    matched_.clear();
     if (reloadScales) {
         scales_.values.clear();
         if (IsWorkspaceFileLocal(ObjectScaleTable::kFileName)) scales_.Load(folder_ + ObjectScaleTable::kFileName);
@@ -35,11 +36,20 @@ void OecCellStore::Reset(bool reloadScales, bool reloadHidden)
 
 OECFile* OecCellStore::GetCell(const std::string& name)
 {
+    const std::string fileName = name + ".oec";
     OECFile* cell = cells_.Get(
-        name, [&] { return IsWorkspaceFileLocal(name + ".oec"); },
+        name, [&] { return IsWorkspaceFileLocal(fileName); },
         [&]() -> std::unique_ptr<OECFile> {
+            const std::string path = folder_ + fileName;
             auto cell = std::make_unique<OECFile>();
-            if (!cell->Open(folder_ + name + ".oec")) return nullptr;
+            // A cell that does not open, or is no longer the workspace's copy (cut or overwritten
+            // where the reader's checks cannot see it), would be drawn in part or not at all:
+            // the workspace sets it aside and fetches its copy.
+            if (!cell->Open(path) || !(matched_.contains(name) || MatchesWorkspaceCopy(fileName, path))) {
+                ReportDamagedWorkspaceFile(fileName);
+                return nullptr;
+            }
+            matched_.insert(name);
             scales_.ApplyToCell(*cell, projection_);
             // A cell whose key block cannot be read is drawn with nothing hidden.
             OECFile::ResolveHiddenFeatures(*cell, hidden_);
@@ -49,9 +59,16 @@ OECFile* OecCellStore::GetCell(const std::string& name)
     // there, so it is not handed out again until it is closed by name or the cache is reset.
     if (cell != nullptr && cell->IsDamaged()) {
         cells_.Refuse(name);
+        ReportDamagedWorkspaceFile(fileName);
         return nullptr;
     }
     return cell;
+}
+
+bool OecCellStore::CloseCell(const std::string& name)
+{
+    matched_.erase(name);
+    return cells_.Close(name);
 }
 
 void OdeSourceStore::SetFolder(const std::string& folder)
@@ -62,11 +79,15 @@ void OdeSourceStore::SetFolder(const std::string& folder)
 
 DataSource* OdeSourceStore::GetSource(const std::string& name)
 {
+    const std::string fileName = name + ".ode";
     return sources_.Get(
-        name, [&] { return IsWorkspaceFileLocal(name + ".ode"); },
+        name, [&] { return IsWorkspaceFileLocal(fileName); },
         [&]() -> std::unique_ptr<DataSource> {
             auto source = std::make_unique<DataSource>();
-            if (!source->Open(folder_ + name + ".ode")) return nullptr;
+            if (!source->Open(folder_ + fileName)) {
+                ReportDamagedWorkspaceFile(fileName);
+                return nullptr;
+            }
             return source;
         });
 }

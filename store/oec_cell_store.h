@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "store/data_source.h"
@@ -36,10 +37,12 @@ public:
     // Closes every cell and reloads the requested drawing copies from the folder.
     void Reset(bool reloadScales, bool reloadHidden);
     // The open cell of that name (<folder><name>.oec), or null; null too, and closed, once a
-    // read or walk has marked it damaged.
+    // read or walk has marked it damaged. A cell that does not open, differs from the
+    // workspace's copy (checked at its first opening) or is marked damaged is reported to the
+    // workspace (ReportDamagedWorkspaceFile).
     OECFile* GetCell(const std::string& name);
     // Closes the cell and forgets a failed open; false when the cache knew nothing of the name.
-    bool CloseCell(const std::string& name) { return cells_.Close(name); }
+    bool CloseCell(const std::string& name);
 
     bool Knows(const std::string& name) const { return cells_.Knows(name); }
     bool IsOpen(const std::string& name) const { return cells_.IsOpen(name); }
@@ -55,6 +58,9 @@ private:
     ObjectScaleTable scales_;
     HiddenObjectIndex hidden_;
     RecentFileCache<OECFile> cells_{kMaxOpenCells};
+    // Cells found to be the workspace's copy since their file last changed: reopened after an
+    // eviction, they are not read whole again.
+    std::set<std::string> matched_;
 };
 
 class OdeSourceStore {

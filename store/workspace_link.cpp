@@ -26,6 +26,16 @@ void MarkWorkspaceFileChanged(const std::string& fileName)
     if (installedWorkspace != nullptr) installedWorkspace->MarkFileChanged(fileName);
 }
 
+bool MatchesWorkspaceCopy(const std::string& fileName, const std::string& path)
+{
+    return installedWorkspace == nullptr || installedWorkspace->MatchesWorkspaceCopy(fileName, path);
+}
+
+void ReportDamagedWorkspaceFile(const std::string& fileName)
+{
+    if (installedWorkspace != nullptr) installedWorkspace->ReportDamagedFile(fileName);
+}
+
 bool MarkChartDirty(const std::atomic<bool>& attached, std::atomic<bool>& dirty) noexcept
 {
     if (!attached.load()) return false;

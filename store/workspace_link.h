@@ -21,6 +21,14 @@ public:
     // Records that the program changed the file (name without folder), so that the workspace
     // uploads it.
     virtual void MarkFileChanged(const std::string& fileName) = 0;
+    // False when the workspace holds the file (name without folder) as a copy of its own, in
+    // sync, and the local file at `path` is not that copy byte for byte: it was damaged since.
+    // True when nothing is known to compare it with. Costs a read of the whole file.
+    virtual bool MatchesWorkspaceCopy(const std::string& /*fileName*/, const std::string& /*path*/) { return true; }
+    // Records that reading the file (name without folder) found it damaged or gone, so that the
+    // workspace sets it aside and fetches its own copy. Any thread may call it; the workspace
+    // acts on it later, on its own thread.
+    virtual void ReportDamagedFile(const std::string& /*fileName*/) {}
 };
 
 // The installed link, null when none. Installed and removed on the UI thread only, with the
@@ -31,6 +39,8 @@ void SetWorkspaceLink(WorkspaceLink* link) noexcept;
 // Through the installed link; without one, true and nothing.
 bool IsWorkspaceFileLocal(const std::string& fileName);
 void MarkWorkspaceFileChanged(const std::string& fileName);
+bool MatchesWorkspaceCopy(const std::string& fileName, const std::string& path);
+void ReportDamagedWorkspaceFile(const std::string& fileName);
 
 // The three callbacks that the workspace's event handlers run.
 

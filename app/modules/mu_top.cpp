@@ -139,7 +139,11 @@ void CMuTop::ToggleEdit()
 {
     WorkspaceSession& session = WorkspaceSession::Instance();
     if (session.editMode) {
-        if (!AskYesNo(MessageParent(), session.lockLost ? kEndEditKeepsQuestion : kEndEditDiscardsQuestion)) return;
+        // The question warns of what ending gives up or keeps; with nothing unsynchronised there
+        // is nothing to warn of.
+        if (session.HasUnsynchronisedChanges() &&
+            !AskYesNo(MessageParent(), session.lockLost ? kEndEditKeepsQuestion : kEndEditDiscardsQuestion))
+            return;
         if (!session.EndEdit()) ShowMessage(MessageParent(), "结束编辑失败！");
         // Ending the edit may have given up the local changes: the lists are read again from
         // what is on disk now, and files no longer present are fetched again by the loaders.
@@ -160,6 +164,9 @@ void CMuTop::ToggleEdit()
 void CMuTop::Synchronise()
 {
     WorkspaceSession& session = WorkspaceSession::Instance();
+    // A data folder removed under the program is made again and the user told what went with
+    // it, instead of a synchronisation that cannot read the changed files.
+    if (session.RemakeDataFolder()) return;
     if (!session.editMode) {
         session.RefreshFileList(false);
         return;

@@ -23,6 +23,13 @@ constexpr char kApplicationFolderName[] = "Tavrik.Editor";
 constexpr char kInstanceRunningText[] = "已有程序正在退出,请稍后再试！";
 constexpr char kEngineFailedText[] = "Zorvid初始化失败！";
 
+// What the user is told of an application folder that is there but cannot be written.
+std::string UnwritableFolderText(const std::string& folder)
+{
+    return "程序的文件夹 " + folder + " 不可写（它或其中的设置、数据文件夹是只读的）。其中保存着设置和未同步的修改，"
+           "程序不会改用别的文件夹。请让当前用户可以写入该文件夹后再启动程序。";
+}
+
 // When the X server goes away under the program, Qt ends the process with exit() from inside
 // the event loop: the main window's destructor never runs, and the render thread would still be
 // running when the static object that holds it is destroyed, which ends the process with a
@@ -69,10 +76,17 @@ bool CVostrafelApp::StartUp()
         environment.executableFolder = folder;
     }
     // An installed program's folder is not the user's to write: the application folder then
-    // lives in the user's data folder.
-    const std::string root =
-        options_.rootFolder.empty() ? ApplicationRootFolder(folder, kApplicationFolderName) : options_.rootFolder;
-    if (!InitRuntime(kApplicationFolderName, root, environment)) {
+    // lives in the user's data folder. One that is there but cannot be written holds the
+    // settings and unsynchronised work: the program stops rather than start afresh elsewhere.
+    ApplicationRoot root{options_.rootFolder, {}};
+    if (root.folder.empty()) {
+        root = ApplicationRootFolder(folder, kApplicationFolderName);
+    }
+    if (!root.unwritable.empty()) {
+        ShowMessage(nullptr, UnwritableFolderText(root.unwritable));
+        return false;
+    }
+    if (!InitRuntime(kApplicationFolderName, root.folder, environment)) {
         ShowMessage(nullptr, kEngineFailedText);
         return false;
     }

@@ -42,6 +42,7 @@
 #include "presentation/presentation_rule.h"
 #include "store/chart_library.h"
 #include "store/config_db.h"
+#include "store/config_recovery.h"
 #include "ui/canvas/picture_pages.h"
 #include "ui/canvas/pixel_reserve.h"
 
@@ -63,8 +64,10 @@ constexpr std::size_t kReadPiece = 1024;
 // Steady-clock time of the last housekeeping pass; 0 until the first pump.
 std::int64_t g_lastHousekeeping = 0;
 
-// The start's subscription to set-aside changes, removed again when the engine stops.
+// The start's subscriptions to set-aside changes and to damaged local files, removed again when
+// the engine stops.
 std::uint64_t g_setAsideSubscription = 0;
+std::uint64_t g_localDamageSubscription = 0;
 
 // Where a data container comes from: the embedded resource, else the file found in the
 // executable's folder or one of its four parents. False when neither exists.
@@ -163,6 +166,10 @@ void Housekeeping()
     ConnectionPool::Instance().Sweep();
     RefreshWebMaps();
     WorkspaceSession& session = WorkspaceSession::Instance();
+    // Local files that went with their folder, or that the chart library found damaged, are set
+    // aside and wanted again before the fetch asks for what is missing.
+    session.RemakeDataFolder();
+    SetAsideReportedDamage(session);
     FetchWorkspaceCharts(session, &AttachedViews, g_pixelSizeMm);
     if (session.refreshPending) {
         session.RefreshFileList(false);
@@ -204,7 +211,11 @@ bool InitRuntime(const std::string& folderName, const std::string& rootFolder, c
     if (!EnsureRootFolder(root) || !MakeDirectory(appFolder, true) || !MakeDirectory(dataFolder, true)) {
         return false;
     }
-    if (!g_configDb.OpenConfig(appFolder + std::string(kConfigFileName))) {
+    // Damaged settings are set aside and start afresh, keeping the workspace and what the file
+    // list says of the data folder's files when they still read.
+    const std::string configPath = appFolder + std::string(kConfigFileName);
+    const std::string damagedConfig = RecoverDamagedConfig(configPath, {kWorkspaceNameKey, kFileListKey});
+    if (!g_configDb.OpenConfig(configPath)) {
         return false;
     }
     const std::string interruptedImport = RecoverInterruptedImport(g_configDb, dataFolder);
@@ -244,6 +255,14 @@ bool InitRuntime(const std::string& folderName, const std::string& rootFolder, c
     g_setAsideSubscription = session.changesSetAsideCallbacks.Add([](const std::vector<SetAsideChange>& changes) {
         QTimer::singleShot(0, [text = SetAsideMessage(changes)] { ShowMessage(g_chartView, text); });
     });
+    // Local files set aside as damaged, or a data folder made again: told once the work that
+    // found them has returned.
+    g_localDamageSubscription = session.localDamageCallbacks.Add([](const LocalDamage& damage) {
+        QTimer::singleShot(0, [text = LocalDamageMessage(damage)] { ShowMessage(g_chartView, text); });
+    });
+    if (!damagedConfig.empty()) {
+        QTimer::singleShot(0, [damagedConfig] { ShowMessage(g_chartView, damagedConfig); });
+    }
     if (!interruptedImport.empty()) {
         QTimer::singleShot(0, [interruptedImport] { ShowMessage(g_chartView, interruptedImport); });
     }
@@ -262,6 +281,7 @@ void ShutdownRuntime()
     TaskManager::Instance().Shutdown();
     GetChartLibrary().onCatalogRecovered = nullptr;
     WorkspaceSession::Instance().changesSetAsideCallbacks.Remove(g_setAsideSubscription);
+    WorkspaceSession::Instance().localDamageCallbacks.Remove(g_localDamageSubscription);
     // What was read from this start's folder or names its services goes with it: a start after
     // this one, in another folder or against other hosts, begins from nothing.
     WebMapRegistry::Instance().Clear();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/shell/application.h"
 #include "app/shell/program_files.h"
 #include "platform/widgets/message_box.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace Tavrik {
@@ -85,6 +87,25 @@ TEST_F(ApplicationTest, StartRunsTheEngineAndExitRemovesTheLeftOverExecutable)
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_FALSE(g_engineReady);
     EXPECT_FALSE(std::filesystem::exists(folder.File(kOldVostrafelFileName)));
+}
+
+// A read-only application folder beside the program holds the user's settings and unsynchronised
+// work: the start says so and stops, instead of starting afresh in the user's data folder.
+TEST_F(ApplicationTest, AReadOnlyApplicationFolderIsToldAndNothingStartsElsewhere)
+{
+    const std::filesystem::path application = folder.File("Tavrik.Editor");
+    std::filesystem::create_directories(application / "data");
+    std::filesystem::permissions(application / "data", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    const std::string outcome = test::RunAsOrdinaryUser([&] {
+        ::setenv("XDG_DATA_HOME", folder.File("home").c_str(), 1);
+        CVostrafelApp app(Options());
+        const bool started = app.StartUp();
+        return std::string(started ? "started" : "stopped") + "|" + (messages.empty() ? "" : messages.back());
+    });
+    EXPECT_EQ(outcome.rfind("stopped|程序的文件夹 " + application.string() + " 不可写", 0), 0U) << outcome;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("home/Tavrik.Editor")));
+    std::filesystem::permissions(application / "data", std::filesystem::perms::owner_all);
 }
 
 }  // namespace

@@ -139,6 +139,28 @@ TEST_F(EngineRuntimeTest, AStartClearsWhatAKilledImportLeftAndSaysSo)
     EXPECT_NE(recorder.messages[0].find("/charts/noaa"), std::string::npos) << recorder.messages[0];
 }
 
+// A settings file cut short, as a full disk or a copy cut off leaves it: the start used to fail
+// ("database disk image is malformed" on the first statement). It sets the file aside, starts on
+// fresh settings and, once the window runs, says so.
+TEST_F(EngineRuntimeTest, ACutSettingsFileIsSetAsideAndTheStartGoesOn)
+{
+    const std::string settingsPath = folder.File("Tavrik.Editor/.tavrik.cfg");
+    std::filesystem::create_directories(folder.File("Tavrik.Editor"));
+    {
+        SqliteBase settings;
+        ASSERT_TRUE(settings.OpenConfig(settingsPath));
+        for (int i = 0; i < 200; ++i) ASSERT_TRUE(settings.SetConfigText("Key" + std::to_string(i), std::string(100, 'v')));
+    }
+    std::filesystem::resize_file(settingsPath, std::filesystem::file_size(settingsPath) / 2);
+    test::MessageRecorder recorder;
+    ASSERT_TRUE(InitRuntime("Tavrik.Editor", folder.Dir(), Embedded()));
+    EXPECT_TRUE(std::filesystem::exists(settingsPath + ".damaged"));
+    EXPECT_TRUE(g_configDb.SetConfigText("ChartScale", "20000.000000")) << "the fresh settings take changes";
+    QTest::qWait(20);
+    ASSERT_EQ(recorder.messages.size(), 1U);
+    EXPECT_EQ(recorder.messages[0].rfind("设置文件.tavrik.cfg已损坏，已另存为.tavrik.cfg.damaged", 0), 0U) << recorder.messages[0];
+}
+
 TEST_F(EngineRuntimeTest, HousekeepingRunsAtMostOnceInItsPeriod)
 {
     ASSERT_TRUE(InitRuntime("Tavrik.Editor", folder.Dir(), Embedded()));

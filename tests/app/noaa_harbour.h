@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/chart_window/chart_view.h"
+#include "cloud/local_file.h"
 #include "cloud/workspace_session.h"
 #include "portrayal/view/chart_projection.h"
 #include "portrayal/view/update_and_redraw.h"
@@ -42,8 +43,13 @@ protected:
         session.editMode = true;
         session.refreshPending = false;
         std::vector<WorkspaceFileEntry> files = session.files;
-        if (session.FindFile("US4MD81M.oec") == session.files.end())
-            files.push_back(WorkspaceFileEntry{"US4MD81M.oec", 1, 1, 1, "0123456789ABCDEF", InSync});
+        if (session.FindFile("US4MD81M.oec") == session.files.end()) {
+            // Listed with the cell's own hash and size: the copy in sync is the workspace's.
+            LocalFile cell;
+            EXPECT_TRUE(cell.Open(session.LocalPath("US4MD81M.oec")));
+            files.push_back(WorkspaceFileEntry{"US4MD81M.oec", cell.hash, static_cast<std::int32_t>(cell.mapped.size), 1,
+                                               "0123456789ABCDEF", InSync});
+        }
         session.ReplaceFiles(std::move(files));
     }
     void LeaveEditMode()

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@
 #include "overlays/vertex_blob.h"
 #include "store/field_set.h"
 #include "store/lst_file.h"
+#include "store/workspace_link.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/message_recorder.h"
 #include "tests/cloud/workspace_client.h"
 
 namespace Tavrik::test {
@@ -229,6 +232,54 @@ TEST_F(OverlayStoreArrivalTest, StoresDrawnOnArrivalAndReloadedAfterAnotherClien
     EXPECT_GT(ChangedAlongLine(drawn, moved, 0), 40) << "the old line is gone";
     EXPECT_GT(ChangedAlongLine(bare, moved, kMovedDown), 40) << "the new line is drawn";
     EXPECT_TRUE(g_routeRecords.loaded) << "the unchanged stores stay loaded";
+}
+
+// Stores damaged on disk are never shown as empty: reading them (as the next start does) sets them
+// aside, tells the user and fetches the workspace's copy, which then loads. The data folder
+// removed while the window runs is made again, said, and filled again from the workspace.
+TEST_F(OverlayStoreArrivalTest, DamagedStoresAndARemovedDataFolderAreToldAndFetchedAgain)
+{
+    ASSERT_TRUE(WaitForLoaded());
+    MessageRecorder recorder;
+    WorkspaceSession& session = WorkspaceSession::Instance();
+    const std::string routes = session.LocalPath(kRouteFileName);
+    const std::string corrections = session.LocalPath(kCorrectionFileName);
+    // The route store cut short; the correction store's second page overwritten.
+    std::filesystem::resize_file(routes, std::filesystem::file_size(routes) / 2);
+    {
+        std::fstream file(corrections, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(4096);
+        file << std::string(4096, '\x5A');
+    }
+    const auto restored = [&](const char* name) {
+        const std::string path = session.LocalPath(name);
+        return State(name) == InSync && MatchesWorkspaceCopy(name, path) && CheckLstFile(path) == FileCondition::kIntact;
+    };
+    ClearRouteList();
+    ClearCorrectionList();
+    EXPECT_FALSE(EnsureRouteListLoaded(false));
+    EXPECT_FALSE(EnsureCorrectionListLoaded(false));
+    EXPECT_TRUE(std::filesystem::exists(routes + ".damaged"));
+    EXPECT_TRUE(std::filesystem::exists(corrections + ".damaged"));
+    ASSERT_TRUE(WaitForLoaded()) << "the workspace's copies are fetched and loaded";
+    ASSERT_EQ(recorder.messages.size(), 2U);
+    EXPECT_EQ(recorder.messages[0], "数据文件 route.lst 已损坏，已另存为 route.lst.damaged，正在从服务器重新下载。");
+    EXPECT_EQ(recorder.messages[1], "数据文件 correct.lst 已损坏，已另存为 correct.lst.damaged，正在从服务器重新下载。");
+    ASSERT_EQ(g_routeRecords.records.size(), 1u);
+    EXPECT_EQ(g_routeRecords.records[0]->name, "HARBOUR ENTRY");
+    EXPECT_EQ(g_correctionRecords.records.size(), 1u);
+    EXPECT_TRUE(restored(kRouteFileName));
+    EXPECT_TRUE(restored(kCorrectionFileName));
+
+    recorder.messages.clear();
+    std::filesystem::remove_all(session.DataFolder());
+    ASSERT_TRUE(WaitFor([&] { return !recorder.messages.empty(); }));
+    EXPECT_EQ(recorder.messages[0].rfind("数据文件夹 " + session.DataFolder() + " 在程序运行时被删除，已重新建立", 0), 0U)
+        << recorder.messages[0];
+    ASSERT_TRUE(WaitForLoaded());
+    EXPECT_EQ(g_routeRecords.records.size(), 1u);
+    for (const char* name : {kCorrectionFileName, kRouteFileName, kAnnounceFileName}) EXPECT_TRUE(restored(name)) << name;
+    Grab("overlay_stores_fetched_again");
 }
 
 }  // namespace

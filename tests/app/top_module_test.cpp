@@ -84,7 +84,7 @@ TEST_F(TopModuleJourney, AFailedUploadIsReportedAndTheLocalEditSurvives)
     service.Kill();
     TapBar(Commands(), CMuTop::kSyncButton);
     EXPECT_EQ(messages.back(), "网络错误！");
-    EXPECT_EQ(workspace.ReadDataFile("route.lst"), "routes");
+    EXPECT_EQ(workspace.ReadDataFile("route.lst"), routeStore);
     WorkspaceFileEntry entry;
     ASSERT_TRUE(session.LookupFile("route.lst", entry));
     EXPECT_EQ(entry.state, Added);
@@ -177,7 +177,21 @@ TEST_F(TopModuleJourney, EndingAnEditAsksWhatItWillReallyDo)
     TapBar(Commands(), CMuTop::kEditButton);
     EXPECT_EQ(messages[messages.size() - 1], kEndEditKeepsQuestion);
     EXPECT_FALSE(session.editMode);
-    EXPECT_EQ(workspace.ReadDataFile("route.lst"), "routes") << "kept, as the question said";
+    EXPECT_EQ(workspace.ReadDataFile("route.lst"), routeStore) << "kept, as the question said";
+}
+
+// Right after a synchronisation nothing is left to give up: ending the edit asks nothing.
+TEST_F(TopModuleJourney, EndingAnEditWithNothingUnsynchronisedAsksNothing)
+{
+    WorkspaceSession& session = EditingWithARouteStore();
+    TapBar(Commands(), CMuTop::kSyncButton);
+    ASSERT_EQ(messages.back(), "同步成功！");
+    const std::size_t shown = messages.size();
+    TapBar(Commands(), CMuTop::kEditButton);
+    EXPECT_EQ(messages.size(), shown) << messages.back();
+    EXPECT_FALSE(session.editMode);
+    EXPECT_EQ(Commands().texts[0], u"开始编辑");
+    EXPECT_EQ(workspace.ReadDataFile("route.lst"), routeStore);
 }
 
 TEST_F(TopModuleJourney, ATabTapHidesTheCoordinateAndRouteEditors)

@@ -13,6 +13,7 @@
 
 #include "app/dialogs/dlg_begin_edit.h"
 #include "platform/widgets/question_box.h"
+#include "store/lst_file.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/cloud/workspace_client.h"
 
@@ -70,7 +71,8 @@ protected:
         TapBar(Commands(), CMuTop::kEditButton);
     }
 
-    // The workspace opened, editing begun, and "routes" saved as a route store changed locally.
+    // The workspace opened, editing begun, and an empty route store saved as changed locally; its
+    // bytes are kept in routeStore.
     WorkspaceSession& EditingWithARouteStore()
     {
         OpenWorkspace();
@@ -78,11 +80,15 @@ protected:
         DrainTasks();
         WorkspaceSession& session = WorkspaceSession::Instance();
         EXPECT_TRUE(session.MarkFileChanged("route.lst"));
-        workspace.WriteDataFile("route.lst", "routes");
+        LstFile store;
+        EXPECT_TRUE(store.Create(workspace.DataFile("route.lst")));
+        store.Close();
+        routeStore = workspace.ReadDataFile("route.lst");
         return session;
     }
 
     StandinWorkspace service;
+    std::string routeStore;
     std::vector<std::string> questions;
     Answer answer = Answer::Yes;
 };

@@ -1,13 +1,19 @@
 // What a start finds of a program killed while writing workspace files: the temporaries of the
 // data folder are removed, finished files stay, and an import that did not finish is told.
 #include "cloud/interrupted_import.h"
+#include "store/data_file.h"
 #include "store/sqlite_base.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -23,6 +29,12 @@ protected:
 
     void Write(const std::string& name) const { std::ofstream(folder.File("data/" + name)) << "bytes"; }
     bool Has(const std::string& name) const { return fs::exists(folder.File("data/" + name)); }
+    std::set<std::string> Names() const
+    {
+        std::set<std::string> names;
+        for (const auto& file : fs::directory_iterator(folder.Path() / "data")) names.insert(file.path().filename());
+        return names;
+    }
     std::string Recover() { return RecoverInterruptedImport(config, folder.File("data") + "/"); }
 
     Tavrik::test::TempFolder folder;
@@ -60,6 +72,37 @@ TEST_F(InterruptedImport, TheMarkOfAKilledImportIsToldOnceWithItsFolder)
     Write(".download-FFFFFFFFFFFFFFFF");
     EXPECT_EQ(Recover(), "");
     EXPECT_FALSE(Has(".download-FFFFFFFFFFFFFFFF"));
+}
+
+// The small files (cells.cat, the global tables, the base map) are replaced by writing beside them
+// and renaming: a writer killed in between leaves its temporary, which the next start removes.
+// The file itself and names that only look like a leftover stay (earlier builds' "<file>.XXXXXX"
+// cannot be told from a user's "cells.cat.backup").
+TEST_F(InterruptedImport, WhatAKilledReplacementLeftGoesAtTheNextStart)
+{
+    const std::string path = folder.File("data/cells.cat");
+    const std::vector<std::uint8_t> bytes(4U << 20, 7);
+    ASSERT_TRUE(Tavrik::ReplaceDataFile(path, bytes));
+    // On a busy machine a kill may land between two writes: kill again, later each time, until
+    // one landed in the middle of a write.
+    for (int attempt = 0; attempt < 60 && Names().size() == 1; ++attempt) {
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0)
+            for (;;) Tavrik::ReplaceDataFile(path, bytes);
+        usleep(static_cast<useconds_t>(1000 + 500 * attempt));
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+    }
+    ASSERT_GT(Names().size(), 1U) << "no kill landed in the middle of a write";
+
+    const char* kept[] = {"cells.cat.damaged", "cells.cat.backup", "cells.cat.Ab12Cd", "writing-cells.cat", "world.ode"};
+    for (const char* name : kept) Write(name);
+    EXPECT_EQ(Recover(), "") << "no import to tell of";
+    std::set<std::string> expected(std::begin(kept), std::end(kept));
+    expected.insert("cells.cat");
+    EXPECT_EQ(Names(), expected);
+    EXPECT_EQ(Tavrik::ReadDataFile(path), bytes);
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ public:
         session.stateCallbacks = {};
         session.listClearedCallbacks = {};
         session.changesSetAsideCallbacks = {};
+        session.localDamageCallbacks = {};
         TaskManager::Instance().CancelAll();
         DrainTasks();
     }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 using Tavrik::test::Client;
@@ -104,6 +106,44 @@ TEST_F(WorkspaceEvents, AStoredListWithALocalCatalogueLoadsItAndEditsAreMarkedTh
     // Dropping the list drops the catalogue.
     b.session.Reset();
     EXPECT_TRUE(Tavrik::GetChartLibrary().Entries().empty());
+}
+
+// A cell in sync that is no longer the workspace's copy (cut, or a byte changed where the cell's
+// own checks cannot see it) fails the chart library's check at opening; the library reports it,
+// and the engine pump has the session set it aside and fetch the copy again, told once.
+TEST_F(WorkspaceEvents, ACellThatIsNoLongerTheWorkspacesCopyIsSetAsideAndFetchedAgain)
+{
+    b.Refresh();
+    ASSERT_TRUE(b.session.StartDownload("C1.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    const std::string path = b.DataFile("C1.oec");
+    EXPECT_TRUE(Tavrik::MatchesWorkspaceCopy("C1.oec", path));
+    for (const char* damaged : {"cell bytez", "cell", ""}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+        EXPECT_FALSE(Tavrik::MatchesWorkspaceCopy("C1.oec", path)) << damaged;
+    }
+    EXPECT_TRUE(Tavrik::MatchesWorkspaceCopy("cells.cat", path)) << "nothing to compare a file not in sync with";
+
+    std::vector<LocalDamage> told;
+    b.session.localDamageCallbacks.Add([&](const LocalDamage& damage) { told.push_back(damage); });
+    Tavrik::ReportDamagedWorkspaceFile("C1.oec");
+    Tavrik::ReportDamagedWorkspaceFile("C1.oec");
+    Tavrik::ReportDamagedWorkspaceFile("unlisted.oec");
+    SetAsideReportedDamage(b.session);
+    ASSERT_EQ(told.size(), 1U);
+    ASSERT_EQ(told[0].files.size(), 1U);
+    EXPECT_EQ(told[0].files[0].name, "C1.oec");
+    EXPECT_EQ(told[0].files[0].keptAs, "C1.oec.damaged");
+    EXPECT_TRUE(told[0].files[0].fetchedAgain);
+    EXPECT_EQ(b.ReadDataFile("C1.oec.damaged"), "");
+    EXPECT_EQ(b.State("C1.oec"), NotDownloaded);
+    SetAsideReportedDamage(b.session);
+    EXPECT_EQ(told.size(), 1U) << "told once";
+
+    ASSERT_TRUE(b.session.StartDownload("C1.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_EQ(b.ReadDataFile("C1.oec"), "cell bytes");
+    EXPECT_TRUE(Tavrik::MatchesWorkspaceCopy("C1.oec", path));
 }
 
 }  // namespace

@@ -42,6 +42,15 @@ std::vector<WorkspaceFileEntry> ListedFiles()
     };
 }
 
+// The list once the data folder went: what was there is wanted again, what was only added is gone.
+std::vector<WorkspaceFileEntry> WantedAgain(std::vector<WorkspaceFileEntry> list)
+{
+    std::erase_if(list, [](const WorkspaceFileEntry& entry) { return entry.state == Added; });
+    for (WorkspaceFileEntry& entry : list)
+        if (entry.state != Removed) entry.state = NotDownloaded;
+    return list;
+}
+
 TEST(WorkspaceSession, WithoutAWorkspaceNameTheSessionStaysUnusable)
 {
     SessionFixture fixture;
@@ -228,10 +237,7 @@ TEST(WorkspaceSession, FilesGoneFromTheDiskAreWantedAgainAtLoad)
     fixture.Seed("space", ListedFiles(), kEditing);
     std::filesystem::remove_all(fixture.folder.File("data"));
     fixture.session.Load();
-    std::vector<WorkspaceFileEntry> expected = ListedFiles();
-    std::erase_if(expected, [](const WorkspaceFileEntry& entry) { return entry.state == Added; });
-    for (WorkspaceFileEntry& entry : expected)
-        if (entry.state != Removed) entry.state = NotDownloaded;
+    const std::vector<WorkspaceFileEntry> expected = WantedAgain(ListedFiles());
     EXPECT_EQ(fixture.session.files, expected);
     EXPECT_EQ(fixture.StoredFiles(), expected);
     EXPECT_TRUE(fixture.session.editMode) << "the edit lock is kept";
@@ -276,6 +282,205 @@ TEST(WorkspaceSession, AMergeSetsAsideOnlyChangesAnotherCommitReplaced)
         EXPECT_EQ(entry.state, state) << name;
     }
     EXPECT_EQ(fixture.StoredFiles(), fixture.session.files);
+}
+
+// The merge rules of a fresh server list, one row a rule: the merged list, whether the record was
+// written, what listRefreshedCallbacks was told, and which local files are left.
+TEST(WorkspaceSession, MergeRulesOfAServerList)
+{
+    const std::string mine = "bytes made here";
+    const auto entry = [](const char* name, std::uint64_t hash, std::int32_t size, int state) {
+        return WorkspaceFileEntry{name, hash, size, 5, "A", state};
+    };
+    const auto ofBytes = [](const char* name, const std::string& bytes, int state) {
+        return WorkspaceFileEntry{name, StorageHash(bytes.data(), bytes.size()), static_cast<std::int32_t>(bytes.size()),
+                                  5, "A", state};
+    };
+    struct Case {
+        const char* rule;
+        std::vector<WorkspaceFileEntry> local;
+        std::vector<WorkspaceFileEntry> server;  // states ignored
+        std::vector<WorkspaceFileEntry> merged;
+        bool recordWritten;
+        bool newFiles;
+        std::vector<const char*> filesLeft;
+    };
+    const Case cases[] = {
+        {"a name listed twice: the first counts, with the server's spelling",
+         {entry("route.lst", 14, 400, InSync)},
+         {entry("ROUTE.LST", 14, 400, 0), entry("route.lst", 99, 900, 0), entry("Chart.oec", 20, 50, 0),
+          entry("CHART.OEC", 21, 51, 0)},
+         {entry("ROUTE.LST", 14, 400, InSync), entry("Chart.oec", 20, 50, NotDownloaded)},
+         true,
+         true,
+         {"route.lst"}},
+        {"an unlisted Modified file becomes Added and stays",
+         {entry("correct.lst", 12, 200, Modified)},
+         {},
+         {entry("correct.lst", 12, 200, Added)},
+         true,
+         false,
+         {"correct.lst"}},
+        {"a listed Added file whose copy is the server's becomes Modified",
+         {entry("new.ode", 0, 0, Added)},
+         {ofBytes("new.ode", mine, 0)},
+         {ofBytes("new.ode", mine, Modified)},
+         true,
+         false,
+         {"new.ode"}},
+        {"a merge that changes nothing writes nothing",
+         {entry("cells.cat", 11, 100, InSync), entry("C1.oec", 13, 300, NotDownloaded), entry("new.ode", 0, 0, Added)},
+         {entry("cells.cat", 11, 100, 0), entry("C1.oec", 13, 300, 0)},
+         {entry("cells.cat", 11, 100, InSync), entry("C1.oec", 13, 300, NotDownloaded), entry("new.ode", 0, 0, Added)},
+         false,
+         false,
+         {"cells.cat", "new.ode"}},
+    };
+    for (const Case& c : cases) {
+        SessionFixture fixture;
+        fixture.Seed("space", c.local, kEditing);
+        for (const WorkspaceFileEntry& local : c.local)
+            if (IsLocalState(local.state)) fixture.WriteDataFile(local.name, mine);
+        ASSERT_TRUE(fixture.config.SetConfigText(kFileListKey, "sentinel"));
+        std::vector<bool> refreshed;
+        fixture.session.listRefreshedCallbacks.Add([&](bool newFiles) { refreshed.push_back(newFiles); });
+        fixture.session.refreshPending = true;
+
+        fixture.session.MergeServerList(c.server);
+
+        EXPECT_EQ(fixture.session.files, c.merged) << c.rule;
+        EXPECT_FALSE(fixture.session.refreshPending) << c.rule;
+        EXPECT_EQ(refreshed, std::vector<bool>{c.newFiles}) << c.rule;
+        if (c.recordWritten)
+            EXPECT_EQ(fixture.StoredFiles(), c.merged) << c.rule;
+        else
+            EXPECT_EQ(fixture.config.GetConfigText(kFileListKey), "sentinel") << c.rule;
+        for (const char* left : c.filesLeft) EXPECT_EQ(fixture.ReadDataFile(left), mine) << c.rule << ": " << left;
+    }
+}
+
+// Names that are no file of the data folder never enter the list, from the service, from a
+// record an earlier version stored, or from a caller: no path is made of them, so nothing outside
+// the folder is read, replaced or deleted.
+TEST(WorkspaceSession, NamesThatLeaveTheDataFolderAreRefused)
+{
+    const std::string hostile[] = {"../../../escape.txt", "/etc/passwd", "a/b/c.lst", std::string("route.lst\0.x", 13),
+                                   "..\\escape.txt", "..", ".hidden", ""};
+    SessionFixture fixture;
+    std::ofstream(fixture.folder.File("escape.txt")) << "outside";
+    std::vector<WorkspaceFileEntry> recorded;
+    for (const std::string& name : hostile) recorded.push_back({name, 1, 1, 1, "A", InSync});
+    recorded.push_back({"../escape.txt", 2, 2, 2, "A", InSync});
+    recorded.push_back({"route.lst", 14, 400, 1, "A", InSync});
+    fixture.Seed("space", recorded, kEditing);
+    EXPECT_EQ(fixture.session.files, (std::vector<WorkspaceFileEntry>{recorded.back()}));
+    EXPECT_EQ(fixture.StoredFiles(), fixture.session.files);
+
+    std::vector<WorkspaceFileEntry> listed;
+    for (const std::string& name : hostile) listed.push_back({name, 9, 9, 9, "B", NotDownloaded});
+    listed.push_back({"route.lst", 14, 400, 1, "A", NotDownloaded});
+    fixture.session.MergeServerList(listed);
+    EXPECT_EQ(fixture.session.files, (std::vector<WorkspaceFileEntry>{recorded.back()}));
+
+    for (const std::string& name : hostile) {
+        EXPECT_FALSE(fixture.session.MarkFileChanged(name)) << name;
+        EXPECT_FALSE(fixture.session.MarkFilesChanged({"route.lst", name})) << name;
+    }
+    WorkspaceFileEntry route;
+    ASSERT_TRUE(fixture.session.LookupFile("route.lst", route));
+    EXPECT_EQ(route.state, InSync);
+    fixture.session.MergeServerList({});
+    EXPECT_TRUE(fixture.session.files.empty());
+    std::ifstream outside(fixture.folder.File("escape.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(outside), {}), "outside");
+}
+
+// A damaged local file is set aside whatever its state, and its entry wants the workspace's copy
+// again; a file only added here has none and leaves the list. What holds it open is told first,
+// then the user.
+TEST(WorkspaceSession, ADamagedLocalFileIsSetAsideAndWantedAgain)
+{
+    struct Case {
+        const char* name;
+        int stateAfter;  // -1: no longer listed
+        bool changesLost;
+    };
+    const Case cases[] = {{"cells.cat", NotDownloaded, false}, {"route.lst", NotDownloaded, true}, {"new.ode", -1, true}};
+    for (const Case& c : cases) {
+        SessionFixture fixture;
+        fixture.Seed("space", ListedFiles(), {});
+        fixture.WriteDataFile(c.name, "damaged bytes");
+        std::vector<std::string> order;
+        fixture.session.filesChangedCallbacks.Add([&](const std::set<std::string>& names, bool downloaded) {
+            EXPECT_FALSE(downloaded);
+            order.insert(order.end(), names.begin(), names.end());
+        });
+        std::vector<LocalDamage> told;
+        fixture.session.localDamageCallbacks.Add([&](const LocalDamage& damage) {
+            order.push_back("told");
+            told.push_back(damage);
+        });
+        ASSERT_TRUE(fixture.session.SetAsideDamagedFile(c.name)) << c.name;
+        EXPECT_EQ(order, (std::vector<std::string>{c.name, "told"}));
+        ASSERT_EQ(told.size(), 1U);
+        EXPECT_EQ(told[0].remadeFolder, "");
+        const DamagedFile expected{c.name, std::string(c.name) + ".damaged", c.stateAfter != -1, c.changesLost};
+        ASSERT_EQ(told[0].files.size(), 1U);
+        EXPECT_EQ(told[0].files[0].keptAs, expected.keptAs);
+        EXPECT_EQ(told[0].files[0].fetchedAgain, expected.fetchedAgain) << c.name;
+        EXPECT_EQ(told[0].files[0].changesLost, expected.changesLost) << c.name;
+        EXPECT_EQ(fixture.ReadDataFile(expected.keptAs), "damaged bytes");
+        EXPECT_FALSE(fixture.HasDataFile(c.name));
+        WorkspaceFileEntry entry;
+        EXPECT_EQ(fixture.session.LookupFile(c.name, entry) ? entry.state : -1, c.stateAfter) << c.name;
+        EXPECT_EQ(fixture.StoredFiles(), fixture.session.files);
+        const std::string message = LocalDamageMessage(told[0]);
+        EXPECT_NE(message.find(expected.keptAs), std::string::npos) << message;
+    }
+
+    // Nothing to set aside: a file not present locally; nothing changes when the record cannot
+    // be stored.
+    SessionFixture fixture;
+    fixture.Seed("space", ListedFiles(), {});
+    EXPECT_FALSE(fixture.session.SetAsideDamagedFile("C1.oec"));
+    EXPECT_FALSE(fixture.session.SetAsideDamagedFile("old.oec"));
+    EXPECT_FALSE(fixture.session.SetAsideDamagedFile("unlisted.lst"));
+    fixture.WriteDataFile("cells.cat", "damaged");
+    fixture.config.Close();
+    EXPECT_FALSE(fixture.session.SetAsideDamagedFile("cells.cat"));
+    EXPECT_EQ(fixture.ReadDataFile("cells.cat"), "damaged");
+    EXPECT_FALSE(fixture.HasDataFile("cells.cat.damaged"));
+    EXPECT_EQ(fixture.session.files, ListedFiles());
+}
+
+// The data folder removed while the program runs: it is made again, and every file the list said
+// was there is wanted again (an added one is gone for good), as at a start; the user is told
+// which unsynchronised changes went with it.
+TEST(WorkspaceSession, ADataFolderRemovedWhileRunningIsMadeAgain)
+{
+    SessionFixture fixture;
+    fixture.Seed("space", ListedFiles(), kEditing);
+    EXPECT_FALSE(fixture.session.RemakeDataFolder()) << "the folder is there";
+    std::filesystem::remove_all(fixture.folder.File("data"));
+    std::set<std::string> closed;
+    fixture.session.filesChangedCallbacks.Add(
+        [&](const std::set<std::string>& names, bool) { closed.insert(names.begin(), names.end()); });
+    std::vector<LocalDamage> told;
+    fixture.session.localDamageCallbacks.Add([&](const LocalDamage& damage) { told.push_back(damage); });
+    ASSERT_TRUE(fixture.session.RemakeDataFolder());
+    EXPECT_TRUE(std::filesystem::is_directory(fixture.folder.File("data")));
+    EXPECT_EQ(closed, (std::set<std::string>{"cells.cat", "Correct.lst", "route.lst", "new.ode"}));
+    const std::vector<WorkspaceFileEntry> expected = WantedAgain(ListedFiles());
+    EXPECT_EQ(fixture.session.files, expected);
+    EXPECT_EQ(fixture.StoredFiles(), expected);
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].remadeFolder, fixture.session.DataFolder());
+    const std::string message = LocalDamageMessage(told[0]);
+    EXPECT_NE(message.find("3 个文件将从服务器重新下载"), std::string::npos) << message;
+    EXPECT_NE(message.find("route.lst"), std::string::npos) << message;
+    EXPECT_NE(message.find("new.ode"), std::string::npos) << message;
+    EXPECT_EQ(message.find("cells.cat"), std::string::npos) << "nothing of it was lost: " << message;
+    EXPECT_FALSE(fixture.session.RemakeDataFolder());
 }
 
 TEST(WorkspaceCallbackList, NotifiesInIdOrderAndSurvivesRemovalDuringNotification)

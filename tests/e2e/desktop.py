@@ -277,8 +277,9 @@ class Desktop:
         env.setdefault("LSAN_OPTIONS", "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp"))
         return env
 
-    def launch(self, executable, log=None, instance_lock=None):
-        return self._spawn([executable], env=self.env(instance_lock), log=log or executable + ".log")
+    def launch(self, executable, log=None, instance_lock=None, wrapper=()):
+        """Starts the program; `wrapper` is a command line that runs it (setpriv, say)."""
+        return self._spawn([*wrapper, executable], env=self.env(instance_lock), log=log or executable + ".log")
 
     def x(self, argv, check=True):
         """Runs an X client (xdotool, xwd) on this display."""

@@ -1,41 +1,166 @@
-"""The data folder removed while the program is closed: the next start fetches the workspace's
-files again (the catalogue with the start, the cell with a double tap on its row) and draws the
-chart, where it used to say that there are no charts and fetch nothing."""
+"""The data folder and the application folder as a user's machine may leave them, each found,
+told and mended from the workspace where the program used to show empty lists, draw a damaged
+chart as whole, switch folders in silence or not start at all: the data folder removed while the
+program is closed (fetched again) and while it runs (made again and said); a route store cut short
+and a cell whose last 4 KiB were zeroed (set aside, said, fetched again); the settings file cut
+(set aside, said, fresh settings); an application folder the user cannot write (said, and no
+start elsewhere). Ending the edit right after a synchronisation asks nothing: nothing is lost."""
 
 import os
 import shutil
+import sqlite3
+import stat
 import unittest
 
-from desktop import START_TIMEOUT, Desktop, wait_for
-from editor import CHART_MIDDLE, Editor
+from desktop import START_TIMEOUT, STEP_TIMEOUT, Desktop, wait_for
+from editor import BEGIN_EDIT, CHART_MIDDLE, Editor
 from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
 from test_working_day import ANNAPOLIS
 
 NOAA = os.path.join(DATA, "s57", "noaa_US4MD81M")
+CHART_AREA = (500, 100, 1900, 1000)
+# A route of two way points in open water east of the harbour entrance at 1:20,000.
+ROUTE = [(1250, 760), (1560, 640)]
+# The command bar's first button (开始编辑 / 结束编辑).
+EDIT_BUTTON_BOX = (BEGIN_EDIT[0] - 40, BEGIN_EDIT[1] - 12, BEGIN_EDIT[0] + 40, BEGIN_EDIT[1] + 12)
+# An ordinary user's rights over files: root without the rights to override a file's mode.
+ORDINARY_USER = ("setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def intact_store(path):
+    with sqlite3.connect("file:%s?mode=ro" % path, uri=True) as db:
+        verdict = db.execute("PRAGMA integrity_check").fetchall()
+    db.close()
+    return verdict == [("ok",)]
+
+
+def set_writable(folder, writable):
+    """Gives or takes the right to write to the folder, the folders in it and their files."""
+    for root, folders, files in os.walk(folder):
+        for path in [root] + [os.path.join(root, name) for name in folders + files]:
+            mode = os.stat(path).st_mode
+            os.chmod(path, mode | stat.S_IWUSR if writable else mode & ~(stat.S_IWUSR | stat.S_IWGRP | stat.S_IWOTH))
 
 
 @unittest.skipUnless(os.path.isdir(NOAA), "the S-57 test data is not in ../shared/data")
 class RemovedDataFolder(unittest.TestCase):
-    def test_a_removed_data_folder_is_fetched_again(self):
+    def test_removed_and_damaged_data_are_told_and_fetched_again(self):
         work = work_folder("removed-data")
         with Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, "removed-data"), work) as desktop:
             editor = Editor.installed(desktop, os.path.join(work, "program"), "editor")
+            data = os.path.join(editor.app_folder, "data")
             editor.start()
             editor.begin_editing()
             editor.import_s57_folders([NOAA])
+            editor.show_chart_of_row(1)
+            editor.wait_chart()
+            editor.locate(*ANNAPOLIS)
+            editor.add_route("Damage probe", ROUTE)
+            routes = editor.overlay_rows("route.lst")
+            self.assertEqual(len(routes), 1, routes)
             editor.synchronise()
+
+            # Nothing is left unsynchronised: 结束编辑 asks nothing and ends the edit.
+            editing = desktop.grab().crop(EDIT_BUTTON_BOX)
+            desktop.click(*BEGIN_EDIT)
+            wait_for(lambda: desktop.grab().crop(EDIT_BUTTON_BOX).rgb != editing.rgb, STEP_TIMEOUT,
+                     "the button to read 开始编辑")
+            self.assertEqual(editor.open_messages(), [], "a question after a synchronisation")
+            editor.shot("edit-ended-without-question")
+            good = {name: read(os.path.join(data, name)) for name in ("route.lst", "US4MD81M.oec")}
             self.assertEqual(editor.close(), 0)
 
-            shutil.rmtree(os.path.join(editor.app_folder, "data"))
+            # The data folder removed while the program is closed: the next start fetches the
+            # catalogue, a double tap on the chart's row the cell, and the chart is drawn.
+            shutil.rmtree(data)
             editor.start()
             wait_for(lambda: "cells.cat" in editor.data_files("*.cat"), START_TIMEOUT, "the catalogue fetched again")
             editor.show_chart_of_row(1)
             wait_for(lambda: "US4MD81M.oec" in editor.data_files(), START_TIMEOUT, "the cell fetched again")
-            editor.wait_chart()
-            # Annapolis harbour at 1:20,000 shows the cell's own detail.
             editor.locate(*ANNAPOLIS)
             desktop.x(["xdotool", "mousemove", "--sync", *map(str, CHART_MIDDLE)])
-            seen = editor.wait_chart((500, 100, 1900, 1000))
+            seen = editor.wait_chart(CHART_AREA)
             editor.shot("fetched-again")
-            self.assertGreater(seen.colours((500, 100, 1900, 1000)), 20, "the cell is drawn")
+            self.assertGreater(seen.colours(CHART_AREA), 20, "the cell is drawn")
+            wait_for(lambda: os.path.exists(os.path.join(data, "route.lst")), START_TIMEOUT, "the route store")
             self.assertEqual(editor.close(), 0)
+
+            # The route store cut short and the cell's last 4 KiB zeroed while the program was
+            # closed: the start reads the store, the view opens the cell; each is set aside, said
+            # and fetched again, and the harbour is drawn from the workspace's copy.
+            route_store, cell = os.path.join(data, "route.lst"), os.path.join(data, "US4MD81M.oec")
+            os.truncate(route_store, len(good["route.lst"]) // 2)
+            with open(cell, "r+b") as f:
+                f.seek(-4096, os.SEEK_END)
+                f.write(bytes(4096))
+            damaged = {name: read(os.path.join(data, name)) for name in good}
+            editor.start()
+            self.answer_messages(editor, 2, "damaged")
+            for name in good:
+                self.assertEqual(read(os.path.join(data, name + ".damaged")), damaged[name], name)
+                wait_for(lambda: os.path.exists(os.path.join(data, name)) and read(os.path.join(data, name)) == good[name],
+                         START_TIMEOUT, "the workspace's %s" % name)
+            self.assertTrue(intact_store(route_store))
+            self.assertEqual(editor.overlay_rows("route.lst"), routes)
+            desktop.x(["xdotool", "mousemove", "--sync", *map(str, CHART_MIDDLE)])
+            seen = editor.wait_chart(CHART_AREA)
+            editor.shot("damaged-files-fetched-again")
+            self.assertGreater(seen.colours(CHART_AREA), 20, "the cell is drawn")
+
+            # The data folder removed while the program runs: made again, said, filled again.
+            shutil.rmtree(data)
+            editor.answer(timeout=START_TIMEOUT, shot="data-folder-removed-while-running")
+            self.assertTrue(os.path.isdir(data))
+            wait_for(lambda: os.path.exists(cell) and read(cell) == good["US4MD81M.oec"], START_TIMEOUT, "the cell again")
+            wait_for(lambda: os.path.exists(route_store) and read(route_store) == good["route.lst"], START_TIMEOUT,
+                     "the route store again")
+            seen = editor.wait_chart(CHART_AREA)
+            editor.shot("data-folder-made-again")
+            self.assertGreater(seen.colours(CHART_AREA), 20, "the cell is drawn")
+            self.assertEqual(editor.close(), 0)
+
+            # The settings file cut: set aside, said, and the window opens on fresh settings.
+            settings = desktop.settings_path(editor.folder)
+            os.truncate(settings, os.path.getsize(settings) // 2)
+            editor.start()
+            editor.answer(shot="damaged-settings")
+            self.assertTrue(os.path.exists(settings + ".damaged"))
+            self.assertEqual(editor.close(), 0)
+
+            # An application folder the user cannot write: said, and nothing starts elsewhere (in
+            # the user's data folder, where an installed program keeps it).
+            user_data = os.path.join(work, "user-data")
+            set_writable(editor.app_folder, False)
+            saved_data_home = os.environ.get("XDG_DATA_HOME")
+            os.environ["XDG_DATA_HOME"] = user_data
+            try:
+                editor.process = desktop.launch(editor.executable, wrapper=ORDINARY_USER)
+                editor.window = None
+                editor.answer(shot="read-only-application-folder")
+                self.assertEqual(editor.process.wait(STEP_TIMEOUT), 0)
+            finally:
+                set_writable(editor.app_folder, True)
+                if saved_data_home is None:
+                    del os.environ["XDG_DATA_HOME"]
+                else:
+                    os.environ["XDG_DATA_HOME"] = saved_data_home
+            self.assertEqual(desktop.windows("^Vostrafel - "), [])
+            self.assertFalse(os.path.exists(os.path.join(user_data, "Tavrik.Editor")))
+
+    @staticmethod
+    def answer_messages(editor, count, step):
+        """Answers `count` messages of the program as they come, in whatever order."""
+        answered = 0
+
+        def all_answered():
+            nonlocal answered
+            if editor.open_messages():
+                answered += 1
+                editor.answer(shot="%s-%d" % (step, answered))
+            return answered == count
+        wait_for(all_answered, START_TIMEOUT, "%d messages of %s files" % (count, step))

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/user_data_folder.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace Tavrik {
@@ -79,31 +81,71 @@ TEST(ApplicationRootFolder, TheProgramsFolderWhileItTakesTheApplicationFolder)
     const std::string programFolder = program.string() + "/";
 
     // A first start: the folder can be made beside the program.
-    EXPECT_EQ(ApplicationRootFolder(programFolder, kFolderName), programFolder);
+    EXPECT_EQ(ApplicationRootFolder(programFolder, kFolderName).folder, programFolder);
     // A later start: it is there.
     std::filesystem::create_directories(program / kFolderName);
-    EXPECT_EQ(ApplicationRootFolder(programFolder, kFolderName), programFolder);
+    EXPECT_EQ(ApplicationRootFolder(programFolder, kFolderName).folder, programFolder);
     // A file of that name: the application folder cannot be there.
     std::filesystem::remove_all(program / kFolderName);
     std::ofstream(program / kFolderName) << "not a folder";
-    EXPECT_EQ(ApplicationRootFolder(programFolder, kFolderName), dataHome + "/");
+    EXPECT_EQ(ApplicationRootFolder(programFolder, kFolderName).folder, dataHome + "/");
     // A program folder that is gone (the program was moved while it ran).
-    EXPECT_EQ(ApplicationRootFolder((folder.Path() / "gone").string() + "/", kFolderName), dataHome + "/");
+    EXPECT_EQ(ApplicationRootFolder((folder.Path() / "gone").string() + "/", kFolderName).folder, dataHome + "/");
 }
 
-// An installed program: its folder belongs to another user (root ignores permissions, so this
-// runs only for an ordinary user).
+// The choice as a process with an ordinary user's rights makes it.
+ApplicationRoot ChooseAsOrdinaryUser(const std::function<ApplicationRoot()>& choose)
+{
+    const std::string answer = test::RunAsOrdinaryUser([&] {
+        const ApplicationRoot chosen = choose();
+        return chosen.folder + '\n' + chosen.unwritable;
+    });
+    const std::size_t line = answer.find('\n');
+    EXPECT_NE(line, std::string::npos) << "the child gave no answer";
+    return line == std::string::npos ? ApplicationRoot{} : ApplicationRoot{answer.substr(0, line), answer.substr(line + 1)};
+}
+
+// An installed program: its folder is not the user's to write.
 TEST(ApplicationRootFolder, AReadOnlyProgramFolderGivesTheUsersDataFolder)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder; the table above covers the choice";
     test::TempFolder folder;
     const std::filesystem::path program = folder.Path() / "bin";
     const std::string dataHome = (folder.Path() / "data").string();
     const ScopedEnvironment xdg("XDG_DATA_HOME", dataHome);
     std::filesystem::create_directories(program);
     std::filesystem::permissions(program, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_EQ(ApplicationRootFolder(program.string() + "/", kFolderName), dataHome + "/");
+    const ApplicationRoot chosen =
+        ChooseAsOrdinaryUser([&] { return ApplicationRootFolder(program.string() + "/", kFolderName); });
+    EXPECT_EQ(chosen.folder, dataHome + "/");
+    EXPECT_EQ(chosen.unwritable, "");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+}
+
+// An application folder that is there but cannot be written, in part or whole, holds settings
+// and unsynchronised work: it is named, and no other folder is chosen in its place.
+TEST(ApplicationRootFolder, AReadOnlyApplicationFolderIsNamedNotReplaced)
+{
+    using std::filesystem::perms;
+    test::TempFolder folder;
+    const std::filesystem::path program = folder.Path() / "bin";
+    const std::filesystem::path application = program / kFolderName;
+    const ScopedEnvironment xdg("XDG_DATA_HOME", (folder.Path() / "data").string());
+    std::filesystem::create_directories(application / "data");
+    std::ofstream(application / ".tavrik.cfg") << "settings";
+    const std::filesystem::path parts[] = {application, application / "data", application / ".tavrik.cfg"};
+    for (const std::filesystem::path& readOnly : parts) {
+        const perms before = std::filesystem::status(readOnly).permissions();
+        std::filesystem::permissions(readOnly, perms::owner_write, std::filesystem::perm_options::remove);
+        const ApplicationRoot chosen =
+            ChooseAsOrdinaryUser([&] { return ApplicationRootFolder(program.string() + "/", kFolderName); });
+        EXPECT_EQ(chosen.folder, "") << readOnly;
+        EXPECT_EQ(chosen.unwritable, application.string()) << readOnly;
+        std::filesystem::permissions(readOnly, before);
+    }
+    const ApplicationRoot writable =
+        ChooseAsOrdinaryUser([&] { return ApplicationRootFolder(program.string() + "/", kFolderName); });
+    EXPECT_EQ(writable.folder, program.string() + "/");
+    EXPECT_EQ(writable.unwritable, "");
 }
 
 }  // namespace

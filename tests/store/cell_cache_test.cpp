@@ -38,9 +38,18 @@ public:
         return local.count(fileName) != 0;
     }
     void MarkFileChanged(const std::string& fileName) override { changed.insert(fileName); }
+    bool MatchesWorkspaceCopy(const std::string& fileName, const std::string&) override
+    {
+        ++comparisons;
+        return !differing.contains(fileName);
+    }
+    void ReportDamagedFile(const std::string& fileName) override { reported.push_back(fileName); }
     std::set<std::string> local;
     std::set<std::string> changed;
+    std::set<std::string> differing;
+    std::vector<std::string> reported;
     int questions = 0;
+    int comparisons = 0;
 };
 
 class CellCacheTest : public testing::Test {
@@ -137,6 +146,48 @@ TEST_F(CellCacheTest, OnlyFilesTheWorkspaceHasLocallyAreOpened)
     EXPECT_EQ(workspace.changed, std::set<std::string>{"cells.cat"});
     SetWorkspaceLink(nullptr);
     EXPECT_TRUE(IsWorkspaceFileLocal("anything.oec"));
+}
+
+// A cell that does not open, differs from the workspace's copy or is found damaged by a walk is
+// not drawn and is reported to the workspace, once; a good cell is compared with the copy at its
+// first opening, not again after an eviction, and again once its file changed.
+TEST_F(CellCacheTest, DamagedCellsAreReportedToTheWorkspaceOnce)
+{
+    FakeWorkspace workspace;
+    SetWorkspaceLink(&workspace);
+    for (const char* name : {"CUT", "ZEROED", "WALKED", "GOOD", "GONE"}) workspace.local.insert(std::string(name) + ".oec");
+    const auto bytes = test::TestCellBytes(TestCellSpec{});
+    OecTestCell::Save(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 32), folder_.File("CUT.oec"));
+    for (const char* name : {"ZEROED", "WALKED", "GOOD"}) WriteTestCell(folder_.File(std::string(name) + ".oec"));
+    workspace.differing.insert("ZEROED.oec");
+
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(store_.GetCell("CUT"), nullptr);
+        EXPECT_EQ(store_.GetCell("ZEROED"), nullptr);
+        EXPECT_EQ(store_.GetCell("GONE"), nullptr);
+        EXPECT_NE(store_.GetCell("GOOD"), nullptr);
+    }
+    OECFile* walked = store_.GetCell("WALKED");
+    ASSERT_NE(walked, nullptr);
+    walked->MarkDamaged();
+    EXPECT_EQ(store_.GetCell("WALKED"), nullptr);
+    EXPECT_EQ(store_.GetCell("WALKED"), nullptr);
+    EXPECT_EQ(workspace.reported, (std::vector<std::string>{"CUT.oec", "ZEROED.oec", "GONE.oec", "WALKED.oec"}));
+
+    const int compared = workspace.comparisons;
+    ASSERT_TRUE(store_.CloseCell("GOOD"));
+    store_.GetCell("GOOD");
+    EXPECT_EQ(workspace.comparisons, compared + 1) << "a changed file is compared again";
+    for (int i = 0; i < 20; ++i) {
+        WriteTestCell(folder_.File(Name(i) + ".oec"));
+        workspace.local.insert(Name(i) + ".oec");
+        store_.GetCell(Name(i));
+    }
+    EXPECT_FALSE(store_.IsOpen("GOOD")) << "evicted";
+    const int beforeReopening = workspace.comparisons;
+    EXPECT_NE(store_.GetCell("GOOD"), nullptr);
+    EXPECT_EQ(workspace.comparisons, beforeReopening) << "an evicted cell is not read whole again";
+    SetWorkspaceLink(nullptr);
 }
 
 class FakeSettings final : public ChartSettingsLink {

@@ -298,7 +298,7 @@ TEST(DataFileReplace, AKilledWriterLeavesThePreviousFileIntact)
     const auto interruptedWrites = [&] {
         int count = 0;
         for (const auto& file : std::filesystem::directory_iterator(folder.Path()))
-            if (file.path().filename().string().rfind("cells.cat.", 0) == 0) ++count;
+            if (file.path().filename().string().rfind(std::string(kReplacementPrefix) + "cells.cat.", 0) == 0) ++count;
         return count;
     };
     // Kill the writer at growing delays after it has started rewriting the file in a loop; on a

@@ -16,6 +16,7 @@
 namespace Tavrik {
 namespace {
 
+using test::CatalogImage;
 using test::TempFolder;
 using test::WriteTestCell;
 
@@ -122,6 +123,29 @@ TEST_F(DamagedCatalog, AnEarlierDamagedCopyIsKeptToo)
     ASSERT_TRUE(ReloadChartCatalog());
     EXPECT_EQ(library_.Entries().size(), 3u);
     EXPECT_TRUE(std::filesystem::exists(Path("cells.cat.damaged.3")));
+}
+
+// Names that would make a path outside the data folder, or another file than the one named, are
+// damage: such a catalogue does not load, and its rebuilding keeps every other entry and none of
+// these.
+TEST_F(DamagedCatalog, NamesThatLeaveTheDataFolderAreNeverCatalogued)
+{
+    std::vector<CellEntry> good;
+    for (const auto& [name, entry] : library_.Entries()) good.push_back(*entry);
+    const std::string hostile[] = {"../../../escape", "/etc/passwd", "a/b/c", std::string("US4MD81M\0.txt", 13),
+                                   "..\\escape", ".", "..", ".hidden", ""};
+    for (const std::string& name : hostile) {
+        std::vector<CellEntry> entries = good;
+        entries.insert(entries.begin() + 1, test::MakeEntry(name, 3, 50000, 0, 0, 10, 10));
+        const std::vector<std::uint8_t> image = CatalogImage(entries);
+        std::ofstream(Path("cells.cat"), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        EXPECT_FALSE(library_.LoadCatalog()) << name;
+        ASSERT_TRUE(ReloadChartCatalog()) << name;
+        EXPECT_EQ(library_.Entries().size(), good.size()) << name;
+        for (const CellEntry& entry : good) EXPECT_TRUE(library_.HasCell(entry.name)) << name;
+        EXPECT_EQ(library_.FindEntry("Channel")->scaleMin, 5000) << name << ": entries after it are salvaged";
+    }
 }
 
 }  // namespace

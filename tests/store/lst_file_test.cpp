@@ -9,6 +9,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 
 namespace Tavrik {
 namespace {
@@ -167,6 +170,87 @@ TEST(LstFile, RecordsRoundTripInOrder)
         ++expectedOrder;
     }
     EXPECT_EQ(expectedOrder, 4);
+}
+
+// A store with many rows, so that it spans many pages.
+void WriteBigStore(const std::string& path)
+{
+    LstFile file;
+    ASSERT_TRUE(file.Create(path));
+    ASSERT_TRUE(file.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                          "INSERT INTO `Default` (OrderNumber, Name) SELECT i, '航线 ' || i FROM n"));
+}
+
+std::vector<char> Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<char>& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The ways a store is found damaged on disk, each judged as SQLite's own shell judges it, and a
+// store that is not one at all (a settings database written over it). A store nobody can judge
+// now (missing, locked by another program) is not called damaged.
+TEST(LstFile, CheckTellsDamagedStoresAsTheSqliteShellDoes)
+{
+    TempFolder folder;
+    const std::string good = folder.File("good.lst");
+    WriteBigStore(good);
+    const std::vector<char> bytes = Bytes(good);
+    constexpr std::size_t kPage = 4096;
+    ASSERT_GT(bytes.size(), 16 * kPage);
+    std::mt19937 random(61);
+    const auto overwritten = [&](std::size_t at, std::size_t length, bool zeros) {
+        std::vector<char> changed = bytes;
+        for (std::size_t i = at; i < at + length && i < changed.size(); ++i)
+            changed[i] = zeros ? 0 : static_cast<char>(random());
+        return changed;
+    };
+    struct Case {
+        const char* what;
+        std::vector<char> bytes;
+        FileCondition expected;
+    };
+    const Case cases[] = {
+        {"intact", bytes, FileCondition::kIntact},
+        {"cut in half", std::vector<char>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)),
+         FileCondition::kDamaged},
+        {"a page in the middle overwritten", overwritten(bytes.size() / 2 / kPage * kPage, kPage, false),
+         FileCondition::kDamaged},
+        {"the last 4 KiB zeroed", overwritten(bytes.size() - kPage, kPage, true), FileCondition::kDamaged},
+        {"the header overwritten", overwritten(0, 100, false), FileCondition::kDamaged},
+        {"text", std::vector<char>(1000, 'x'), FileCondition::kDamaged},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.File("case.lst");
+        WriteBytes(path, c.bytes);
+        EXPECT_EQ(CheckLstFile(path), c.expected) << c.what;
+        if (test::HasProgram("sqlite3")) {
+            const auto verdict = test::RunCommand("sqlite3 '" + path + "' 'PRAGMA integrity_check' 2>&1");
+            EXPECT_EQ(verdict.value_or("") == "ok\n", c.expected == FileCondition::kIntact) << c.what << ": " << *verdict;
+        }
+    }
+
+    const std::string other = folder.File("other.lst");
+    SqliteBase settings;
+    ASSERT_TRUE(settings.OpenConfig(other));
+    settings.Close();
+    EXPECT_EQ(CheckSqliteFile(other), FileCondition::kIntact);
+    EXPECT_EQ(CheckLstFile(other), FileCondition::kDamaged) << "another database written over the store";
+
+    EXPECT_EQ(CheckLstFile(folder.File("missing.lst")), FileCondition::kUnavailable);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("missing.lst")));
+    SqliteBase holder;
+    ASSERT_TRUE(holder.Open(good));
+    ASSERT_TRUE(holder.Exec("BEGIN EXCLUSIVE"));
+    EXPECT_EQ(CheckLstFile(good), FileCondition::kUnavailable) << "locked by another program";
+    ASSERT_TRUE(holder.Exec("ROLLBACK"));
+    holder.Close();
+    EXPECT_EQ(Bytes(good), bytes) << "checking changes nothing";
 }
 
 }  // namespace

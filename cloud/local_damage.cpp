@@ -1,0 +1,108 @@
+// Setting damaged workspace files aside and making a removed data folder again.
+#include "cloud/local_damage.h"
+
+#include "cloud/workspace_session.h"
+#include "core/file_system.h"
+#include "store/data_file.h"
+#include "store/lst_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+// A damaged or vanished file's line: what became of it and of the changes it held.
+std::string DamagedFileText(const DamagedFile& file)
+{
+    std::string text = "数据文件 " + file.name +
+                       (file.keptAs.empty() ? " 已不在数据文件夹中" : " 已损坏，已另存为 " + file.keptAs);
+    if (file.changesLost) text += "，其中未同步的修改已无法使用";
+    text += file.fetchedAgain ? "，正在从服务器重新下载。" : "；服务器上没有它的副本。";
+    return text;
+}
+
+}  // namespace
+
+std::string LocalDamageMessage(const LocalDamage& damage)
+{
+    std::string text;
+    if (!damage.remadeFolder.empty()) {
+        int fetched = 0;
+        std::string lost;
+        for (const DamagedFile& file : damage.files) {
+            fetched += file.fetchedAgain ? 1 : 0;
+            if (file.changesLost) lost += "\n" + file.name;
+        }
+        text = "数据文件夹 " + damage.remadeFolder + " 在程序运行时被删除，已重新建立，其中的 " + std::to_string(fetched) +
+               " 个文件将从服务器重新下载。";
+        if (!lost.empty()) text += "\n以下文件未同步的修改已随之丢失：" + lost;
+        return text;
+    }
+    for (const DamagedFile& file : damage.files) text += (text.empty() ? "" : "\n") + DamagedFileText(file);
+    return text;
+}
+
+bool WorkspaceSession::CheckLocalStore(const std::string& fileName)
+{
+    const std::string path = LocalPath(fileName);
+    switch (Tavrik::CheckLstFile(path)) {
+    case Tavrik::FileCondition::kIntact: return true;
+    case Tavrik::FileCondition::kDamaged: SetAsideDamagedFile(fileName); return false;
+    case Tavrik::FileCondition::kUnavailable: break;
+    }
+    // Gone with the data folder, or alone; a store another program holds is tried again later.
+    if (!RemakeDataFolder() && !Tavrik::FileExists(path)) SetAsideDamagedFile(fileName);
+    return false;
+}
+
+bool WorkspaceSession::SetAsideDamagedFile(const std::string& fileName)
+{
+    const auto entry = FindFile(fileName);
+    if (state != kSessionUsable || entry == files.end() || !IsLocalState(entry->state)) return false;
+    const std::string listedName = entry->name;
+    const std::string path = LocalPath(listedName);
+    DamagedFile damaged{listedName, {}, entry->state != Added, entry->state != InSync};
+    if (Tavrik::FileExists(path)) {
+        damaged.keptAs = Tavrik::KeepDamagedDataFile(path);
+        if (damaged.keptAs.empty()) return false;
+    }
+    std::vector<WorkspaceFileEntry> list = files;
+    auto& kept = list[static_cast<std::size_t>(entry - files.begin())];
+    kept.state = NotDownloaded;
+    if (!damaged.fetchedAgain) list.erase(list.begin() + (entry - files.begin()));
+    if (!StoreRecord(list, EditData())) {
+        if (!damaged.keptAs.empty()) std::rename(LocalPath(damaged.keptAs).c_str(), path.c_str());
+        return false;
+    }
+    // Whatever holds the file open lets it go (an open cell, a loaded overlay list).
+    filesChangedCallbacks.Notify({listedName}, false);
+    ReplaceFiles(std::move(list));
+    localDamageCallbacks.Notify(LocalDamage{{}, {damaged}});
+    return true;
+}
+
+bool WorkspaceSession::RemakeDataFolder()
+{
+    const std::string folder = DataFolder();
+    std::error_code failed;
+    if (state != kSessionUsable || std::filesystem::is_directory(folder, failed)) return false;
+    Tavrik::MakeDirectory(folder, true);
+    LocalDamage damage{folder, {}};
+    std::vector<WorkspaceFileEntry> list = files;
+    // What the list says is there went with the folder; when that cannot be stored, the files'
+    // loaders find them gone one by one and set them aside (SetAsideDamagedFile).
+    if (ForgetMissingFiles(list) && StoreRecord(list, EditData())) {
+        std::set<std::string> gone;
+        for (const WorkspaceFileEntry& entry : files) {
+            if (!IsLocalState(entry.state)) continue;
+            damage.files.push_back(DamagedFile{entry.name, {}, entry.state != Added, entry.state != InSync});
+            gone.insert(entry.name);
+        }
+        filesChangedCallbacks.Notify(gone, false);
+        ReplaceFiles(std::move(list));
+    }
+    localDamageCallbacks.Notify(damage);
+    return true;
+}

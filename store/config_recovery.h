@@ -1,0 +1,22 @@
+// A settings database (.tavrik.cfg) that SQLite finds damaged. Opened as it is, a cut file fails
+// the start ("database disk image is malformed" on the first statement), and one damaged
+// further in answers some settings and silently loses others. It is treated as a damaged
+// cells.cat is: set aside under a name that says so, and a fresh one made in its place.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Tavrik {
+
+// Before the settings database at `path` is opened: when the file is there and damaged
+// (CheckSqliteFile), moves it aside (KeepDamagedDataFile) and makes a fresh settings database
+// holding only the values of the `carried` keys that still read from the damaged one (the
+// caller's workspace name and file list, without which the data folder's unsynchronised work
+// would be taken for stale); every other setting is back at its default. The message for the
+// user (UTF-8), empty when the file was not damaged; a file that cannot be moved aside is left as
+// it is, and the message says so.
+std::string RecoverDamagedConfig(const std::string& path, const std::vector<std::string_view>& carried);
+
+}  // namespace Tavrik
