@@ -7,6 +7,7 @@
 
 #include "app/chart_window/chart_view.h"
 #include "app/dialogs/display_config.h"
+#include "app/panel/list_scroll_bar.h"
 #include "cloud/workspace_session.h"
 #include "overlays/announce_store.h"
 #include "overlays/correction_store.h"
@@ -176,6 +177,8 @@ void CChartView::Relayout()
 {
     host.root.frame = RectF{0, 0, static_cast<float>(width()), static_cast<float>(height())};
     host.Layout();
+    // Whether the list needs its scroll bar depends on the panel's height.
+    FitScrollBarToList(host);
     RenderBarrier(&chart);
     if (chart.transform.width != width() || chart.transform.height != height()) {
         const auto resize = [this] {

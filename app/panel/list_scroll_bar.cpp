@@ -37,10 +37,22 @@ void AttachListScrollBar(uiHost& host, uiList& list, const std::set<std::uint32_
     bar->list = &list;
     bar->Update();
     bar->SetMarkedRows(markedRows);
-    if (bar->frame.Height() < list.contentLength)
-        list.SetWidth(uiRule::Relative(1, 0, kListScrollBarId));
+    FitScrollBarToList(host);
+}
+
+void FitScrollBarToList(uiHost& host)
+{
+    auto* bar = dynamic_cast<uiScrollBar*>(host.FindView(kListScrollBarId));
+    if (bar == nullptr || bar->list == nullptr) return;
+    // Only rows longer than the bar give it a thumb. Without one it draws nothing and a tap on it
+    // pages nothing, yet as a view with a tap handler it would still take the taps meant for the
+    // rows under it or, below the rows, for the chart: it leaves the hit tests instead.
+    const bool scrolls = bar->frame.Height() < bar->list->contentLength;
+    bar->state = scrolls ? kViewNormal : kViewInert;
+    if (scrolls)
+        bar->list->SetWidth(uiRule::Relative(1, 0, kListScrollBarId));
     else
-        list.SetWidth(uiRule::Relative(1, 1, kModuleTabsId));
+        bar->list->SetWidth(uiRule::Relative(1, 1, kModuleTabsId));
     host.Layout();
 }
 
