@@ -161,6 +161,7 @@ void CChartView::paintEvent(QPaintEvent*)
         chart.Paint(&canvas);
     }
     host.UpdateHover(nullptr);
+    if (!pointerSeen_) PlaceUnseenPointer();
     host.Paint(&canvas);
     if (rubberBand) {
         canvas.SetStrokeWidth(1.0f);
