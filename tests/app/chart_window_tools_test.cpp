@@ -39,6 +39,7 @@ TEST_F(ChartToolsTest, PressNearAnEditedVertexGrabsItUnlessAppending)
     View().ScreenToWorld(200, 200, vertex.x, vertex.y);
     g_geometryEditState.vertices = {vertex};
     g_geometryEditState.active = true;
+    View().activeModule = CMuTop::kCorrections;
     const double originX = View().chart.transform.originX;
 
     g_geometryEditState.mode = kEditModeIdle;
@@ -61,6 +62,18 @@ TEST_F(ChartToolsTest, PressNearAnEditedVertexGrabsItUnlessAppending)
     QTest::mousePress(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
     EXPECT_EQ(View().draggedVertex, -1);
     QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+
+    // In the chart module nothing is edited: the vertex left from another module's edit takes
+    // no press, and a measuring tap beside it counts.
+    View().ScreenToWorld(650, 300, vertex.x, vertex.y);
+    g_geometryEditState.vertices = {vertex};
+    View().activeModule = CMuTop::kCharts;
+    View().measuring = true;
+    View().measuredPoints.clear();
+    QTest::mousePress(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(652, 301));
+    EXPECT_EQ(View().draggedVertex, -1);
+    QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(652, 301));
+    EXPECT_EQ(View().measuredPoints.size(), 1u);
 }
 
 // The taps stand right of the side panel, which takes the clicks over its views.

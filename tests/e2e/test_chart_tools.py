@@ -12,7 +12,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import START_TIMEOUT, STEP_TIMEOUT, Desktop, wait_for
+from desktop import STEP_TIMEOUT, Desktop, wait_for
 from editor import (CHART_MIDDLE, DOUBLE_TAP_WAIT, IDENTIFY_CLOSE_BUTTON, IDENTIFY_TOOL, LIST_ROW_FIRST_Y, LIST_ROW_X,
                     Editor)
 from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
@@ -28,11 +28,11 @@ WINDOW_MIDDLE = (960, 540)
 READOUT_SCALE = 80000
 PIXEL_MM = 0.2
 # The chart module's 量算, and the measuring dialog's 开启捕捉 from its corner.
-MEASURE_TOOL = (0, 0)
-MEASURE_SNAP_BOX = (0, 0)
+MEASURE_TOOL = (274, 122)
+MEASURE_SNAP_BOX = (30, 43)
 # Just inside the right edge of the side panel's column, where the list's scroll bar stands while
 # it has something to scroll, below the list's one row.
-BESIDE_THE_LIST = (0, 600)
+BESIDE_THE_LIST = (455, 600)
 WGS84 = ["+proj=merc", "+ellps=WGS84"]
 
 
