@@ -122,6 +122,13 @@ class ChartTools(unittest.TestCase):
             on_light = (round(WINDOW_MIDDLE[0] + (lx - bx) * per_metre), round(WINDOW_MIDDLE[1] - (ly - by) * per_metre))
             expected = geod_metres(buoy, light)
 
+            # Identify lists the buoy's coded values as the cell stores them; its long name ends
+            # in dots in the list and stands whole in the field below once its row is chosen.
+            result = editor.identify_at(beside_buoy)
+            editor.shot("identify-buoy")
+            editor.click_in(result, IDENTIFY_CLOSE_BUTTON)
+            editor.gone(result[0])
+
             # A correction line: a tap beside the buoy, a double click on the light.
             editor.add_correction_line(2, [beside_buoy, on_light], double={1})
             editor.wait_drawn()
@@ -155,6 +162,7 @@ class ChartTools(unittest.TestCase):
             desktop.wait_keyboard(editor.window)
             desktop.key("Escape")
             wait_for(lambda: not desktop.windows("^距离量算$"), STEP_TIMEOUT, "the measuring dialog to close")
+            editor.wait_drawn()
             editor.shot("escape-on-the-chart")
             self.assertEqual(editor.close(), 0)
 
