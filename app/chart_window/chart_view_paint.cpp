@@ -36,6 +36,7 @@ void CChartView::OnTimer()
         return;
     }
     topModule.UpdatePanel();
+    FitScrollBarToList(host);
     if (HoldForFrame()) {
         host.OnTimer();
         KeepTimerFast();
@@ -178,8 +179,6 @@ void CChartView::Relayout()
 {
     host.root.frame = RectF{0, 0, static_cast<float>(width()), static_cast<float>(height())};
     host.Layout();
-    // Whether the list needs its scroll bar depends on the panel's height.
-    FitScrollBarToList(host);
     RenderBarrier(&chart);
     if (chart.transform.width != width() || chart.transform.height != height()) {
         const auto resize = [this] {

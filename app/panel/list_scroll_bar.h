@@ -12,8 +12,9 @@ class uiHost;
 class uiList;
 
 void AttachListScrollBar(uiHost& host, uiList& list, const std::set<std::uint32_t>& markedRows);
-// Shows or leaves out the bar, and sizes its list, by the bar's length now; for a panel whose
-// height changed.
+// Shows or leaves out the bar, and sizes its list, when the bar's length and the rows' length
+// now call for the other; nothing (no layout) when they agree. The panel's layout, a window's
+// size and the rows change them in many ways, so the chart window checks on every tick.
 void FitScrollBarToList(uiHost& host);
 // Marks the rows on the bar, when there is one.
 void MarkScrollBarRows(uiHost& host, const std::set<std::uint32_t>& markedRows);
