@@ -33,6 +33,8 @@ MEASURE_SNAP_BOX = (30, 43)
 # Just inside the right edge of the side panel's column, where the list's scroll bar stands while
 # it has something to scroll, below the list's one row.
 BESIDE_THE_LIST = (455, 600)
+# Where the identify result window goes while the buoy in the chart's middle is tapped.
+IDENTIFY_ASIDE = (1300, 300)
 WGS84 = ["+proj=merc", "+ellps=WGS84"]
 
 
@@ -124,7 +126,15 @@ class ChartTools(unittest.TestCase):
 
             # Identify lists the buoy's coded values as the cell stores them; its long name ends
             # in dots in the list and stands whole in the field below once its row is chosen.
-            result = editor.identify_at(beside_buoy)
+            desktop.click(*IDENTIFY_TOOL)
+            result = editor.dialog("^物标信息$")
+            # The result window opens over the chart's middle, where the buoy is: aside with it.
+            desktop.x(["xdotool", "windowmove", str(result[0]), *map(str, IDENTIFY_ASIDE)])
+            wait_for(lambda: desktop.geometry(result[0])[:2] == IDENTIFY_ASIDE, STEP_TIMEOUT, "the result window aside")
+            result = (result[0], *IDENTIFY_ASIDE, *result[3:])
+            time.sleep(DOUBLE_TAP_WAIT)
+            desktop.click(*beside_buoy)
+            time.sleep(2)
             editor.shot("identify-buoy")
             editor.click_in(result, IDENTIFY_CLOSE_BUTTON)
             editor.gone(result[0])
