@@ -127,11 +127,16 @@ TEST_F(MeasureWindowTest, ATapBesideABuoySnapsToItAndTheLengthIsGeods)
     const std::optional<LonLat> buoy = OgrPosition("BOYLAT", "Chesapeake Channel Lighted Buoy 86");
     const std::optional<LonLat> light = OgrPosition("LNDMRK", "Thomas Point Shoal Light");
     ASSERT_TRUE(buoy && light);
-    // About 12 m a pixel: a depth contour passes 4 to 6 pixels south of the buoy.
+    // About 12 m a pixel: a depth contour passes 4 to 6 pixels south of the buoy. The two stand
+    // about the middle of the chart beside the side panel.
+    const LonLat middle{(buoy->longitude + light->longitude) / 2, (buoy->latitude + light->latitude) / 2};
     double x = 0, y = 0;
-    GetProjection().Forward((buoy->longitude + light->longitude) / 2, (buoy->latitude + light->latitude) / 2, x, y);
+    GetProjection().Forward(middle.longitude, middle.latitude, x, y);
     View().chart.CenterOn(x, y, false);
     View().chart.SetScale(62000);
+    Settle();
+    const QPoint offset = ChartCentre() - Pixel(middle);
+    View().chart.PanBy(offset.x(), offset.y());
     Settle();
     StartMeasuring();
 

@@ -344,7 +344,7 @@ TEST_F(VertexEditWindowTest, EscapeOnTheChartTakesTheEdgeToTheCursorAwayAtOnce)
     QTest::qWait(6 * CChartView::kTimerMs);
     const QImage after = Grab("escape_after");
     g_geometryEditState.snapEnabled = true;
-    EXPECT_FALSE(g_geometryEditState.active) << "Escape cancels the edit";
+    EXPECT_EQ(g_geometryEditState.mode, kEditModeIdle) << "Escape ends the appending";
     EXPECT_FALSE(g_objEditor->isVisible());
     const QPoint middle = (last + pointer) / 2;
     EXPECT_GT(Differing(appending, after, QRect(middle - QPoint(8, 8), middle + QPoint(8, 8))), 4)
