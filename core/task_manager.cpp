@@ -1,11 +1,13 @@
 // The task manager: one mutex over the running list, the per-type running counts, the
-// per-type queues and the workers' hand-off list. A worker that ends a run starts the next
-// queued job of its type itself, so a limited type stays at its limit without waiting for the
-// UI thread's poll, and the worker usually runs that job next. Jobs removed under the mutex are destroyed after it is released, so a job's
-// destructor never runs with the manager locked.
+// per-type queues and the workers' hand-off list. A worker only marks its job finished; the
+// poll delivers it, and only then does the job give back its type's slot and the poll start the
+// queued jobs that the freed slots allow. A job that is still completing thus counts against its
+// type's limit, and the completion's own look-ups see it. Jobs removed under the mutex are
+// destroyed after it is released, so a job's destructor never runs with the manager locked.
 #include "core/task_manager.h"
 
 #include <algorithm>
+#include <exception>
 
 using Tavrik::AsyncTask;
 
@@ -50,28 +52,31 @@ void TaskManager::StartLocked(AsyncTask* job) {
     workers_.emplace_back([this] { WorkerLoop(); });
   } catch (...) {
     // No worker could be made. With none at all the job finishes at once as failed, so that the
-    // next poll delivers it instead of keeping it in running for ever; otherwise it waits for a
-    // busy worker. Only Submit gets here without a worker, for a job whose type had a free slot
-    // and so nothing queued behind it: nothing is started in its place.
+    // next poll delivers it (and gives back its slot) instead of keeping it in running for ever;
+    // otherwise it waits for a busy worker.
     if (!workers_.empty()) return;
     unserved_.pop_back();
     job->failure_ = std::current_exception();
     job->finished_ = true;
-    if (job->MaxRunning() > 0 && --runningCount_[job->TypeId()] <= 0) runningCount_.erase(job->TypeId());
   }
 }
 
-void TaskManager::FinishLocked(AsyncTask& job, std::exception_ptr failure) {
-  job.failure_ = std::move(failure);
-  job.finished_ = true;
-  const int32_t limit = job.MaxRunning();
-  if (limit <= 0) return;
+void TaskManager::ReleaseSlotLocked(const AsyncTask& job, std::vector<int32_t>& freedTypes) {
+  if (job.MaxRunning() <= 0) return;
   const int32_t type = job.TypeId();
-  const auto count = runningCount_.find(type);
-  int32_t running = count == runningCount_.end() ? 0 : count->second - 1;
-  const auto queue = queues_.find(type);
-  if (queue != queues_.end() && !stopping_) {
+  if (const auto count = runningCount_.find(type); count != runningCount_.end() && --count->second <= 0) {
+    runningCount_.erase(count);
+  }
+  if (std::find(freedTypes.begin(), freedTypes.end(), type) == freedTypes.end()) freedTypes.push_back(type);
+}
+
+void TaskManager::StartQueuedLocked(const std::vector<int32_t>& freedTypes) {
+  for (const int32_t type : freedTypes) {
+    const auto queue = queues_.find(type);
+    if (queue == queues_.end()) continue;
     JobQueue& jobs = queue->second;
+    const auto count = runningCount_.find(type);
+    int32_t running = count == runningCount_.end() ? 0 : count->second;
     while (!jobs.empty() && running < jobs.front()->MaxRunning()) {
       AsyncTask* next = jobs.front().get();
       running_.push_back(std::move(jobs.front()));
@@ -79,12 +84,8 @@ void TaskManager::FinishLocked(AsyncTask& job, std::exception_ptr failure) {
       ++running;
       StartLocked(next);
     }
-    if (jobs.empty()) queues_.erase(type);
-  }
-  if (running > 0) {
-    runningCount_[type] = running;
-  } else {
-    runningCount_.erase(type);
+    if (running > 0) runningCount_[type] = running;
+    if (jobs.empty()) queues_.erase(queue);
   }
 }
 
@@ -105,10 +106,9 @@ void TaskManager::WorkerLoop() {
       failure = std::current_exception();
     }
     lock.lock();
-    // Idle before the finish, so that the queued job the finish starts is left to this worker
-    // instead of waking or making another.
     ++idleWorkers_;
-    FinishLocked(*job, std::move(failure));
+    job->failure_ = std::move(failure);
+    job->finished_ = true;
   }
 }
 
@@ -207,6 +207,7 @@ void TaskManager::Poll() {
   // Destroyed last, after every lock below has been released.
   JobList deleted;
   std::vector<AsyncTask*> finished;
+  std::vector<int32_t> freedTypes;
   {
     std::lock_guard lock(mutex_);
     for (auto it = running_.begin(); it != running_.end();) {
@@ -214,6 +215,7 @@ void TaskManager::Poll() {
       if (!job.finished_) {
         ++it;
       } else if (job.IsCancelled()) {
+        ReleaseSlotLocked(job, freedTypes);
         deleted.push_back(std::move(*it));
         it = running_.erase(it);
       } else {
@@ -222,7 +224,8 @@ void TaskManager::Poll() {
       }
     }
   }
-  // Finished jobs stay in running while they complete, so look-ups from a completion see them.
+  // Finished jobs stay in running, and in their type's count, while they complete, so look-ups
+  // from a completion see them.
   for (AsyncTask* job : finished) job->OnComplete();
 
   std::lock_guard lock(mutex_);
@@ -230,9 +233,11 @@ void TaskManager::Poll() {
     const auto it = std::find_if(running_.begin(), running_.end(),
                                  [job](const JobPtr& owned) { return owned.get() == job; });
     if (it == running_.end()) continue;
+    ReleaseSlotLocked(*job, freedTypes);
     deleted.push_back(std::move(*it));
     running_.erase(it);
   }
+  StartQueuedLocked(freedTypes);
 }
 
 void TaskManager::CancelAll() {

@@ -1,8 +1,8 @@
 // The program's single manager of background jobs. It runs each submitted job on one of a bounded
 // pool of worker threads, runs at most MaxRunning jobs of a type at once and queues the rest in
-// submission order, starting the next one as soon as a run of its type ends; it answers whether
-// jobs are present, cancels them, and, when the UI thread polls it, delivers finished jobs to
-// their OnComplete and deletes them.
+// submission order; it answers whether jobs are present, cancels them, and, when the UI thread
+// polls it, delivers finished jobs to their OnComplete, deletes them and starts the queued jobs
+// whose type they made room in.
 //
 // The manager owns every job from an accepted Submit until it deletes it. Submit, HasTask,
 // HasSimilarTask, CancelTasks and Cancel may be called from any thread; Poll, CancelAll, IsIdle
@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -54,7 +53,8 @@ class TaskManager {
   // Deletes the first queued job that is the job or passes its IsSameAs (the job passed in may
   // be that one), else asks the first such running job to cancel. False when there is none.
   bool Cancel(Tavrik::AsyncTask* job);
-  // Completes finished jobs and deletes cancelled ones unseen.
+  // Completes finished jobs and deletes cancelled ones unseen, then starts the queued jobs of
+  // the types whose slots they gave back.
   void Poll();
   // Deletes every queued job and asks every running job to cancel.
   void CancelAll();
@@ -73,8 +73,10 @@ class TaskManager {
   // Hands a job that is already in running to a worker, making one when every worker is busy and
   // the pool is below its bound.
   void StartLocked(Tavrik::AsyncTask* job);
-  // Records the end of a job's run and starts the waiting jobs of its type that its slot frees.
-  void FinishLocked(Tavrik::AsyncTask& job, std::exception_ptr failure);
+  // Gives back the slot of a limited job that leaves running, noting its type in freedTypes.
+  void ReleaseSlotLocked(const Tavrik::AsyncTask& job, std::vector<int32_t>& freedTypes);
+  // Moves the queued jobs of the freed types to running and starts them, while their limit allows.
+  void StartQueuedLocked(const std::vector<int32_t>& freedTypes);
   // A worker's life: take a started job, run it without the lock, finish it, until stopping.
   void WorkerLoop();
 
@@ -91,6 +93,6 @@ class TaskManager {
   std::condition_variable workAvailable_;
   std::vector<std::thread> workers_;
   std::size_t idleWorkers_ = 0;
-  // Set by the destructor: workers take no more jobs and queued jobs are no longer started.
+  // Set by the destructor: workers take no more jobs.
   bool stopping_ = false;
 };

@@ -62,10 +62,7 @@ void CompositeStyleList::Load()
     if (!IsStyleKind(kind)) return;
     bool found = false;
     const std::string text = Tavrik::g_configDb.GetConfigText(ConfigKey(kind), &found);
-    // A key that does not hold JSON would leave the user without any style to pick and every
-    // correction without its drawing: the defaults stand in for it.
-    if (found && ParseJson(text)) return;
-    ParseJson(std::string(DefaultJson(kind)));
+    ParseJson(found ? text : std::string(DefaultJson(kind)));
 }
 
 bool CompositeStyleList::ParseJson(const std::string& text)

@@ -2,7 +2,9 @@
 // point symbol, a line style, an area fill with its border), one list per geometry kind.
 //
 // A list is filled from the configuration key of its kind ("CompositeStylesP", "...L", "...A")
-// or, without that key, from the program's built-in defaults. Its JSON form is an array of
+// or, only when that key is absent, from the program's built-in defaults: whoever puts a key
+// there chooses the list, even an empty one, and a key that does not hold JSON leaves the list as
+// it was (empty at start) rather than bringing back styles the key was meant to replace. Its JSON form is an array of
 // objects {"name": text, "inst": instructions in our own text grammar separated by ";"}.
 //
 // The correction layer reads `byName` and the instructions on the render thread without a lock,
@@ -33,7 +35,7 @@ public:
     CompositeStyleList& operator=(const CompositeStyleList&) = delete;
 
     // Fills the list from the configuration key of its kind, or from the defaults when the key is
-    // absent or does not hold JSON.
+    // absent; a key whose text does not parse leaves the list as it was.
     void Load();
     // Replaces the content by the styles of a JSON array; false on a kind outside 1 to 3 or a
     // JSON syntax error, and then the list is unchanged. A valid JSON value that is not an array

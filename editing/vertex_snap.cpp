@@ -93,56 +93,68 @@ const CellSnapData* Entry(const GeometryEditState& state, const std::string& nam
     return found != state.snapIndex.end() ? &found->second : nullptr;
 }
 
-// The segment part of a snap: the nearer of the cell's and the corrections' edges, a cell edge
-// at the tolerance still counting, a correction edge alone only inside it; then the edge's start
-// or end when the cursor lies within the tolerance of it, else the foot.
-bool SnapToSegment(const GeometryEditState& state, const CellSnapData& cell, const CellSnapData* corrections,
-                   const Tavrik::IntPoint& c, SnapResult& result)
+// The edge a snap may use: the nearer of the cell's and the corrections' edges, a cell edge at
+// the tolerance still counting, a correction edge alone only inside it. Null when none is near.
+const NearestSegment* NearEdge(const NearestSegment& onCell, const NearestSegment& onCorrection, double tolerance)
 {
-    const double tolerance = state.snapTolerance;
-    const NearestSegment onCell = NearestOnRuns(&cell, c);
-    const NearestSegment onCorrection = NearestOnRuns(corrections, c);
-    const NearestSegment* winner = nullptr;
-    if (onCell.distance <= tolerance) {
-        winner = onCorrection.distance < onCell.distance ? &onCorrection : &onCell;
-    } else if (onCorrection.distance < tolerance) {
-        winner = &onCorrection;
-    }
-    if (winner == nullptr) return false;
-    const Tavrik::IntPoint& snapped = Distance(winner->start, c.x, c.y) <= tolerance ? winner->start
-                                      : Distance(winner->end, c.x, c.y) <= tolerance ? winner->end
-                                                                                     : winner->foot;
-    result.point = ToWorld(snapped);
-    result.snapped = true;
-    result.onSegment = true;
-    result.segmentStart = ToWorld(winner->start);
-    result.segmentEnd = ToWorld(winner->end);
-    return true;
+    if (onCell.distance <= tolerance) return onCorrection.distance < onCell.distance ? &onCorrection : &onCell;
+    if (onCorrection.distance < tolerance) return &onCorrection;
+    return nullptr;
 }
+
+// The vertex within reach that lies nearest the cursor; earlier offers win ties.
+struct NearestTarget {
+    double distance = kNone;
+    Tavrik::IntPoint point;
+    bool endOfEdge = false;
+
+    void Offer(const Tavrik::IntPoint& candidate, double candidateDistance, double tolerance, bool ofEdge)
+    {
+        if (candidateDistance > tolerance || candidateDistance >= distance) return;
+        distance = candidateDistance;
+        point = candidate;
+        endOfEdge = ofEdge;
+    }
+};
 
 }  // namespace
 
 namespace VertexSnapIndex {
 
+// A vertex within reach comes before a point on an edge, and of the vertices within reach the
+// nearest is taken: the ends of the near edge, the cell's point features and the correction
+// vertices all compete, so that a tap beside a buoy is not drawn to the far end of a depth
+// contour passing by. Only with no vertex within reach does the foot on the near edge count.
 SnapResult Snap(const GeometryEditState& state, const std::string& name, const Tavrik::IntPoint& cursor)
 {
     SnapResult result;
     result.point = ToWorld(cursor);
     const double tolerance = state.snapTolerance;
     const CellSnapData* corrections = Entry(state, kCorrectionSnapName);
-    const NearestVertex correctionVertex =
-        corrections != nullptr ? NearestInWindow(corrections->points, cursor, tolerance) : NearestVertex{};
     const CellSnapData* cell = Entry(state, name);
-    if (cell != nullptr && SnapToSegment(state, *cell, corrections, cursor, result)) return result;
-    const NearestVertex cellVertex =
-        cell != nullptr ? NearestInWindow(cell->points, cursor, tolerance) : NearestVertex{};
-    if (cellVertex.distance <= tolerance) {
-        const bool correctionNearer = correctionVertex.distance < cellVertex.distance;
-        result.point = ToWorld(correctionNearer ? correctionVertex.point : cellVertex.point);
-        result.snapped = true;
-    } else if (correctionVertex.distance <= tolerance) {
-        result.point = ToWorld(correctionVertex.point);
-        result.snapped = true;
+    // The corrections' edges take part only beside a data set of the index.
+    const NearestSegment onCell = NearestOnRuns(cell, cursor);
+    const NearestSegment onCorrection = NearestOnRuns(cell != nullptr ? corrections : nullptr, cursor);
+    const NearestSegment* edge = NearEdge(onCell, onCorrection, tolerance);
+    NearestTarget target;
+    if (edge != nullptr) {
+        target.Offer(edge->start, Distance(edge->start, cursor.x, cursor.y), tolerance, true);
+        target.Offer(edge->end, Distance(edge->end, cursor.x, cursor.y), tolerance, true);
+    }
+    for (const CellSnapData* data : {cell, corrections}) {
+        if (data == nullptr) continue;
+        const NearestVertex vertex = NearestInWindow(data->points, cursor, tolerance);
+        target.Offer(vertex.point, vertex.distance, tolerance, false);
+    }
+
+    const bool vertexInReach = target.distance != kNone;
+    if (!vertexInReach && edge == nullptr) return result;
+    result.point = ToWorld(vertexInReach ? target.point : edge->foot);
+    result.snapped = true;
+    if (!vertexInReach || target.endOfEdge) {
+        result.onSegment = true;
+        result.segmentStart = ToWorld(edge->start);
+        result.segmentEnd = ToWorld(edge->end);
     }
     return result;
 }

@@ -1,6 +1,6 @@
 // Vertex snapping: while the user edits a geometry or measures, the cursor snaps to the nearest
-// point on an edge of a chart cell or of a correction, to the end points of that edge, or to a
-// point feature.
+// vertex within reach (an end of the nearest edge of a chart cell or a correction, a point
+// feature, a correction vertex) or, with none within reach, to the nearest point on that edge.
 //
 // The index lives in the snapping members of a GeometryEditState (the program uses
 // g_geometryEditState) and is built lazily, data set by data set, for the data sets under the

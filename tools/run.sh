@@ -14,7 +14,8 @@ if [ -f "$build/CMakeCache.txt" ]; then
 else
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIK_BUILD_TESTS=OFF -DTAVRIK_BUILD_BENCH=OFF
 fi
-cmake --build "$build" -j "$(nproc)" --target vostrafel tavrik_standin
+# CMake's own CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs; without it every processor works.
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target vostrafel tavrik_standin
 
 program="$build/app/vostrafel"
 # The program keeps its settings and its mirror of the workspace beside itself. A first start is

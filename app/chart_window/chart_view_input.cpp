@@ -1,4 +1,5 @@
 // The chart window: mouse and keys.
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -8,6 +9,7 @@
 #include <limits>
 
 #include "app/chart_window/chart_view.h"
+#include "app/dialogs/dlg_identify.h"
 #include "app/dialogs/dlg_measure.h"
 #include "app/layers/measured_length.h"
 #include "portrayal/frames/render_state.h"
@@ -37,8 +39,14 @@ void CChartView::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-// A double click is only the host's own double-tap recognition; its second press still counts.
-void CChartView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+// The second press of a left double click is no press: a user who double-clicks out of habit
+// adds one vertex or one measuring point, not two. Only the first click can be a tap; the
+// release that follows still reaches the host, whose own recognition makes the double tap of
+// the views that take one. A right double click stays two right clicks.
+void CChartView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) mousePressEvent(event);
+}
 
 void CChartView::mouseMoveEvent(QMouseEvent* event)
 {
@@ -62,6 +70,7 @@ void CChartView::keyPressEvent(QKeyEvent* event)
 
 void CChartView::OnMouseMove(int x, int y)
 {
+    pointerSeen_ = true;
     mouseX = x;
     mouseY = y;
     host.OnMouseMove(static_cast<float>(x), static_cast<float>(y));
@@ -99,7 +108,11 @@ void CChartView::StoreCursor(int x, int y)
 
 void CChartView::OnLButtonDown(int x, int y)
 {
-    if (g_geometryEditState.mode != kEditModeAppend) {
+    // Only a module that edits has a geometry to grab. In the chart module the vertices of the
+    // object last edited in another module would swallow the presses meant for measuring or
+    // identifying beside them.
+    const bool editing = activeModule >= CMuTop::kCorrections && activeModule <= CMuTop::kNotices;
+    if (editing && g_geometryEditState.mode != kEditModeAppend) {
         const double tolerance = kGrabToleranceMm / g_pixelSizeMm;
         draggedVertex = -1;
         const auto& vertices = g_geometryEditState.vertices;
@@ -130,6 +143,7 @@ void CChartView::OnRButtonDown(int x, int y)
 {
     setFocus(Qt::MouseFocusReason);
     rubberBand = true;
+    pointerSeen_ = true;
     anchorX = mouseX = x;
     anchorY = mouseY = y;
     host.OnRightDown(static_cast<float>(x), static_cast<float>(y));
@@ -173,9 +187,27 @@ void CChartView::OnKeyDown(int key)
     case Qt::Key_V: chart.ShowWholeWorld(); break;
     case Qt::Key_X: chart.ZoomBy(kZoomOutFactor); break;
     case Qt::Key_Z: chart.ZoomBy(kZoomInFactor); break;
-    case Qt::Key_Escape: CancelEdit(); break;
+    case Qt::Key_Escape: CancelUnderWay(); break;
     default: break;
     }
+}
+
+void CChartView::CancelUnderWay()
+{
+    CancelEdit();
+    QDialog* const tools[] = {topModule.chartModule.measureDialog, identifyDialog};
+    for (QDialog* dialog : tools) {
+        if (dialog != nullptr && dialog->isVisible()) dialog->reject();
+    }
+    update();
+}
+
+void CChartView::PlaceUnseenPointer()
+{
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    const bool over = rect().contains(at);
+    mouseX = over ? at.x() : width() / 2;
+    mouseY = over ? at.y() : height() / 2;
 }
 
 void CChartView::OnChartTap(float x, float y)

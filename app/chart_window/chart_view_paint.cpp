@@ -7,6 +7,7 @@
 
 #include "app/chart_window/chart_view.h"
 #include "app/dialogs/display_config.h"
+#include "app/panel/list_scroll_bar.h"
 #include "cloud/workspace_session.h"
 #include "overlays/announce_store.h"
 #include "overlays/correction_store.h"
@@ -35,6 +36,7 @@ void CChartView::OnTimer()
         return;
     }
     topModule.UpdatePanel();
+    FitScrollBarToList(host);
     if (HoldForFrame()) {
         host.OnTimer();
         KeepTimerFast();
@@ -160,6 +162,7 @@ void CChartView::paintEvent(QPaintEvent*)
         chart.Paint(&canvas);
     }
     host.UpdateHover(nullptr);
+    if (!pointerSeen_) PlaceUnseenPointer();
     host.Paint(&canvas);
     if (rubberBand) {
         canvas.SetStrokeWidth(1.0f);

@@ -16,9 +16,10 @@ namespace {
 
 constexpr Rgba kLineColour{0, 255, 255, 255};
 constexpr Rgba kAreaColour{0, 255, 255, 80};
-// Cap and join styles of the symbol renderer's lines: flat ends, round joins.
-constexpr std::int32_t kFlatCap = 2;
-constexpr std::int32_t kRoundJoin = 1;
+// Cap and join codes of the symbol renderer's lines (those of the SL instruction): square ends,
+// mitred joins.
+constexpr std::int32_t kSquareCap = 2;
+constexpr std::int32_t kMiterJoin = 1;
 constexpr std::uint8_t kLine = 2;
 constexpr std::uint8_t kArea = 3;
 
@@ -72,7 +73,7 @@ void CSelIdentifyLyr::Draw(Canvas& canvas, Chart&, const ViewTransform& transfor
         if (row.kind == kLine) {
             std::int32_t at = 0;
             for (const std::int32_t size : mappedSizes) {
-                if (size > 1) renderer.DrawPolyline(pixels_.data() + at, size, lineWidth, kLineColour, kFlatCap, kRoundJoin);
+                if (size > 1) renderer.DrawPolyline(pixels_.data() + at, size, lineWidth, kLineColour, kSquareCap, kMiterJoin);
                 at += size;
             }
         } else if (mappedSizes.size() == 1) {

@@ -73,9 +73,4 @@ private:
 // The checks of the chart list in the panel of `panelHost`; null while the list is not there.
 const ChartSelection* CheckedCharts(uiHost& panelHost);
 
-// The longest prefix of `text` that fits `width` followed by "...", or the whole text when it
-// fits; `measure` gives a text's width.
-std::u16string FitWithEllipsis(const std::u16string& text, float width,
-                               const std::function<float(const std::u16string&)>& measure);
-
 }  // namespace Tavrik

@@ -35,4 +35,21 @@ bool IsHoveredOrPressed(const uiView& view)
     return state == 1 || state == 2;
 }
 
+std::u16string FitWithEllipsis(const std::u16string& text, float width,
+                               const std::function<float(const std::u16string&)>& measure)
+{
+    if (measure(text) <= width) return text;
+    // The widths of the prefixes grow with their length: search for the longest that fits.
+    std::size_t fits = 0;
+    std::size_t fails = text.size();
+    while (fails - fits > 1) {
+        const std::size_t middle = (fits + fails) / 2;
+        if (measure(text.substr(0, middle) + u"...") <= width)
+            fits = middle;
+        else
+            fails = middle;
+    }
+    return text.substr(0, fits) + u"...";
+}
+
 }  // namespace Tavrik

@@ -2,6 +2,7 @@
 // millimetres and points into the host's pixels.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,11 @@ struct TextSize {
 };
 TextSize MeasurePanelText(std::u16string_view family, float sizePixels, bool italic, bool bold,
                           std::u16string_view text);
+
+// The longest prefix of `text` that fits `width` followed by "...", or the whole text when it
+// fits; `measure` gives a text's width.
+std::u16string FitWithEllipsis(const std::u16string& text, float width,
+                               const std::function<float(const std::u16string&)>& measure);
 
 // UTF-8 as UTF-16 for drawing.
 std::u16string Utf16(std::string_view utf8);

@@ -21,6 +21,8 @@
 #include "app/dialogs/dlg_online_map.h"
 #include "app/dialogs/dlg_scale_and_pos.h"
 #include "app/dialogs/dlg_scale_range.h"
+#include "app/dialogs/dlg_scale_setting.h"
+#include "app/layers/cor_lyr.h"
 #include "app/layers/hidden_obj_lyr.h"
 #include "app/layers/location_lyr.h"
 #include "app/layers/measure_lyr.h"
@@ -305,6 +307,30 @@ TEST_F(ChartModuleTools, TheFirstStartViewReadsItsScaleOnTheEquator)
     const double onTheEquator = 200000 / (871.533086 / 1113.194908);
     EXPECT_EQ(ScaleReadout(View().chart.transform.resolution, g_pixelSizeMm),
               u"1 : " + QString::number(std::llround(onTheEquator)).toStdU16String());
+}
+
+// At 38.97° N the read-out's scale on the equator is 1.28 times the true one. Every "使用当前比例"
+// fills in the read-out's scale, and a correction's minimum display scale is compared with that
+// same scale: what the user fills in holds where it was filled in.
+TEST_F(ChartModuleTools, EveryCurrentScaleFillInGivesTheReadOutsScaleThatCorrectionsCompareWith)
+{
+    ShowCoast();
+    RenderBarrier(nullptr);
+    const ViewTransform transform = View().chart.transform;
+    const std::u16string readout = ScaleReadout(transform.resolution, g_pixelSizeMm);
+    const std::int64_t onTheEquator = std::stoll(QString::fromStdU16String(readout.substr(4)).toStdString());
+    EXPECT_NEAR(transform.DisplayScale(GetProjection(), g_pixelSizeMm) / double(onTheEquator), 0.778, 0.002);
+    EXPECT_EQ(CCORLyr::CurrentScale(transform), onTheEquator) << "the correction layer compares with the read-out";
+
+    CDlgScaleSetting minimum(&View());
+    minimum.Item<QAbstractButton>(CDlgScaleSetting::kUseCurrentScale)->click();
+    EXPECT_EQ(minimum.minScale, onTheEquator);
+    EXPECT_EQ(minimum.Item<QLineEdit>(CDlgScaleSetting::kScaleEdit)->text().toLongLong(), onTheEquator);
+    CDlgScaleRange range(&View());
+    range.Item<QAbstractButton>(CDlgScaleRange::kUseCurrentMin)->click();
+    range.Item<QAbstractButton>(CDlgScaleRange::kUseCurrentMax)->click();
+    EXPECT_EQ(static_cast<std::int64_t>(range.minimum), onTheEquator);
+    EXPECT_EQ(static_cast<std::int64_t>(range.maximum), onTheEquator);
 }
 
 // Zoomed out over the date line, the pointer off the map's east or west edge: the read-out and

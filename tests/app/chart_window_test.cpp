@@ -1,5 +1,6 @@
 // The chart window driven as a user drives it: keys, wheel and drags on the real main window,
 // each checked on the view transform and, after the frame, on probe pixels of the grabbed window.
+#include <QCursor>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWheelEvent>
@@ -343,6 +344,29 @@ TEST_F(MainWindowTest, MalformedSnapSettingOpensWithTheDefault)
     View().LoadDisplaySettings(true);
     EXPECT_FALSE(g_geometryEditState.snapEnabled);
     EXPECT_TRUE(g_geometryEditState.snapToDepth);
+}
+
+// Before the pointer first moves over the window, the read-out names the place of the pointer
+// when it stands over the window, else the view's centre: never the window's top-left corner,
+// where the window's mouse point starts.
+TEST_F(MainWindowTest, BeforeThePointerMovesTheReadoutNamesAPlaceTheUserSees)
+{
+    CloseWindow();
+    QCursor::setPos(-400, -400);
+    OpenWindow();
+    EXPECT_EQ(View().mouseX, View().width() / 2);
+    EXPECT_EQ(View().mouseY, View().height() / 2);
+    double longitude = 0, latitude = 0;
+    RenderBarrier(nullptr);
+    View().CursorPosition(longitude, latitude);
+    EXPECT_NEAR(longitude, kFirstStartLongitude, 1e-3) << "the centre of the first-start view";
+    EXPECT_NEAR(latitude, kFirstStartLatitude, 1e-3);
+
+    const QPoint over(700, 300);
+    QCursor::setPos(View().mapToGlobal(over));
+    View().update();
+    QTest::qWait(4 * CChartView::kTimerMs);
+    EXPECT_EQ(QPoint(View().mouseX, View().mouseY), over);
 }
 
 }  // namespace

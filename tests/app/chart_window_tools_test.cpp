@@ -2,6 +2,7 @@
 #include "app/layers/measured_length.h"
 #include "core/geodesy.h"
 #include "core/mercator_projection.h"
+#include "platform/widgets/message_box.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace Tavrik::test {
@@ -39,6 +40,14 @@ TEST_F(ChartToolsTest, PressNearAnEditedVertexGrabsItUnlessAppending)
     View().ScreenToWorld(200, 200, vertex.x, vertex.y);
     g_geometryEditState.vertices = {vertex};
     g_geometryEditState.active = true;
+    View().activeModule = CMuTop::kCorrections;
+    // The geometry belongs to no stored correction: the saves of the moved vertex and of the
+    // appended one are refused, and said.
+    std::vector<std::string> messages;
+    const MessageAnswerer previousAnswerer = SetMessageAnswerer([&messages](MessageKind, const std::string& text) {
+        messages.push_back(text);
+        return true;
+    });
     const double originX = View().chart.transform.originX;
 
     g_geometryEditState.mode = kEditModeIdle;
@@ -61,6 +70,20 @@ TEST_F(ChartToolsTest, PressNearAnEditedVertexGrabsItUnlessAppending)
     QTest::mousePress(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
     EXPECT_EQ(View().draggedVertex, -1);
     QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+
+    // In the chart module nothing is edited: the vertex left from another module's edit takes
+    // no press, and a measuring tap beside it counts.
+    View().ScreenToWorld(650, 300, vertex.x, vertex.y);
+    g_geometryEditState.vertices = {vertex};
+    View().activeModule = CMuTop::kCharts;
+    View().measuring = true;
+    View().measuredPoints.clear();
+    QTest::mousePress(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(652, 301));
+    EXPECT_EQ(View().draggedVertex, -1);
+    QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(652, 301));
+    EXPECT_EQ(View().measuredPoints.size(), 1u);
+    EXPECT_EQ(messages, std::vector<std::string>(2, "保存坐标失败！"));
+    SetMessageAnswerer(previousAnswerer);
 }
 
 // The taps stand right of the side panel, which takes the clicks over its views.

@@ -21,6 +21,7 @@
 #include "platform/resources.h"
 
 #include "app/chart_window/scale_and_pos.h"
+#include "app/panel/fit_list.h"
 #include "app/panel/no_data_list.h"
 #include "tests/app/panel_fixture.h"
 #include "ui/toolkit/ui_scroll_bar.h"
@@ -334,6 +335,121 @@ TEST_F(PanelLayout, PaintedPanelShowsTheCheckedRowAndTheSelectedTab)
     const RectF& tabs = Tabs().frame;
     const Rgba tab = at(tabs.left + 3, tabs.bottom - 3);
     EXPECT_GT(tab.b, tab.r + 80);
+}
+
+// Rows of given widths, as a text bar's model measures its texts.
+class RowsOfWidths : public uiListModel {
+public:
+    explicit RowsOfWidths(std::vector<float> widths) : widths_(std::move(widths)) {}
+    std::int32_t RowCount() override { return static_cast<std::int32_t>(widths_.size()); }
+    uiPack* AcquireRow(std::uint32_t) override { return nullptr; }
+    void ReleaseRow(std::uint32_t, uiPack*) override {}
+    void RowSize(std::uint32_t index, float* width, float* height) override
+    {
+        *width = widths_[index];
+        *height = 40;
+    }
+
+private:
+    std::vector<float> widths_;
+};
+
+TEST(PanelViews, FitListToContentAddsAHorizontalListsRowsAndTakesAVerticalListsWidest)
+{
+    RowsOfWidths texts({40, 50, 60});
+    for (const auto& [orientation, expected] : {std::pair{1, 151.0f}, std::pair{0, 60.0f}}) {
+        uiList list;
+        list.orientation = orientation;
+        list.model = &texts;
+        EXPECT_FLOAT_EQ(FitListToContent(list), expected) << "orientation " << orientation;
+        ASSERT_NE(list.widthRule, nullptr);
+        EXPECT_EQ(list.widthRule->kind, uiRule::kFixed);
+        EXPECT_EQ(list.widthRule->unit, kUnitPixels);
+        EXPECT_FLOAT_EQ(list.widthRule->size, expected);
+        list.model = nullptr;
+    }
+    uiList empty;
+    empty.SetFixedWidth(uiRule::Fixed(kUnitMm, 7));
+    EXPECT_EQ(FitListToContent(empty), 0.0f);
+    EXPECT_EQ(empty.widthRule->unit, kUnitMm) << "a list without a model keeps its width";
+}
+
+// Three equal tool buttons of width w: a width of 2w still holds two in a row (a row wraps
+// only when it would exceed the width), a hair less holds one, and a width below one button
+// gives every button a row of its own.
+TEST_F(PanelLayout, ToolButtonsWrapOnlyWhenARowWouldExceedTheWidth)
+{
+    Open(kCharts);
+    CToolList& tools = Tools();
+    tools.SetTools({u"测量", u"测量", u"测量"});
+    const float h = tools.Relayout(10000);
+    const float w = tools.items[0]->widthRule->size;
+    ASSERT_GT(w, 0);
+    EXPECT_FLOAT_EQ(tools.items[0]->heightRule->size, h) << "one row";
+
+    struct Case {
+        float width;
+        int rows;
+        int firstRowButtons;
+    };
+    for (const Case& c : {Case{2 * w, 2, 2}, Case{2 * w - 0.01f, 3, 1}, Case{w / 2, 3, 1}}) {
+        EXPECT_FLOAT_EQ(tools.Relayout(c.width), c.rows * h) << c.width;
+        EXPECT_FLOAT_EQ(tools.widthRule->size, c.width);
+        EXPECT_FLOAT_EQ(tools.heightRule->size, c.rows * h);
+        host.Layout();
+        const RectF& first = tools.items[0]->frame;
+        const RectF& second = tools.items[1]->frame;
+        const RectF& third = tools.items[2]->frame;
+        if (c.firstRowButtons == 2) {
+            EXPECT_FLOAT_EQ(second.left, first.right) << c.width;
+            EXPECT_FLOAT_EQ(second.top, first.top) << c.width;
+        } else {
+            EXPECT_FLOAT_EQ(second.left, first.left) << c.width;
+            EXPECT_FLOAT_EQ(second.top, first.bottom) << c.width;
+        }
+        EXPECT_FLOAT_EQ(third.left, first.left) << c.width;
+        EXPECT_FLOAT_EQ(third.top, (c.firstRowButtons == 2 ? first : second).bottom) << c.width;
+    }
+    tools.SetTools({});
+    EXPECT_FLOAT_EQ(tools.widthRule->size, 0);
+    EXPECT_FLOAT_EQ(tools.heightRule->size, 0);
+}
+
+// The list's scroll bar runs along the inside of the list area's right edge down to the panel's
+// bottom. While the rows fit it has nothing to scroll: a tap there reaches the row under it or,
+// below the rows, the chart.
+TEST_F(PanelLayout, AScrollBarWithNothingToScrollLeavesItsTapsToTheRowsAndTheChart)
+{
+    Open(kCharts);
+    std::vector<PointF> chartTaps;
+    host.root.OnClick = [&chartTaps](uiView&, float x, float y) { chartTaps.push_back({x, y}); };
+    auto* bar = dynamic_cast<uiScrollBar*>(host.FindView(kListScrollBarId));
+    ASSERT_NE(bar, nullptr);
+    const float rowHeight = CCellList::kRowHeightMm * kPixelsPerMm;
+    const float x = (bar->frame.left + bar->frame.right) / 2;
+    ASSERT_LT(x, Cells().frame.right);
+
+    Tap(x, Cells().frame.top + 1.5f * rowHeight);
+    EXPECT_EQ(Checked(), (std::set<std::string>{"US4MD81M"})) << "the row under the bar takes the tap";
+    const float belowRows = Cells().frame.top + 4 * rowHeight + 10 * kPixelsPerMm;
+    ASSERT_LT(belowRows, bar->frame.bottom);
+    Tap(x, belowRows);
+    ASSERT_EQ(chartTaps.size(), 1U) << "the chart below the rows takes the tap";
+    EXPECT_FLOAT_EQ(chartTaps[0].y, belowRows);
+}
+
+TEST_F(PanelLayout, AListLongerThanItsBarScrollsByTheBar)
+{
+    std::vector<CatalogChart> many;
+    for (int i = 0; i < 60; ++i) many.push_back({"CHART" + std::to_string(100 + i), kCellKindOec, 20000});
+    Open(many);
+    auto* bar = dynamic_cast<uiScrollBar*>(host.FindView(kListScrollBarId));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_LT(bar->frame.Height(), Cells().contentLength);
+    EXPECT_EQ(bar->state, kViewNormal);
+    EXPECT_LE(Cells().frame.right, bar->frame.left) << "the rows end at the bar";
+    Tap((bar->frame.left + bar->frame.right) / 2, bar->frame.bottom - 1);
+    EXPECT_GT(Cells().position, 0) << "a tap on the track below the thumb pages the list";
 }
 
 }  // namespace

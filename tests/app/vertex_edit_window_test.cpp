@@ -308,5 +308,48 @@ TEST_F(VertexEditWindowTest, MeasuringSnapsToAChartVertex)
     EXPECT_FALSE(View().measuring);
 }
 
+// A user who double-clicks out of habit while appending: the window system delivers press,
+// release, a double click in place of the second press, release. One vertex is added.
+TEST_F(VertexEditWindowTest, ADoubleClickWhileAppendingAddsOneVertex)
+{
+    const QPoint centre = ChartCentre();
+    ASSERT_TRUE(OnChart(centre));
+    StartEdit({World(centre + QPoint(-200, 100)), World(centre + QPoint(-100, 100))});
+    g_geometryEditState.mode = kEditModeAppend;
+    const QPoint at = centre + QPoint(60, -40);
+    MoveTo(at);
+    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::qWait(700);
+    EXPECT_EQ(g_geometryEditState.vertices.size(), 3u);
+    EXPECT_EQ(Stored().size(), 3u) << "one vertex stored for the double click";
+}
+
+// Escape on the chart while appending ends the edit, and the edge to the cursor goes at once,
+// without waiting for the pointer to move.
+TEST_F(VertexEditWindowTest, EscapeOnTheChartTakesTheEdgeToTheCursorAwayAtOnce)
+{
+    const QPoint centre = ChartCentre();
+    ASSERT_TRUE(OnChart(centre));
+    const QPoint last = centre + QPoint(-150, 80);
+    StartEdit({World(centre + QPoint(-250, 80)), World(last)});
+    g_geometryEditState.mode = kEditModeAppend;
+    g_geometryEditState.snapEnabled = false;
+    const QPoint pointer = centre + QPoint(100, -60);
+    MoveTo(pointer);
+    const QImage appending = Grab("escape_appending");
+    View().setFocus();
+    QTest::keyClick(&View(), Qt::Key_Escape);
+    QTest::qWait(6 * CChartView::kTimerMs);
+    const QImage after = Grab("escape_after");
+    g_geometryEditState.snapEnabled = true;
+    EXPECT_EQ(g_geometryEditState.mode, kEditModeIdle) << "Escape ends the appending";
+    EXPECT_FALSE(g_objEditor->isVisible());
+    const QPoint middle = (last + pointer) / 2;
+    EXPECT_GT(Differing(appending, after, QRect(middle - QPoint(8, 8), middle + QPoint(8, 8))), 4)
+        << "the edge from the last vertex to the pointer is gone";
+}
+
 }  // namespace
 }  // namespace Tavrik::test

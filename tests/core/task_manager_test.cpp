@@ -141,7 +141,7 @@ bool PollUntilIdle(TaskManager& manager) {
   return PollUntil(manager, [&manager] { return manager.IsIdle(); });
 }
 
-TEST(TaskManager, PerTypeLimitQueuesAndAnEndedRunStartsTheNext) {
+TEST(TaskManager, PerTypeLimitQueuesAndThePollThatCompletesARunStartsTheNext) {
   Journal journal;
   TaskManager manager;
   for (int id = 1; id <= 5; ++id) {
@@ -153,11 +153,13 @@ TEST(TaskManager, PerTypeLimitQueuesAndAnEndedRunStartsTheNext) {
   EXPECT_TRUE(manager.HasTask(kDownloadType, 5));
 
   journal.Release(2);
-  ASSERT_TRUE(journal.AwaitStarted(5)) << "the end of a run starts the queued download without a poll";
-  EXPECT_FALSE(journal.HasCompleted(2)) << "completions wait for the poll";
+  // Give a queued job that wrongly starts without a poll the time to show itself.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(journal.HasStarted(5)) << "a finished run keeps its slot until a poll completes it";
   EXPECT_TRUE(manager.HasTask(kDownloadType, 2)) << "a finished job counts until its completion";
   ASSERT_TRUE(PollUntil(manager, [&] { return journal.HasCompleted(2); }));
   EXPECT_TRUE(journal.IsDestroyed(2));
+  ASSERT_TRUE(journal.AwaitStarted(5)) << "the poll that completed a download starts the queued one";
 
   journal.ReleaseAll();
   ASSERT_TRUE(PollUntilIdle(manager));
@@ -351,19 +353,26 @@ TEST(TaskManager, CancelOfTheQueuedJobItselfDeletesIt) {
   ASSERT_TRUE(PollUntilIdle(manager));
 }
 
-TEST(TaskManager, CompletionSeesItsOwnJobAndMaySubmitMore) {
+TEST(TaskManager, ACompletingJobHoldsItsSlotAndItsPollStartsWhatItSubmits) {
   Journal journal;
   TaskManager manager;
   auto* first = new TestJob(journal, {.id = 1, .type = kDownloadType, .limit = 1});
   bool sawItself = false;
+  bool secondWaited = false;
   first->onComplete = [&](TestJob& self) {
     sawItself = manager.HasTask(kDownloadType, 0) && manager.HasSimilarTask(&self);
     manager.Submit(new TestJob(journal, {.id = 2, .type = kDownloadType, .limit = 1}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    secondWaited = !journal.HasStarted(2);
   };
   manager.Submit(first);
+  journal.Release(1);
+  ASSERT_TRUE(PollUntil(manager, [&] { return journal.HasCompleted(1); }));
+  EXPECT_TRUE(sawItself);
+  EXPECT_TRUE(secondWaited) << "the completing job still fills its type's one slot";
+  ASSERT_TRUE(journal.AwaitStarted(2)) << "the poll that completed the first starts the second";
   journal.ReleaseAll();
   ASSERT_TRUE(PollUntilIdle(manager));
-  EXPECT_TRUE(sawItself);
   EXPECT_EQ(journal.CompletedIds(), (std::vector<int>{1, 2}));
 }
 

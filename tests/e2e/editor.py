@@ -358,17 +358,18 @@ class Editor:
         wait_for(lambda: self.desktop.geometry(window)[:2] == EDITOR_ASIDE, STEP_TIMEOUT, "the editor to move aside")
         return window
 
-    def tap_vertices(self, points):
-        """Taps each point on the chart, one vertex each, then ends the appending with a right
+    def tap_vertices(self, points, double=()):
+        """Taps each point on the chart, one vertex each (the points whose indexes are in
+        `double` with a double click, as a user may), then ends the appending with a right
         click on the last. Before each tap the pointer rests there, so that the cursor has
         snapped (snapping waits for a drawn frame)."""
-        for x, y in points:
+        for i, (x, y) in enumerate(points):
             self.desktop.x(["xdotool", "mousemove", "--sync", str(x + 2), str(y + 2)])
             time.sleep(0.5)
             self.desktop.x(["xdotool", "mousemove", "--sync", str(x), str(y)])
             time.sleep(0.5)
             # The pointer is there already (a synchronised move to where it is waits long).
-            self.desktop.x(["xdotool", "click", "1"])
+            self.desktop.x(["xdotool", "click", "--repeat", "2" if i in double else "1", "--delay", "80", "1"])
             time.sleep(DOUBLE_TAP_WAIT)
         self.desktop.x(["xdotool", "click", "3"])
         time.sleep(DOUBLE_TAP_WAIT)
@@ -388,8 +389,8 @@ class Editor:
         self.desktop.key("Return")
         self.gone(window)
 
-    def add_correction_line(self, style_row, points):
-        """修正, 添线, the line style of that row, then the vertices."""
+    def add_correction_line(self, style_row, points, double=()):
+        """修正, 添线, the line style of that row, then the vertices (see tap_vertices)."""
         self.open_module("corrections")
         self.desktop.click(*CORRECTION_ADD_LINE)
         dialog = self.dialog("^线样式$")
@@ -401,7 +402,7 @@ class Editor:
         self.click_in(dialog, (width - STYLE_OK_FROM_CORNER[0], height - STYLE_OK_FROM_CORNER[1]))
         self.gone(window)
         self.editor_aside("^坐标编辑器$")
-        self.tap_vertices(points)
+        self.tap_vertices(points, double)
 
     def add_point_notice(self, name, content, at):
         """通告, 添点, its name and content, then its place."""

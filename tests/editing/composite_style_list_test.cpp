@@ -156,16 +156,20 @@ TEST_F(CompositeStylesTest, ConfigurationKeyReplacesTheDefaults)
     EXPECT_TRUE(areas.byName.empty());
 }
 
-TEST_F(CompositeStylesTest, MalformedKeysFallBackToTheDefaults)
+TEST_F(CompositeStylesTest, MalformedKeysLeaveTheListAsItWas)
 {
     const char* const broken[] = {"", "not json", "[{\"name\":\"x\",\"inst\":", "{\"name\":", "\xff\xfe["};
     for (const char* text : broken) {
         ASSERT_TRUE(Tavrik::g_configDb.SetConfigText("CompositeStylesP", text));
         CompositeStyleList points(1);
         points.Load();
-        EXPECT_EQ(points.entries.size(), 26u) << text;
-        ASSERT_FALSE(points.entries.empty());
-        EXPECT_EQ(points.entries[0]->name, "默认符号");
+        EXPECT_TRUE(points.entries.empty()) << "the key, not the defaults, chooses the list: " << text;
+        EXPECT_TRUE(points.byName.empty()) << text;
+        // A list already filled keeps its styles.
+        ASSERT_TRUE(points.ParseJson(R"json([{"name":"kept","inst":"SY(DEFSYM01)"}])json"));
+        points.Load();
+        ASSERT_EQ(points.entries.size(), 1u) << text;
+        EXPECT_EQ(points.entries[0]->name, "kept");
     }
     // A failed parse leaves what the list held.
     CompositeStyleList points(1);

@@ -1,4 +1,5 @@
-// The snap rules on index entries made by hand: the tolerance formula, segments before vertices,
+// The snap rules on index entries made by hand: the tolerance formula, the nearest vertex within
+// reach before a point on an edge,
 // "≤" for cell targets against "<" for a correction edge alone, the ties, perpendiculars outside
 // a segment, end points, the corrections' own builder (closed rings, exact boxes) and unknown
 // data sets.
@@ -100,15 +101,33 @@ TEST_F(VertexSnap, TiesGoToTheCell)
     ExpectSnapped(Snap({1031, 1000}), 10.6, 10, false);
 }
 
-TEST_F(VertexSnap, SegmentsComeBeforeVerticesAndEndPointsBeforeFeet)
+// A buoy beside a depth contour: the nearest vertex within reach is taken, whether it is an end
+// of the edge or a point feature, and the foot on the edge only when no vertex is within reach.
+TEST_F(VertexSnap, TheNearestVertexWithinReachComesBeforeTheEdge)
 {
     Cell().runs.push_back(MakeRun({{0, 0}, {10000, 0}}, 2, 100));
-    Cell().points = {{5000, 60}};
-    // The segment is 60 away, the point 0: the segment still wins.
-    ExpectSnapped(Snap({5000, 60}), 50, 0, true);
-    // Within the tolerance of the start the start is taken, though the foot is nearer.
+    Cell().points = {{5000, 60}, {9930, 40}};
+    // The point feature under the cursor, the edge 60 away.
+    ExpectSnapped(Snap({5000, 60}), 50, 0.6, false);
+    // Both ends and the point feature out of reach: the foot.
+    const SnapResult foot = Snap({3000, 40});
+    ExpectSnapped(foot, 30, 0, true);
+    EXPECT_EQ(foot.segmentEnd, (WorldPoint{100, 0}));
+    // Within reach of the start only: the start, though the foot is nearer.
     ExpectSnapped(Snap({50, 40}), 0, 0, true);
-    ExpectSnapped(Snap({9950, -40}), 100, 0, true);
+    // The end 90 away and the point feature 20 away, both within reach: the point feature.
+    ExpectSnapped(Snap({9910, 30}), 99.3, 0.4, false);
+    // The end 41 away, the point feature 58 away: the end, with its edge.
+    const SnapResult end = Snap({9960, -10});
+    ExpectSnapped(end, 100, 0, true);
+    EXPECT_EQ(end.segmentStart, (WorldPoint{0, 0}));
+    // Both ends of a short edge within reach: the nearer one, not the first.
+    state_.snapIndex.clear();
+    Cell().runs.push_back(MakeRun({{0, 0}, {120, 0}}, 2, 100));
+    ExpectSnapped(Snap({80, 10}), 1.2, 0, true);  // the start 81 away, the end 41
+    // A correction vertex nearer than the cell's edge end wins over it.
+    Corrections().points = {{100, 20}};
+    ExpectSnapped(Snap({110, 20}), 1, 0.2, false);
 }
 
 TEST_F(VertexSnap, APerpendicularOutsideEverySegmentDoesNotSnapToTheLine)

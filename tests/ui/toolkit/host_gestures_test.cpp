@@ -87,6 +87,18 @@ TEST_F(HostGestureTest, DoubleTapWithinTimeAndDistance)
     }
 }
 
+// The chart window keeps the second press of a double click from the host (it is no tap): the
+// release that follows still completes the double tap, and only the first click is a click.
+TEST_F(HostGestureTest, ADoubleTapWithoutItsSecondPressIsOneClickAndADoubleClick)
+{
+    AddLoggingView(0, 0, 300, 200, "a");
+    ASSERT_EQ(host.Layout(), 0u);
+    Tap(100, 100);
+    Run(100);
+    host.OnLeftUp(100, 100);
+    EXPECT_EQ(log, (Log{"a down", "a up", "a click", "a up", "a double"}));
+}
+
 TEST_F(HostGestureTest, LongPressFiresWhileHeldAndSwallowsTheClick)
 {
     uiView* view = AddLoggingView(0, 0, 100, 100, "a");
