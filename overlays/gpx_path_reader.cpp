@@ -140,9 +140,11 @@ void GpxPathReader::TakePoint(const gpx::WPT& point, GpxPath& path, bool barForm
     std::optional<nlohmann::json> leg = LegInDesc(desc, barForm);
     if (!leg && !IsBlank(desc)) ++path.descsNotLegs;
     nlohmann::json taken = leg ? std::move(*leg) : DefaultLeg();
-    // The point's own name is its turning-point name, the one place a route keeps for it.
+    // The point's own name is its turning-point name, the one place a route keeps for it. A name
+    // that only repeats the description is not its own: programs that give every way point a
+    // name (gpsbabel among them) fill one in from the description, here the leg's JSON.
     const std::string& name = point.name.Value();
-    if (!name.empty() && !taken.contains("tgname")) taken["tgname"] = name;
+    if (!name.empty() && name != desc && !taken.contains("tgname")) taken["tgname"] = name;
     path.legs.push_back(std::move(taken));
 }
 

@@ -29,7 +29,8 @@ struct GpxPath {
     // The points whose coordinates are numbers on the earth, in document order.
     WorldPointList points;
     // One leg per kept point when legs are read: its "desc" when that holds a leg (the default leg
-    // otherwise), with the point's "name" as the turning-point name where the leg has none.
+    // otherwise), with the point's "name" as the turning-point name where the leg has none and
+    // the name is not a copy of the "desc".
     nlohmann::json legs = nlohmann::json::array();
     // Every point element of the path, kept or not.
     std::size_t pointElements = 0;
