@@ -137,14 +137,16 @@ void GpxPathReader::TakePoint(const gpx::WPT& point, GpxPath& path, bool barForm
     path.points.push_back(world);
     if (!readLegs_) return;
     const std::string& desc = point.desc.Value();
-    std::optional<nlohmann::json> leg = LegInDesc(desc, barForm);
-    if (!leg && !IsBlank(desc)) ++path.descsNotLegs;
-    nlohmann::json taken = leg ? std::move(*leg) : DefaultLeg();
-    // The point's own name is its turning-point name, the one place a route keeps for it. A name
-    // that only repeats the description is not its own: programs that give every way point a
-    // name (gpsbabel among them) fill one in from the description, here the leg's JSON.
     const std::string& name = point.name.Value();
-    if (!name.empty() && name != desc && !taken.contains("tgname")) taken["tgname"] = name;
+    std::optional<nlohmann::json> leg = LegInDesc(desc, barForm);
+    // A description for people is lost, unless it only repeats the name, which is kept.
+    if (!leg && !IsBlank(desc) && desc != name) ++path.descsNotLegs;
+    // The point's own name is its turning-point name, the one place a route keeps for it; but a
+    // name that repeats a leg's JSON is none: programs that give every way point a name
+    // (gpsbabel among them) fill one in from the description.
+    const bool ownName = !name.empty() && !(leg && name == desc);
+    nlohmann::json taken = leg ? std::move(*leg) : DefaultLeg();
+    if (ownName && !taken.contains("tgname")) taken["tgname"] = name;
     path.legs.push_back(std::move(taken));
 }
 

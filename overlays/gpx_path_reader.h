@@ -30,14 +30,14 @@ struct GpxPath {
     WorldPointList points;
     // One leg per kept point when legs are read: its "desc" when that holds a leg (the default leg
     // otherwise), with the point's "name" as the turning-point name where the leg has none and
-    // the name is not a copy of the "desc".
+    // the name is not a copy of the leg's JSON.
     nlohmann::json legs = nlohmann::json::array();
     // Every point element of the path, kept or not.
     std::size_t pointElements = 0;
     std::size_t notNumbers = 0;   // "lat" or "lon" no decimal number
     std::size_t outOfRange = 0;   // beyond ±90° or ±180°
-    // Points whose "desc" is not empty and holds no leg (a description for people), when legs are
-    // read: the description has no place in a route.
+    // Points whose "desc" holds no leg but a description for people (other than the point's
+    // name), when legs are read: the description has no place in a route.
     std::size_t descsNotLegs = 0;
     // Past the point limit, or a point's coordinate, name or "desc" past the text limit: the
     // points read are dropped and the import refuses the path whole.

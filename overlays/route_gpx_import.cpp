@@ -177,6 +177,8 @@ RouteImportResult ImportRoutesFromGpx(const std::u16string& path, const Duplicat
     EnsureRouteListLoaded(false);
     RouteImporter importer(askDuplicate, Tavrik::PathBaseName(file));
     RouteImportResult& result = importer.result;
+    result.wayPointsAlone = static_cast<int>(reader.wayPointElements);
+    result.otherDetails = static_cast<int>(reader.otherDetails);
     const std::string prefix = "[" + FileNameForMessage(file) + "]";
     if (!hasRoot || !complete) {
         // A file that breaks off is not imported in part: the user would not see what is missing.
@@ -195,8 +197,6 @@ RouteImportResult ImportRoutesFromGpx(const std::u16string& path, const Duplicat
     } else {
         if (!ImportPaths(reader, importer)) result.status = RouteImportStatus::kStopped;
         importer.Write();
-        result.wayPointsAlone = static_cast<int>(reader.wayPointElements);
-        result.otherDetails = static_cast<int>(reader.otherDetails);
         const std::string loss = LossText(result);
         if (!loss.empty()) result.message = Tavrik::FromUtf8(prefix + loss);
         const std::string note = NoteText(result, importer.firstMadeUpName);

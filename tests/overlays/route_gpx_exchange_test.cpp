@@ -15,6 +15,8 @@
 
 #include <cmath>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include <sys/resource.h>
 #include <signal.h>
@@ -325,7 +327,8 @@ TEST_F(RouteGpxExchangeTest, WhatARouteCannotHoldIsCountedInTheMessage)
             "<rte><name>R</name><number>3</number>"
             "<rtept lat=\"30\" lon=\"120\"><name>Buoy 1</name><time>2020-01-01T00:00:00Z</time><sym>Flag</sym></rtept>"
             "<rtept lat=\"30.1\" lon=\"120.1\"><name>Buoy 2</name><desc>{|maxv|:5,|xte|:9,|tgname|:|甲|}</desc></rtept>"
-            "<rtept lat=\"30.2\" lon=\"120.2\"><desc>Turn left</desc><extensions><x>1</x></extensions></rtept></rte>"
+            "<rtept lat=\"30.2\" lon=\"120.2\"><desc>Turn left</desc><extensions><x>1</x></extensions></rtept>"
+            "<rtept lat=\"30.3\" lon=\"120.3\"><name>Gate</name><desc>Gate</desc></rtept></rte>"
             "<rte><name>Lost</name><rtept lat=\"abc\" lon=\"1\"/></rte>"
             "<trk><name>T</name><trkseg/><trkseg><trkpt lat=\"1\" lon=\"2\"><name>P</name><ele>3</ele></trkpt>"
             "</trkseg></trk><wpt lat=\"3\" lon=\"4\"/>"),
@@ -335,7 +338,9 @@ TEST_F(RouteGpxExchangeTest, WhatARouteCannotHoldIsCountedInTheMessage)
     EXPECT_TRUE(asked.empty()) << "a route without a usable way point replaces nothing";
     EXPECT_EQ(Route("Lost").vertices, std::vector<IntPoint>{Fixed(1, 1)});
     EXPECT_EQ(Route("R").legs, nlohmann::json::parse(R"([{"maxv":0,"tgname":"Buoy 1","xte":0},)"
-                                                     R"({"maxv":5,"tgname":"甲","xte":9},{"maxv":0,"xte":0}])"));
+                                                     R"({"maxv":5,"tgname":"甲","xte":9},{"maxv":0,"xte":0},)"
+                                                     R"({"maxv":0,"tgname":"Gate","xte":0}])"))
+        << "a description that repeats the name is kept with it";
     EXPECT_EQ(Route("T (Track Segment #2)").legs, nlohmann::json::parse(R"([{"maxv":0,"tgname":"P","xte":0}])"));
     std::u16string emptySegment = u"T (Track Segment #1)";
     EXPECT_EQ(FindRouteByName(emptySegment), -1);
@@ -363,6 +368,72 @@ TEST_F(RouteGpxExchangeTest, ThousandsOfSmallRoutesComeInTogether)
     EXPECT_TRUE(Route("r7").vertices.empty()) << "the later route of the name replaced the earlier";
     EXPECT_EQ(Query(kRouteFileName, "SELECT COUNT(DISTINCT Last) FROM \"Default\""), "1");
     EXPECT_EQ(Query(kRouteFileName, "PRAGMA integrity_check"), "ok");
+}
+
+// The shared samples of other programs, imported and read by the field's tools: the way points
+// standing alone are counted as xmllint counts them, every route and track point gpsbabel reads
+// is imported, the points' own names (xmllint) are the turning-point names, and each imported
+// route exports to a file that validates and that gpsbabel reads with as many points.
+TEST_F(RouteGpxExchangeTest, TheSharedSamplesImportAsGpsbabelAndXmllintReadThem)
+{
+    const fs::path samples = fs::path(TAVRIK_SHARED_DATA) / "gpx";
+    const fs::path schema = samples / "gpx-1.1.xsd";
+    if (!fs::exists(schema)) GTEST_SKIP() << "shared GPX samples missing in " << samples;
+    if (!HaveTool("gpsbabel") || !HaveTool("xmllint")) GTEST_SKIP() << "gpsbabel or xmllint is not installed";
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> found;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) found.push_back(line);
+        return found;
+    };
+    // The points gpsbabel reads as route (-r) or track (-t) points: its CSV rows after the header.
+    const auto babelPoints = [&](const char* kind, const fs::path& file) {
+        const auto rows = lines(RunCommand(std::string("gpsbabel ") + kind + " -i gpx -f " + Quote(file) + " -o unicsv -F -").output);
+        return rows.empty() ? 0 : rows.size() - 1;
+    };
+    for (const auto& entry : fs::directory_iterator(samples)) {
+        const fs::path& file = entry.path();
+        if (file.extension() != ".gpx") continue;
+        SCOPED_TRACE(file.filename().string());
+        std::set<std::int32_t> all;
+        for (const auto& route : g_routeRecords.records) all.insert(route->id);
+        ASSERT_TRUE(all.empty() || DeleteRoutes(all));
+        const RouteImportResult result = ImportRoutesFromGpx(Wide(file), Answer(DuplicateAction::kOverwrite));
+        // xmllint's answer alone (an empty set is said on the error stream).
+        const auto xpath = [&](const std::string& expression) {
+            return RunCommand("(xmllint --xpath '" + expression + "' " + Quote(file) + " 2>/dev/null)").output;
+        };
+        EXPECT_EQ(result.wayPointsAlone, std::stoi(xpath(R"(count(/*[local-name()="gpx"]/*[local-name()="wpt"]))")));
+        const std::size_t routePoints = babelPoints("-r", file), trackPoints = babelPoints("-t", file);
+        if (std::stoi(xpath(R"(count(//*[local-name()="rte" or local-name()="trk"]))")) == 0) {
+            EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8), "[" + file.filename().string() + "]没有发现航线数据！");
+            continue;
+        }
+        EXPECT_EQ(result.status, RouteImportStatus::kDone) << WideToUtf8(result.message, kCodePageUtf8);
+        std::size_t imported = 0;
+        std::vector<std::string> turningPoints;
+        for (const auto& route : g_routeRecords.records) {
+            imported += route->vertices.size();
+            for (const auto& leg : route->legs)
+                if (leg.contains("tgname")) turningPoints.push_back(leg["tgname"].get<std::string>());
+        }
+        EXPECT_EQ(imported, routePoints + trackPoints);
+        std::vector<std::string> names =
+            lines(xpath(R"(//*[local-name()="rtept" or local-name()="trkpt"]/*[local-name()="name"]/text())"));
+        std::sort(names.begin(), names.end());
+        std::sort(turningPoints.begin(), turningPoints.end());
+        EXPECT_EQ(turningPoints, names);
+
+        for (const auto& route : g_routeRecords.records) {
+            if (route->vertices.empty()) continue;
+            const fs::path exported = folder_.Path() / "exported.gpx";
+            ASSERT_TRUE(ExportRoutesToGpx(Wide(exported), *route));
+            const CommandResult valid = RunCommand("xmllint --noout --schema " + Quote(schema) + " " + Quote(exported));
+            EXPECT_EQ(valid.status, 0) << route->name << "\n" << valid.output;
+            EXPECT_EQ(babelPoints("-r", exported), route->vertices.size()) << route->name;
+        }
+    }
 }
 
 TEST_F(RouteGpxExchangeTest, DuplicatesAreAskedAboutAndSkippedOrStopped)
