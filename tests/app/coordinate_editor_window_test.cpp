@@ -5,6 +5,7 @@
 // Enter. A notice's rectangle and circle are placed by two taps each. Escape
 // in the editor cancels an edit: no empty correction stays, and taps add no more vertices.
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -238,11 +239,19 @@ TEST_F(CoordinateEditorWindowTest, AnObjectIsMadeFromTypedCoordinatesWithAddInse
     ASSERT_TRUE(EnsureCorrectionListLoaded(true));
     View().topModule.OnTab(CMuTop::kCorrections);
     auto& module = *static_cast<CMuODE*>(View().topModule.correctionsModule.get());
+    // The tool, and the first style of its picker.
     const auto add = [&module](CMuODE::Tool tool) {
         QTimer::singleShot(0, [] {
-            if (auto* picker = dynamic_cast<CStyleListDialog*>(QApplication::activeModalWidget())) {
-                picker->symbolView->List()->Model().selectedIndex = 0;
-                picker->accept();
+            QWidget* picker = QApplication::activeModalWidget();
+            if (auto* lines = dynamic_cast<CStyleListDialog*>(picker)) {
+                lines->symbolView->List()->Model().selectedIndex = 0;
+                lines->accept();
+            } else if (auto* points = dynamic_cast<CDlgPointStyle*>(picker)) {
+                points->styleView->List()->Model().selectedIndex = 0;
+                points->accept();
+            } else if (auto* other = dynamic_cast<QDialog*>(picker)) {
+                ADD_FAILURE() << "an unexpected dialog: " << other->windowTitle().toStdString();
+                other->reject();
             }
         });
         module.OnTool(tool);

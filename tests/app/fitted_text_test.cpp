@@ -55,8 +55,12 @@ TEST(FittedText, NoCharacterIsSplitAndNothingIsLeftButTheEllipsis)
         for (std::size_t i = 0; i < cut.size(); ++i) {
             const bool lead = cut[i] >= 0xD800 && cut[i] <= 0xDBFF;
             const bool trail = cut[i] >= 0xDC00 && cut[i] <= 0xDFFF;
-            if (lead) EXPECT_TRUE(i + 1 < cut.size() && cut[i + 1] >= 0xDC00 && cut[i + 1] <= 0xDFFF) << share;
-            if (trail) EXPECT_TRUE(i > 0 && cut[i - 1] >= 0xD800 && cut[i - 1] <= 0xDBFF) << share;
+            if (lead) {
+                EXPECT_TRUE(i + 1 < cut.size() && cut[i + 1] >= 0xDC00 && cut[i + 1] <= 0xDFFF) << share;
+            }
+            if (trail) {
+                EXPECT_TRUE(i > 0 && cut[i - 1] >= 0xD800 && cut[i - 1] <= 0xDBFF) << share;
+            }
         }
     }
     EXPECT_EQ(FitTextToWidth(canvas, kTrip, 1, kFont), u"…");
