@@ -419,6 +419,29 @@ class Editor:
         self.editor_aside("^航线编辑器$")
         self.tap_vertices(points)
 
+    def add_point_notice_typed(self, name, content, longitude, latitude):
+        """通告, 添点, its name and content, then its place typed into the coordinate editor's
+        fields and Enter, which adds it and closes the editor."""
+        self.open_module("notices")
+        self.desktop.click(*NOTICE_ADD_POINT)
+        self.name_dialog("^通告$", name, content)
+        editor = self.editor_aside("^坐标编辑器$")
+        left, top = EDITOR_ASIDE
+        for field, text in ((EDITOR_LONGITUDE, longitude), (EDITOR_LATITUDE, latitude)):
+            self.desktop.click(left + field[0], top + field[1])
+            self.desktop.wait_keyboard(editor)
+            self.desktop.key("ctrl+a")
+            self.desktop.type(text)
+        self.shot("typed-coordinates")
+        self.desktop.key("Return")
+        self.gone(editor)
+
+    def tap_route_row(self, row):
+        """航线: a tap on the route list's row n (from 1)."""
+        self.open_module("routes")
+        self.desktop.click(ROUTE_ROW_X, ROUTE_ROW_FIRST_Y + (row - 1) * ROUTE_ROW_PITCH)
+        time.sleep(DOUBLE_TAP_WAIT)
+
     def export_selected_route(self, path):
         """航线, 导出: the save chooser gets the whole path typed into its name field."""
         self.desktop.click(*ROUTE_EXPORT)
@@ -457,8 +480,12 @@ ROUTE_ADD, ROUTE_EXPORT = (50, 86), (400, 86)
 # dialog's lower right corner.
 LINE_STYLE_FIRST_ROW, LINE_STYLE_ROW_PITCH = 37, 50
 STYLE_OK_FROM_CORNER = (137, 24)
-# Where the coordinate editors go while vertices are tapped: below the side panel.
+# The route list: the middle of row n (from 1), 10 mm rows below the tools.
+ROUTE_ROW_X, ROUTE_ROW_FIRST_Y, ROUTE_ROW_PITCH = 240, 138, 50
+# Where the coordinate editors go while vertices are tapped: below the side panel; the coordinate
+# editor's longitude and latitude fields, from its corner there.
 EDITOR_ASIDE = (20, 620)
+EDITOR_LONGITUDE, EDITOR_LATITUDE = (180, 296), (437, 296)
 
 
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))) + os.sep
