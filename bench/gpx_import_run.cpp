@@ -1,7 +1,7 @@
 // One whole-process route import of a GPX file as the routes module runs it: a workspace session
 // in edit mode on a scratch data folder, the file read into the route store ("route.lst"), every
-// duplicate name overwritten. gpx_import_memory.sh runs it under /usr/bin/time on a long track
-// and on a file of many small routes for the peak memory and the time.
+// duplicate name overwritten. gpx_memory.sh runs it under /usr/bin/time on a long track and on a
+// file of many small routes for the peak memory and the time.
 // Usage: gpx_import_run FILE DATA_FOLDER
 #include <chrono>
 #include <cstdio>

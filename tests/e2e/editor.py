@@ -203,6 +203,12 @@ class Editor:
     def gone(self, window, timeout=STEP_TIMEOUT):
         wait_for(lambda: window not in self.desktop.windows("."), timeout, "window %d to close" % window)
 
+    def replace_text(self, window, text):
+        """Types `text` over all of the focused field of a window, once it has the keyboard."""
+        self.desktop.wait_keyboard(window)
+        self.desktop.key("ctrl+a")
+        self.desktop.type(text)
+
     def click_in(self, dialog, offset):
         _, left, top, _, _ = dialog
         self.desktop.click(left + offset[0], top + offset[1])
@@ -403,12 +409,17 @@ class Editor:
         self.editor_aside("^坐标编辑器$")
         self.tap_vertices(points)
 
-    def add_point_notice(self, name, content, at):
-        """通告, 添点, its name and content, then its place."""
+    def start_point_notice(self, name, content):
+        """通告, 添点, its name and content: returns the coordinate editor, aside, waiting for the
+        notice's place."""
         self.open_module("notices")
         self.desktop.click(*NOTICE_ADD_POINT)
         self.name_dialog("^通告$", name, content)
-        self.editor_aside("^坐标编辑器$")
+        return self.editor_aside("^坐标编辑器$")
+
+    def add_point_notice(self, name, content, at):
+        """A point notice placed by a tap."""
+        self.start_point_notice(name, content)
         self.tap_vertices([at])
 
     def add_route(self, name, points):
@@ -420,18 +431,13 @@ class Editor:
         self.tap_vertices(points)
 
     def add_point_notice_typed(self, name, content, longitude, latitude):
-        """通告, 添点, its name and content, then its place typed into the coordinate editor's
-        fields and Enter, which adds it and closes the editor."""
-        self.open_module("notices")
-        self.desktop.click(*NOTICE_ADD_POINT)
-        self.name_dialog("^通告$", name, content)
-        editor = self.editor_aside("^坐标编辑器$")
+        """A point notice placed by its coordinates typed into the coordinate editor's fields and
+        Enter, which adds the place and closes the editor."""
+        editor = self.start_point_notice(name, content)
         left, top = EDITOR_ASIDE
         for field, text in ((EDITOR_LONGITUDE, longitude), (EDITOR_LATITUDE, latitude)):
             self.desktop.click(left + field[0], top + field[1])
-            self.desktop.wait_keyboard(editor)
-            self.desktop.key("ctrl+a")
-            self.desktop.type(text)
+            self.replace_text(editor, text)
         self.shot("typed-coordinates")
         self.desktop.key("Return")
         self.gone(editor)
@@ -449,9 +455,7 @@ class Editor:
         dialog = self.dialog("^(另存为|Save As)$")
         window, left, top, width, height = dialog
         self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + height // 2)])
-        self.desktop.wait_keyboard(window)
-        self.desktop.key("ctrl+a")
-        self.desktop.type(path)
+        self.replace_text(window, path)
         self.shot("export-chooser")
         self.desktop.key("Return")
         self.gone(window)
