@@ -65,10 +65,13 @@ bool GpxPathReader::Builds(const std::string& name, std::int32_t kind)
         pathMark_ = gpx::g_gpxNodes.size();
         return readsRoutes;
     }
+    // What is not built here is a detail of the path or point that holds it.
+    std::size_t* details = nullptr;
     bool builds = false;
     if (dynamic_cast<const gpx::RTE*>(current) != nullptr) {
         if (element && EqualsNoCase(name, "rtept")) return StartsPoint(&routes.back());
         builds = EqualsNoCase(name, "name");
+        details = &routes.back().otherDetails;
     } else if (dynamic_cast<const gpx::TRK*>(current) != nullptr) {
         if (element && EqualsNoCase(name, "trkseg")) {
             tracks.back().segments.emplace_back();
@@ -76,15 +79,18 @@ bool GpxPathReader::Builds(const std::string& name, std::int32_t kind)
             return true;
         }
         builds = EqualsNoCase(name, "name");
+        details = &tracks.back().otherDetails;
     } else if (dynamic_cast<const gpx::TRKSeg*>(current) != nullptr) {
         if (element && EqualsNoCase(name, "trkpt")) return StartsPoint(&tracks.back().segments.back());
+        details = &tracks.back().segments.back().otherDetails;
     } else if (dynamic_cast<const gpx::WPT*>(current) != nullptr) {
         builds = EqualsNoCase(name, "lat") || EqualsNoCase(name, "lon") || EqualsNoCase(name, "name") ||
                  EqualsNoCase(name, "desc");
+        if (GpxPath* path = PathOf(*current->Parent())) details = &path->otherDetails;
     } else {
         return false;  // inside a value: the parser would keep it beside the text
     }
-    if (!builds) ++otherDetails;
+    if (!builds && details != nullptr) ++*details;
     return builds;
 }
 

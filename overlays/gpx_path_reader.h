@@ -42,11 +42,16 @@ struct GpxPath {
     // Past the point limit, or a point's coordinate, name or "desc" past the text limit: the
     // points read are dropped and the import refuses the path whole.
     bool tooLarge = false;
+    // Children of the path and of its points read that no route keeps: times, elevations,
+    // symbols, comments, links, extensions and the like.
+    std::size_t otherDetails = 0;
 };
 
 struct GpxTrackPaths {
     std::string name;
     std::vector<GpxPath> segments;
+    // Children of the track itself that no route keeps (those of its segments count there).
+    std::size_t otherDetails = 0;
 };
 
 // Which paths a reader takes; the others are skipped, only counted.
@@ -72,9 +77,6 @@ public:
     std::size_t routeElements = 0;
     std::size_t trackElements = 0;
     std::size_t wayPointElements = 0;
-    // Children of the paths taken and of their points that no path keeps: times, elevations,
-    // symbols, comments, links, extensions and the like.
-    std::size_t otherDetails = 0;
 
 private:
     // Whether an element or attribute of that name under the current node is to be built; one

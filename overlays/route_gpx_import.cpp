@@ -71,6 +71,7 @@ public:
         route.legs = std::move(path.legs);
         CountPointLosses(path);
         result.descsNotLegs += static_cast<int>(path.descsNotLegs);
+        result.otherDetails += static_cast<int>(path.otherDetails);
         ++batched_;
         return true;
     }
@@ -155,6 +156,8 @@ bool ImportPaths(GpxPathReader& reader, RouteImporter& importer)
                 ++importer.result.segmentsEmpty;
                 continue;
             }
+            // The track's own details go with the first of its segments the import looks at.
+            segment.otherDetails += std::exchange(track.otherDetails, 0);
             if (!importer.Import(name, segment)) return false;
         }
     }
@@ -178,7 +181,6 @@ RouteImportResult ImportRoutesFromGpx(const std::u16string& path, const Duplicat
     RouteImporter importer(askDuplicate, Tavrik::PathBaseName(file));
     RouteImportResult& result = importer.result;
     result.wayPointsAlone = static_cast<int>(reader.wayPointElements);
-    result.otherDetails = static_cast<int>(reader.otherDetails);
     const std::string prefix = "[" + FileNameForMessage(file) + "]";
     if (!hasRoot || !complete) {
         // A file that breaks off is not imported in part: the user would not see what is missing.

@@ -48,7 +48,7 @@ struct RouteImportResult {
     int pointsOutOfRange = 0;   // latitude beyond ±90° or longitude beyond ±180°
     int descsNotLegs = 0;       // a way point's "desc" that holds no leg (a description for people)
     int wayPointsAlone = 0;     // "wpt" directly under "gpx": no route holds them
-    int otherDetails = 0;       // elements of routes and way points no route keeps
+    int otherDetails = 0;       // elements of the routes taken and their way points no route keeps
 };
 
 RouteImportResult ImportRoutesFromGpx(const std::u16string& path, const DuplicateQuestion& askDuplicate);

@@ -50,7 +50,7 @@ TEST_F(GpxTest, ATrackIsHeldPointByPointAndNothingPastThePointLimit)
         EXPECT_EQ(segment.points.size(), 20000u);
         ASSERT_EQ(segment.legs.size(), 20000u);
         EXPECT_EQ(segment.legs[19999]["tgname"], "P19999");
-        EXPECT_EQ(reader.otherDetails, 3u * 20000u) << "elevation, time and extensions of each point";
+        EXPECT_EQ(segment.otherDetails, 3u * 20000u) << "elevation, time and extensions of each point";
         gpx::DeleteAllNodes();
     }
     // Past the limit the path is refused and holds no point at any time.
@@ -122,7 +122,7 @@ TEST_F(GpxTest, EachImportReadsItsOwnPathsAndCountsTheOthers)
     ASSERT_EQ(routes.routes.size(), 1u);
     EXPECT_EQ(routes.routes[0].name, "R");
     EXPECT_EQ(routes.tracks.at(0).segments.at(0).points.size(), 1u);
-    EXPECT_EQ(routes.otherDetails, 0u) << "details of way points not read are not counted";
+    EXPECT_EQ(routes.routes[0].otherDetails, 0u) << "details of way points not read are nobody's";
     gpx::DeleteAllNodes();
 
     GpxPathReader wayPoints(GpxPathKinds::kWayPoints, kMaxRoutePoints, true);
@@ -137,7 +137,7 @@ TEST_F(GpxTest, EachImportReadsItsOwnPathsAndCountsTheOthers)
     EXPECT_EQ(path.notNumbers, 1u);
     EXPECT_EQ(path.outOfRange, 1u);
     EXPECT_EQ(path.legs, nlohmann::json::parse(R"([{"maxv":7,"xte":1}])"));
-    EXPECT_EQ(wayPoints.otherDetails, 1u);
+    EXPECT_EQ(path.otherDetails, 1u);
     gpx::DeleteAllNodes();
 }
 
