@@ -9,9 +9,10 @@ namespace gpx {
 class WPT;
 }
 
-// The text as a finite number in the C locale, blanks around it allowed; nothing when the text
-// is empty, holds anything else, or is not finite. A point with such a coordinate is skipped by
-// the imports rather than placed at 0.
+// The text as a GPX coordinate, a decimal number (an optional sign, digits with at most one
+// decimal point, blanks around it allowed); nothing for any other text, also for the forms the C
+// library would read besides (exponents, hexadecimal, "inf", "nan"), so "0x10" is not 16 degrees.
+// A point with such a coordinate is skipped by the imports rather than placed anywhere.
 std::optional<double> ParseCoordinateText(const std::string& text);
 
 // What the imports found in a point's "lat" and "lon".

@@ -1,50 +1,31 @@
-// The route import: the GPX file read whole into the model, then one route per "rte" and per
-// track segment.
+// The route import: the file read path by path, then one route per "rte" and per track segment,
+// written together.
 #include "overlays/route_gpx_import.h"
 
 #include "core/code_page.h"
 #include "core/path.h"
-#include "overlays/coordinate_text.h"
 #include "overlays/gpx_import_limits.h"
-#include "overlays/gpx/gpx_file.h"
-#include "overlays/route_legs.h"
+#include "overlays/gpx_path_reader.h"
 #include "overlays/route_store.h"
 #include "overlays/vertex_list_gpx.h"
 #include "portrayal/view/world_coordinates.h"
 
 #include <cstdio>
+#include <fstream>
+#include <unordered_map>
 #include <utility>
 
 namespace {
 
-struct PathPoints {
-    std::vector<Tavrik::IntPoint> vertices;
-    nlohmann::json legs = nlohmann::json::array();
-};
-
-// The way points of a route or segment with one leg each; points without numeric coordinates or
-// with coordinates beyond the earth are counted and left out together with their legs.
-PathPoints ReadPoints(const std::vector<gpx::WPT*>& points, bool barForm, RouteImportResult& result)
-{
-    PathPoints path;
-    path.vertices.reserve(points.size());
-    for (const gpx::WPT* point : points) {
-        std::pair<double, double> world;
-        const PointCoordinates coordinates = PointInWorldMetres(*point, world);
-        if (coordinates != PointCoordinates::kValid) {
-            ++(coordinates == PointCoordinates::kNotNumbers ? result.pointsSkipped : result.pointsOutOfRange);
-            continue;
-        }
-        path.vertices.push_back(Tavrik::WorldToFixed(world.first, world.second));
-        const std::string& desc = point->desc.Value();
-        path.legs.push_back(barForm ? ParseGpxLeg(desc) : ParseTrackLeg(desc));
-    }
-    return path;
-}
+std::u16string NameKey(const std::string& name) { return UpperAsciiName(Tavrik::FromUtf8(name)); }
 
 class RouteImporter {
 public:
-    RouteImporter(const DuplicateQuestion& ask, std::string fileStem) : ask_(ask), fileStem_(std::move(fileStem)) {}
+    RouteImporter(const DuplicateQuestion& ask, std::string fileStem) : ask_(ask), fileStem_(std::move(fileStem))
+    {
+        // The first route of a name answers for it, as FindRouteByName does.
+        for (const auto& route : g_routeRecords.records) holders_.emplace(NameKey(route->name), Holder{route->id, 0});
+    }
 
     // The name of route `number` (from 1) of the file: its own, or the file's with the number.
     std::string RouteName(const std::string& name, int number)
@@ -55,59 +36,102 @@ public:
         return madeUp;
     }
 
-    // False when the user chose to stop.
-    bool Import(const std::string& name, const std::vector<gpx::WPT*>& points, bool barForm)
+    // Puts the path into the batch under `name`, as a new route or over the one of that name;
+    // false when the user chose to stop.
+    bool Import(const std::string& name, GpxPath& path)
     {
-        if (name.size() > kMaxGpxTextBytes || !PointsFitTheLimits(points, 0)) {
+        if (name.size() > kMaxGpxTextBytes || path.tooLarge) {
             ++result.routesTooLarge;
             return true;
         }
-        std::u16string key = Tavrik::FromUtf8(name);
-        std::int32_t id = FindRouteByName(key);
-        if (id < 0) {
-            id = AddRoute(name);
+        if (path.pointElements > 0 && path.points.empty()) {
+            // Every way point was refused: an empty route would only stand for what was lost.
+            CountPointLosses(path);
+            ++result.routesWithoutPoints;
+            return true;
+        }
+        const std::u16string key = NameKey(name);
+        auto found = holders_.find(key);
+        if (found == holders_.end()) {
+            found = holders_.emplace(key, Holder{0, batch_.size() + 1}).first;
+            batch_.push_back({0, name, {}, {}});
         } else {
             const DuplicateAction action = ask_(name);
             if (action == DuplicateAction::kStop) return false;
             if (action == DuplicateAction::kSkip) return true;
+            if (found->second.batchPlace == 0) {
+                batch_.push_back({found->second.storeId, name, {}, {}});
+                found->second.batchPlace = batch_.size();
+            }
         }
-        PathPoints path = ReadPoints(points, barForm, result);
-        if (id > 0 && SaveRouteGeometry(id, path.vertices, path.legs))
-            ++result.routesImported;
-        else
-            ++result.routesDropped;
+        ImportedRoute& route = batch_[found->second.batchPlace - 1];
+        route.vertices.clear();
+        route.vertices.reserve(path.points.size());
+        for (const auto& [x, y] : path.points) route.vertices.push_back(Tavrik::WorldToFixed(x, y));
+        route.legs = std::move(path.legs);
+        CountPointLosses(path);
+        result.descsNotLegs += static_cast<int>(path.descsNotLegs);
+        result.otherDetails += static_cast<int>(path.otherDetails);
+        ++batched_;
         return true;
+    }
+
+    // Writes the batch: every route in it is imported, or every one dropped.
+    void Write()
+    {
+        if (batched_ == 0) return;
+        (SaveImportedRoutes(batch_) ? result.routesImported : result.routesDropped) += batched_;
     }
 
     RouteImportResult result;
     std::string firstMadeUpName;
 
 private:
+    // Where a name stands already: a route of the store (storeId), and the place in the batch
+    // (from 1; 0 while not in it) of the route the import writes under it.
+    struct Holder {
+        std::int32_t storeId = 0;
+        std::size_t batchPlace = 0;
+    };
+
+    void CountPointLosses(const GpxPath& path)
+    {
+        result.pointsSkipped += static_cast<int>(path.notNumbers);
+        result.pointsOutOfRange += static_cast<int>(path.outOfRange);
+    }
+
     const DuplicateQuestion& ask_;
     const std::string fileStem_;
+    std::unordered_map<std::u16string, Holder> holders_;
+    std::vector<ImportedRoute> batch_;
+    int batched_ = 0;
 };
+
+void AppendCount(std::string& text, int count, const char* format)
+{
+    if (count <= 0) return;
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, count);
+    text += buffer;
+}
 
 std::string LossText(const RouteImportResult& result)
 {
     std::string text;
-    char buffer[160];
-    if (result.routesDropped > 0) {
-        std::snprintf(buffer, sizeof buffer, "%d条航线保存失败！", result.routesDropped);
-        text += buffer;
-    }
+    AppendCount(text, result.routesDropped, "%d条航线保存失败！");
     if (result.routesTooLarge > 0) {
+        char buffer[160];
         std::snprintf(buffer, sizeof buffer, "%d条航线过大（航点多于%zu个或文字长于%zu字节），未导入！",
                       result.routesTooLarge, kMaxRoutePoints, kMaxGpxTextBytes);
         text += buffer;
     }
-    if (result.pointsSkipped > 0) {
-        std::snprintf(buffer, sizeof buffer, "%d个航点的坐标不是数字，已跳过！", result.pointsSkipped);
-        text += buffer;
-    }
-    if (result.pointsOutOfRange > 0) {
-        std::snprintf(buffer, sizeof buffer, "%d个航点的坐标超出范围，已跳过！", result.pointsOutOfRange);
-        text += buffer;
-    }
+    AppendCount(text, result.routesWithoutPoints, "%d条航线没有可用的航点，未导入！");
+    AppendCount(text, result.segmentsEmpty, "%d个航迹段没有航点，已跳过！");
+    AppendCount(text, result.pointsSkipped, "%d个航点的坐标不是数字，已跳过！");
+    AppendCount(text, result.pointsOutOfRange, "%d个航点的坐标超出范围，已跳过！");
+    AppendCount(text, result.descsNotLegs, "%d个航点的说明不是航段数据（限速、偏航距、转向点名称），未导入！");
+    AppendCount(text, result.wayPointsAlone, "%d个独立航点不属于任何航线，未导入！");
+    AppendCount(text, result.otherDetails, "%d项航线不能保存的信息（时间、高程、符号、链接、扩展等），未导入！");
     return text;
 }
 
@@ -118,18 +142,23 @@ std::string NoteText(const RouteImportResult& result, const std::string& firstMa
            (result.routesNamed > 1 ? "”等）！" : "”）！");
 }
 
-// Runs the routes and then the track segments of the document; false when the user stopped.
-bool ImportDocument(const gpx::GPX& root, RouteImporter& importer)
+// Runs the routes and then the track segments of the file; false when the user stopped.
+bool ImportPaths(GpxPathReader& reader, RouteImporter& importer)
 {
     int routeNumber = 0;
-    for (const gpx::RTE* rte : root.rte.Items())
-        if (!importer.Import(importer.RouteName(rte->name.Value(), ++routeNumber), rte->rtept.Items(), true))
-            return false;
-    for (const gpx::TRK* trk : root.trk.Items()) {
+    for (GpxPath& route : reader.routes)
+        if (!importer.Import(importer.RouteName(route.name, ++routeNumber), route)) return false;
+    for (GpxTrackPaths& track : reader.tracks) {
         int segmentNumber = 0;
-        for (const gpx::TRKSeg* segment : trk->trkseg.Items()) {
-            const std::string name = trk->name.Value() + " (Track Segment #" + std::to_string(++segmentNumber) + ")";
-            if (!importer.Import(name, segment->trkpt.Items(), false)) return false;
+        for (GpxPath& segment : track.segments) {
+            const std::string name = track.name + " (Track Segment #" + std::to_string(++segmentNumber) + ")";
+            if (segment.pointElements == 0) {
+                ++importer.result.segmentsEmpty;
+                continue;
+            }
+            // The track's own details go with the first of its segments the import looks at.
+            segment.otherDetails += std::exchange(track.otherDetails, 0);
+            if (!importer.Import(name, segment)) return false;
         }
     }
     return true;
@@ -140,34 +169,40 @@ bool ImportDocument(const gpx::GPX& root, RouteImporter& importer)
 RouteImportResult ImportRoutesFromGpx(const std::u16string& path, const DuplicateQuestion& askDuplicate)
 {
     const std::string file = Tavrik::WideToUtf8(path, Tavrik::kCodePageUtf8);
-    // The model's warnings (unknown elements and the like) change nothing the user sees: no report.
-    const gpx::GpxFileRead read = gpx::ReadGpxFile(file, nullptr);
+    std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) return {};
+    GpxPathReader reader(GpxPathKinds::kRoutesAndTracks, kMaxRoutePoints, true);
+    const bool complete = gpx::ParseStream(in, reader);
+    const bool hasRoot = reader.Root() != nullptr;
+    // The reader has dropped every path's nodes already; only the root is left.
+    gpx::DeleteAllNodes();
+
+    EnsureRouteListLoaded(false);
     RouteImporter importer(askDuplicate, Tavrik::PathBaseName(file));
     RouteImportResult& result = importer.result;
-    if (!read.opened) return result;
-
+    result.wayPointsAlone = static_cast<int>(reader.wayPointElements);
     const std::string prefix = "[" + FileNameForMessage(file) + "]";
-    if (read.root == nullptr || !read.complete) {
+    if (!hasRoot || !complete) {
         // A file that breaks off is not imported in part: the user would not see what is missing.
         result.status = RouteImportStatus::kFailed;
-        std::string text = prefix + ReadErrorPosition(read);
-        if (read.root != nullptr) {
+        std::string text = prefix + ReadErrorPosition(reader);
+        if (hasRoot) {
             char dropped[96];
             std::snprintf(dropped, sizeof dropped, "，已读取的%zu条航线未导入",
-                          read.root->rte.Items().size() + read.root->trk.Items().size());
+                          reader.routeElements + reader.trackElements);
             text += dropped;
         }
         result.message = Tavrik::FromUtf8(text);
-    } else if (read.root->rte.Items().empty() && read.root->trk.Items().empty()) {
+    } else if (reader.routeElements == 0 && reader.trackElements == 0) {
         result.status = RouteImportStatus::kFailed;
         result.message = Tavrik::FromUtf8(prefix + "没有发现航线数据！");
     } else {
-        if (!ImportDocument(*read.root, importer)) result.status = RouteImportStatus::kStopped;
+        if (!ImportPaths(reader, importer)) result.status = RouteImportStatus::kStopped;
+        importer.Write();
         const std::string loss = LossText(result);
         if (!loss.empty()) result.message = Tavrik::FromUtf8(prefix + loss);
         const std::string note = NoteText(result, importer.firstMadeUpName);
         if (!note.empty()) result.note = Tavrik::FromUtf8(prefix + note);
     }
-    gpx::DeleteAllNodes();
     return result;
 }

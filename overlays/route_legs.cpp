@@ -5,6 +5,8 @@
 
 nlohmann::json DefaultLeg() { return nlohmann::json{{"maxv", 0}, {"xte", 0}}; }
 
+nlohmann::json StoredDefaultLeg() { return nlohmann::json{{"maxv", 0}, {"tgname", "未命名"}, {"xte", 0}}; }
+
 std::string CompactLegText(const nlohmann::json& legs)
 {
     // nlohmann's objects keep their keys ordered, so dump() is already in byte order.
@@ -18,18 +20,18 @@ nlohmann::json ParseStoredLegs(const std::string& text)
     return legs.is_discarded() ? nlohmann::json(nullptr) : legs;
 }
 
-nlohmann::json ParseTrackLeg(const std::string& desc)
-{
-    nlohmann::json leg = nlohmann::json::parse(desc, nullptr, false);
-    return !leg.is_discarded() && leg.is_object() ? leg : DefaultLeg();
-}
-
-nlohmann::json ParseGpxLeg(const std::string& desc)
+std::optional<nlohmann::json> LegInDesc(const std::string& desc, bool barForm)
 {
     std::string text = desc;
-    std::replace(text.begin(), text.end(), '|', '"');
-    return ParseTrackLeg(text);
+    if (barForm) std::replace(text.begin(), text.end(), '|', '"');
+    nlohmann::json leg = nlohmann::json::parse(text, nullptr, false);
+    if (leg.is_discarded() || !leg.is_object()) return std::nullopt;
+    return leg;
 }
+
+nlohmann::json ParseTrackLeg(const std::string& desc) { return LegInDesc(desc, false).value_or(DefaultLeg()); }
+
+nlohmann::json ParseGpxLeg(const std::string& desc) { return LegInDesc(desc, true).value_or(DefaultLeg()); }
 
 std::string GpxLegText(const nlohmann::json& leg)
 {
@@ -38,9 +40,9 @@ std::string GpxLegText(const nlohmann::json& leg)
     return text;
 }
 
-void FitLegs(nlohmann::json& legs, std::size_t count)
+void FitLegs(nlohmann::json& legs, std::size_t count, const nlohmann::json& filler)
 {
     if (!legs.is_array()) legs = nlohmann::json::array();
-    while (legs.size() < count) legs.push_back(DefaultLeg());
+    while (legs.size() < count) legs.push_back(filler);
     while (legs.size() > count) legs.erase(legs.size() - 1);
 }

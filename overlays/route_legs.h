@@ -9,10 +9,16 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
-// {"maxv":0,"xte":0}: the leg of a way point that has none of its own.
+// {"maxv":0,"xte":0}: the leg of a way point that has none of its own, as the imports, the
+// editor's deletes and a way point inserted on the chart make it.
 nlohmann::json DefaultLeg();
+// {"maxv":0,"tgname":"未命名","xte":0}: the leg the route store gives a way point saved without
+// one (a way point appended on the chart). Other clients of the workspace read the turning-point
+// name of every leg the store wrote.
+nlohmann::json StoredDefaultLeg();
 
 // Compact JSON: no blanks, keys in byte order, non-ASCII characters as UTF-8 bytes.
 std::string CompactLegText(const nlohmann::json& legs);
@@ -27,10 +33,13 @@ nlohmann::json ParseGpxLeg(const std::string& desc);
 // One leg from a track point's "desc", which carries its JSON as it stands (no "|" form); the
 // same default for anything unusable.
 nlohmann::json ParseTrackLeg(const std::string& desc);
+// The leg a "desc" carries (in the "|" form when barForm), or nothing when it holds none: it is
+// empty, or no JSON object (a description written by another program).
+std::optional<nlohmann::json> LegInDesc(const std::string& desc, bool barForm);
 
 // The GPX "desc" text of a leg: its compact JSON with every double quote as "|".
 std::string GpxLegText(const nlohmann::json& leg);
 
 // Makes legs an array of exactly count legs: a value that is no array starts empty, missing legs
-// are default legs appended at the end, surplus legs at the end are dropped.
-void FitLegs(nlohmann::json& legs, std::size_t count);
+// are `filler` legs appended at the end, surplus legs at the end are dropped.
+void FitLegs(nlohmann::json& legs, std::size_t count, const nlohmann::json& filler = DefaultLeg());

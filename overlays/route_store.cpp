@@ -7,6 +7,26 @@
 
 OverlayList<RouteRecord> g_routeRecords;
 
+namespace {
+
+// The columns a change of way points writes: the time, the way points and their legs.
+bool SetGeometryColumns(OverlayWrite& write, std::int64_t now, const std::vector<Tavrik::IntPoint>& vertices,
+                        const nlohmann::json& legs)
+{
+    return write.SetInt64("Last", now) && write.SetBlob("GEOM", VerticesToBlob(vertices)) &&
+           write.SetText("Json", CompactLegText(legs));
+}
+
+void AdoptGeometry(RouteRecord& route, std::int64_t now, std::vector<Tavrik::IntPoint> vertices, nlohmann::json legs)
+{
+    route.lastModified = now;
+    route.box = Tavrik::BoundingRect(vertices);
+    route.vertices = std::move(vertices);
+    route.legs = std::move(legs);
+}
+
+}  // namespace
+
 void LoadRouteList(OverlayList<RouteRecord>& list)
 {
     LoadOverlayList<RouteRecord>(kRouteFileName, list, [](const OverlayRow& row) {
@@ -82,17 +102,50 @@ bool SaveRouteGeometry(std::int32_t id, const std::vector<Tavrik::IntPoint>& ver
     OverlayWrite write(kRouteFileName);
     if (route == nullptr) return false;
     nlohmann::json fitted = legs;
-    FitLegs(fitted, vertices.size());
+    FitLegs(fitted, vertices.size(), StoredDefaultLeg());
     const std::int64_t now = OverlayNow();
-    const std::vector<std::uint8_t> blob = VerticesToBlob(vertices);
-    const bool written = write.BeginUpdate(id) && write.SetInt64("Last", now) && write.SetBlob("GEOM", blob) &&
-                         write.SetText("Json", CompactLegText(fitted)) && write.WriteRow(id);
+    const bool written = write.BeginUpdate(id) && SetGeometryColumns(write, now, vertices, fitted) && write.WriteRow(id);
     if (!written || !write.Commit()) return false;
     legs = fitted;
-    route->lastModified = now;
-    route->vertices = vertices;
-    route->legs = std::move(fitted);
-    route->box = Tavrik::BoundingRect(vertices);
+    AdoptGeometry(*route, now, vertices, std::move(fitted));
+    return true;
+}
+
+bool SaveImportedRoutes(std::vector<ImportedRoute>& routes)
+{
+    if (routes.empty()) return true;
+    if (!EnsureRouteListLoaded(true)) return false;
+    OverlayPause pause;
+    OverlayWrite write(kRouteFileName);
+    const std::int64_t now = OverlayNow();
+    std::int32_t orderNumber = NextOrderNumber(g_routeRecords);
+    std::vector<std::unique_ptr<RouteRecord>> added;
+    for (ImportedRoute& route : routes) {
+        FitLegs(route.legs, route.vertices.size(), StoredDefaultLeg());
+        const bool isNew = route.id == 0;
+        if (isNew ? route.name.empty() : g_routeRecords.Find(route.id) == nullptr) return false;
+        bool written = isNew ? write.BeginInsert() && write.SetInt("OrderNumber", orderNumber) &&
+                                   write.SetText("Name", route.name)
+                             : write.BeginUpdate(route.id);
+        written = written && SetGeometryColumns(write, now, route.vertices, route.legs);
+        std::int32_t id = route.id;
+        if (!written || !(isNew ? write.WriteRow(0, &id) : write.WriteRow(id))) return false;
+        if (isNew) {
+            auto record = std::make_unique<RouteRecord>();
+            record->id = id;
+            record->orderNumber = orderNumber++;
+            record->name = route.name;
+            added.push_back(std::move(record));
+        }
+    }
+    if (!write.Commit()) return false;
+    auto next = added.begin();
+    for (ImportedRoute& route : routes) {
+        RouteRecord* record = route.id != 0 ? g_routeRecords.Find(route.id) : (next++)->get();
+        route.id = record->id;
+        AdoptGeometry(*record, now, std::move(route.vertices), std::move(route.legs));
+    }
+    for (auto& record : added) g_routeRecords.Append(std::move(record));
     return true;
 }
 

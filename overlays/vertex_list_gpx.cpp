@@ -4,14 +4,15 @@
 #include "core/code_page.h"
 #include "core/mercator_projection.h"
 #include "store/chart_library.h"
-#include "overlays/coordinate_text.h"
 #include "overlays/gpx_import_limits.h"
 #include "overlays/gpx/gpx_file.h"
+#include "overlays/gpx_path_reader.h"
 #include "overlays/route_legs.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -56,48 +57,47 @@ bool ImportVertices(const std::u16string& path, WorldPointList& points, nlohmann
                     std::u16string& message)
 {
     const std::string file = Tavrik::WideToUtf8(path, Tavrik::kCodePageUtf8);
-    // The model's warnings (unknown elements and the like) change nothing the user sees: no report.
-    const gpx::GpxFileRead read = gpx::ReadGpxFile(file, nullptr);
-    if (!read.opened) return true;
+    std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) return true;
+    // The points already held count against the limit; beyond it no point is taken.
+    const std::size_t room = points.size() < kMaxRoutePoints ? kMaxRoutePoints - points.size() : 0;
+    GpxPathReader reader(GpxPathKinds::kWayPoints, room, legs != nullptr);
+    const bool complete = gpx::ParseStream(in, reader);
+    gpx::DeleteAllNodes();
+    const GpxPath& read = reader.wayPoints;
     const std::string prefix = "[" + FileNameForMessage(file) + "]";
-    bool ok = false;
-    if (read.root == nullptr) {
-        message = Tavrik::FromUtf8(prefix + ReadErrorPosition(read));
-    } else if (!read.complete) {
+    if (reader.Root() == nullptr) {
+        message = Tavrik::FromUtf8(prefix + ReadErrorPosition(reader));
+        return false;
+    }
+    if (!complete) {
         // A file that breaks off is not imported in part: the user would not see what is missing.
         char dropped[96];
-        std::snprintf(dropped, sizeof dropped, "，已读取的%zu个节点未导入", read.root->wpt.Items().size());
-        message = Tavrik::FromUtf8(prefix + ReadErrorPosition(read) + dropped);
-    } else if (read.root->wpt.Items().empty()) {
+        std::snprintf(dropped, sizeof dropped, "，已读取的%zu个节点未导入", reader.wayPointElements);
+        message = Tavrik::FromUtf8(prefix + ReadErrorPosition(reader) + dropped);
+        return false;
+    }
+    if (reader.wayPointElements == 0) {
         message = Tavrik::FromUtf8(prefix + "没有发现节点数据！");
-    } else if (!PointsFitTheLimits(read.root->wpt.Items(), points.size())) {
+        return false;
+    }
+    if (read.tooLarge) {
         char text[160];
         std::snprintf(text, sizeof text, "节点过多（多于%zu个）或说明长于%zu字节，未导入！", kMaxRoutePoints,
                       kMaxGpxTextBytes);
         message = Tavrik::FromUtf8(prefix + text);
-    } else {
-        // Each imported point gets exactly one leg, after the legs of the points already there.
-        if (legs != nullptr) FitLegs(*legs, points.size());
-        std::size_t notNumbers = 0;
-        std::size_t outOfRange = 0;
-        for (const gpx::WPT* wpt : read.root->wpt.Items()) {
-            std::pair<double, double> world;
-            const PointCoordinates coordinates = PointInWorldMetres(*wpt, world);
-            if (coordinates != PointCoordinates::kValid) {
-                ++(coordinates == PointCoordinates::kNotNumbers ? notNumbers : outOfRange);
-                continue;
-            }
-            points.push_back(world);
-            if (legs != nullptr) legs->push_back(ParseGpxLeg(wpt->desc.Value()));
-        }
-        ok = notNumbers == 0 && outOfRange == 0;
-        if (!ok) {
-            // The other points are appended: the caller lists the message and asks whether to go on.
-            message = Tavrik::FromUtf8(prefix + SkippedText(notNumbers, outOfRange));
-        }
+        return false;
     }
-    gpx::DeleteAllNodes();
-    return ok;
+    // Each imported point gets exactly one leg, after the legs of the points already there.
+    if (legs != nullptr) {
+        FitLegs(*legs, points.size());
+        for (const auto& leg : read.legs) legs->push_back(leg);
+    }
+    points.insert(points.end(), read.points.begin(), read.points.end());
+    if (read.notNumbers == 0 && read.outOfRange == 0) return true;
+    // The other points are appended: the caller lists the message and asks whether to go on.
+    message = Tavrik::FromUtf8(prefix + SkippedText(read.notNumbers, read.outOfRange));
+    return false;
 }
 
 }  // namespace
@@ -130,13 +130,6 @@ std::string FileNameForMessage(const std::string& path)
     std::string name = path.substr(path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1);
     if (name.size() >= 2 && name[1] == ':') name.erase(0, 2);
     return name;
-}
-
-std::string ReadErrorPosition(const gpx::GpxFileRead& read)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "，位置：第%d行，第%d列", read.errorLine, read.errorColumn);
-    return read.errorText + buffer;
 }
 
 bool ExportGpxPoints(const std::u16string& path, const std::vector<Tavrik::IntPoint>& vertices,

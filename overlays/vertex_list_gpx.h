@@ -6,6 +6,7 @@
 #pragma once
 
 #include "overlays/gpx/elements.h"
+#include "overlays/gpx_path_reader.h"
 #include "overlays/overlay_records.h"
 
 #include <nlohmann/json.hpp>
@@ -14,9 +15,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-// A point in world coordinates (Web-Mercator metres), x then y.
-using WorldPointList = std::vector<std::pair<double, double>>;
 
 // True when the whole file was written and closed cleanly; otherwise false and the file at the
 // path is as it was.
@@ -28,14 +26,11 @@ bool ExportAnnounceNodesToGpx(const std::u16string& path, const AnnounceRecord& 
 // the message set when it is no GPX document, breaks off with an XML error (nothing is appended
 // then), holds no "wpt", would pass the import limits (nothing is appended then), or holds points
 // whose "lat" or "lon" is no number or lies beyond the earth (those are skipped, the others
-// appended).
+// appended). The file is read point by point (gpx_path_reader.h): past the limits nothing more
+// of it is held. The route editor's import gives each point a leg as the route import does.
 bool ImportRouteNodesFromGpx(const std::u16string& path, WorldPointList& points, nlohmann::json& legs,
                              std::u16string& message);
 bool ImportNodesFromGpx(const std::u16string& path, WorldPointList& points, std::u16string& message);
-
-namespace gpx {
-struct GpxFileRead;
-}
 
 // How an export writes degrees: the vertex lists with exactly 8 digits after the point
 // (118.60583333), the routes with 8 significant digits in the C library's general form
@@ -58,5 +53,3 @@ void SetLegDesc(gpx::WPT& wpt, const nlohmann::json& legs, std::size_t index);
 
 // The file's name as the import messages show it: after the last "\" or "/", without a drive.
 std::string FileNameForMessage(const std::string& path);
-// expat's text of a failed read with "，位置：第<line>行，第<column>列".
-std::string ReadErrorPosition(const gpx::GpxFileRead& read);

@@ -57,6 +57,7 @@ public:
     QDialog* IdentifyDialog() const noexcept override;
     void CancelModuleEdit() override;
     void CloseMeasuring() override;
+    void PlaceVertexAt(const WorldPoint& at) override;
     // The primary screen changed its size or pixel density, or another screen became the
     // primary one: the pixel size is computed again and the panel's lists are refitted.
     void OnDisplayChange();
@@ -98,9 +99,9 @@ public:
     // After a click on row `index` of the notices list: the chart centres on the notice and the
     // scroll bar marks the selected rows.
     void OnNoticeRowTap(std::int32_t index);
-    // After a click on the route list: the scroll bar marks the selected rows and the route
-    // editor follows the selection.
-    void OnRouteRowTap();
+    // After a click on row `index` of the route list: the chart centres on the route, the scroll
+    // bar marks the selected rows and the route editor follows the selection.
+    void OnRouteRowTap(std::int32_t index);
     void FinishVertexDrag();
     // A tap (the same corner twice) or a right-button box of client pixels in an overlay module
     // while nothing is edited: selects the overlays under it in the module's list.
@@ -113,12 +114,15 @@ public:
     // Vertex editing (corrections, routes, notices): a tap adds a vertex to the edited object and
     // saves it at once; false when the object takes no vertex there.
     bool AddVertexAtTap(float x, float y);
+    // The same for a vertex at a point of the world (metres).
+    bool AddVertexAt(const WorldPoint& at);
     // The vertices of the object being edited, or else the active module's overlays, under a tap
     // (both corners the same pixel) or inside a box of client pixels.
     void SelectOverlays(int x0, int y0, int x1, int y1);
     // A notice's rectangle or circle being drawn: the first tap places the first corner (or the
     // centre), the second makes and saves the shape.
     void PlaceShapeCorner(float x, float y);
+    void PlaceShapeCornerAt(const WorldPoint& at);
     // Snap tracking on a mouse move: the view's cells, the snap tolerance, the cursor, the snap
     // cell name, and the index filled for the data sets under the cursor. False when the view
     // shows no cell (the move then changes nothing else).

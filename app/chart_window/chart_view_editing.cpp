@@ -68,22 +68,27 @@ bool CChartView::TrackSnapCells(int x, int y)
 
 void CChartView::PlaceShapeCorner(float x, float y)
 {
-    GeometryEditState& edit = g_geometryEditState;
+    const GeometryEditState& edit = g_geometryEditState;
     RenderBarrier(&chart);
-    corners[1] = edit.cursor.point;
     WorldPoint at = edit.cursor.point;
     if (!edit.cursor.snapped) ScreenToWorld(x, y, at.x, at.y);
+    PlaceShapeCornerAt(at);
+}
+
+void CChartView::PlaceShapeCornerAt(const WorldPoint& at)
+{
+    GeometryEditState& edit = g_geometryEditState;
+    corners[1] = at;
     if (!firstCornerPlaced) {
         if (edit.mode != kEditModeAppend) return;
         firstCornerPlaced = true;
         corners[0] = at;
-        edit.vertices = {edit.cursor.point};
+        edit.vertices = {at};
         edit.selectedRows.clear();
         if (g_objEditor != nullptr) g_objEditor->ReloadList();
         return;
     }
     firstCornerPlaced = false;
-    corners[1] = at;
     const std::vector<WorldPoint> vertices = edit.vertices;
     std::vector<IntPoint> points;
     if (edit.kind == kEditKindRectangle) {
@@ -124,14 +129,28 @@ void CChartView::CancelModuleEdit()
 
 bool CChartView::AddVertexAtTap(float x, float y)
 {
-    GeometryEditState& edit = g_geometryEditState;
-    const std::vector<WorldPoint> vertices = edit.vertices;
-    const nlohmann::json legs = edit.legs;
-    WorldPoint at = edit.cursor.point;
-    if (!edit.cursor.snapped) {
+    WorldPoint at = g_geometryEditState.cursor.point;
+    if (!g_geometryEditState.cursor.snapped) {
         RenderBarrier(&chart);
         ScreenToWorld(x, y, at.x, at.y);
     }
+    return AddVertexAt(at);
+}
+
+void CChartView::PlaceVertexAt(const WorldPoint& at)
+{
+    const std::uint8_t kind = g_geometryEditState.kind;
+    if (activeModule == kNotices && (kind == kEditKindRectangle || kind == kEditKindCircle))
+        PlaceShapeCornerAt(at);
+    else
+        AddVertexAt(at);
+}
+
+bool CChartView::AddVertexAt(const WorldPoint& at)
+{
+    GeometryEditState& edit = g_geometryEditState;
+    const std::vector<WorldPoint> vertices = edit.vertices;
+    const nlohmann::json legs = edit.legs;
     std::int32_t index = -1;
     if (!edit.AddVertex(at, index) || index < 0) return false;
     if (!SaveEdited(activeModule, edit.vertices)) {

@@ -65,7 +65,7 @@ void CChartView::AddOverlayModules()
     topModule.correctionsModule = std::make_unique<CMuODE>(&host);
 
     auto routes = std::make_unique<CRouteList>();
-    routes->onRowTap = [this](std::int32_t) { OnRouteRowTap(); };
+    routes->onRowTap = [this](std::int32_t index) { OnRouteRowTap(index); };
     AddOverlayList(host, kRouteListId, std::move(routes));
     topModule.routesModule = std::make_unique<CMuRoute>(&host);
     if (g_routeEditor == nullptr) g_routeEditor = new CDlgRouteEdit(this);
@@ -120,8 +120,10 @@ void CChartView::SelectOverlayRecords(int x0, int y0, int x1, int y1)
     }
 }
 
-void CChartView::OnRouteRowTap()
+void CChartView::OnRouteRowTap(std::int32_t index)
 {
+    const RouteRecord* route = g_routeRecords.At(index);
+    if (route != nullptr && !route->vertices.empty()) CentreOnBox(chart, route->box);
     if (auto* list = dynamic_cast<CRouteList*>(host.FindView(kRouteListId)))
         MarkScrollBarRows(host, list->Model().SelectedRows());
     // An open route editor follows the selection, and closes when it is not one route.

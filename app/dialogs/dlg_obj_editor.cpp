@@ -56,7 +56,7 @@ CDlgObjEditor::~CDlgObjEditor()
 void CDlgObjEditor::ShowVertex(std::int32_t index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= g_geometryEditState.vertices.size()) return;
-    ShowPosition(g_geometryEditState.vertices[static_cast<std::size_t>(index)]);
+    ShowPosition(static_cast<std::size_t>(index));
 }
 
 void CDlgObjEditor::OnRowChosen(std::int32_t index)
@@ -70,24 +70,36 @@ void CDlgObjEditor::OnRowChosen(std::int32_t index)
     g_chartWindow->chart.CenterOn(vertex.x, vertex.y, false);
 }
 
+bool CDlgObjEditor::MayAddVertex()
+{
+    const GeometryEditState& edit = g_geometryEditState;
+    if (edit.kind != kEditKindPoint || edit.vertices.empty()) return true;
+    ShowMessage(this, kPointTakesOneVertex);
+    return false;
+}
+
 void CDlgObjEditor::OnAdd()
 {
+    if (!MayAddVertex()) return;
     GeometryEditState& edit = g_geometryEditState;
-    if (edit.kind == kEditKindPoint && !edit.vertices.empty()) {
-        ShowMessage(this, kPointTakesOneVertex);
-        return;
-    }
     if (edit.active) edit.mode = kEditModeAppend;
+    if (PositionTyped()) AddTypedVertex(kEditModeAppend);
 }
 
 void CDlgObjEditor::OnInsert()
 {
-    GeometryEditState& edit = g_geometryEditState;
-    if (edit.kind == kEditKindPoint && !edit.vertices.empty()) {
-        ShowMessage(this, kPointTakesOneVertex);
+    if (!MayAddVertex()) return;
+    // An object without vertices has no place to choose: its first vertex is added.
+    if (g_geometryEditState.vertices.empty()) {
+        OnAdd();
         return;
     }
-    StartInsert();
+    if (StartInsert() && PositionTyped()) AddTypedVertex(kEditModeInsert);
+}
+
+void CDlgObjEditor::AddOnEnter()
+{
+    if (MayAddVertex()) AddTypedVertex(kEditModeAppend);
 }
 
 bool CDlgObjEditor::SaveVertices(const std::vector<WorldPoint>& vertices)

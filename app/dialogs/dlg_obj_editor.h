@@ -28,6 +28,9 @@ public:
     void OnImport();
 
 private:
+    void AddOnEnter() override;
+    // A point that has its vertex takes no other: false after telling the user.
+    bool MayAddVertex();
     // Writes `vertices` for the edited record through the store of the active module and adopts
     // them on success; false (and "保存坐标失败！" shown) when it failed or no module saves.
     bool SaveVertices(const std::vector<WorldPoint>& vertices);

@@ -66,7 +66,7 @@ void CDlgRouteEdit::ShowWaypoint(std::int32_t index)
 {
     const GeometryEditState& edit = g_geometryEditState;
     if (index < 0 || static_cast<std::size_t>(index) >= edit.vertices.size()) return;
-    ShowPosition(edit.vertices[static_cast<std::size_t>(index)]);
+    ShowPosition(static_cast<std::size_t>(index));
     const LegFields leg = ReadLeg(edit.legs, static_cast<std::size_t>(index));
     maxSpeedEdit->setText(NumberText(leg.maxSpeed));
     crossTrackEdit->setText(NumberText(leg.crossTrack));
@@ -88,24 +88,41 @@ void CDlgRouteEdit::OnRowChosen(std::int32_t index)
     }
 }
 
+void CDlgRouteEdit::ClearFields()
+{
+    CVertexEditorDialog::ClearFields();
+    for (QLineEdit* field : {maxSpeedEdit, crossTrackEdit, turnNameEdit}) field->clear();
+}
+
+bool CDlgRouteEdit::IsRoute()
+{
+    if (g_geometryEditState.kind == kKindLine) return true;
+    ShowMessage(this, kRouteIsALine);
+    return false;
+}
+
 void CDlgRouteEdit::OnAppend()
 {
+    if (!IsRoute()) return;
     GeometryEditState& edit = g_geometryEditState;
-    if (edit.kind != kKindLine) {
-        ShowMessage(this, kRouteIsALine);
-        return;
-    }
     if (edit.active) edit.mode = kEditModeAppend;
+    if (PositionTyped()) AddTypedVertex(kEditModeAppend);
 }
 
 void CDlgRouteEdit::OnInsert()
 {
     GeometryEditState& edit = g_geometryEditState;
-    if (edit.kind != kKindLine && !edit.vertices.empty()) {
-        ShowMessage(this, kRouteIsALine);
+    // A route without way points has no place to choose: its first way point is appended.
+    if (edit.vertices.empty()) {
+        OnAppend();
         return;
     }
-    StartInsert();
+    if (IsRoute() && StartInsert() && PositionTyped()) AddTypedVertex(kEditModeInsert);
+}
+
+void CDlgRouteEdit::AddOnEnter()
+{
+    if (IsRoute()) AddTypedVertex(kEditModeAppend);
 }
 
 bool CDlgRouteEdit::Save(const RouteEdit& change)

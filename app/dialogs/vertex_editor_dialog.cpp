@@ -2,6 +2,7 @@
 #include "app/dialogs/vertex_editor_dialog.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@ CVertexEditorDialog::CVertexEditorDialog(const char* title, QWidget* parent) : Q
     coordView_->setMinimumSize(300, 240);
     lonEdit = new QLineEdit(this);
     latEdit = new QLineEdit(this);
+    for (QLineEdit* field : {lonEdit, latEdit}) connect(field, &QLineEdit::textEdited, this, [this] { typed_ = true; });
 }
 
 void CVertexEditorDialog::LayOutList() { layout_->addWidget(coordView_, 0, 0, 1, 6); }
@@ -73,10 +75,25 @@ void CVertexEditorDialog::showEvent(QShowEvent* event)
     g_snapIndexSuspended = false;
 }
 
+void CVertexEditorDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void CVertexEditorDialog::accept()
 {
     SetEditInput(false);
-    OnModify();
+    // A typed position without a chosen vertex to take it is a new vertex; otherwise the chosen
+    // one takes it (and without a chosen one the user is told).
+    const GeometryEditState& edit = g_geometryEditState;
+    if (typed_ && edit.active && edit.selectedRows.empty())
+        AddOnEnter();
+    else
+        OnModify();
     g_geometryEditState.ClearSnapIndex();
     QDialog::accept();
 }
@@ -100,12 +117,40 @@ void CVertexEditorDialog::ReloadList()
     coordView_->Host().redraw = 1;
 }
 
-void CVertexEditorDialog::ShowPosition(const WorldPoint& vertex)
+void CVertexEditorDialog::ShowNewRecord()
+{
+    ReloadList();
+    ClearFields();
+}
+
+void CVertexEditorDialog::ClearFields()
+{
+    lonEdit->clear();
+    latEdit->clear();
+    typed_ = false;
+}
+
+void CVertexEditorDialog::ShowPosition(std::size_t index)
 {
     std::u16string longitude, latitude;
-    VertexTexts(vertex, GetChartLibrary().Projection(), coordView_->List()->Model().showDms, longitude, latitude);
+    VertexTexts(g_geometryEditState.vertices.at(index), GetChartLibrary().Projection(),
+                coordView_->List()->Model().showDms, longitude, latitude);
     lonEdit->setText(QString::fromStdU16String(longitude).trimmed());
     latEdit->setText(QString::fromStdU16String(latitude).trimmed());
+    typed_ = false;
+    coordView_->List()->RevealRow(static_cast<std::int32_t>(index));
+    coordView_->Host().redraw = 1;
+}
+
+void CVertexEditorDialog::AddTypedVertex(std::int32_t mode)
+{
+    const std::optional<WorldPoint> position = TypedPosition();
+    GeometryEditState& edit = g_geometryEditState;
+    if (!position || !edit.active || g_chartWindow == nullptr) return;
+    const std::int32_t kept = edit.mode;
+    edit.mode = mode;
+    g_chartWindow->PlaceVertexAt(*position);
+    if (edit.active) edit.mode = kept;
 }
 
 std::optional<std::size_t> CVertexEditorDialog::RowToModify()
@@ -132,14 +177,15 @@ std::optional<WorldPoint> CVertexEditorDialog::TypedPosition()
     return position;
 }
 
-void CVertexEditorDialog::StartInsert()
+bool CVertexEditorDialog::StartInsert()
 {
     GeometryEditState& edit = g_geometryEditState;
     if (edit.selectedRows.size() != 1) {
         ShowMessage(this, kChooseInsertPosition);
-        return;
+        return false;
     }
     if (edit.active) edit.mode = kEditModeInsert;
+    return true;
 }
 
 }  // namespace Tavrik

@@ -59,6 +59,10 @@ public:
     virtual void CancelModuleEdit() = 0;
     // The chart module's measuring dialog, when open, is reset and hidden.
     virtual void CloseMeasuring() = 0;
+    // A vertex of the edited object at `at` (world metres), placed as a tap on the chart there
+    // places it (a corner of a notice's rectangle or circle, else a vertex by the edit's mode),
+    // saved at once and shown in the module's editor: the way typed coordinates come in.
+    virtual void PlaceVertexAt(const WorldPoint& at) = 0;
 
     // The world point under a client pixel, by the map view's current transform.
     void ScreenToWorld(double sx, double sy, double& x, double& y) const;

@@ -99,7 +99,7 @@ void CMuODE::UpdatePanel()
         if (const CorrectionRecord* record = g_correctionRecords.Find(id)) {
             if (edit.active && edit.recordId == id) return;
             LoadEditState(id, record->kind, record->vertices);
-            g_objEditor->ReloadList();
+            g_objEditor->ShowNewRecord();
             return;
         }
     }

@@ -126,7 +126,7 @@ protected:
         if (EditGuardsPassSilently() && shown && id > 0) {
             if (!edit.active || edit.recordId != id) {
                 bind();
-                editor->ReloadList();
+                editor->ShowNewRecord();
             }
         } else {
             edit.Reset();

@@ -221,4 +221,10 @@ void DeleteAllNodes()
     g_gpxNodes.clear();
 }
 
+void DeleteNodesMadeSince(std::size_t mark)
+{
+    for (std::size_t i = mark; i < g_gpxNodes.size(); ++i) delete g_gpxNodes[i];
+    if (mark < g_gpxNodes.size()) g_gpxNodes.resize(mark);
+}
+
 }  // namespace gpx

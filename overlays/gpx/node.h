@@ -122,6 +122,11 @@ extern std::vector<Node*> g_gpxNodes;
 
 // Deletes every registered node and empties the registry.
 void DeleteAllNodes();
+// Deletes the nodes registered after the registry held `mark` nodes. A reader that is done with
+// an element made since then (its items, its unknown children) drops it this way, so that a
+// document read element by element never holds more than the element at hand; the caller has
+// unlinked that element from the nodes that stay.
+void DeleteNodesMadeSince(std::size_t mark);
 
 // Enters a heap node into the registry and returns it.
 template <class T>

@@ -5,6 +5,8 @@
 
 #include <expat.h>
 
+#include <cstring>
+
 namespace gpx {
 
 namespace {
@@ -72,7 +74,9 @@ void Parser::ExpatStartElement(void* user, const char* name, const char** attrib
     parser->OnStartElement(name);
     for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
         parser->OnAttribute(pair[0]);
-        parser->OnText(pair[1]);
+        const std::size_t length = std::strlen(pair[1]);
+        parser->OnText(length <= parser->textLimit_ ? std::string(pair[1], length)
+                                                   : std::string(pair[1], parser->textLimit_ + 1));
         parser->OnEndElement();
     }
 }
@@ -87,7 +91,13 @@ void Parser::ExpatEndElement(void* user, const char*)
 
 void Parser::ExpatCharacterData(void* user, const char* text, int length)
 {
-    static_cast<Parser*>(user)->pendingText_.append(text, static_cast<std::size_t>(length));
+    auto* parser = static_cast<Parser*>(user);
+    std::string& pending = parser->pendingText_;
+    if (pending.size() > parser->textLimit_) return;
+    // A piece that does not fit is kept up to one byte past the limit: the mark of a cut text.
+    const std::size_t room = parser->textLimit_ - pending.size();
+    const auto size = static_cast<std::size_t>(length);
+    pending.append(text, size <= room ? size : room + 1);
 }
 
 void Parser::FlushText()

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <limits>
 #include <string>
 
 struct XML_ParserStruct;
@@ -35,10 +36,19 @@ public:
     std::int32_t ErrorLine() const noexcept { return errorLine_; }
     std::int32_t ErrorColumn() const noexcept { return errorColumn_; }
 
+    // Keeps every text (an element's or an attribute's value) within maxBytes: a longer one
+    // arrives cut to maxBytes + 1 bytes, enough to tell it from one that fits without holding a
+    // text of any length whole. No limit unless set.
+    void LimitTexts(std::size_t maxBytes) noexcept { textLimit_ = maxBytes; }
+
     virtual void OnStartElement(const std::string& name);
     virtual void OnAttribute(const std::string& name);
     virtual void OnEndElement();
     virtual void OnText(const std::string& text);
+
+protected:
+    // Where the next event goes; null before the root element and after it has ended.
+    Node* Current() const noexcept { return current_; }
 
 private:
     static void ExpatStartElement(void* user, const char* name, const char** attributes);
@@ -58,6 +68,7 @@ private:
     // element start or end between them are collected here and make up one value (collected,
     // not appended to the node piece by piece, which would copy a long text once per piece).
     std::string pendingText_;
+    std::size_t textLimit_ = std::numeric_limits<std::size_t>::max();
     // Elements open at the moment; a document nested deeper than kMaxDepth is refused, so that
     // the recursive walks over the tree (writing, validating) stay far from the stack's end.
     int depth_ = 0;

@@ -1,9 +1,11 @@
 // The coordinate editor with the real main window: its buttons and fields edit the vertices of a
 // correction under edit (add and insert by taps on the chart, delete, modify by typed
 // coordinates), every change stored at once; Modify stops at the first coordinate that does not
-// parse and saves nothing. A notice's rectangle and circle are placed by two taps each. Escape
+// parse and saves nothing. An object is made from typed coordinates alone, with add, insert and
+// Enter. A notice's rectangle and circle are placed by two taps each. Escape
 // in the editor cancels an edit: no empty correction stays, and taps add no more vertices.
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -225,6 +227,119 @@ TEST_F(CoordinateEditorWindowTest, TwoTapsPlaceANoticesRectangleAndCircle)
         EXPECT_FALSE(View().firstCornerPlaced);
         EXPECT_NE(g_geometryEditState.mode, kEditModeAppend);
     }
+}
+
+// An object made from typed coordinates alone, as a user without a chart under the place does:
+// a new line's editor starts empty (not with the last vertex of the object edited before), 添加
+// and 插入 place the typed position as a tap there would, and Enter adds it when no vertex is
+// chosen, or applies it to the chosen one, and closes the editor. A point takes one typed vertex
+// with Enter; a notice's rectangle two typed corners.
+TEST_F(CoordinateEditorWindowTest, AnObjectIsMadeFromTypedCoordinatesWithAddInsertAndEnter)
+{
+    ASSERT_TRUE(EnsureCorrectionListLoaded(true));
+    View().topModule.OnTab(CMuTop::kCorrections);
+    auto& module = *static_cast<CMuODE*>(View().topModule.correctionsModule.get());
+    // The tool, and the first style of its picker.
+    const auto add = [&module](CMuODE::Tool tool) {
+        QTimer::singleShot(0, [] {
+            QWidget* picker = QApplication::activeModalWidget();
+            if (auto* lines = dynamic_cast<CStyleListDialog*>(picker)) {
+                lines->symbolView->List()->Model().selectedIndex = 0;
+                lines->accept();
+            } else if (auto* points = dynamic_cast<CDlgPointStyle*>(picker)) {
+                points->styleView->List()->Model().selectedIndex = 0;
+                points->accept();
+            } else if (auto* other = dynamic_cast<QDialog*>(picker)) {
+                ADD_FAILURE() << "an unexpected dialog: " << other->windowTitle().toStdString();
+                other->reject();
+            }
+        });
+        module.OnTool(tool);
+    };
+    const auto fixed = [](double longitude, double latitude) {
+        double x = 0, y = 0;
+        GetChartLibrary().Projection().Forward(longitude, latitude, x, y);
+        return WorldToFixed(x, y);
+    };
+    const auto typeIn = [this](const char* longitude, const char* latitude) {
+        Type(g_objEditor->lonEdit, QString::fromUtf8(longitude));
+        Type(g_objEditor->latEdit, QString::fromUtf8(latitude));
+    };
+
+    // An object edited before leaves its last vertex in the fields.
+    add(CMuODE::kAddLine);
+    const std::int32_t first = g_geometryEditState.recordId;
+    Tap(ChartCentre() + QPoint(-40, 30));
+    ASSERT_EQ(g_correctionRecords.Find(first)->vertices.size(), 1u);
+    ASSERT_FALSE(g_objEditor->lonEdit->text().isEmpty());
+    QTest::keyClick(g_objEditor, Qt::Key_Escape);
+
+    add(CMuODE::kAddLine);
+    const std::int32_t line = g_geometryEditState.recordId;
+    ASSERT_NE(line, first);
+    ASSERT_TRUE(g_objEditor->isVisible());
+    EXPECT_TRUE(g_objEditor->lonEdit->text().isEmpty()) << "a new line's editor shows no vertex";
+    EXPECT_TRUE(g_objEditor->latEdit->text().isEmpty());
+    messages.clear();
+    typeIn("76°28.5W", "38°58.25N");
+    Press("插入");  // the first vertex of an empty line: nowhere to choose, so it is added
+    typeIn("-76.45", "38 57 30");
+    Press("添加");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const IntPoint a = fixed(-(76 + 28.5 / 60), 38 + 58.25 / 60), b = fixed(-76.45, 38 + 57.5 / 60);
+    EXPECT_EQ(g_correctionRecords.Find(line)->vertices, (std::vector<IntPoint>{a, b}));
+    EXPECT_EQ(g_objEditor->CoordView()->List()->Model().RowCount(), 2);
+    EXPECT_EQ(g_geometryEditState.selectedRows, std::set<std::int32_t>{1}) << "the added vertex is the chosen one";
+
+    // Insert before a chosen row, then Enter applies the typed position to the chosen vertex.
+    ChooseRow(0);
+    typeIn("76°29.0W", "38°59.0N");
+    Press("插入");
+    const IntPoint c = fixed(-(76 + 29.0 / 60), 38 + 59.0 / 60);
+    EXPECT_EQ(g_correctionRecords.Find(line)->vertices, (std::vector<IntPoint>{c, a, b}));
+    typeIn("76°29.5W", "38°59.5N");
+    QTest::keyClick(g_objEditor->latEdit, Qt::Key_Return);
+    EXPECT_FALSE(g_objEditor->isVisible()) << "Enter closes the editor";
+    const IntPoint d = fixed(-(76 + 29.5 / 60), 38 + 59.5 / 60);
+    EXPECT_EQ(g_correctionRecords.Find(line)->vertices, (std::vector<IntPoint>{d, a, b}));
+    Grab("typed_line");
+
+    // A point from one typed position and Enter; nothing typed and nothing chosen, Enter says so.
+    add(CMuODE::kAddPoint);
+    const std::int32_t point = g_geometryEditState.recordId;
+    messages.clear();
+    QTest::keyClick(g_objEditor->lonEdit, Qt::Key_Enter);
+    EXPECT_EQ(messages, std::vector<std::string>{"请选择一个要修改的坐标节点！"});
+    EXPECT_FALSE(g_objEditor->isVisible());
+    EXPECT_TRUE(g_correctionRecords.Find(point)->vertices.empty());
+    g_objEditor->show();
+    typeIn("-76.5", "38.95");
+    QTest::keyClick(g_objEditor->latEdit, Qt::Key_Return);
+    EXPECT_EQ(g_correctionRecords.Find(point)->vertices, std::vector<IntPoint>{fixed(-76.5, 38.95)});
+    g_objEditor->show();
+    typeIn("-76.6", "38.95");
+    g_geometryEditState.selectedRows.clear();
+    messages.clear();
+    Press("添加");
+    EXPECT_EQ(messages, std::vector<std::string>{"点物标只能添加一个点！"});
+    EXPECT_EQ(g_correctionRecords.Find(point)->vertices.size(), 1u);
+    WithRenderThreadPaused([&] { DeleteCorrections({first, line, point}); });
+
+    // A notice's rectangle from two typed corners.
+    const std::int32_t notice = AddAnnounce(kKindArea, "typed rectangle", "");
+    ASSERT_GT(notice, 0);
+    StartEdit(3, notice, kEditKindRectangle, {});
+    g_geometryEditState.mode = kEditModeAppend;
+    typeIn("-76.5", "38.9");
+    Press("添加");
+    EXPECT_TRUE(View().firstCornerPlaced);
+    typeIn("-76.4", "39");
+    Press("添加");
+    EXPECT_FALSE(View().firstCornerPlaced);
+    WorldPoint sw, ne;
+    GetChartLibrary().Projection().Forward(-76.5, 38.9, sw.x, sw.y);
+    GetChartLibrary().Projection().Forward(-76.4, 39, ne.x, ne.y);
+    EXPECT_EQ(FindAnnounceById(notice)->vertices, RectangleFixedPoints(RectangleVertices(sw, ne)));
 }
 
 // Escape after 添线, pressed in the coordinate editor or on the chart (where the taps that place

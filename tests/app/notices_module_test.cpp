@@ -247,6 +247,32 @@ TEST_F(NoticesJourney, TheListPaintsFifteenMillimetreRowsAndTheSelection)
     EXPECT_EQ(Selected().size(), 1U);
 }
 
+// A name or content wider than its row is drawn smaller, or without its middle, inside the row:
+// the last millimetre of a row with long texts is inked as that of a row with short ones (only
+// the band lines reach it), where a cut text used to run into the list's edge.
+TEST_F(NoticesJourney, TheListFitsLongNamesAndContentsIntoTheirRows)
+{
+    OpenNotices();
+    Add(CMuAnnounce::kAddPoint, QStringLiteral("Buoy"), QStringLiteral("Off"));
+    PlaceVertices({{0, 0}});
+    Add(CMuAnnounce::kAddPoint, QStringLiteral("Trip to Schoodic Woods Campground by the long way round - Day 2"),
+        QStringLiteral("Data buoy AN off station until the end of the season, mariners are asked to keep clear"));
+    PlaceVertices({{0, 0}});
+    List().Model().selection.Clear();
+    host.Layout();
+
+    const auto pixels = Paint();
+    pixels->Save("notices_list_long_texts");
+    const RectF& list = List().frame;
+    const float row = CAnnounceList::kNoticeRowHeightMm * kPixelsPerMm;
+    for (int y = 1; y < static_cast<int>(row) - 1; ++y) {
+        for (int x = static_cast<int>(list.right - kPixelsPerMm) + 1; x < static_cast<int>(list.right); ++x) {
+            const int shortRow = static_cast<int>(list.top) + y;
+            ASSERT_EQ(pixels->At(x, shortRow + static_cast<int>(row)), pixels->At(x, shortRow))
+                << "x " << x << ", " << y << " px into the row";
+        }
+    }
+}
 TEST_F(NoticesJourney, ASecondUserReceivesTheNoticesThroughASynchronisation)
 {
     OpenNotices();

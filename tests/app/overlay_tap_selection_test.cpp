@@ -2,8 +2,10 @@
 // that adds no vertex selects the corrections under it instead (Ctrl adds to the selection, a
 // tap on open water clears it), and while a correction is edited a right-button box selects its
 // vertices and shows the last one in the coordinate editor. A tap on a row of the list brings its
-// correction into view, wherever on the world it lies.
+// correction into view, wherever on the world it lies, and so does a tap on a route's row.
 #include "app/panel/correction_list.h"
+#include "app/panel/route_list.h"
+#include "overlays/route_store.h"
 #include "portrayal/view/chart_projection.h"
 #include "portrayal/view/pixel_size.h"
 #include "portrayal/view/world_coordinates.h"
@@ -198,6 +200,59 @@ TEST_F(OverlayTapSelectionTest, ATappedRowCentresTheViewOnItsCorrectionAnywhereO
         // The centre of a box in Mercator lies a little off the middle latitude.
         EXPECT_NEAR(centre.y, c.centre.y, 0.3) << c.what;
     }
+}
+
+// A tap on a route's row brings the route into view as a correction's does: the view centres on
+// the middle of its box; a route without way points leaves the view where it is.
+TEST_F(OverlayTapSelectionTest, ATappedRouteRowCentresTheViewOnItsRoute)
+{
+    ASSERT_TRUE(EnsureRouteListLoaded(true));
+    View().topModule.OnTab(CMuTop::kRoutes);
+    ASSERT_EQ(View().activeModule, 2);
+    const auto made = [](const char* name, const std::vector<WorldPoint>& positions) {
+        const std::int32_t id = AddRoute(name);
+        EXPECT_GT(id, 0);
+        std::vector<IntPoint> points;
+        for (const WorldPoint& at : positions) {
+            double x = 0, y = 0;
+            GetProjection().Forward(at.x, at.y, x, y);
+            points.push_back(WorldToFixed(x, y));
+        }
+        nlohmann::json legs;
+        EXPECT_TRUE(SaveRouteGeometry(id, points, legs));
+        return id;
+    };
+    const std::int32_t bohai = made("渤海", {{119.0 + 50.0 / 60, 38.0 + 52.0 / 60}});
+    const std::int32_t east = made("east of 96.5 E", {{150.0, -33.0}, {152.0, -34.0}});
+    const std::int32_t empty = made("no way points", {});
+    // The module lists what was stored behind its back when it is shown again.
+    View().topModule.OnTab(CMuTop::kRoutes);
+    auto* list = dynamic_cast<CRouteList*>(View().host.FindView(kRouteListId));
+    ASSERT_NE(list, nullptr);
+    const auto tapRow = [&](std::int32_t id) {
+        std::int32_t row = 0;
+        while (g_routeRecords.records[static_cast<std::size_t>(row)]->id != id) ++row;
+        const float rowHeight = list->rowHeightMm / g_pixelSizeMm;
+        const QPoint at(static_cast<int>((list->frame.left + list->frame.right) / 2),
+                        static_cast<int>(list->frame.top + rowHeight * (static_cast<float>(row) + 0.5f)));
+        QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(700);
+        EXPECT_EQ(list->Model().selection.Ids(), (std::set<std::int32_t>{id}));
+    };
+    tapRow(bohai);
+    WorldPoint centre = ViewCentre();
+    EXPECT_NEAR(centre.x, 119.0 + 50.0 / 60, 0.01);
+    EXPECT_NEAR(centre.y, 38.0 + 52.0 / 60, 0.01);
+    tapRow(east);
+    centre = ViewCentre();
+    EXPECT_NEAR(centre.x, 151.0, 0.01);
+    EXPECT_NEAR(centre.y, -33.5, 0.3);
+    tapRow(empty);
+    const WorldPoint still = ViewCentre();
+    EXPECT_NEAR(still.x, centre.x, 1e-9);
+    EXPECT_NEAR(still.y, centre.y, 1e-9);
+    WithRenderThreadPaused([&] { DeleteRoutes({bohai, east, empty}); });
+    ClearRouteList();
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // A route under edit in the route editor, changed in the chart as the user does over the NOAA
 // harbour: a tap in append mode adds a way point and a drag moves one. Each change is stored, and
-// the route editor lists the new way points and shows the way point just added or moved.
+// the route editor lists the new way points and shows the way point just added or moved, its row
+// scrolled into view.
 #include <QLineEdit>
 
 #include "app/dialogs/coord_list.h"
 #include "app/dialogs/dlg_route_edit.h"
 #include "editing/coordinate_edit.h"
+#include "overlays/route_legs.h"
 #include "overlays/route_waypoint_edit.h"
 #include "overlays/route_store.h"
 #include "portrayal/view/world_coordinates.h"
@@ -103,6 +105,47 @@ TEST_F(RouteVertexEditWindowTest, ATapAndADragInTheChartShowInTheRouteEditor)
     EXPECT_EQ(g_routeEditor->lonEdit->text(), LongitudeText(g_geometryEditState.vertices[0]));
     EXPECT_TRUE(g_geometryEditState.selectedRows.count(0));
     Grab("route_editor_drag");
+}
+
+// A way point added at the end of a route longer than the editor's list shows comes into view
+// there, with the leg the route store gives a way point appended on the chart; one typed into
+// the fields and added with 添加 likewise.
+TEST_F(RouteVertexEditWindowTest, AWayPointAddedToALongRouteIsScrolledIntoViewWithItsStoredLeg)
+{
+    g_geometryEditState.snapEnabled = false;
+    const QPoint centre = ChartCentre();
+    std::vector<WorldPoint> many;
+    for (int i = 0; i < 40; ++i) many.push_back(World(centre + QPoint(-100 + 5 * i, (i % 2) * 10)));
+    StartRouteEdit(many);
+    CCoordList* list = g_routeEditor->CoordView()->List();
+    list->BuildRows();
+    ASSERT_GT(list->contentLength, list->MainExtent()) << "the list shows only part of the route";
+    ASSERT_EQ(list->position, 0.0f);
+
+    g_routeEditor->OnAppend();
+    Tap(centre + QPoint(60, 50));
+    ASSERT_EQ(Stored().size(), 41u);
+    list->BuildRows();
+    const float rowHeight = list->contentLength / 41.0f;
+    EXPECT_GE(list->position + list->MainExtent() + 0.5f, list->contentLength) << "the new last row is in view";
+    EXPECT_LE(list->position, list->contentLength - rowHeight) << "and so is its top";
+    EXPECT_EQ(g_routeRecords.Find(route_)->legs.back(), StoredDefaultLeg());
+    EXPECT_EQ(g_routeEditor->turnNameEdit->text(), QString::fromUtf8("未命名"));
+    g_routeEditor->grab().save(QString::fromStdString(std::string(TAVRIK_BINARY_DIR) + "/tests/app/route_editor_scrolled.png"));
+
+    // Scrolled back to the top, a way point typed and added comes into view again.
+    list->ScrollTo(0, true);
+    g_routeEditor->lonEdit->clear();
+    QTest::keyClicks(g_routeEditor->lonEdit, "-76.47");
+    g_routeEditor->latEdit->clear();
+    QTest::keyClicks(g_routeEditor->latEdit, "38.96");
+    g_routeEditor->OnAppend();
+    ASSERT_EQ(Stored().size(), 42u);
+    double x = 0, y = 0;
+    GetChartLibrary().Projection().Forward(-76.47, 38.96, x, y);
+    EXPECT_EQ(Stored().back(), WorldToFixed(x, y));
+    list->BuildRows();
+    EXPECT_GE(list->position + list->MainExtent() + 0.5f, list->contentLength);
 }
 
 }  // namespace

@@ -171,7 +171,8 @@ TEST_F(RoutesJourney, AddNameEditWayPointsMoveAndDelete)
     g_geometryEditState.selectedRows = {1};
     editor.ShowWaypoint(1);
     EXPECT_EQ(editor.maxSpeedEdit->text(), QStringLiteral("0"));
-    EXPECT_TRUE(editor.turnNameEdit->text().isEmpty());
+    // A way point appended on the chart has the store's leg, named as other clients expect.
+    EXPECT_EQ(editor.turnNameEdit->text(), QStringLiteral("未命名"));
     editor.maxSpeedEdit->setText("abc");
     editor.OnModify();
     EXPECT_EQ(messages.back(), "请输入一个数字。");
@@ -216,6 +217,34 @@ TEST_F(RoutesJourney, AddNameEditWayPointsMoveAndDelete)
     TapTool(CMuRoute::kDelete);
     EXPECT_EQ(messages.back(), "确实要删除选择的\"2\"条航线吗？");
     EXPECT_TRUE(g_routeRecords.records.empty());
+}
+
+// A name wider than its row is drawn whole and smaller, or without its middle, inside the row:
+// nothing of it reaches the list's right edge, where a cut name used to run into it.
+TEST_F(RoutesJourney, TheRouteListFitsLongNamesIntoTheirRows)
+{
+    OpenRoutes();
+    for (const char* name : {"Trip to Schoodic Woods Campground - Day 1",
+                             "Trip to Schoodic Woods Campground by the long way round the islands - Day 2"}) {
+        ASSERT_GT(AddRoute(name), 0);
+    }
+    Module().Refresh();
+    host.Layout();
+    const auto pixels = Paint();
+    pixels->Save("route_list_long_names");
+    const RectF& list = List().frame;
+    const float row = COverlayList::kRowHeightMm * kPixelsPerMm;
+    const Rgba fill = pixels->At(static_cast<int>(list.right) - 2, static_cast<int>(list.top + 3));
+    for (int index = 0; index < 2; ++index) {
+        // The upper band of the row, between the lines, within the last millimetre of the list.
+        const int top = static_cast<int>(list.top + row * index) + 3;
+        const int bottom = static_cast<int>(list.top + row * index + row * 0.6f) - 2;
+        int inked = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = static_cast<int>(list.right - kPixelsPerMm) + 1; x < static_cast<int>(list.right); ++x)
+                inked += pixels->At(x, y) != fill ? 1 : 0;
+        EXPECT_EQ(inked, 0) << "row " << index;
+    }
 }
 
 TEST_F(RoutesJourney, ExportedFilesValidateReadBackInGpsbabelAndImportWithTheDuplicateDialog)
@@ -306,17 +335,30 @@ TEST_F(RoutesJourney, RealGpxFilesOfOtherProgramsImportThroughTheModule)
     chosen = {(data / "opencpn_route_foo.gpx").string(), (data / "gpsbabel_basecamp.gpx").string(),
               (data / "gpxpy_gpx1.1_with_all_fields.gpx").string()};
     TapTool(CMuRoute::kImport);
-    EXPECT_EQ(messages.back(), "导入完成！");
+    // What no route keeps is listed file by file: BaseCamp's two way points outside its route,
+    // gpxpy's empty track segment, and the times, symbols and extensions of every file.
+    const std::string& said = messages.back();
+    EXPECT_EQ(said.rfind("导入完成,有数据未能导入！\r[opencpn_route_foo.gpx]", 0), 0U) << said;
+    EXPECT_NE(said.find("\r[gpsbabel_basecamp.gpx]2个独立航点不属于任何航线，未导入！"), std::string::npos) << said;
+    EXPECT_NE(said.find("\r[gpxpy_gpx1.1_with_all_fields.gpx]1个航迹段没有航点，已跳过！"), std::string::npos) << said;
+    EXPECT_NE(said.find("项航线不能保存的信息（时间、高程、符号、链接、扩展等），未导入！"), std::string::npos) << said;
     ASSERT_GE(g_routeRecords.records.size(), 4U);
-    // Exactly one leg per way point, also for the empty track segment of the gpxpy file.
-    for (const auto& route : g_routeRecords.records) EXPECT_EQ(route->legs.size(), route->vertices.size()) << route->name;
+    // Exactly one leg per way point, the empty track segment of the gpxpy file skipped, and the
+    // way points' names kept as their turning-point names.
+    for (const auto& route : g_routeRecords.records) {
+        EXPECT_EQ(route->legs.size(), route->vertices.size()) << route->name;
+        EXPECT_FALSE(route->vertices.empty()) << route->name;
+    }
+    EXPECT_EQ(Named("foo").legs.at(0)["tgname"], "001");
+    EXPECT_EQ(Named("Hwy 119 to Hwy 72").legs.at(1)["tgname"], "Hwy 72");
 
     // A route without a name is stored under the file's name and its number, and the user is told.
     chosen = {(data / "gpsbabel_transform-rte.gpx").string()};
     const std::size_t before = g_routeRecords.records.size();
     TapTool(CMuRoute::kImport);
-    EXPECT_EQ(messages.back(), "导入完成！\r[gpsbabel_transform-rte.gpx]1条航线没有名称，已按文件名和序号命名"
-                               "（“gpsbabel_transform-rte #1”）！\r");
+    EXPECT_EQ(messages.back().rfind("导入完成,有数据未能导入！\r[gpsbabel_transform-rte.gpx]", 0), 0U) << messages.back();
+    const std::string named = "\r[gpsbabel_transform-rte.gpx]1条航线没有名称，已按文件名和序号命名（“gpsbabel_transform-rte #1”）！\r";
+    EXPECT_TRUE(messages.back().ends_with(named)) << messages.back();
     ASSERT_EQ(g_routeRecords.records.size(), before + 1);
     std::u16string name = u"gpsbabel_transform-rte #1";
     const std::int32_t id = FindRouteByName(name);

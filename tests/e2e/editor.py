@@ -203,6 +203,12 @@ class Editor:
     def gone(self, window, timeout=STEP_TIMEOUT):
         wait_for(lambda: window not in self.desktop.windows("."), timeout, "window %d to close" % window)
 
+    def replace_text(self, window, text):
+        """Types `text` over all of the focused field of a window, once it has the keyboard."""
+        self.desktop.wait_keyboard(window)
+        self.desktop.key("ctrl+a")
+        self.desktop.type(text)
+
     def click_in(self, dialog, offset):
         _, left, top, _, _ = dialog
         self.desktop.click(left + offset[0], top + offset[1])
@@ -404,12 +410,17 @@ class Editor:
         self.editor_aside("^坐标编辑器$")
         self.tap_vertices(points, double)
 
-    def add_point_notice(self, name, content, at):
-        """通告, 添点, its name and content, then its place."""
+    def start_point_notice(self, name, content):
+        """通告, 添点, its name and content: returns the coordinate editor, aside, waiting for the
+        notice's place."""
         self.open_module("notices")
         self.desktop.click(*NOTICE_ADD_POINT)
         self.name_dialog("^通告$", name, content)
-        self.editor_aside("^坐标编辑器$")
+        return self.editor_aside("^坐标编辑器$")
+
+    def add_point_notice(self, name, content, at):
+        """A point notice placed by a tap."""
+        self.start_point_notice(name, content)
         self.tap_vertices([at])
 
     def add_route(self, name, points):
@@ -420,6 +431,24 @@ class Editor:
         self.editor_aside("^航线编辑器$")
         self.tap_vertices(points)
 
+    def add_point_notice_typed(self, name, content, longitude, latitude):
+        """A point notice placed by its coordinates typed into the coordinate editor's fields and
+        Enter, which adds the place and closes the editor."""
+        editor = self.start_point_notice(name, content)
+        left, top = EDITOR_ASIDE
+        for field, text in ((EDITOR_LONGITUDE, longitude), (EDITOR_LATITUDE, latitude)):
+            self.desktop.click(left + field[0], top + field[1])
+            self.replace_text(editor, text)
+        self.shot("typed-coordinates")
+        self.desktop.key("Return")
+        self.gone(editor)
+
+    def tap_route_row(self, row):
+        """航线: a tap on the route list's row n (from 1)."""
+        self.open_module("routes")
+        self.desktop.click(ROUTE_ROW_X, ROUTE_ROW_FIRST_Y + (row - 1) * ROUTE_ROW_PITCH)
+        time.sleep(DOUBLE_TAP_WAIT)
+
     def export_selected_route(self, path):
         """航线, 导出: the save chooser gets the whole path typed into its name field."""
         self.desktop.click(*ROUTE_EXPORT)
@@ -427,9 +456,7 @@ class Editor:
         dialog = self.dialog("^(另存为|Save As)$")
         window, left, top, width, height = dialog
         self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + height // 2)])
-        self.desktop.wait_keyboard(window)
-        self.desktop.key("ctrl+a")
-        self.desktop.type(path)
+        self.replace_text(window, path)
         self.shot("export-chooser")
         self.desktop.key("Return")
         self.gone(window)
@@ -458,8 +485,12 @@ ROUTE_ADD, ROUTE_EXPORT = (50, 86), (400, 86)
 # dialog's lower right corner.
 LINE_STYLE_FIRST_ROW, LINE_STYLE_ROW_PITCH = 37, 50
 STYLE_OK_FROM_CORNER = (137, 24)
-# Where the coordinate editors go while vertices are tapped: below the side panel.
+# The route list: the middle of row n (from 1), 10 mm rows below the tools.
+ROUTE_ROW_X, ROUTE_ROW_FIRST_Y, ROUTE_ROW_PITCH = 240, 138, 50
+# Where the coordinate editors go while vertices are tapped: below the side panel; the coordinate
+# editor's longitude and latitude fields, from its corner there.
 EDITOR_ASIDE = (20, 620)
+EDITOR_LONGITUDE, EDITOR_LATITUDE = (180, 296), (437, 296)
 
 
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))) + os.sep

@@ -1,8 +1,9 @@
 """A hydrographer's working day with the built program on a real X display: first start, begin
 editing, import the Chart 1 and NOAA folders, look at Annapolis harbour at about 1:20,000,
 identify a buoy, switch to night colours, draw a correction snapped to the buoy, add a notice and
-a route with legs, export the route as GPX, synchronise; a restart finds the view, the list and
-the edits as they were left; a second user synchronises and sees the charts and the edits drawn."""
+a route with legs, export the route as GPX, bring the route into view with a tap on its row, add a
+notice from typed coordinates and Enter, synchronise; a restart finds the view, the list and the
+edits as they were left; a second user synchronises and sees the charts and the edits drawn."""
 
 import json
 import math
@@ -33,6 +34,12 @@ CORRECTION_LINE = [(1330, 610), DATA_BUOY, (1600, 470)]
 NOTICE_AT = (1380, 300)
 ROUTE = [(1250, 760), (1560, 640), (1780, 330)]
 ROUTE_NAME, NOTICE_NAME, NOTICE_TEXT = "Severn approach", "AN buoy", "Data buoy AN off station"
+# The notice made from typed coordinates: its place this many pixels from the route's first tap,
+# clear of the other edits.
+TYPED_NOTICE_NAME, TYPED_NOTICE_TEXT, TYPED_NOTICE_OFFSET = "Typed", "Placed by its coordinates", (-150, -100)
+# At the read-out's 1:20,000 a pixel of 0.2 mm is 4 m of the chart's frame: 400 of its hundredths.
+HUNDREDTHS_PER_PIXEL = 400
+WINDOW_MIDDLE = (960, 540)
 # The stored vertices' frame: the Mercator projection of the WGS-84 ellipsoid.
 WGS84_A, WGS84_F = 6378137.0, 1 / 298.257223563
 
@@ -69,6 +76,37 @@ def mercator_hundredths(longitude, latitude):
     return round(x * 100), round(y * 100)
 
 
+def degrees_of(hundredths):
+    """The longitude and latitude of a point of the chart's frame (the inverse of the above)."""
+    e = math.sqrt(WGS84_F * (2 - WGS84_F))
+    x, y = hundredths[0] / 100, hundredths[1] / 100
+    t = math.exp(-y / WGS84_A)
+    phi = math.pi / 2 - 2 * math.atan(t)
+    for _ in range(10):
+        phi = math.pi / 2 - 2 * math.atan(t * ((1 - e * math.sin(phi)) / (1 + e * math.sin(phi))) ** (e / 2))
+    return math.degrees(x / WGS84_A), math.degrees(phi)
+
+
+def degrees_minutes(value, positive, negative):
+    """Degrees as the coordinate editor takes them, "76 27.4100W", and the degrees that text
+    stands for."""
+    whole, minutes = divmod(abs(value) * 60, 60)
+    text = "%d %.4f%s" % (whole, minutes, positive if value >= 0 else negative)
+    return text, math.copysign(int(whole) + float("%.4f" % minutes) / 60, value)
+
+
+def mismatch(before, after, at_before, at_after, half=20):
+    """The share of the pixels of a box about `at_before` in one screen that differ clearly from
+    those of the box about `at_after` in another."""
+    differing = 0
+    for dy in range(-half, half + 1):
+        for dx in range(-half, half + 1):
+            a = before.pixel(at_before[0] + dx, at_before[1] + dy)
+            b = after.pixel(at_after[0] + dx, at_after[1] + dy)
+            differing += sum(abs(p - q) for p, q in zip(a, b)) > 60
+    return differing / (2 * half + 1) ** 2
+
+
 def buoy_position():
     """Where the cell puts the data buoy "AN", as GDAL reads it (with the updates applied); None
     without ogrinfo."""
@@ -93,6 +131,8 @@ def brightness(screen):
 @unittest.skipUnless(os.path.isdir(NOAA) and os.path.isdir(CHART1), "the S-57 test data is not in ../shared/data")
 class WorkingDay(unittest.TestCase):
     def test_a_day_of_work_survives_a_restart_and_reaches_the_second_user(self):
+        # Where each module's edits show; the typed notice adds its own.
+        self.probes = {module: list(boxes) for module, boxes in PROBES.items()}
         work = work_folder("working-day")
         with Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, "working-day"), work) as desktop:
             first = Editor.installed(desktop, os.path.join(work, "first-user"), "first")
@@ -137,6 +177,12 @@ class WorkingDay(unittest.TestCase):
 
             self.draw_the_edits(first)
             self.export_the_route(first, os.path.join(work, "severn.gpx"))
+            self.tap_the_route_row(first)
+            self.add_the_typed_notice(first)
+            # Back to the harbour at 1:20,000, where the edits were drawn.
+            first.locate(*ANNAPOLIS)
+            desktop.x(["xdotool", "mousemove", "--sync", *map(str, CHART_MIDDLE)])
+            first.wait_chart((500, 100, 1900, 1000))
             self.assert_edits_drawn(first, night)
             edits = {store: first.overlay_rows(store) for store in ("correct.lst", "announce.lst", "route.lst")}
 
@@ -243,13 +289,55 @@ class WorkingDay(unittest.TestCase):
             self.assertEqual(read.returncode, 0, read.stdout)
             self.assertEqual(len(read.stdout.strip().splitlines()), 1 + len(ROUTE), read.stdout)
 
+    def tap_the_route_row(self, first):
+        """A tap on the route's row centres the chart on the route: the picture about each way
+        point moves with it, by what brings the middle of the route's box to the window's middle,
+        and matches there what it was before."""
+        first.open_module("routes")
+        first.wait_drawn()
+        before = first.shot("route-before-row-tap")
+        first.tap_route_row(1)
+        first.wait_drawn()
+        after = first.shot("route-row-tapped")
+        _, vertices, _ = first.overlay_rows("route.lst")[0]
+        middle = ((min(x for x, _ in vertices) + max(x for x, _ in vertices)) / 2,
+                  (min(y for _, y in vertices) + max(y for _, y in vertices)) / 2)
+        for tapped, vertex in zip(ROUTE, vertices):
+            # Where the way point stands now, the window's middle being the box's (screen rows
+            # run south); the tap put it on its pixel or a snapped vertex a few pixels off.
+            now = (round(WINDOW_MIDDLE[0] + (vertex[0] - middle[0]) / HUNDREDTHS_PER_PIXEL),
+                   round(WINDOW_MIDDLE[1] - (vertex[1] - middle[1]) / HUNDREDTHS_PER_PIXEL))
+            best = min(mismatch(before, after, tapped, (now[0] + dx, now[1] + dy))
+                       for dy in range(-6, 7, 2) for dx in range(-6, 7, 2))
+            self.assertLess(best, 0.2, "the way point tapped at %r is not about %r" % (tapped, now))
+            self.assertGreater(mismatch(before, after, tapped, tapped), 0.2, "the chart did not move")
+
+    def add_the_typed_notice(self, first):
+        """A point notice placed by typed coordinates (degrees and minutes) and Enter alone: stored
+        at the typed place, the editor closed."""
+        _, vertices, _ = first.overlay_rows("route.lst")[0]
+        place = (vertices[0][0] + TYPED_NOTICE_OFFSET[0] * HUNDREDTHS_PER_PIXEL,
+                 vertices[0][1] - TYPED_NOTICE_OFFSET[1] * HUNDREDTHS_PER_PIXEL)
+        longitude, latitude = degrees_of(place)
+        (typed_longitude, longitude), (typed_latitude, latitude) = (degrees_minutes(longitude, "E", "W"),
+                                                                    degrees_minutes(latitude, "N", "S"))
+        first.add_point_notice_typed(TYPED_NOTICE_NAME, TYPED_NOTICE_TEXT, typed_longitude, typed_latitude)
+        self.assertEqual(first.open_messages(), [], "Enter added the vertex without a word")
+        notices = first.overlay_rows("announce.lst")
+        self.assertEqual([(n, len(v)) for n, v, _ in notices], [(NOTICE_NAME, 1), (TYPED_NOTICE_NAME, 1)])
+        expected = mercator_hundredths(longitude, latitude)
+        self.assertLessEqual(max(abs(a - b) for a, b in zip(notices[1][1][0], expected)), 2, (notices[1][1][0], expected))
+        # In the harbour's view its marker stands above the place, offset from the first tap.
+        at = (ROUTE[0][0] + TYPED_NOTICE_OFFSET[0], ROUTE[0][1] + TYPED_NOTICE_OFFSET[1])
+        self.probes["notices"].append((at[0] - 14, at[1] - 44, at[0] + 15, at[1] + 5))
+
     def assert_edits_drawn(self, editor, before):
         """Each editing module, opened, draws its edits where the first user drew them."""
         for module in ("corrections", "notices", "routes"):
             editor.open_module(module)
             editor.wait_drawn()
             screen = editor.shot("edits-" + module)
-            for box in PROBES[module]:
+            for box in self.probes[module]:
                 self.assertGreater(changed(screen, before, box), 8, "%s drawn in %r" % (module, box))
         editor.open_module("charts")
 

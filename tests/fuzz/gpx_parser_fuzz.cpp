@@ -1,19 +1,18 @@
 // Feeds arbitrary bytes to the GPX parser in the blocks a file import uses, then works the tree:
 // validating, copying and writing it. Whatever parsed completely must parse again completely
-// after the writer has written it, into the same text. The imports' checks run on every route and
-// track segment: the size limits, and the coordinates, which must come out finite wherever they
-// are taken.
+// after the writer has written it, into the same text. The imports' reader takes the same bytes
+// path by path: its limits must hold, its coordinates come out finite, and what it drops must be
+// gone from the registry.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
-#include "overlays/coordinate_text.h"
 #include "overlays/gpx/elements.h"
 #include "overlays/gpx/parser.h"
 #include "overlays/gpx/writer.h"
-#include "overlays/gpx_import_limits.h"
+#include "overlays/gpx_path_reader.h"
 
 #include <cmath>
 
@@ -35,35 +34,44 @@ std::string Written(const gpx::Node& node)
     return out.str();
 }
 
-// The imports' checks on one list of points.
-void CheckPoints(const std::vector<gpx::WPT*>& points)
+// What the imports read of the same bytes: every kept point finite, one leg for each where legs
+// are read, no path holding more than the limit, and nothing of the document left behind but
+// its root.
+void CheckPath(const GpxPath& path, std::size_t maxPoints, bool legs)
 {
-    PointsFitTheLimits(points, 0);
-    for (const gpx::WPT* point : points) {
-        std::pair<double, double> world;
-        if (PointInWorldMetres(*point, world) == PointCoordinates::kValid &&
-            (!std::isfinite(world.first) || !std::isfinite(world.second)))
-            std::abort();
-    }
+    if (path.points.size() > maxPoints || (legs && path.legs.size() != path.points.size())) std::abort();
+    if (path.tooLarge && !path.points.empty()) std::abort();
+    for (const auto& [x, y] : path.points)
+        if (!std::isfinite(x) || !std::isfinite(y)) std::abort();
 }
 
-void CheckImports(const gpx::GPX& root)
+void CheckImports(const std::string& text)
 {
-    CheckPoints(root.wpt.Items());
-    for (const gpx::RTE* rte : root.rte.Items()) CheckPoints(rte->rtept.Items());
-    for (const gpx::TRK* trk : root.trk.Items())
-        for (const gpx::TRKSeg* segment : trk->trkseg.Items()) CheckPoints(segment->trkpt.Items());
+    // A small limit, so that short inputs reach it too.
+    constexpr std::size_t kMaxPoints = 3;
+    for (const GpxPathKinds kinds : {GpxPathKinds::kRoutesAndTracks, GpxPathKinds::kWayPoints}) {
+        std::istringstream in(text);
+        const bool legs = kinds == GpxPathKinds::kRoutesAndTracks;
+        GpxPathReader reader(kinds, kMaxPoints, legs);
+        if (gpx::ParseStream(in, reader) && gpx::g_gpxNodes.size() > 1) std::abort();
+        for (const GpxPath& route : reader.routes) CheckPath(route, kMaxPoints, legs);
+        for (const GpxTrackPaths& track : reader.tracks)
+            for (const GpxPath& segment : track.segments) CheckPath(segment, kMaxPoints, legs);
+        CheckPath(reader.wayPoints, kMaxPoints, legs);
+        gpx::DeleteAllNodes();
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    CheckImports(text);
     gpx::GPX* root = nullptr;
-    const bool complete = ParseAll(std::string(reinterpret_cast<const char*>(data), size), root);
+    const bool complete = ParseAll(text, root);
     if (root != nullptr) {
         root->Validate(nullptr);
-        CheckImports(*root);
         gpx::GPX copy;
         copy.CopyFrom(*root, nullptr);
         const std::string first = Written(*root);

@@ -4,6 +4,7 @@
 
 #include "command_runner.h"
 #include "core/code_page.h"
+#include "overlays/coordinate_text.h"
 #include "overlays/gpx/node.h"
 #include "overlays/gpx_import_limits.h"
 #include "overlays/route_gpx_export.h"
@@ -14,6 +15,8 @@
 
 #include <cmath>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include <sys/resource.h>
 #include <signal.h>
@@ -106,8 +109,8 @@ TEST_F(RouteGpxExchangeTest, AnExportedRouteValidatesAndComesBackWithItsLegsAndU
         EXPECT_NEAR(back.vertices[i].x, points[i].x, 2) << i;
         EXPECT_NEAR(back.vertices[i].y, points[i].y, 2) << i;
     }
-    EXPECT_EQ(back.legs, nlohmann::json::parse(
-                             R"([{"maxv":12.5,"xte":30,"tgname":"吴淞口 №1"},{"maxv":8,"xte":0},{"maxv":0,"xte":0}])"));
+    EXPECT_EQ(back.legs, nlohmann::json::parse(R"([{"maxv":12.5,"xte":30,"tgname":"吴淞口 №1"},{"maxv":8,"xte":0},)"
+                                               R"({"maxv":0,"tgname":"未命名","xte":0}])"));
 }
 
 // The "lat" and "lon" texts of every point of a written file, in order.
@@ -200,30 +203,52 @@ TEST_F(RouteGpxExchangeTest, EveryImportedPointGetsItsOwnLegAndBadJsonIsTheDefau
         "<trkseg><trkpt lat=\"1.2\" lon=\"2.2\"/></trkseg></trk>"));
     EXPECT_EQ(result.status, RouteImportStatus::kDone);
     EXPECT_EQ(result.routesImported, 3);
+    EXPECT_EQ(result.descsNotLegs, 3) << "the broken JSON, the array and the track point's text";
     const nlohmann::json def = DefaultLeg();
     EXPECT_EQ(Route("R").legs, nlohmann::json({def, {{"maxv", 5}, {"xte", 9}, {"tgname", "甲"}}, def, def}));
     EXPECT_EQ(Route(" (Track Segment #1)").legs, nlohmann::json({{{"maxv", 3}, {"xte", 4}}, def}));
     EXPECT_EQ(Route(" (Track Segment #2)").legs, nlohmann::json({def}));
 }
 
-TEST_F(RouteGpxExchangeTest, PointsWithoutNumericCoordinatesOrBeyondTheEarthAreSkippedAndReported)
+TEST_F(RouteGpxExchangeTest, PointsWithoutDecimalCoordinatesOrBeyondTheEarthAreSkippedAndReported)
 {
-    // Beyond the earth is not clamped to its edge: lat 200 would land at 85° N.
+    // Beyond the earth is not clamped to its edge: lat 200 would land at 85° N. GPX coordinates
+    // are decimals: "0x10" is not 16°, nor is an exponent, "inf" or "nan" a coordinate.
     const RouteImportResult result = Import(Gpx(
         "<rte><name>R</name><rtept lat=\"30\" lon=\"120\"><desc>{|maxv|:1,|xte|:0}</desc></rtept>"
         "<rtept lat=\"abc\" lon=\"120.1\"><desc>{|maxv|:2,|xte|:0}</desc></rtept><rtept lat=\"200\" lon=\"120\"/>"
         "<rtept lat=\"30\" lon=\"999\"/><rtept lat=\"1e308\" lon=\"120\"/><rtept lat=\"-90\" lon=\"-180\"/>"
-        "<rtept lat=\"30.2\" lon=\"\"/><rtept lat=\"30.3\" lon=\"120.3\"><desc>{|maxv|:4,|xte|:0}</desc></rtept></rte>"));
+        "<rtept lat=\"30.2\" lon=\"\"/><rtept lat=\"0x10\" lon=\"120\"/><rtept lat=\"1e1\" lon=\"120\"/>"
+        "<rtept lat=\"inf\" lon=\"120\"/><rtept lat=\"nan\" lon=\"120\"/><rtept lat=\"1.2.3\" lon=\"120\"/>"
+        "<rtept lat=\"-\" lon=\"120\"/><rtept lat=\" +30.25 \" lon=\"\n.5\t\"/><rtept lat=\"-0.\" lon=\"-000121\"/>"
+        "<rtept lat=\"30.3\" lon=\"120.3\"><desc>{|maxv|:4,|xte|:0}</desc></rtept></rte>"));
     EXPECT_EQ(result.status, RouteImportStatus::kDone);
-    EXPECT_EQ(result.pointsSkipped, 2);
-    EXPECT_EQ(result.pointsOutOfRange, 3);
+    EXPECT_EQ(result.pointsSkipped, 9);
+    EXPECT_EQ(result.pointsOutOfRange, 2);
     EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8),
-              "[in.gpx]2个航点的坐标不是数字，已跳过！3个航点的坐标超出范围，已跳过！");
+              "[in.gpx]9个航点的坐标不是数字，已跳过！2个航点的坐标超出范围，已跳过！");
     const RouteRecord& route = Route("R");
-    ASSERT_EQ(route.vertices.size(), 3u);
+    ASSERT_EQ(route.vertices.size(), 5u);
     EXPECT_EQ(route.vertices[0], Fixed(120, 30));
     EXPECT_EQ(route.vertices[1], Fixed(-180, -90));
-    EXPECT_EQ(route.legs[2]["maxv"], 4);
+    EXPECT_EQ(route.vertices[2], Fixed(0.5, 30.25));
+    EXPECT_EQ(route.vertices[3], Fixed(-121, 0));
+    EXPECT_EQ(route.legs[4]["maxv"], 4);
+}
+
+TEST(CoordinateTextTest, OnlyDecimalsAreCoordinates)
+{
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"38.5", 38.5},   {"-76.25", -76.25}, {"+1", 1},         {" 2.5\r\n", 2.5}, {".5", 0.5},
+        {"5.", 5},        {"0", 0},           {"0x10", {}},      {"0X1p4", {}},      {"1e1", {}},
+        {"1E-3", {}},     {"inf", {}},        {"-infinity", {}}, {"nan", {}},        {"", {}},
+        {" ", {}},        {".", {}},          {"+", {}},         {"1.2.3", {}},      {"1 2", {}},
+        {"12abc", {}},    {"--1", {}},        {"1,5", {}},       {"\v1", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseCoordinateText(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST_F(RouteGpxExchangeTest, RoutesBeyondTheSizeLimitsAreRefusedWithAMessage)
@@ -274,7 +299,8 @@ TEST_F(RouteGpxExchangeTest, RoutesWithoutANameAreStoredUnderTheFilesNameAndNumb
     EXPECT_EQ(one.status, RouteImportStatus::kDone);
     EXPECT_EQ(one.routesImported, 2);
     EXPECT_EQ(one.routesDropped, 0);
-    EXPECT_TRUE(one.message.empty()) << WideToUtf8(one.message, kCodePageUtf8);
+    EXPECT_EQ(WideToUtf8(one.message, kCodePageUtf8),
+              "[in.gpx]1项航线不能保存的信息（时间、高程、符号、链接、扩展等），未导入！");
     EXPECT_EQ(WideToUtf8(one.note, kCodePageUtf8), "[in.gpx]1条航线没有名称，已按文件名和序号命名（“in #1”）！");
     EXPECT_EQ(Route("in #1").vertices, std::vector<IntPoint>{Fixed(2, 1)});
     EXPECT_EQ(Route("C").vertices, std::vector<IntPoint>{Fixed(4, 3)});
@@ -283,6 +309,131 @@ TEST_F(RouteGpxExchangeTest, RoutesWithoutANameAreStoredUnderTheFilesNameAndNumb
     EXPECT_EQ(two.routesImported, 3);
     EXPECT_EQ(WideToUtf8(two.note, kCodePageUtf8), "[in.gpx]2条航线没有名称，已按文件名和序号命名（“in #2”等）！");
     EXPECT_EQ(Route("in #3").vertices, std::vector<IntPoint>{Fixed(6, 5)});
+}
+
+// What a route can hold of a way point is kept: its position, its leg and its name as the
+// turning-point name. Everything else the file holds is counted in the message: way points
+// outside any route, empty track segments, routes left without a usable way point (not created,
+// and not written over the route of their name), descriptions that are no leg, and the details
+// no route keeps.
+TEST_F(RouteGpxExchangeTest, WhatARouteCannotHoldIsCountedInTheMessage)
+{
+    const std::int32_t lost = AddRoute("Lost");
+    nlohmann::json lostLegs;
+    ASSERT_TRUE(SaveRouteGeometry(lost, {Fixed(1, 1)}, lostLegs));
+    std::vector<std::string> asked;
+    const RouteImportResult result = Import(
+        Gpx("<metadata><name>file</name></metadata><wpt lat=\"1\" lon=\"2\"><name>alone</name></wpt>"
+            "<rte><name>R</name><number>3</number>"
+            "<rtept lat=\"30\" lon=\"120\"><name>Buoy 1</name><time>2020-01-01T00:00:00Z</time><sym>Flag</sym></rtept>"
+            "<rtept lat=\"30.1\" lon=\"120.1\"><name>Buoy 2</name><desc>{|maxv|:5,|xte|:9,|tgname|:|甲|}</desc></rtept>"
+            "<rtept lat=\"30.2\" lon=\"120.2\"><desc>Turn left</desc><extensions><x>1</x></extensions></rtept>"
+            "<rtept lat=\"30.3\" lon=\"120.3\"><name>Gate</name><desc>Gate</desc></rtept></rte>"
+            "<rte><name>Lost</name><rtept lat=\"abc\" lon=\"1\"/></rte>"
+            "<trk><name>T</name><trkseg/><trkseg><trkpt lat=\"1\" lon=\"2\"><name>P</name><ele>3</ele></trkpt>"
+            "</trkseg></trk><wpt lat=\"3\" lon=\"4\"/>"),
+        Answer(DuplicateAction::kOverwrite, &asked));
+    EXPECT_EQ(result.status, RouteImportStatus::kDone);
+    EXPECT_EQ(result.routesImported, 2);
+    EXPECT_TRUE(asked.empty()) << "a route without a usable way point replaces nothing";
+    EXPECT_EQ(Route("Lost").vertices, std::vector<IntPoint>{Fixed(1, 1)});
+    EXPECT_EQ(Route("R").legs, nlohmann::json::parse(R"([{"maxv":0,"tgname":"Buoy 1","xte":0},)"
+                                                     R"({"maxv":5,"tgname":"甲","xte":9},{"maxv":0,"xte":0},)"
+                                                     R"({"maxv":0,"tgname":"Gate","xte":0}])"))
+        << "a description that repeats the name is kept with it";
+    EXPECT_EQ(Route("T (Track Segment #2)").legs, nlohmann::json::parse(R"([{"maxv":0,"tgname":"P","xte":0}])"));
+    std::u16string emptySegment = u"T (Track Segment #1)";
+    EXPECT_EQ(FindRouteByName(emptySegment), -1);
+    EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8),
+              "[in.gpx]1条航线没有可用的航点，未导入！1个航迹段没有航点，已跳过！1个航点的坐标不是数字，已跳过！"
+              "1个航点的说明不是航段数据（限速、偏航距、转向点名称），未导入！2个独立航点不属于任何航线，未导入！"
+              "5项航线不能保存的信息（时间、高程、符号、链接、扩展等），未导入！");
+}
+
+// An import writes its routes in one transaction, however many the file holds, and finds the
+// duplicates among them without searching the store once per route.
+TEST_F(RouteGpxExchangeTest, ThousandsOfSmallRoutesComeInTogether)
+{
+    constexpr int kRoutes = 3000;
+    std::string body;
+    for (int i = 0; i < kRoutes; ++i)
+        body += "<rte><name>r" + std::to_string(i) + "</name><rtept lat=\"1\" lon=\"2\"/><rtept lat=\"3\" lon=\"4\"/></rte>";
+    body += "<rte><name>R7</name></rte>";
+    std::vector<std::string> asked;
+    const RouteImportResult result = Import(Gpx(body), Answer(DuplicateAction::kOverwrite, &asked));
+    EXPECT_EQ(result.routesImported, kRoutes + 1);
+    EXPECT_EQ(asked, std::vector<std::string>{"R7"});
+    ASSERT_EQ(g_routeRecords.records.size(), static_cast<std::size_t>(kRoutes));
+    EXPECT_EQ(g_routeRecords.records.back()->orderNumber, kRoutes);
+    EXPECT_TRUE(Route("r7").vertices.empty()) << "the later route of the name replaced the earlier";
+    EXPECT_EQ(Query(kRouteFileName, "SELECT COUNT(DISTINCT Last) FROM \"Default\""), "1");
+    EXPECT_EQ(Query(kRouteFileName, "PRAGMA integrity_check"), "ok");
+}
+
+// The shared samples of other programs, imported and read by the field's tools: the way points
+// standing alone are counted as xmllint counts them, every route and track point gpsbabel reads
+// is imported, the points' own names (xmllint) are the turning-point names, and each imported
+// route exports to a file that validates and that gpsbabel reads with as many points.
+TEST_F(RouteGpxExchangeTest, TheSharedSamplesImportAsGpsbabelAndXmllintReadThem)
+{
+    const fs::path samples = fs::path(TAVRIK_SHARED_DATA) / "gpx";
+    const fs::path schema = samples / "gpx-1.1.xsd";
+    if (!fs::exists(schema)) GTEST_SKIP() << "shared GPX samples missing in " << samples;
+    if (!HaveTool("gpsbabel") || !HaveTool("xmllint")) GTEST_SKIP() << "gpsbabel or xmllint is not installed";
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> found;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) found.push_back(line);
+        return found;
+    };
+    // The points gpsbabel reads as route (-r) or track (-t) points: its CSV rows after the header.
+    const auto babelPoints = [&](const char* kind, const fs::path& file) {
+        const auto rows = lines(RunCommand(std::string("gpsbabel ") + kind + " -i gpx -f " + Quote(file) + " -o unicsv -F -").output);
+        return rows.empty() ? 0 : rows.size() - 1;
+    };
+    for (const auto& entry : fs::directory_iterator(samples)) {
+        const fs::path& file = entry.path();
+        if (file.extension() != ".gpx") continue;
+        SCOPED_TRACE(file.filename().string());
+        std::set<std::int32_t> all;
+        for (const auto& route : g_routeRecords.records) all.insert(route->id);
+        ASSERT_TRUE(all.empty() || DeleteRoutes(all));
+        const RouteImportResult result = ImportRoutesFromGpx(Wide(file), Answer(DuplicateAction::kOverwrite));
+        // xmllint's answer alone (an empty set is said on the error stream).
+        const auto xpath = [&](const std::string& expression) {
+            return RunCommand("(xmllint --xpath '" + expression + "' " + Quote(file) + " 2>/dev/null)").output;
+        };
+        EXPECT_EQ(result.wayPointsAlone, std::stoi(xpath(R"(count(/*[local-name()="gpx"]/*[local-name()="wpt"]))")));
+        const std::size_t routePoints = babelPoints("-r", file), trackPoints = babelPoints("-t", file);
+        if (std::stoi(xpath(R"(count(//*[local-name()="rte" or local-name()="trk"]))")) == 0) {
+            EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8), "[" + file.filename().string() + "]没有发现航线数据！");
+            continue;
+        }
+        EXPECT_EQ(result.status, RouteImportStatus::kDone) << WideToUtf8(result.message, kCodePageUtf8);
+        std::size_t imported = 0;
+        std::vector<std::string> turningPoints;
+        for (const auto& route : g_routeRecords.records) {
+            imported += route->vertices.size();
+            for (const auto& leg : route->legs)
+                if (leg.contains("tgname")) turningPoints.push_back(leg["tgname"].get<std::string>());
+        }
+        EXPECT_EQ(imported, routePoints + trackPoints);
+        std::vector<std::string> names =
+            lines(xpath(R"(//*[local-name()="rtept" or local-name()="trkpt"]/*[local-name()="name"]/text())"));
+        std::sort(names.begin(), names.end());
+        std::sort(turningPoints.begin(), turningPoints.end());
+        EXPECT_EQ(turningPoints, names);
+
+        for (const auto& route : g_routeRecords.records) {
+            if (route->vertices.empty()) continue;
+            const fs::path exported = folder_.Path() / "exported.gpx";
+            ASSERT_TRUE(ExportRoutesToGpx(Wide(exported), *route));
+            const CommandResult valid = RunCommand("xmllint --noout --schema " + Quote(schema) + " " + Quote(exported));
+            EXPECT_EQ(valid.status, 0) << route->name << "\n" << valid.output;
+            EXPECT_EQ(babelPoints("-r", exported), route->vertices.size()) << route->name;
+        }
+    }
 }
 
 TEST_F(RouteGpxExchangeTest, DuplicatesAreAskedAboutAndSkippedOrStopped)

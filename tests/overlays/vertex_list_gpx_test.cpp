@@ -142,7 +142,7 @@ TEST_F(VertexListGpxTest, CoordinatesThatAreNoNumberOrBeyondTheEarthAreSkippedAn
     std::u16string message;
     EXPECT_FALSE(ImportNodesFromGpx(Wide(file), points, message));
     EXPECT_EQ(WideToUtf8(message, kCodePageUtf8),
-              "[odd.gpx]4个节点的坐标不是数字，已跳过！4个节点的坐标超出范围，已跳过！");
+              "[odd.gpx]5个节点的坐标不是数字，已跳过！3个节点的坐标超出范围，已跳过！");
     // Latitude 89 is on the earth, beyond the charts' Mercator: it is placed at their edge.
     ASSERT_EQ(points.size(), 1u);
     double x = 0, y = 0;
