@@ -256,7 +256,9 @@ TEST(RawHttpLoopback, BodyEndedByCloseFails) {
         EXPECT_EQ(client.events, c.events) << c.answer;
         EXPECT_EQ(client.closeEndedBody, c.closeEnded) << c.answer;
         EXPECT_FALSE(client.messageComplete) << c.answer;
-        if (c.closeEnded) EXPECT_EQ(client.received, "no length");
+        if (c.closeEnded) {
+            EXPECT_EQ(client.received, "no length");
+        }
     }
 }
 
