@@ -223,15 +223,21 @@ class Editor:
 
     def message_text(self, dialog):
         """The text of a shown message or question: its label takes the keyboard with a click,
-        selects all of itself (Ctrl+A), and the X selection gives the text."""
+        selects all of itself (Ctrl+A), and the X selection gives the text. A click that missed
+        the label (a narrow message) is made again in the middle of its row."""
         window, left, top, width, _ = dialog
-        self.desktop.clear_selection()
-        at = (left + width - MESSAGE_TEXT_FROM_CORNER[0], top + MESSAGE_TEXT_FROM_CORNER[1])
-        self.desktop.x(["xdotool", "mousemove", "--sync", *map(str, at)])
-        self.desktop.x(["xdotool", "click", "1"])
-        self.desktop.wait_keyboard(window)
-        self.desktop.key("ctrl+a")
-        return wait_for(self.desktop.selection, STEP_TIMEOUT, "the text of the message").replace("\r\n", "\n")
+        row = top + MESSAGE_TEXT_FROM_CORNER[1]
+        for x in (left + width - MESSAGE_TEXT_FROM_CORNER[0], left + width // 2):
+            self.desktop.clear_selection()
+            self.desktop.x(["xdotool", "mousemove", "--sync", str(x), str(row)])
+            self.desktop.x(["xdotool", "click", "1"])
+            self.desktop.wait_keyboard(window)
+            self.desktop.key("ctrl+a")
+            try:
+                return wait_for(self.desktop.selection, 5, "the text of the message").replace("\r\n", "\n")
+            except StepFailed:
+                continue
+        raise StepFailed("the text of the message could not be selected")
 
     def answer(self, key="Return", timeout=STEP_TIMEOUT, shot=None, text=None, others=None):
         """Answers the next message or question of the program with a key (Return: its default
