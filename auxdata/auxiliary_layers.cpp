@@ -20,6 +20,7 @@
 #include "store/data_source.h"
 #include "store/field_set.h"
 #include "store/query_cursor.h"
+#include "store/sql_names.h"
 
 namespace Tavrik {
 
@@ -43,15 +44,34 @@ std::int32_t PositionOf(const DataSource& store, const DataLayer* layer)
     return -1;
 }
 
-// The rows of the selected ids with a layer in the store, in row order.
-template <typename Apply>
-void ForSelectedLayers(DataSource& store, std::vector<DatasetRecord>& rows, const std::set<std::int32_t>& selected,
-                       Apply apply)
+const GeometryKind* KindOfType(std::uint8_t type)
 {
+    for (const GeometryKind& kind : kKinds)
+        if (kind.type == type) return &kind;
+    return nullptr;
+}
+
+const GeometryKind* KindOfText(const std::string& geometry)
+{
+    for (const GeometryKind& kind : kKinds)
+        if (geometry == kind.text) return &kind;
+    return nullptr;
+}
+
+// Applies `apply` to each selected row and its layer, in row order. The result is the message
+// of the last row that failed: `apply`'s, or the missing layer's.
+template <typename Apply>
+std::string ForSelectedLayers(DataSource& store, std::vector<DatasetRecord>& rows,
+                              const std::set<std::int32_t>& selected, Apply apply)
+{
+    std::string result;
     for (DatasetRecord& row : rows) {
         if (row.id == -1 || selected.count(row.id) == 0) continue;
-        if (DataLayer* layer = store.FindLayer(LayerNameOf(row))) apply(row, *layer);
+        DataLayer* layer = store.FindLayer(row.layerName);
+        std::string failure = layer != nullptr ? apply(row, *layer) : MissingLayerText(row.name);
+        if (!failure.empty()) result = std::move(failure);
     }
+    return result;
 }
 
 // A row's moved geometry, kept until the layer is written.
@@ -70,21 +90,25 @@ std::string TrimmedName(const std::string& text)
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-std::string LayerBaseName(const std::string& registryName)
+std::string LayerBaseName(const std::string& registryName, std::uint8_t layerType)
 {
-    const std::size_t last = registryName.rfind('_');
-    if (last == std::string::npos) return TrimmedName(registryName);
-    // The first non-empty piece of "<head>|<tail>", the last "_" being the split.
-    const std::string head = TrimmedName(registryName.substr(0, last));
-    return head.empty() ? TrimmedName(registryName.substr(last + 1)) : head;
+    const GeometryKind* kind = KindOfType(layerType);
+    const std::string suffix = kind != nullptr ? kind->suffix : "";
+    const bool suffixed = !suffix.empty() && registryName.size() > suffix.size() &&
+                          LowerAscii(registryName.substr(registryName.size() - suffix.size())) == LowerAscii(suffix);
+    const std::string base = TrimmedName(suffixed ? registryName.substr(0, registryName.size() - suffix.size())
+                                                  : registryName);
+    // A name that is its suffix and blanks alone is listed whole rather than as nothing.
+    return base.empty() ? TrimmedName(registryName) : base;
 }
 
 std::string LayerNameOf(const std::string& baseName, const std::string& geometry)
 {
-    for (const GeometryKind& kind : kKinds)
-        if (geometry == kind.text) return baseName + kind.suffix;
-    return {};
+    const GeometryKind* kind = KindOfText(geometry);
+    return kind != nullptr ? baseName + kind->suffix : std::string();
 }
+
+std::string MissingLayerText(const std::string& shownName) { return "找不到辅助图层" + shownName + "！"; }
 
 std::vector<DatasetRecord> ListDatasetLayers(DataSource& store)
 {
@@ -94,8 +118,8 @@ std::vector<DatasetRecord> ListDatasetLayers(DataSource& store)
             DataLayer* layer = store.LayerAt(i);
             if (layer->StatsDirty()) layer->UpdateStats();
             if (layer->Type() != kind.type || layer->Count() <= 0) continue;
-            rows.push_back({static_cast<std::int32_t>(rows.size()) + 1, LayerBaseName(layer->Name()), kind.text,
-                            layer->MinScale(), layer->MaxScale(), layer->IsHidden()});
+            rows.push_back({static_cast<std::int32_t>(rows.size()) + 1, LayerBaseName(layer->Name(), kind.type),
+                            kind.text, layer->MinScale(), layer->MaxScale(), layer->IsHidden(), layer->Name()});
         }
     }
     return rows;
@@ -113,13 +137,27 @@ std::string MarkStoreChanged(WorkspaceSession& session, const std::string& name)
     return session.MarkFileChanged(name + ".ode") ? std::string() : "更新" + name + "状态" + kRestoreAdvice;
 }
 
-bool DeleteNamedLayer(DataSource& store, const std::string& layerName)
+std::string DeleteRowLayer(DataSource& store, const DatasetRecord& row)
 {
-    const std::int32_t position = PositionOf(store, store.FindLayer(layerName));
-    return position < 0 || store.DeleteLayer(position);
+    const std::int32_t position = PositionOf(store, store.FindLayer(row.layerName));
+    if (position < 0) return MissingLayerText(row.name);
+    return store.DeleteLayer(position) ? std::string() : "删除辅助图层" + row.name + "失败！";
 }
 
-bool MergeNamedLayers(DataSource& store, const std::vector<std::string>& layerNames, const std::string& newName)
+std::string RenameRowLayer(DataSource& store, const DatasetRecord& row, const std::string& newBaseName)
+{
+    DataLayer* layer = store.FindLayer(row.layerName);
+    if (layer == nullptr) return MissingLayerText(row.name);
+    const std::string trimmed = TrimmedName(newBaseName);
+    if (trimmed.empty()) return kEmptyName;
+    const std::string newName = LayerNameOf(trimmed, row.geometry);
+    if (newName == layer->Name()) return {};
+    const DataLayer* other = store.FindLayer(newName);
+    if (other != nullptr && other != layer) return "已存在辅助图层" + trimmed + "，请换一个名称！";
+    return layer->Rename(newName) ? std::string() : "辅助图层" + row.name + "重命名失败！";
+}
+
+bool MergeNamedLayers(DataSource& store, const std::vector<std::string>& layerNames, const std::string& newLayerName)
 {
     if (layerNames.empty()) return false;
     DataLayer* target = store.FindLayer(layerNames.front());
@@ -128,9 +166,7 @@ bool MergeNamedLayers(DataSource& store, const std::vector<std::string>& layerNa
         store.Rollback();
         return false;
     };
-    // The suffix of the first layer's geometry stays with the new name.
-    const std::string suffix = layerNames.front().substr(layerNames.front().rfind('_'));
-    if (!target->Rename(newName + suffix)) return fail();
+    if (!target->Rename(newLayerName)) return fail();
     for (std::size_t i = 1; i < layerNames.size(); ++i) {
         DataLayer* source = store.FindLayer(layerNames[i]);
         if (source == nullptr || source == target) continue;
@@ -142,29 +178,23 @@ bool MergeNamedLayers(DataSource& store, const std::vector<std::string>& layerNa
 std::string SetRowsHidden(DataSource& store, std::vector<DatasetRecord>& rows, const std::set<std::int32_t>& selected,
                           bool hide)
 {
-    std::string result;
-    ForSelectedLayers(store, rows, selected, [&](DatasetRecord& row, DataLayer& layer) {
-        if (layer.SetHidden(hide))
-            row.hidden = hide;
-        else
-            result = "设置辅助层" + row.name + "可见性失败！";
+    return ForSelectedLayers(store, rows, selected, [&](DatasetRecord& row, DataLayer& layer) {
+        if (!layer.SetHidden(hide)) return "设置辅助层" + row.name + "可见性失败！";
+        row.hidden = hide;
+        return std::string();
     });
-    return result;
 }
 
-bool SetRowsScaleRange(DataSource& store, std::vector<DatasetRecord>& rows, const std::set<std::int32_t>& selected,
-                       std::int32_t minScale, std::int32_t maxScale)
+std::string SetRowsScaleRange(DataSource& store, std::vector<DatasetRecord>& rows,
+                              const std::set<std::int32_t>& selected, std::int32_t minScale, std::int32_t maxScale)
 {
-    bool written = true;
-    ForSelectedLayers(store, rows, selected, [&](DatasetRecord& row, DataLayer& layer) {
-        if (layer.SetMinScale(minScale) && layer.SetMaxScale(maxScale)) {
-            row.minScale = minScale;
-            row.maxScale = maxScale;
-        } else {
-            written = false;
-        }
+    return ForSelectedLayers(store, rows, selected, [&](DatasetRecord& row, DataLayer& layer) {
+        if (!layer.SetMinScale(minScale) || !layer.SetMaxScale(maxScale))
+            return "设置辅助层" + row.name + "显示比例失败！";
+        row.minScale = minScale;
+        row.maxScale = maxScale;
+        return std::string();
     });
-    return written;
 }
 
 bool ConvertToDepthPoints(DataSource& store, const std::string& layerName, const PresentationLibrary* library)

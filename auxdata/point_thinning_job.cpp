@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "auxdata/auxiliary_chart_registry.h"
+#include "auxdata/auxiliary_layers.h"
 #include "auxdata/point_thinning.h"
 #include "cloud/restore_advice.h"
 #include "cloud/workspace_session.h"
@@ -77,23 +78,30 @@ std::string ThinPointLayer(WorkspaceSession& session, const PointThinningRequest
     if (!store.Open(session.DataFolder() + request.datasetName + ".ode")) return "打开" + request.datasetName + "失败！";
     DataLayer* source = store.FindLayer(request.sourceLayer);
     if (source == nullptr || source->Type() != kLayerPoint) return "打开" + request.sourceLayer + "失败！";
-    // The store is marked before it is written: a refused mark leaves it as it was.
-    if (!session.MarkFileChanged(request.datasetName + ".ode"))
-        return "更新" + request.datasetName + "状态" + kRestoreAdvice;
-
+    const std::string baseName = LayerBaseName(request.sourceLayer, kLayerPoint);
+    // Whatever cannot be thinned is told before the store is marked or a layer made: a layer
+    // that stayed empty would be synchronised without ever being listed.
+    FieldSet* fields = source->GetFields();
+    if (fields == nullptr || fields->IndexOf(kDepthField) < 0)
+        return "辅助层" + baseName + "没有Depth字段，不能抽稀！";
     const IntRect extent = store.GetMetaExtent();
     const double metres[4] = {extent.minX / kFixedUnitsPerMetre, extent.minY / kFixedUnitsPerMetre,
                               extent.maxX / kFixedUnitsPerMetre, extent.maxY / kFixedUnitsPerMetre};
     ThinningCells cells;
     ThinningGrid(ReadSoundings(*source), cells, metres, request.cellSize);
+    if (cells.empty()) return "辅助层" + baseName + "没有水深大于0的点，不能抽稀！";
+    // The store is marked before it is written: a refused mark leaves it as it was.
+    if (!session.MarkFileChanged(request.datasetName + ".ode"))
+        return "更新" + request.datasetName + "状态" + kRestoreAdvice;
 
-    std::string baseName = request.sourceLayer;
-    if (const std::size_t suffix = baseName.rfind("_Point"); suffix != std::string::npos) baseName.resize(suffix);
     const std::string name =
         NewThinnedLayerName(baseName, [&store](const std::string& candidate) { return store.FindLayer(candidate) != nullptr; });
-    FieldSet* fields = source->GetFields();
-    DataLayer* target = fields != nullptr ? store.CreateLayer(name, *fields, kLayerPoint) : nullptr;
-    if (target == nullptr || !WriteSoundings(store, *target, cells)) return "创建辅助层" + name + "失败！";
+    DataLayer* target = store.CreateLayer(name, *fields, kLayerPoint);
+    if (target == nullptr) return "创建辅助层" + name + "失败！";
+    if (!WriteSoundings(store, *target, cells)) {
+        store.DeleteLayer(store.LayerCount() - 1);
+        return "创建辅助层" + name + "失败！";
+    }
     // The larger denominator is the smaller scale: shown from there down to the other.
     target->SetMinScale(std::max(request.scaleA, request.scaleB));
     target->SetMaxScale(std::min(request.scaleA, request.scaleB));

@@ -5,6 +5,8 @@
 #include "portrayal/view/world_coordinates.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace Tavrik {
 
@@ -52,12 +54,25 @@ void ConvertParts(const SHPObject& shape, VertexConversion& conversion, Geometry
 
 bool ProjectVertex(double& x, double& y, VertexConversion& conversion) {
     if (conversion.sourceGeographic) {
+        // A value that is no number at all is no vertex, left out below like any other.
+        const bool stray = std::fabs(x) > kLongitudeLimit || std::fabs(y) > kLatitudeLimit;
+        if (stray && !conversion.notDegrees && std::isfinite(x) && std::isfinite(y)) {
+            conversion.notDegrees = true;
+            conversion.strayX = x;
+            conversion.strayY = y;
+        }
         x = std::clamp(x, -kMaxLongitude, kMaxLongitude);
         y = std::clamp(y, -conversion.maxLatitude, conversion.maxLatitude);
     }
     if (conversion.transform.Transform(x, y)) return true;
     ++conversion.failedVertices;
     return false;
+}
+
+std::string NotDegreesMessage(const VertexConversion& conversion, const std::string& what) {
+    char coordinates[96];
+    std::snprintf(coordinates, sizeof coordinates, "(%.10g, %.10g)", conversion.strayX, conversion.strayY);
+    return what + "的坐标" + coordinates + "不是经纬度：请在“请选择坐标投影”中选择数据的坐标系，或在“自定义坐标系”中填写它的定义！";
 }
 
 void ConvertShapePoint(const SHPObject& shape, VertexConversion& conversion, GeometryI& buffer) {

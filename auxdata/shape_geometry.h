@@ -9,8 +9,16 @@
 #include <shapefil.h>
 
 #include <cstdint>
+#include <string>
 
 namespace Tavrik {
+
+// Beyond these a geographic vertex is no angle of the globe at all (a longitude may run from 0
+// to 360): the data are in a projected system that was not chosen, and clamping them to the
+// Mercator square would pass for an import. Smaller overshoots of the poles, which a shape drawn
+// around a point near one makes (90.18 in the shared synthetic polygons), are clamped as before.
+inline constexpr double kLongitudeLimit = 360.0;
+inline constexpr double kLatitudeLimit = 180.0;
 
 // What one shape's conversion needs besides the shape and the buffer. The count of vertices
 // that could not be transformed grows across shapes; such vertices are left out.
@@ -19,11 +27,20 @@ struct VertexConversion {
     bool sourceGeographic = false;
     double maxLatitude = Projection::kMaxLatitude;
     std::int64_t failedVertices = 0;
+    // The first geographic vertex that cannot be degrees, as read; the importer refuses the data.
+    bool notDegrees = false;
+    double strayX = 0.0;
+    double strayY = 0.0;
 };
 
 // Clamps a geographic vertex to the Mercator square and transforms it; false, with the failure
-// counted, when it has no image in the target.
+// counted, when it has no image in the target. A geographic vertex that cannot be degrees is
+// noted in the conversion (and still clamped).
 bool ProjectVertex(double& x, double& y, VertexConversion& conversion);
+
+// The message that refuses geographic data whose first stray vertex the conversion noted: it
+// names the choice of the source's coordinate system. `what` names the data ("Shape file").
+std::string NotDegreesMessage(const VertexConversion& conversion, const std::string& what);
 
 // The buffer receives the first vertex of the shape.
 void ConvertShapePoint(const SHPObject& shape, VertexConversion& conversion, GeometryI& buffer);

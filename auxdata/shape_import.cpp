@@ -12,11 +12,13 @@
 #include "auxdata/shape_attributes.h"
 #include "auxdata/shape_geometry.h"
 #include "auxdata/shapelib_handles.h"
+#include "auxdata/store_failure.h"
 #include "cloud/workspace_session.h"
 #include "core/file_system.h"
 #include "core/geometry_buffer.h"
 #include "core/path.h"
 #include "core/shape_ref.h"
+#include "store/sql_names.h"
 
 #include <shapefil.h>
 
@@ -117,23 +119,32 @@ private:
 DataLayer* ImportShapes(DataSource& store, const std::string& shapefilePath, bool regularMercator,
                         const std::string& datasetName, const std::string& sourceDefinition, bool withAttributes,
                         ShapeImportReport* report) {
-    if (!store.IsOpen()) return nullptr;
+    ShapeImportReport counts;
+    // Every way out without a layer says why.
+    const auto fail = [&](std::string why) -> DataLayer* {
+        counts.failure = std::move(why);
+        if (report) *report = counts;
+        return nullptr;
+    };
+    const auto storeFailed = [&] { return fail("写入数据集失败（" + StoreFailureReason(store) + "）！"); };
+    if (!store.IsOpen()) return fail("打开导入数据集失败！");
     Projection target;
-    if (!target.InitFromEpsg(regularMercator ? kEpsgWorldMercator : kEpsgWebMercator)) return nullptr;
+    const int targetCode = regularMercator ? kEpsgWorldMercator : kEpsgWebMercator;
+    if (!target.InitFromEpsg(targetCode)) return fail("无法建立目标坐标系EPSG:" + std::to_string(targetCode) + "！");
     const Projection source(sourceDefinition);
-    if (!source.IsValid()) return nullptr;
+    if (!source.IsValid()) return fail("无法识别源数据的坐标系定义：" + sourceDefinition);
     const ProjectionTransform transform(source, target);
-    if (!transform.IsValid()) return nullptr;
+    if (!transform.IsValid()) return fail("无法把源数据的坐标系转换到目标坐标系：" + sourceDefinition);
 
     const ShapeFile shapes = OpenShapes(shapefilePath);
-    if (!shapes) return nullptr;
+    if (!shapes) return fail("无法打开Shape file:" + shapefilePath);
     int records = 0;
     int shapeType = 0;
     SHPGetInfo(shapes.get(), &records, &shapeType, nullptr, nullptr);
     const std::uint8_t kind = LayerKindOf(shapeType);
-    if (kind == 0) return nullptr;
+    if (kind == 0)
+        return fail("不支持的Shape类型" + std::to_string(shapeType) + "（只能导入点、多点、线和面）:" + shapefilePath);
 
-    ShapeImportReport counts;
     const auto refuse = [&](ShapeFileDamage damage, int record) -> DataLayer* {
         counts.damage = damage;
         counts.damagedRecord = record;
@@ -150,23 +161,27 @@ DataLayer* ImportShapes(DataSource& store, const std::string& shapefilePath, boo
     if (withAttributes && table && DBFGetRecordCount(table.get()) < records)
         return refuse(ShapeFileDamage::kTableShort, DBFGetRecordCount(table.get()));
     FieldSet fields;
-    if (!attributes.AddFields(fields)) return nullptr;
+    if (!attributes.AddFields(fields)) return fail("属性表的字段无法建立:" + PathWithoutExtension(shapefilePath) + ".dbf");
     const std::string layerName = datasetName.empty() ? PathBaseName(shapefilePath) : datasetName;
+    std::string quoted;
+    if (!AppendQuotedName(quoted, layerName)) return fail("图层名称不能含有“`”：" + layerName);
     DataLayer* layer = store.CreateLayer(layerName, fields, kind);
-    if (!layer) return nullptr;
+    if (!layer) return storeFailed();
 
-    VertexConversion conversion{transform, source.IsLatLong(), source.maxLatitude, 0};
+    VertexConversion conversion{
+        .transform = transform, .sourceGeographic = source.IsLatLong(), .maxLatitude = source.maxLatitude};
     RecordWriter writer(*layer, attributes, conversion, counts);
     TransactionGuard transaction(&store);
-    if (!store.Begin()) return nullptr;
+    if (!store.Begin()) return storeFailed();
     for (int record = 0; record < records; ++record) {
         // A record without a shape is a null shape, which shapelib returns as an object; no
         // object at all means the record could not be read.
         const Shape shape(SHPReadObject(shapes.get(), record));
         if (!shape) return refuse(ShapeFileDamage::kShapeRecord, record);
-        if (!writer.Write(*shape, record, shapeType)) return nullptr;
+        if (!writer.Write(*shape, record, shapeType)) return storeFailed();
+        if (conversion.notDegrees) return fail(NotDegreesMessage(conversion, "Shape file"));
     }
-    if (!store.Commit()) return nullptr;
+    if (!store.Commit()) return storeFailed();
     transaction.committed = true;
     counts.skippedVertices = conversion.failedVertices;
     if (report) *report = counts;
@@ -240,6 +255,8 @@ bool CExchanger::ImportShapefile(const std::string& shapefilePath, const std::st
     else imported = ImportShapeRecords(store, shapefilePath, regularMercator, datasetName, sourceDefinition, &counts) != nullptr;
     store.Close();
     if (!imported && message.empty()) message = DamageMessage(counts, shapefilePath);
+    if (!imported && message.empty()) message = AnsiText(counts.failure);
+    if (!imported && message.empty()) message = AnsiText("导入Shape file失败:" + shapefilePath);
     if (imported && std::rename(unfinishedPath.c_str(), storePath.c_str()) != 0) {
         message = AnsiText("创建导入数据集失败！");
         imported = false;

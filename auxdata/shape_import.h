@@ -40,6 +40,10 @@ struct ShapeImportReport {
     // Set by the import with attributes when the shapefile has no ".dbf": it imported without
     // attribute fields.
     bool tableMissing = false;
+    // Why an import that was not refused for damaged input failed (UTF-8): a coordinate system
+    // that cannot be used, coordinates that cannot be degrees, a layer name the store cannot
+    // hold, a store that cannot be written (a full disk).
+    std::string failure;
 };
 
 // Whether the shapefile has a ".dbf" beside it (either case of the extension, as shapelib looks).
@@ -52,8 +56,8 @@ public:
 
     // Imports the shapefile at `shapefilePath` (UTF-8) into "<data folder><datasetName>.ode".
     // `sourceDefinition` is the shapefile's PROJ.4 definition; the target is EPSG 3395 with
-    // `regularMercator`, else EPSG 3857. On false `message` holds the reason (ANSI code page) or
-    // is empty, and no store is left behind. The store is built under a temporary name and
+    // `regularMercator`, else EPSG 3857. On false `message` holds the reason (ANSI code page),
+    // and no store is left behind. The store is built under a temporary name and
     // renamed when it is complete, so an import that is killed part-way leaves no dataset.
     bool ImportShapefile(const std::string& shapefilePath, const std::string& datasetName,
                          const std::string& sourceDefinition, bool regularMercator, bool geometryOnly,

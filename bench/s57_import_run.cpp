@@ -22,15 +22,27 @@
 
 namespace {
 
-// Answers as a user importing a new folder does: go on, replace.
+// Answers as a user importing a new folder does: go on, replace, and import a cell whose updates
+// stop short as far as they went, which it tells on the standard error with the report the
+// window's question shows.
 class Unattended : public Tavrik::S57ImportPrompts {
  public:
   void CellStarting(int, int, const std::string&) override {}
-  bool ContinueAfterReadFailure(const std::string&, const std::string&) override { return true; }
+  bool ContinueAfterReadFailure(const std::string& path, const std::string& reason) override {
+    std::fprintf(stderr, "s57_import_run: %s not read: %s\n", path.c_str(), reason.c_str());
+    return true;
+  }
   Tavrik::SkipOrReplace AskSkipOrReplace(const std::string&, bool& applyToAll) override {
     applyToAll = true;
     return Tavrik::SkipOrReplace::Replace;
   }
+  bool ImportWithUpdatesMissing(const std::string& cellName, const std::string& report) override {
+    std::fprintf(stderr, "s57_import_run: %s imported without all its updates: %s\n", cellName.c_str(), report.c_str());
+    ++withUpdatesMissing;
+    return true;
+  }
+
+  int withUpdatesMissing = 0;
 };
 
 int Fail(const std::string& why) {
@@ -69,6 +81,7 @@ int main(int argc, char** argv) {
   Unattended prompts;
   const S57ImportOutcome outcome = ImportS57Cells(cells, S57ImportOptions{}, session, prompts);
   if (outcome.end != S57ImportEnd::Completed) return Fail(outcome.message);
-  std::printf("%zu cells imported\n", outcome.imported.size());
+  std::printf("%zu cells imported, %d of them without all their updates\n", outcome.imported.size(),
+              prompts.withUpdatesMissing);
   return 0;
 }

@@ -2,11 +2,11 @@
 # ctest starts the most costly first; on two cores the end-to-end journeys, which run one at a time
 # and take minutes together, would otherwise start after everything else and finish alone. A fresh
 # clone has no timings of its own from earlier runs, so they are given here. The journeys hold one
-# lock, so each counts the time of those that must follow it (151, 80, 64, 52 and 39 s of their
-# own): the next one starts as soon as the lock is free.
+# lock, so each counts the time of those that must follow it (60, 151, 80, 64, 52, 39 and 45 s of
+# their own): the next one starts as soon as the lock is free.
 set(TAVRIK_TEST_COSTS
-  e2e_working_day=386 e2e_killed=235 app_tests=185 e2e_two_editors=155 e2e_update=91 s57_tests=89
-  cloud_tests=71 e2e_removed_data=39 app_tests_high_density=8
+  e2e_auxiliary_charts=491 e2e_working_day=431 e2e_killed=280 e2e_two_editors=200 app_tests=185 e2e_update=136
+  s57_tests=89 e2e_removed_data=84 cloud_tests=71 e2e_damaged_update=45 app_tests_high_density=8
   net_tests=69 portrayal_tests=54 overlays_tests=35 auxdata_tests=34 store_tests=17
   window_e2e_tests=14 editing_tests=12 core_tests=7 installed_program_test=6 platform_tests=4
   presentation_tests=4 ui_tests=4 update_script_tests=4)

@@ -9,6 +9,7 @@
 void IdentifyRowSelection::Tap(std::int32_t row, bool ctrl, bool shift, std::int32_t rowCount)
 {
     const auto addRange = [&] {
+        if (unanchored == Unanchored::kFromTappedRow && (anchor < 0 || anchor >= rowCount)) anchor = row;
         const std::int32_t from = std::max(anchor, 0);
         for (std::int32_t r = std::min(from, row); r <= std::max(from, row); ++r) {
             if (r >= 0 && r < rowCount) rows.insert(r);

@@ -15,9 +15,14 @@ inline constexpr char kSelectSomeObjects[] = "请选择一些物标后再执行�
 
 class IdentifyRowSelection {
 public:
+    // Where a range tap starts when there is no anchor among the rows: the identify list starts
+    // it at row 0; the auxiliary-chart manager's list anchors at the row tapped, so that a first
+    // Shift tap selects that row alone.
+    enum class Unanchored { kFromFirstRow, kFromTappedRow };
+
     // A tap on row `row` of `rowCount` rows. Ctrl toggles the row and makes it the anchor; Shift
-    // selects the range from the anchor (row 0 when there is none) instead of the selection;
-    // both add the range to the selection; neither selects the row alone.
+    // selects the range from the anchor instead of the selection; both add the range to the
+    // selection; neither selects the row alone.
     void Tap(std::int32_t row, bool ctrl, bool shift, std::int32_t rowCount);
     // A new query: nothing selected, no anchor.
     void Reset() noexcept;
@@ -28,6 +33,7 @@ public:
 
     std::set<std::int32_t> rows;
     std::int32_t anchor = -1;
+    Unanchored unanchored = Unanchored::kFromFirstRow;
 };
 
 // What the dialog shows after a tap on row `row`.

@@ -55,9 +55,9 @@ bool ISO8211DDR::Read(const uint8_t* bytes, int32_t byteCount,
   size = byteCount;
   if (!leader.Parse(bytes, 0, byteCount) || leader.recordLength > byteCount ||
       leader.baseAddress > leader.recordLength) {
-    error = "the leader of the data descriptive record is malformed or runs past the file";
+    error = "数据描述记录的记录头格式错误或超出文件末尾";
   } else if (!ReadDescriptions()) {
-    error = "a field description of the data descriptive record is malformed";
+    error = "数据描述记录中的字段描述格式错误";
   } else if (ReadRecords(visit ? &visit : nullptr)) {
     return true;
   }
@@ -66,18 +66,18 @@ bool ISO8211DDR::Read(const uint8_t* bytes, int32_t byteCount,
 }
 
 std::string ISO8211DDR::RecordError(size_t number, int32_t offset) const {
-  std::string text = "data record " + std::to_string(number) + " at byte " + std::to_string(offset);
+  std::string text = "第" + std::to_string(number) + "个数据记录（第" + std::to_string(offset) + "字节处）";
   ISO8211DRLeader next;
   if (!next.Parse(data, offset, size) || next.baseAddress > size - offset) {
-    return text + ": its leader is malformed or its directory runs past the file";
+    return text + "的记录头格式错误或其目录超出文件末尾";
   }
   const int32_t entryCount = CountDirectoryEntries(data + offset, next);
   for (int32_t e = 0; e < entryCount; ++e) {
     const uint8_t* entry = data + offset + kISO8211LeaderSize + static_cast<int64_t>(e) * next.DirectoryEntrySize();
     const std::string tag(reinterpret_cast<const char*>(entry), static_cast<size_t>(next.fieldTagSize));
-    if (FindFieldDefn(tag) == nullptr) return text + ": undefined field `" + tag + "' encountered";
+    if (FindFieldDefn(tag) == nullptr) return text + "含有未定义的字段“" + tag + "”";
   }
-  return text + ": its directory or field lengths do not fit the record";
+  return text + "的目录或字段长度与记录不符";
 }
 
 bool ISO8211DDR::ReadDescriptions() {
@@ -140,7 +140,7 @@ bool ISO8211DDR::ReadRecords(const std::function<void(const ISO8211Record&)>* vi
     }
   }
   if (offset == size) return true;
-  error = count >= kMaxISO8211Records ? "more than " + std::to_string(kMaxISO8211Records) + " data records"
+  error = count >= kMaxISO8211Records ? "数据记录超过" + std::to_string(kMaxISO8211Records) + "个"
                                       : RecordError(count + 1, offset);
   return false;
 }

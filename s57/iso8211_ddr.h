@@ -44,7 +44,8 @@ class ISO8211DDR {
   std::vector<std::unique_ptr<ISO8211FieldDefn>> fieldDefns;
   std::vector<ISO8211Record> records;
   ISO8211DDRLeader leader;
-  // Why the last Read failed: which record, at which byte, and what was wrong with it.
+  // Why the last Read failed: which record, at which byte, and what was wrong with it, in the
+  // window's language, since the import shows it to the user as it stands.
   std::string error;
 
  private:

@@ -8,6 +8,7 @@
 #include "portrayal/view/update_and_redraw.h"
 #include "s57/s57_import_job.h"
 #include "s57/s57_reader.h"
+#include "s57/s57_update_report.h"
 #include "store/s57_dictionary.h"
 
 namespace Tavrik {
@@ -77,6 +78,12 @@ S57ImportOutcome ImportS57Cells(const std::vector<std::string>& cells, const S57
                 continue;
             }
             replaceAll = applyToAll;
+        }
+
+        // A cell without all its corrections is not shown as current unless the user says so.
+        if (UpdatesStopShort(reader) && !prompts.ImportWithUpdatesMissing(name, UpdatesStopShortReport(reader))) {
+            outcome.skipped.push_back(name);
+            continue;
         }
 
         // No background download may write into the data folder or the catalogue meanwhile.

@@ -1,8 +1,9 @@
 // The import of a folder of S-57 exchange files, as the import dialog runs it: the folder is
 // checked and its base cells ("*.000") collected; then each cell is read with its updates,
-// checked against the workspace (skip or replace), and imported by an S57ImportJob run through
-// UpdateAndRedrawAll. What needs the user (questions, progress) goes through S57ImportPrompts,
-// so the loop itself holds every decision and is tested without a window.
+// checked against the workspace (skip or replace) and, when its updates stop short, put to the
+// user, and imported by an S57ImportJob run through UpdateAndRedrawAll. What needs the user
+// (questions, progress) goes through S57ImportPrompts, so the loop itself holds every decision
+// and is tested without a window.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,10 @@ public:
     // The workspace holds the cell already; `applyToAll` (false on entry) extends the answer to
     // every later such cell.
     virtual SkipOrReplace AskSkipOrReplace(const std::string& cellName, bool& applyToAll) = 0;
+    // The cell's updates stop short (`report`, from UpdatesStopShortReport, says which were not
+    // applied and why); true to import it with the updates merged before the stop, false to
+    // leave it out and go on with the next cell.
+    virtual bool ImportWithUpdatesMissing(const std::string& cellName, const std::string& report) = 0;
 };
 
 // How an import ended.
@@ -53,7 +58,8 @@ struct S57ImportOutcome {
     S57ImportEnd end = S57ImportEnd::Completed;
     std::string message;                // the failed job's message
     std::vector<std::string> imported;  // cell names, in import order
-    std::vector<std::string> skipped;   // cells not imported: unreadable, cancelled, or skipped
+    std::vector<std::string> skipped;   // cells not imported: unreadable, cancelled, skipped, or
+                                        // left out for their updates
 };
 
 // Collects the base cells of `folder` (UTF-8) into `cells`; an empty result means they are

@@ -160,7 +160,7 @@ bool S57Reader::ReadFile(const std::string& path) {
   const std::string name = FileNameOf(path);
   MappedFile file;
   if (!file.Open(path) || !file.Map() || file.size > std::numeric_limits<int32_t>::max()) {
-    return Fail(S57ReadFailure::kCannotOpen, name + ": the file cannot be opened, is empty or is too large");
+    return Fail(S57ReadFailure::kCannotOpen, name + "：文件无法打开、为空或过大");
   }
   // Each record is decoded as it is parsed, so the parsed records are never all held at once.
   ISO8211DDR ddr;
@@ -168,18 +168,18 @@ bool S57Reader::ReadFile(const std::string& path) {
   counted_ = RecordCounts();
   if (!ddr.Read(file.data, static_cast<int32_t>(file.size),
                 [this](const ISO8211Record& record) { DecodeRecord(record); })) {
-    return Fail(S57ReadFailure::kNotISO8211, name + ": " + ddr.error);
+    return Fail(S57ReadFailure::kNotISO8211, name + "：" + ddr.error);
   }
   if (!FinishRecords()) {
-    return Fail(S57ReadFailure::kNoDatasetId, name + ": no DSID record gives an exchange purpose (EXPP)");
+    return Fail(S57ReadFailure::kNoDatasetId, name + "：没有给出交换用途（EXPP）的DSID记录");
   }
   // Coordinates are divided by these factors when they are used; a base cell that gives 0 (or
   // no DSPM at all) cannot be placed anywhere, so it is refused here rather than turned into
   // infinite coordinates later. Update files carry no DSPM and take the base's factors.
   if (dsid.EXPP == kExppNew && (dspm.COMF <= 0 || dspm.SOMF <= 0)) {
     return Fail(S57ReadFailure::kZeroCoordinateFactor,
-                name + ": the DSPM record gives COMF " + std::to_string(dspm.COMF) + " and SOMF " +
-                    std::to_string(dspm.SOMF) + "; both must be positive");
+                name + "：DSPM记录给出的COMF为" + std::to_string(dspm.COMF) + "、SOMF为" +
+                    std::to_string(dspm.SOMF) + "，两者都必须为正数");
   }
   return dsid.EXPP != kExppNew || HoldsDeclaredRecords(name);
 }
@@ -194,15 +194,15 @@ bool S57Reader::HoldsDeclaredRecords(const std::string& name) {
   const int64_t vectors = counted_.isolatedNodes + counted_.connectedNodes + counted_.edges + counted_.faces;
   if (counted_.features >= declaredFeatures && vectors >= declaredVectors) return true;
   return Fail(S57ReadFailure::kFewerRecords,
-              name + ": the DSSI field declares " + std::to_string(declaredFeatures) + " feature records (NOMR " +
-                  std::to_string(dssi.NOMR) + ", NOCR " + std::to_string(dssi.NOCR) + ", NOGR " +
-                  std::to_string(dssi.NOGR) + ", NOLR " + std::to_string(dssi.NOLR) + "), NOIN " +
-                  std::to_string(dssi.NOIN) + ", NOCN " + std::to_string(dssi.NOCN) + ", NOED " +
-                  std::to_string(dssi.NOED) + " and NOFA " + std::to_string(dssi.NOFA) + ", but the file holds " +
-                  std::to_string(counted_.features) + " feature records, " + std::to_string(counted_.isolatedNodes) +
-                  " isolated nodes, " + std::to_string(counted_.connectedNodes) + " connected nodes, " +
-                  std::to_string(counted_.edges) + " edges and " + std::to_string(counted_.faces) +
-                  " faces: records are missing");
+              name + "：DSSI字段声明了" + std::to_string(declaredFeatures) + "个要素记录（NOMR " +
+                  std::to_string(dssi.NOMR) + "，NOCR " + std::to_string(dssi.NOCR) + "，NOGR " +
+                  std::to_string(dssi.NOGR) + "，NOLR " + std::to_string(dssi.NOLR) + "）及NOIN " +
+                  std::to_string(dssi.NOIN) + "、NOCN " + std::to_string(dssi.NOCN) + "、NOED " +
+                  std::to_string(dssi.NOED) + "、NOFA " + std::to_string(dssi.NOFA) + "，而文件只有" +
+                  std::to_string(counted_.features) + "个要素记录、" + std::to_string(counted_.isolatedNodes) +
+                  "个孤立节点、" + std::to_string(counted_.connectedNodes) + "个连接节点、" +
+                  std::to_string(counted_.edges) + "条边和" + std::to_string(counted_.faces) +
+                  "个面：记录缺失，文件可能不完整");
 }
 
 bool S57Reader::ReadRecords(const ISO8211DDR& file) {

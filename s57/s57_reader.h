@@ -31,7 +31,7 @@ enum class S57ReadFailure {
 // An update file that was not merged, and why.
 struct S57UpdateNotApplied {
   std::string file;    // the file's name
-  std::string reason;  // "out of sequence: ...", "wrong edition: ...", "wrong cell name: ...", "unreadable: ..."
+  std::string reason;  // in the window's language: "顺序不符：...", "版本不符：...", "无法读取：...", ...
 };
 
 // Update files .001 to this number are looked for.
@@ -52,7 +52,9 @@ class S57Reader {
   // Reads the file and, with applyUpdates, merges the cell's update files. True when the base
   // file was read and no update cancels it; an update that does not apply is listed in
   // `updatesNotApplied` and leaves the cell as the updates before it made it. A failure sets
-  // `failure` and `failureText`, which names the file, the record and what was wrong.
+  // `failure` and `failureText`, which names the file, the record and what was wrong; the texts
+  // the user may read (this one, the reasons of updates not applied, the record instructions
+  // that failed) are in the window's language.
   bool ReadCell(const std::string& path, bool applyUpdates);
   // Decodes every record of a parsed file; true when a DSID record gave an EXPP value.
   bool ReadRecords(const ISO8211DDR& file);
@@ -79,7 +81,7 @@ class S57Reader {
   S57ReadFailure failure = S57ReadFailure::kNone;
   std::string failureText;
   std::vector<S57UpdateNotApplied> updatesNotApplied;
-  std::vector<std::string> recordUpdatesFailed;  // "<file>: <record> ...: <what failed>"
+  std::vector<std::string> recordUpdatesFailed;  // "<file>：<record> ...：<what failed>"
 
   // Set on the reader of an update file: the base cell, whose declared lexical levels (AALL,
   // NALL) the update's texts follow.

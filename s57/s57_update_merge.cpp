@@ -125,7 +125,7 @@ void ApplyAttributeUpdate(std::vector<Attribute>& list, const std::vector<Attrib
 // Appends the name of a control field whose instruction did not apply.
 void NoteFailed(bool applied, const char* field, std::string& failed) {
   if (applied) return;
-  failed += failed.empty() ? "its " : " and ";
+  if (!failed.empty()) failed += "和";
   failed += field;
 }
 
@@ -159,17 +159,17 @@ std::string Modify(S57FeatureRecord& record, const S57FeatureRecord& update) {
 template <class Record>
 void ApplyRecords(const std::vector<std::unique_ptr<Record>>& updates,
                   std::vector<std::unique_ptr<Record>>& list, RecordIndex<Record>& index,
-                  const std::string& prefix, std::vector<std::string>& failed) {
+                  const std::string& kind, std::vector<std::string>& failed) {
   for (const auto& update : updates) {
     const auto found = index.find(update->RCID);
     Record* base = found == index.end() ? nullptr : found->second;
     const auto fail = [&](const std::string& what) {
-      failed.push_back(prefix + " record " + std::to_string(update->RCID) + " (RUIN " +
-                       std::to_string(update->RUIN) + ", RVER " + std::to_string(update->RVER) + "): " + what);
+      failed.push_back(kind + std::to_string(update->RCID) + "（RUIN " + std::to_string(update->RUIN) + "，RVER " +
+                       std::to_string(update->RVER) + "）：" + what);
     };
     if (update->RUIN == kRuinInsert) {
       if (base != nullptr) {
-        fail("inserts a record that already exists");
+        fail("要插入的记录已存在");
         continue;
       }
       list.push_back(std::make_unique<Record>(*update));
@@ -177,11 +177,11 @@ void ApplyRecords(const std::vector<std::unique_ptr<Record>>& updates,
       continue;
     }
     if (base == nullptr) {
-      fail("the record does not exist");
+      fail("记录不存在");
       continue;
     }
     if (static_cast<uint16_t>(base->RVER + 1) != update->RVER) {
-      fail("the record is at version " + std::to_string(base->RVER));
+      fail("记录的版本为" + std::to_string(base->RVER));
       continue;
     }
     if (update->RUIN == kRuinDelete) {
@@ -189,9 +189,9 @@ void ApplyRecords(const std::vector<std::unique_ptr<Record>>& updates,
       std::erase_if(list, [base](const std::unique_ptr<Record>& r) { return r.get() == base; });
     } else if (update->RUIN == kRuinModify) {
       const std::string failedFields = Modify(*base, *update);
-      if (!failedFields.empty()) fail(failedFields + " instruction does not fit the record; the rest was applied");
+      if (!failedFields.empty()) fail(failedFields + "指令与记录不符，其余部分已应用");
     } else {
-      fail("unknown update instruction");
+      fail("未知的更新指令");
     }
   }
 }
@@ -221,7 +221,7 @@ void S57Reader::ApplyUpdateFiles(const std::string& basePath) {
     found = true;
     const std::string name = FileNameOf(candidate);
     if (!blocked.empty()) {
-      updatesNotApplied.push_back({name, "out of sequence: it follows " + blocked + ", which was not applied"});
+      updatesNotApplied.push_back({name, "顺序中断：它前面的" + blocked + "未应用"});
       continue;
     }
     // Texts of an update belong to the same cell as the base, so they are decoded with the
@@ -230,16 +230,19 @@ void S57Reader::ApplyUpdateFiles(const std::string& basePath) {
     update.base = this;
     std::string why;
     if (!update.ReadCell(candidate, false)) {
-      why = "unreadable: " + update.failureText;
+      // The entry names the file already; the reason need not name it again.
+      const std::string named = name + "：";
+      const bool startsWithName = update.failureText.rfind(named, 0) == 0;
+      why = "无法读取：" + update.failureText.substr(startsWithName ? named.size() : 0);
     } else {
       const size_t failedBefore = recordUpdatesFailed.size();
       if (ApplyUpdate(update, &why)) {
         for (size_t i = failedBefore; i < recordUpdatesFailed.size(); ++i) {
-          recordUpdatesFailed[i] = name + ": " + recordUpdatesFailed[i];
+          recordUpdatesFailed[i] = name + "：" + recordUpdatesFailed[i];
         }
         if (cancelled) {
           failure = S57ReadFailure::kCancelled;
-          failureText = name + ": the update cancels the cell (EDTN 0)" + why;
+          failureText = name + "：该更新取消了此海图（EDTN为0）" + why;
           return;
         }
         continue;
@@ -256,22 +259,21 @@ bool S57Reader::ApplyUpdate(const S57Reader& update, std::string* why) {
     return false;
   };
   if (dsid.EXPP != kExppNew || update.dsid.EXPP != kExppRevision) {
-    return refuse("it is no update of a base cell (the cell's EXPP is " + std::to_string(dsid.EXPP) + ", the update's " +
-                  std::to_string(update.dsid.EXPP) + ")");
+    return refuse("它不是基础海图的更新（海图的EXPP为" + std::to_string(dsid.EXPP) + "，更新的EXPP为" +
+                  std::to_string(update.dsid.EXPP) + "）");
   }
   if (dsid.EDTN.empty() || dsid.UPDN.empty() || update.dsid.EDTN.empty() || update.dsid.UPDN.empty()) {
-    return refuse("unreadable: its DSID gives no edition (EDTN) or update number (UPDN)");
+    return refuse("无法读取：其DSID未给出版本号（EDTN）或更新号（UPDN）");
   }
   const int32_t edition = DecimalPrefixValue(dsid.EDTN);
   const int32_t updateEdition = DecimalPrefixValue(update.dsid.EDTN);
   const int64_t expected = static_cast<int64_t>(DecimalPrefixValue(dsid.UPDN)) + 1;
-  if (edition < 1) return refuse("wrong edition: the cell's EDTN is " + dsid.EDTN);
+  if (edition < 1) return refuse("版本不符：海图的EDTN为" + dsid.EDTN);
   if (static_cast<int64_t>(DecimalPrefixValue(update.dsid.UPDN)) != expected) {
-    return refuse("out of sequence: UPDN " + update.dsid.UPDN + " where update " + std::to_string(expected) +
-                  " comes next");
+    return refuse("顺序不符：其UPDN为" + update.dsid.UPDN + "，而下一个应为第" + std::to_string(expected) + "号更新");
   }
   if (DatasetName(dsid.DSNM) != DatasetName(update.dsid.DSNM)) {
-    return refuse("wrong cell name: DSNM " + update.dsid.DSNM + " for the cell " + dsid.DSNM);
+    return refuse("海图名不符：其DSNM为" + update.dsid.DSNM + "，而海图为" + dsid.DSNM);
   }
   if (updateEdition == 0) {
     // A cancellation holds nothing but its DSID; one that holds more still cancels the cell,
@@ -281,19 +283,19 @@ bool S57Reader::ApplyUpdate(const S57Reader& update, std::string* why) {
                        update.edges.empty();
     Clear();
     cancelled = true;
-    if (why != nullptr) *why = empty ? "" : "; the cancellation also holds records other than its DSID";
+    if (why != nullptr) *why = empty ? "" : "；该取消更新除DSID外还含有其他记录";
     return true;
   }
   if (updateEdition != edition) {
-    return refuse("wrong edition: EDTN " + update.dsid.EDTN + " for a cell of edition " + dsid.EDTN);
+    return refuse("版本不符：其EDTN为" + update.dsid.EDTN + "，而海图的版本为" + dsid.EDTN);
   }
 
   dsid.UPDN = update.dsid.UPDN;
   dsid.ISDT = update.dsid.ISDT;
-  ApplyRecords(update.isolatedNodes, isolatedNodes, isolatedNodeIndex, "isolated node", recordUpdatesFailed);
-  ApplyRecords(update.connectedNodes, connectedNodes, connectedNodeIndex, "connected node", recordUpdatesFailed);
-  ApplyRecords(update.edges, edges, edgeIndex, "edge", recordUpdatesFailed);
-  ApplyRecords(update.features, features, featureIndex, "feature", recordUpdatesFailed);
+  ApplyRecords(update.isolatedNodes, isolatedNodes, isolatedNodeIndex, "孤立节点记录", recordUpdatesFailed);
+  ApplyRecords(update.connectedNodes, connectedNodes, connectedNodeIndex, "连接节点记录", recordUpdatesFailed);
+  ApplyRecords(update.edges, edges, edgeIndex, "边记录", recordUpdatesFailed);
+  ApplyRecords(update.features, features, featureIndex, "要素记录", recordUpdatesFailed);
   RecountStructure();
   return true;
 }

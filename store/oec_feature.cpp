@@ -76,7 +76,11 @@ bool OECFile::Feature::Read(OecStream& stream, std::int32_t offset)
     if (position < length) {
         const std::uint8_t kind = buffer_[static_cast<std::size_t>(position)];
         geomExt_ = ReadGeomExtRecord(buffer_.data() + position, static_cast<std::size_t>(length - position));
-        if (geomExt_ == nullptr && kind >= kGeomExtByteType && kind <= kGeomExtFlagsType) return Fail();
+        const bool known = kind >= kGeomExtByteType && kind <= kGeomExtFlagsType;
+        // The writer ends the record with the extension: a known one that leaves bytes over
+        // means the record's length is not the one written.
+        if (known && (geomExt_ == nullptr || geomExt_->EncodedSize() != static_cast<std::uint32_t>(length - position)))
+            return Fail();
     }
     return true;
 }

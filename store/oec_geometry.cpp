@@ -66,7 +66,9 @@ bool OECFile::LineData::Read(OecStream& stream, std::int32_t offset, std::int32_
         const std::uint8_t edgeFlag = buffer_[static_cast<std::size_t>(kOecMinGeometryBlock + edge)];
         if ((edgeFlag & kOecEdgeInterior) != 0 && (edgeFlag & kOecEdgeTruncated) != 0) return false;
     }
+    // The writer sets only the date and information bits; any other bit is damage.
     flags = buffer_[4];
+    if ((flags & ~(kOecFlagDate | kOecFlagInformation)) != 0) return false;
     edgeCount = edges;
     edgeFlags = edges > 0 ? buffer_.data() + kOecMinGeometryBlock : nullptr;
     length_ = length;

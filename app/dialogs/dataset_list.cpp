@@ -80,7 +80,6 @@ void CDatasetModel::PaintRow(std::uint32_t index, uiView& view, Canvas& canvas)
     canvas.DrawTextAligned(Text(std::to_string(row.id)), {l, t, x1, b}, 1, 2);
     canvas.DrawTextAligned(Text(row.name), {x1, t, x2, b}, 1, 2);
     canvas.DrawTextAligned(Text(row.geometry), {x2, t, x3, b}, 1, 2);
-    canvas.SetFont(u"Consolas", frame.Height() * 0.3f, false, false);
     canvas.DrawTextAligned(ScaleText(row.minScale), {x3, t, x4, ym}, 1, 2);
     canvas.DrawTextAligned(ScaleText(row.maxScale), {x3, ym, x4, b}, 1, 2);
     if (!row.hidden) return;

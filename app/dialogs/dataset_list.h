@@ -18,7 +18,10 @@ class CDatasetList;
 
 class CDatasetModel : public SelectableRowModel {
 public:
-    explicit CDatasetModel(uiList& list) : SelectableRowModel(list) {}
+    explicit CDatasetModel(uiList& list) : SelectableRowModel(list)
+    {
+        selection.unanchored = IdentifyRowSelection::Unanchored::kFromTappedRow;
+    }
 
     std::int32_t RowCount() override { return static_cast<std::int32_t>(rows.size()); }
     void RowSize(std::uint32_t index, float* width, float* height) override;

@@ -182,6 +182,11 @@ bool CDlgImport::ContinueAfterReadFailure(const std::string& path, const std::st
     return Tavrik::AskYesNo(this, question);
 }
 
+bool CDlgImport::ImportWithUpdatesMissing(const std::string& cellName, const std::string& report)
+{
+    return Tavrik::AskYesNo(this, "海图\"" + cellName + "\"的更新未能全部应用：\n" + report + "\n是否仍要导入该海图？");
+}
+
 Tavrik::SkipOrReplace CDlgImport::AskSkipOrReplace(const std::string& cellName, bool& applyToAll)
 {
     CDlgSkipOrReplace question("工作空间中已包含名为\"" + cellName + "\"的海图", this);

@@ -51,6 +51,7 @@ private:
     void CellStarting(int index, int count, const std::string& cellName) override;
     bool ContinueAfterReadFailure(const std::string& path, const std::string& reason) override;
     Tavrik::SkipOrReplace AskSkipOrReplace(const std::string& cellName, bool& applyToAll) override;
+    bool ImportWithUpdatesMissing(const std::string& cellName, const std::string& report) override;
 
     QComboBox* projectionList_;
     QLabel* status_;

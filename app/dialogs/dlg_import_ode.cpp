@@ -59,7 +59,7 @@ bool CDlgImportOde::OnInitDialog()
     // The catalogue's entries come in byte order of their names.
     for (const auto& [name, entry] : GetChartLibrary().Entries()) {
         if (entry->kind != kCellKindOde || name == target_ || name == "world" || name == "web") continue;
-        model.rows.push_back({static_cast<std::int32_t>(model.rows.size()), name, {}, 0, 0, false});
+        model.rows.push_back({.id = static_cast<std::int32_t>(model.rows.size()), .name = name});
     }
     view_->Reload();
     return true;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/dialogs/auxiliary_chart_registration.h"
 #include "app/dialogs/dlg_import_ode.h"
 #include "app/dialogs/dlg_input.h"
 #include "app/dialogs/dlg_layer.h"
@@ -37,11 +38,13 @@ namespace {
 constexpr char kHideText[] = "隐藏";
 constexpr char kShowText[] = "显示";
 
+constexpr char kMergeFailed[] = "几辅助图层合并失败！";
+
 // The layer names of the rows, in row order.
-std::vector<std::string> LayerNames(const std::vector<DatasetRecord>& rows, const std::string& geometry)
+std::vector<std::string> LayerNames(const std::vector<DatasetRecord>& rows)
 {
     std::vector<std::string> names;
-    for (const DatasetRecord& row : rows) names.push_back(LayerNameOf(row.name, geometry));
+    for (const DatasetRecord& row : rows) names.push_back(row.layerName);
     return names;
 }
 
@@ -204,7 +207,7 @@ void CDlgOdeStyle::OnLayerClicked(std::int32_t index)
         ShowMessage(this, OpenFailedText(datasetName_));
         return;
     }
-    DataLayer* layer = store.FindLayer(LayerNameOf(Model().rows[static_cast<std::size_t>(index)]));
+    DataLayer* layer = store.FindLayer(Model().rows[static_cast<std::size_t>(index)].layerName);
     if (layer == nullptr || g_chartWindow == nullptr) return;
     if (layer->StatsDirty()) layer->UpdateStats();
     const IntRect& extent = layer->Extent();
@@ -212,7 +215,7 @@ void CDlgOdeStyle::OnLayerClicked(std::int32_t index)
                                 (static_cast<double>(extent.minY) + extent.maxY) / 2 / 100, false);
 }
 
-std::string CDlgOdeStyle::RunLayerJob(const StoreChange& change, bool reregister)
+std::string CDlgOdeStyle::RunLayerJob(const StoreChange& change, bool reregister, Marking marking)
 {
     std::string result;
     UpdateAndRedrawAll([&] {
@@ -223,9 +226,25 @@ std::string CDlgOdeStyle::RunLayerJob(const StoreChange& change, bool reregister
             result = OpenFailedText(datasetName_);
             return;
         }
-        result = MarkStoreChanged(session, datasetName_);
-        if (!result.empty()) return;
-        result = change(store);
+        if (marking == Marking::kBeforeChange) {
+            result = MarkStoreChanged(session, datasetName_);
+            if (!result.empty()) return;
+            result = change(store);
+        } else {
+            TransactionGuard whole(&store);
+            if (!store.Begin()) {
+                result = "保存" + datasetName_ + "失败！";
+                return;
+            }
+            result = change(store);
+            if (result.empty()) result = MarkStoreChanged(session, datasetName_);
+            if (!result.empty()) return;
+            if (!store.Commit()) {
+                result = "保存" + datasetName_ + "失败！";
+                return;
+            }
+            whole.committed = true;
+        }
         store.Close();
         if (!reregister) return;
         if (std::string registration = RegisterAuxiliaryChartJob(session, datasetName_); !registration.empty())
@@ -247,15 +266,18 @@ void CDlgOdeStyle::OnStyle()
         style = PickStyle(geometry, this);
     }
     if (style == nullptr) return;
-    const std::vector<std::string> layers = LayerNames(Model().SelectedRows(), geometry);
+    const std::vector<DatasetRecord> selected = Model().SelectedRows();
     Report(RunLayerJob(
         [&](DataSource& store) {
-            for (const std::string& name : layers) {
-                DataLayer* layer = store.FindLayer(name);
-                if (layer != nullptr && !SetStyle(*layer, style->instructions, g_presentationLibrary))
-                    return "设置辅助层" + LayerBaseName(name) + "风格失败！";
+            std::string failure;
+            for (const DatasetRecord& row : selected) {
+                DataLayer* layer = store.FindLayer(row.layerName);
+                if (layer == nullptr)
+                    failure = MissingLayerText(row.name);
+                else if (!SetStyle(*layer, style->instructions, g_presentationLibrary))
+                    failure = "设置辅助层" + row.name + "风格失败！";
             }
-            return std::string();
+            return failure;
         },
         false));
 }
@@ -273,10 +295,11 @@ void CDlgOdeStyle::OnDelete()
         [&](DataSource& store) {
             std::string failure;
             for (const DatasetRecord& row : selected) {
-                if (DeleteNamedLayer(store, LayerNameOf(row)))
+                std::string refused = DeleteRowLayer(store, row);
+                if (refused.empty())
                     dropped.insert(row.id);
                 else
-                    failure = "删除辅助图层" + row.name + "失败！";
+                    failure = std::move(refused);
             }
             return failure;
         },
@@ -303,13 +326,26 @@ void CDlgOdeStyle::OnMerge()
         return;
     }
     CDlgLayer nameDialog("", this);
-    if (nameDialog.DoModal() != IDOK) return;
-    const std::vector<std::string> layers = LayerNames(selected, geometry);
+    if (nameDialog.DoModal() != IDOK) {
+        // Without a name nothing is merged; the chart is registered again all the same.
+        RegisterAuxiliaryChart(datasetName_, this);
+        LoadLayers();
+        return;
+    }
+    const std::string newName = TrimmedName(nameDialog.name);
+    if (newName.empty()) {
+        ShowMessage(this, kEmptyName);
+        return;
+    }
+    // A refused merge leaves the store as it was: the file is not marked and the chart not
+    // registered again.
+    const std::vector<std::string> layers = LayerNames(selected);
+    const std::string newLayer = LayerNameOf(newName, geometry);
     Report(RunLayerJob(
         [&](DataSource& store) {
-            return MergeNamedLayers(store, layers, nameDialog.name) ? std::string() : std::string("几辅助图层合并失败！");
+            return MergeNamedLayers(store, layers, newLayer) ? std::string() : std::string(kMergeFailed);
         },
-        true));
+        true, Marking::kWithWholeChange));
     LoadLayers();
 }
 
@@ -319,13 +355,16 @@ void CDlgOdeStyle::OnDepthPoints()
         ShowMessage(this, "请选择几何类型为点的辅助图层！");
         return;
     }
-    const std::vector<std::string> layers = LayerNames(Model().SelectedRows(), kPointText);
+    const std::vector<DatasetRecord> selected = Model().SelectedRows();
     Report(RunLayerJob(
         [&](DataSource& store) {
             std::string failure;
-            for (const std::string& name : layers)
-                if (store.FindLayer(name) != nullptr && !ConvertToDepthPoints(store, name, g_presentationLibrary))
-                    failure = "设置辅助层" + LayerBaseName(name) + "水深点失败！";
+            for (const DatasetRecord& row : selected) {
+                if (store.FindLayer(row.layerName) == nullptr)
+                    failure = MissingLayerText(row.name);
+                else if (!ConvertToDepthPoints(store, row.layerName, g_presentationLibrary))
+                    failure = "设置辅助层" + row.name + "水深点失败！";
+            }
             return failure;
         },
         false));
@@ -339,13 +378,8 @@ void CDlgOdeStyle::OnRename()
     const DatasetRecord& row = selected.front();
     CDlgLayer nameDialog(row.name, this);
     if (nameDialog.DoModal() != IDOK) return;
-    // A name the store refuses (empty, the present one, another layer's) changes nothing.
-    Report(RunLayerJob(
-        [&](DataSource& store) {
-            if (DataLayer* layer = store.FindLayer(LayerNameOf(row))) layer->Rename(LayerNameOf(nameDialog.name, row.geometry));
-            return std::string();
-        },
-        false));
+    // A name the store refuses (empty, another layer's) changes nothing and says why.
+    Report(RunLayerJob([&](DataSource& store) { return RenameRowLayer(store, row, nameDialog.name); }, false));
     LoadLayers();
 }
 
@@ -373,9 +407,7 @@ void CDlgOdeStyle::OnDisplayScale()
             Report(RunLayerJob(
                 [&](DataSource& store) {
                     return SetRowsScaleRange(store, rows, ids, static_cast<std::int32_t>(minimum),
-                                             static_cast<std::int32_t>(maximum))
-                               ? std::string()
-                               : std::string("设置辅助层显示比例失败！");
+                                             static_cast<std::int32_t>(maximum));
                 },
                 false));
             Model().rows = std::move(rows);
@@ -422,7 +454,7 @@ void CDlgOdeStyle::OnThinPoints()
         ShowMessage(this, "抽稀距离要大于0");
         return;
     }
-    const PointThinningRequest request{datasetName_, LayerNameOf(Model().SelectedRows().front()),
+    const PointThinningRequest request{datasetName_, Model().SelectedRows().front().layerName,
                                        static_cast<double>(input.distance), input.firstScale, input.secondScale};
     std::string result;
     UpdateAndRedrawAll([&] { result = ThinPointLayer(WorkspaceSession::Instance(), request); });

@@ -77,12 +77,16 @@ protected:
 
 private:
     using StoreChange = std::function<std::string(DataSource& store)>;
+    // When the store is marked changed: before the change (which may then change part of what
+    // it was asked), or with a change that is all or nothing, which is undone when it fails or
+    // when the mark is refused, and then leaves the file unmarked and the chart as registered.
+    enum class Marking { kBeforeChange, kWithWholeChange };
 
     void OnLayerClicked(std::int32_t index);
     // The layer job: closes the sources, opens the store (reporting when it cannot), marks it
     // changed, runs `change` and, with `reregister`, registers the chart again. The result text:
     // empty, the change's failure, or the registration's.
-    std::string RunLayerJob(const StoreChange& change, bool reregister);
+    std::string RunLayerJob(const StoreChange& change, bool reregister, Marking marking = Marking::kBeforeChange);
     // Shows a non-empty result text.
     void Report(const std::string& result, bool asError = false);
     void Reload();

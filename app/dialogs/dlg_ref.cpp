@@ -1,6 +1,7 @@
 #include "app/dialogs/dlg_ref.h"
 
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,7 +21,9 @@ CDlgRef::CDlgRef(QWidget* parent) : DialogBase(parent)
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     ok->setDefault(true);
-    column->addWidget(projection);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("投影方式"), projection);
+    column->addLayout(form);
     column->addLayout(buttons);
     buttons->addStretch();
     buttons->addWidget(ok);

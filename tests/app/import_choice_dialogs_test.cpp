@@ -1,7 +1,9 @@
-// The two small questions of the imports, run modally as the chart module runs them and answered
-// from the keyboard and the mouse: Enter takes the default answer, Esc cancels, and the answers
-// reach the members.
+// The small questions of the imports and of the base map, run modally as the chart module runs
+// them and answered from the keyboard and the mouse: Enter takes the default answer, Esc
+// cancels, and the answers reach the members.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -10,6 +12,7 @@
 #include <functional>
 
 #include "app/dialogs/dlg_exchange.h"
+#include "app/dialogs/dlg_ref.h"
 #include "app/dialogs/dlg_skip_or_replace.h"
 
 namespace Tavrik::test {
@@ -65,6 +68,31 @@ TEST(ImportChoiceDialogs, SkipOrReplaceReadsTheApplyToAllCheckAndEscStops)
     EXPECT_EQ(RunAnswered(escaped, [&] { QTest::keyClick(&escaped, Qt::Key_Escape); }), IDCANCEL);
     EXPECT_EQ(escaped.choice, SkipOrReplace::Stop) << "closed without an answer, the import stops";
     EXPECT_EQ(escaped.applyToAll, 0);
+}
+
+// The projection chooser names its list "投影方式"; Enter takes the projection shown, Esc none.
+TEST(ImportChoiceDialogs, TheProjectionChooserIsLabelledAndAnswersItsChoice)
+{
+    CDlgRef chooser;
+    EXPECT_EQ(chooser.windowTitle(), QStringLiteral("指定空间坐标系"));
+    auto* list = chooser.Item<QComboBox>(CDlgRef::kProjectionCombo);
+    ASSERT_NE(list, nullptr);
+    const QLabel* label = nullptr;
+    for (const QLabel* candidate : chooser.findChildren<QLabel*>())
+        if (candidate->buddy() == list) label = candidate;
+    ASSERT_NE(label, nullptr) << "the list has its label";
+    EXPECT_EQ(label->text(), QStringLiteral("投影方式"));
+    EXPECT_EQ(RunAnswered(chooser,
+                          [&] {
+                              list->setCurrentIndex(CDlgRef::kSphere);
+                              QTest::keyClick(&chooser, Qt::Key_Return);
+                          }),
+              IDOK);
+    EXPECT_EQ(chooser.result, CDlgRef::kSphere);
+
+    CDlgRef escaped;
+    EXPECT_EQ(RunAnswered(escaped, [&] { QTest::keyClick(&escaped, Qt::Key_Escape); }), IDCANCEL);
+    EXPECT_EQ(escaped.result, CDlgRef::kCancelled);
 }
 
 }  // namespace

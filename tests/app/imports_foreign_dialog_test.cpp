@@ -113,6 +113,30 @@ protected:
         QCoreApplication::sendEvent(nameEdit, &typed);
     }
 
+    // Shows the dialog for shapefiles once the list download of the show is done, with "WGS 84"
+    // chosen; `imported` counts the completions.
+    QComboBox* ShowForShapefiles(CDlgImportDWG& dialog, int& imported)
+    {
+        dialog.onImported = [&imported] { ++imported; };
+        dialog.mode = kImportShapefile;
+        dialog.show();
+        EXPECT_TRUE(DrainTasks());
+        auto* systems = Control<QComboBox>(dialog, "1101");
+        systems->setCurrentIndex(systems->findText(QStringLiteral("WGS 84")));
+        return systems;
+    }
+
+    // Clicks 导入 for a source the import refuses: the text of the one error box it shows
+    // (empty, after a failure, when it shows another number or kind of box).
+    std::string RefusedImport(CDlgImportDWG& dialog)
+    {
+        boxes.clear();
+        QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
+        EXPECT_EQ(boxes.size(), 1u);
+        if (boxes.size() != 1 || boxes[0].kind != MessageKind::Error) return {};
+        return boxes[0].text;
+    }
+
     // Clicks a check box on its box, as a user does (its middle may lie past its text).
     void Tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 
@@ -216,13 +240,57 @@ TEST_F(ForeignImportDialog, ShapefilesWithAListedAndATypedSystemLandWhereCs2csPu
     dialog.show();
     ASSERT_TRUE(DrainTasks());
     TypeSource(dialog, gk, "渤海岸线");
-    boxes.clear();
-    QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].kind, MessageKind::Error);
-    EXPECT_EQ(boxes[0].text, "已存在数据集渤海岸线!");
+    EXPECT_EQ(RefusedImport(dialog), "已存在数据集渤海岸线!");
     EXPECT_EQ(imported, 2);
     EXPECT_TRUE(dialog.isVisible());
+    static_cast<QDialog&>(dialog).reject();
+}
+
+// A Gauss-Kruger shapefile: its ".prj" chooses the listed system that it declares, and read as
+// degrees it is refused with the way to choose the system instead of coming in clamped to a
+// corner of the world. A name the store cannot hold is refused with its reason, never with an
+// empty box.
+TEST_F(ForeignImportDialog, AProjectedShapefileChoosesItsSystemAndIsNoDegrees)
+{
+    CDlgImportDWG dialog;
+    int imported = 0;
+    QComboBox* systems = ShowForShapefiles(dialog, imported);
+    const std::string gk = kShapeData + "derived_bohai_cgcs2000_gk_gbk/bohai_area_gk120.shp";
+    TypeSource(dialog, gk, "bohai_gk");
+    EXPECT_EQ(systems->currentText(), QStringLiteral("CGCS2000 GK 120E")) << "chosen by the .prj";
+
+    // The user picks degrees all the same: refused, nothing stored, the dialog stays.
+    systems->setCurrentIndex(systems->findText(QStringLiteral("WGS 84")));
+    const std::string refused = RefusedImport(dialog);
+    EXPECT_NE(refused.find("不是经纬度"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("请选择坐标投影"), std::string::npos) << refused;
+    EXPECT_EQ(imported, 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(std::filesystem::exists(WorkspaceSession::Instance().DataFolder() + "bohai_gk.ode"));
+    EXPECT_FALSE(GetChartLibrary().HasCell("bohai_gk"));
+
+    // A name the store cannot hold as a layer's.
+    TypeSource(dialog, gk, "bohai`gk");
+    EXPECT_EQ(RefusedImport(dialog), "图层名称不能含有“`”：bohai`gk");
+
+    // Typed again, the path chooses its system, and the area lands where cs2cs puts it.
+    TypeSource(dialog, gk, "bohai_gk");
+    EXPECT_EQ(systems->currentText(), QStringLiteral("CGCS2000 GK 120E"));
+    boxes.clear();
+    QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_EQ(imported, 1);
+    EXPECT_LE(WorstDistance("bohai_gk", gk, kGaussKruger120, kEpsgWorldMercator), 0.01);
+
+    // A shapefile without a ".prj" leaves the choice as it was.
+    dialog.show();
+    ASSERT_TRUE(DrainTasks());
+    for (const char* extension : {".shp", ".shx", ".dbf"})
+        std::filesystem::copy_file(kShapeData + "derived_bohai_cgcs2000_gk_gbk/bohai_area_lonlat" + extension,
+                                   session_.folder.File(std::string("noprj") + extension));
+    systems->setCurrentIndex(systems->findText(QStringLiteral("WGS 84")));
+    TypeSource(dialog, session_.folder.File("noprj.shp"), "noprj");
+    EXPECT_EQ(systems->currentText(), QStringLiteral("WGS 84"));
     static_cast<QDialog&>(dialog).reject();
 }
 
@@ -240,12 +308,7 @@ TEST_F(ForeignImportDialog, AShapefileWithoutItsTableIsImportedOnlyWhenTheUserAg
     });
     CDlgImportDWG dialog;
     int imported = 0;
-    dialog.onImported = [&imported] { ++imported; };
-    dialog.mode = kImportShapefile;
-    dialog.show();
-    ASSERT_TRUE(DrainTasks());
-    auto* systems = Control<QComboBox>(dialog, "1101");
-    systems->setCurrentIndex(systems->findText(QStringLiteral("WGS 84")));
+    ShowForShapefiles(dialog, imported);
     TypeSource(dialog, bare, "bare");
 
     // Declined: nothing is imported and the dialog stays.

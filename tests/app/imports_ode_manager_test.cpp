@@ -26,6 +26,7 @@
 #include "app/dialogs/dlg_style_pickers.h"
 #include "app/dialogs/style_lists.h"
 #include "auxdata/auxiliary_chart_registry.h"
+#include "auxdata/shape_import.h"
 #include "cloud/storage_client.h"
 #include "cloud/workspace_session.h"
 #include "editing/composite_style_list.h"
@@ -34,6 +35,7 @@
 #include "store/chart_library.h"
 #include "store/config_db.h"
 #include "tests/auxdata/auxiliary_store_fixture.h"
+#include "tests/auxdata/field_tools.h"
 #include "tests/cloud/session_fixture.h"
 #include "tests/cloud/workspace_client.h"
 #include "ui/toolkit/pixel_size.h"
@@ -179,6 +181,116 @@ TEST_F(OdeManager, ListsTheLayersAndSelectsWithCtrlAndShift)
     EXPECT_TRUE(manager.Model().rows.empty());
 }
 
+// A first Shift tap anchors at the row tapped and selects it alone; the next extends from there.
+TEST_F(OdeManager, AShiftTapWithoutAnAnchorSelectsTheRowAlone)
+{
+    MakeChart();
+    CDlgOdeStyle& manager = Open();
+    TapRow(2, uiHost::kShift);
+    EXPECT_EQ(manager.Model().SelectedIds(), (std::set<std::int32_t>{3}));
+    TapRow(0, uiHost::kShift);
+    EXPECT_EQ(manager.Model().SelectedIds(), (std::set<std::int32_t>{1, 2, 3}));
+}
+
+// The scale range fills its half of the cell in the rows' font (0.6 of the row's height): "-"
+// above, "1:50000" below. The picture is written to the build folder.
+TEST_F(OdeManager, TheScaleRangeIsWrittenInTheRowsFont)
+{
+    MakeChart();
+    CDlgOdeStyle& manager = Open();
+    manager.Model().rows[0].maxScale = 50000;
+    manager.View()->Reload();
+    manager.View()->repaint();
+    const QImage list = manager.View()->grab().toImage();
+    list.save(QStringLiteral(TAVRIK_BINARY_DIR "/tests/app/ode_manager_scales.png"));
+    const int rowHeight = static_cast<int>(CDatasetModel::kRowMm / g_pixelSizeMm);
+    // The scale cell of the first row, inside its separators: its rows that hold dark text.
+    const int left = static_cast<int>(list.width() * 0.72), right = static_cast<int>(list.width() * 0.93);
+    const auto inkRows = [&](int top, int bottom) {
+        int first = -1, last = -1;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (qGray(list.pixel(x, y)) < 96) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    const int below = inkRows(rowHeight / 2 + 2, rowHeight - 2);
+    EXPECT_GT(below, rowHeight * 35 / 100) << "the digits' height in the lower half";
+    EXPECT_GT(inkRows(2, rowHeight / 2 - 2), 0) << "the dash in the upper half";
+}
+
+// Charts imported from shapefiles, whose layers are named after the chart alone: each is listed
+// under its whole name, and rename, hide, scale range and delete each change the ".ode" as
+// sqlite3 reads it.
+TEST_F(OdeManager, ShapefileChartsListTheirLayersWholeAndEveryCommandWritesTheStore)
+{
+    const std::string shp = std::string(TAVRIK_SHARED_DATA) + "/shp/";
+    const std::string bohai = shp + "derived_bohai_cgcs2000_gk_gbk/bohai_area_gk120.shp";
+    const std::string places = shp + "osm_hawaii/gis.osm_places_free_1.shp";
+    if (!std::filesystem::exists(bohai) || !std::filesystem::exists(places)) GTEST_SKIP() << "shared shapefiles missing";
+    if (!ToolInstalled("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
+    std::string message;
+    ASSERT_TRUE(CExchanger().ImportShapefile(
+        bohai, "bohai_area_gk120", "+proj=tmerc +lat_0=0 +lon_0=120 +k=1 +x_0=500000 +y_0=0 +ellps=GRS80 +units=m +no_defs",
+        true, false, message))
+        << message;
+    ASSERT_TRUE(CExchanger().ImportShapefile(places, "gis.osm_places_free_1", "+proj=longlat +datum=WGS84 +no_defs", true,
+                                             false, message))
+        << message;
+    for (const char* name : {"bohai_area_gk120", "gis.osm_places_free_1"})
+        ASSERT_EQ(RegisterAuxiliaryChartJob(WorkspaceSession::Instance(), name), "");
+    // The registry of a chart's store as sqlite3 prints it: name, hidden, scale range.
+    const auto registry = [this](const std::string& chart) {
+        return CommandOutput("sqlite3 '" + Path(chart) +
+                             "' \"SELECT NAME, HIDE, SCAMIN, SCAMAX FROM TAVRIK_REGISTRY WHERE NAME <> 'TAVRIK_META'\"");
+    };
+    ASSERT_EQ(registry("bohai_area_gk120"), "bohai_area_gk120|0|0|0\n");
+
+    CDlgOdeStyle& manager = Open("bohai_area_gk120");
+    EXPECT_EQ(RowNames(), std::vector<std::string>{"bohai_area_gk120"});
+    WorkspaceSession::Instance().ReplaceFiles({});
+    TapRow(0);
+    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "渤海"}}); });
+    Click(CDlgOdeStyle::kRename);
+    EXPECT_EQ(registry("bohai_area_gk120"), "渤海_Area|0|0|0\n");
+    EXPECT_EQ(RowNames(), std::vector<std::string>{"渤海"});
+    TapRow(0);
+    Click(CDlgOdeStyle::kHide);
+    EXPECT_EQ(registry("bohai_area_gk120"), "渤海_Area|1|0|0\n");
+    TapRow(0);
+    Click(CDlgOdeStyle::kDisplayScale);
+    CDlgScaleRange* range = manager.ScaleRangeDialog();
+    ASSERT_NE(range, nullptr);
+    ControlOf<QLineEdit>(*range, CDlgScaleRange::kMinimumEdit)->setText(QStringLiteral("500000"));
+    ControlOf<QLineEdit>(*range, CDlgScaleRange::kMaximumEdit)->setText(QStringLiteral("10000"));
+    ClickIn(*range, IDOK);
+    EXPECT_EQ(registry("bohai_area_gk120"), "渤海_Area|1|500000|10000\n");
+    EXPECT_EQ(manager.Model().rows[0].minScale, 500000);
+    EXPECT_TRUE(Marked("bohai_area_gk120.ode"));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    manager.LoadDataset("gis.osm_places_free_1");
+    EXPECT_EQ(RowNames(), std::vector<std::string>{"gis.osm_places_free_1"});
+    TapRow(0);
+    Click(CDlgOdeStyle::kDelete);
+    EXPECT_EQ(registry("gis.osm_places_free_1"), "");
+    EXPECT_TRUE(RowNames().empty());
+    EXPECT_TRUE(Marked("gis.osm_places_free_1.ode"));
+    EXPECT_EQ(boxes, std::vector<std::string>{"确定要删除选择的辅助图层吗？"});
+
+    // A name another layer has is refused, and said.
+    MakeAuxiliaryStore(Path("pair"), {{"A_Point", kLayerPoint, {Point(0, 0)}}, {"B_Point", kLayerPoint, {Point(1, 1)}}});
+    manager.LoadDataset("pair");
+    TapRow(1);
+    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "A"}}); });
+    Click(CDlgOdeStyle::kRename);
+    EXPECT_EQ(boxes.back(), "已存在辅助图层A，请换一个名称！");
+    EXPECT_EQ(LayerNames(Path("pair")), (std::vector<std::string>{"A_Point", "B_Point"}));
+}
+
 TEST_F(OdeManager, DeleteDropsTheSelectedLayersMarksTheFileAndKeepsTheOtherRows)
 {
     MakeChart();
@@ -220,15 +332,27 @@ TEST_F(OdeManager, MergeAndRenameThroughTheNameDialog)
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"M", "Sea"}));
     EXPECT_TRUE(Marked("chart.ode"));
 
-    // A merge the store refuses (the first layer's own name) is reported and changes nothing.
+    // A merge the store refuses (the first layer's own name) is reported and changes nothing:
+    // the file is not marked nor the chart registered again.
     MakeChart("second");
     manager.LoadDataset("second");
+    WorkspaceSession::Instance().ReplaceFiles({});
     TapRow(0);
     TapRow(1, uiHost::kShift);
     WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "A"}}); });
     Click(CDlgOdeStyle::kMerge);
     EXPECT_EQ(boxes.back(), "几辅助图层合并失败！");
     EXPECT_EQ(LayerNames(Path("second")).size(), 4u);
+    EXPECT_FALSE(Marked("second.ode"));
+    EXPECT_FALSE(Marked("cells.cat"));
+    // A cancelled name merges nothing, yet the chart is registered again and the catalogue saved.
+    TapRow(0);
+    TapRow(1, uiHost::kShift);
+    WhenModal([](QDialog& names) { names.reject(); });
+    Click(CDlgOdeStyle::kMerge);
+    EXPECT_EQ(LayerNames(Path("second")).size(), 4u);
+    EXPECT_TRUE(Marked("second.ode"));
+    EXPECT_TRUE(Marked("cells.cat"));
 
     TapRow(3);
     WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "Shore"}}); });

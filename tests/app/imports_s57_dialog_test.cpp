@@ -63,7 +63,7 @@ protected:
         session.editMode = true;
         Tavrik::SetMessageAnswerer([this](Tavrik::MessageKind kind, const std::string& text) {
             boxes.push_back({kind, text});
-            return answerYes;
+            return text.rfind("海图\"", 0) == 0 ? answerUpdatesMissing : answerYes;
         });
     }
     void TearDown() override
@@ -115,6 +115,7 @@ protected:
 
     std::vector<SeenBox> boxes;
     bool answerYes = true;
+    bool answerUpdatesMissing = false;  // to the question on a cell whose updates stop short
     std::vector<std::string> asked;
     int modalWhileAsked = 0;
 };
@@ -235,10 +236,43 @@ TEST_F(S57ImportDialog, RefusesBadInputAndADamagedCellWhileTheOthersImport)
     ASSERT_EQ(boxes.size(), 3u);
     const std::string broken = (source.Path() / "BROKEN.000").string();
     EXPECT_EQ(boxes[1].kind, Tavrik::MessageKind::YesNo);
-    EXPECT_EQ(boxes[1].text.rfind("打开\"" + broken + "\"失败，是否继续导入？\nBROKEN.000", 0), 0u) << boxes[1].text;
+    // The reason is told in the window's language: where the file breaks off, and how.
+    EXPECT_EQ(boxes[1].text, "打开\"" + broken + "\"失败，是否继续导入？\n"
+                             "BROKEN.000：第9892个数据记录（第1193802字节处）的目录或字段长度与记录不符");
     EXPECT_EQ(boxes[2].text, "转换完成！已转换1个海图，1个未转换。");
     EXPECT_TRUE(Tavrik::GetChartLibrary().HasCell("GOOD"));
     EXPECT_FALSE(Tavrik::GetChartLibrary().HasCell("BROKEN"));
+}
+
+// A cell whose updates stop short (here its second update is cut to 100 bytes) is imported only
+// when the user says so, after a question that names each update not applied and why.
+TEST_F(S57ImportDialog, AsksBeforeImportingACellWhoseUpdatesStopShort)
+{
+    TAVRIK_REQUIRE_FILE(NoaaCell("003"));
+    TempFolder source;
+    CopyNoaaFiles(source.Path(), {"000", "001", "002", "003"}, "002", 100);
+
+    CDlgImport dialog;
+    dialog.show();
+    const std::string question =
+        "海图\"US4MD81M\"的更新未能全部应用：\n只应用到第1号更新，以下更新未应用：\n"
+        "US4MD81M.002：无法读取：数据描述记录的记录头格式错误或超出文件末尾\n"
+        "US4MD81M.003：顺序中断：它前面的US4MD81M.002未应用\n"
+        "是否仍要导入该海图？";
+    Convert(dialog, source.Path());
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[1].kind, Tavrik::MessageKind::YesNo);
+    EXPECT_EQ(boxes[1].text, question);
+    EXPECT_EQ(boxes[2].text, "没有转换任何海图！");
+    EXPECT_FALSE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
+
+    boxes.clear();
+    answerUpdatesMissing = true;
+    Convert(dialog, source.Path());
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[1].text, question);
+    EXPECT_EQ(boxes[2].text, "转换完成！");
+    EXPECT_TRUE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
 }
 
 }  // namespace

@@ -47,9 +47,50 @@ TEST_F(AuxiliaryLayers, ListsPointsThenLinesThenAreasEachInRegistryOrderWithoutE
         EXPECT_EQ(rows[i].name, std::get<1>(expected[i]));
         EXPECT_EQ(rows[i].geometry, std::get<2>(expected[i]));
     }
-    EXPECT_EQ(LayerNameOf(rows[3]), "A_B_Area");
-    EXPECT_EQ(LayerBaseName("NoSuffix "), "NoSuffix");
+    EXPECT_EQ(rows[3].layerName, "A_B_Area");
+    EXPECT_EQ(LayerBaseName("NoSuffix ", kLayerPoint), "NoSuffix");
+    EXPECT_EQ(LayerBaseName("_Point", kLayerPoint), "_Point");
     EXPECT_EQ(LayerNameOf("x", "?"), "");
+}
+
+// A shapefile's layer is named after its chart alone: it is listed whole and every command finds
+// it by the name it has; a command that cannot do what it was asked says why.
+TEST_F(AuxiliaryLayers, LayersNamedAfterTheirChartAreListedWholeAndFound)
+{
+    MakeAuxiliaryStore(Path(), {{"bohai_area_gk120", kLayerArea, {Square(0, 0, 10)}},
+                                {"gis.osm_places_free_1", kLayerPoint, {Point(1, 1)}},
+                                {"Rock_point", kLayerPoint, {Point(2, 2)}},
+                                {"Coast_Area", kLayerLine, {{{{0, 0}, {10, 10}}, 0.0}}}});
+    DataSource store;
+    ASSERT_TRUE(store.Open(Path()));
+    std::vector<DatasetRecord> rows = ListDatasetLayers(store);
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const DatasetRecord& row : rows) listed.emplace_back(row.name, row.layerName);
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::string>>{{"gis.osm_places_free_1", "gis.osm_places_free_1"},
+                                                                        {"Rock", "Rock_point"},
+                                                                        {"Coast_Area", "Coast_Area"},
+                                                                        {"bohai_area_gk120", "bohai_area_gk120"}}));
+    EXPECT_EQ(SetRowsHidden(store, rows, {1, 4}, true), "");
+    EXPECT_EQ(SetRowsScaleRange(store, rows, {1, 4}, 50000, 5000), "");
+    EXPECT_EQ(RenameRowLayer(store, rows[3], " Bohai "), "");
+    EXPECT_EQ(RenameRowLayer(store, rows[0], "rock"), "已存在辅助图层rock，请换一个名称！");
+    EXPECT_EQ(RenameRowLayer(store, rows[0], " "), "辅助图层名称不能为空！");
+    EXPECT_EQ(DeleteRowLayer(store, rows[2]), "");
+    EXPECT_EQ(DeleteRowLayer(store, rows[2]), "找不到辅助图层Coast_Area！");
+    EXPECT_EQ(SetRowsHidden(store, rows, {3}, true), "找不到辅助图层Coast_Area！");
+    EXPECT_EQ(SetRowsScaleRange(store, rows, {3}, 1, 2), "找不到辅助图层Coast_Area！");
+    store.Close();
+
+    EXPECT_EQ(LayerNames(Path()), (std::vector<std::string>{"Bohai_Area", "gis.osm_places_free_1", "Rock_point"}));
+    ASSERT_TRUE(store.Open(Path()));
+    for (const char* name : {"Bohai_Area", "gis.osm_places_free_1"}) {
+        const DataLayer* layer = store.FindLayer(name);
+        ASSERT_NE(layer, nullptr) << name;
+        EXPECT_TRUE(layer->IsHidden()) << name;
+        EXPECT_EQ(layer->MinScale(), 50000) << name;
+        EXPECT_EQ(layer->MaxScale(), 5000) << name;
+    }
+    EXPECT_FALSE(store.FindLayer("Rock_point")->IsHidden());
 }
 
 TEST_F(AuxiliaryLayers, MergeRenamesTheFirstAppendsTheOthersAndDropsThem)
@@ -60,7 +101,7 @@ TEST_F(AuxiliaryLayers, MergeRenamesTheFirstAppendsTheOthersAndDropsThem)
     {
         DataSource store;
         ASSERT_TRUE(store.Open(Path()));
-        ASSERT_TRUE(MergeNamedLayers(store, {"A_Point", "B_Point", "C_Point"}, "M"));
+        ASSERT_TRUE(MergeNamedLayers(store, {"A_Point", "B_Point", "C_Point"}, "M_Point"));
     }
     EXPECT_EQ(LayerNames(Path()), std::vector<std::string>{"M_Point"});
     EXPECT_EQ(ReadLayer(Path(), "M_Point").size(), 4u);
@@ -74,7 +115,7 @@ TEST_F(AuxiliaryLayers, AFailedMergeLeavesTheStoreAsItWas)
                                 {"B_Area", kLayerArea, {Square(20, 20, 10)}},
                                 {"L_Line", kLayerLine, {{{{0, 0}, {10, 10}}, 0.0}}}});
     const std::vector<std::string> before = LayerNames(Path());
-    for (const std::string& newName : {std::string("A"), std::string("M")}) {
+    for (const std::string& newName : {std::string("A_Area"), std::string("M_Area")}) {
         {
             DataSource store;
             ASSERT_TRUE(store.Open(Path()));

@@ -1,14 +1,18 @@
 // The AutoCAD conversion exchange against the stand-in's DXF service: drawings made by ogr2ogr
-// from the shared shapefiles come back as stores with the shapefiles' features; chunking, block
-// assembly, resumption and every fault end the exchange with exactly one callback.
+// from the shared shapefiles come back as stores with the shapefiles' features; chunking (seen on
+// the wire through a proxy), block assembly, resumption and every fault end the exchange with
+// exactly one callback; a drawing cut short is refused whole with the service's reason.
 #include "auxdata/ansi_text.h"
 #include "auxdata/conversion_exchange.h"
 #include "auxdata/conversion_store.h"
 #include "auxdata/dataset_name.h"
 #include "auxdata/epsg_table.h"
+#include "auxdata/gzip_member.h"
+#include "auxdata/service_hosts.h"
 #include "auxdata/shape_import.h"
 #include "core/file_system.h"
 #include "tests/auxdata/field_tools.h"
+#include "tests/auxdata/recording_proxy.h"
 #include "tests/auxdata/standin_fixture.h"
 #include "tests/auxdata/store_rows.h"
 
@@ -129,7 +133,11 @@ TEST_F(ConversionExchange, ADrawingOfWholeChunksEndsWithAnEmptyLastChunk) {
     const auto size = std::filesystem::file_size(drawing);
     ASSERT_LT(size, 2u * kConversionChunkBytes);
     std::ofstream(drawing, std::ios::binary | std::ios::app) << std::string(2 * kConversionChunkBytes - size, '\n');
+    test::RecordingProxy proxy(Standin().Port());
+    ASSERT_GT(proxy.Port(), 0);
+    g_conversionPort = static_cast<std::uint16_t>(proxy.Port());
     const Outcome outcome = Convert(drawing, "world");
+    g_conversionPort = Standin().Port();
     ASSERT_EQ(outcome.calls, 1);
     ASSERT_TRUE(outcome.success) << outcome.text;
     const std::string store = ReadBytes(StorePath("world"));
@@ -137,6 +145,45 @@ TEST_F(ConversionExchange, ADrawingOfWholeChunksEndsWithAnEmptyLastChunk) {
     EXPECT_EQ(store, ServiceStore());
     // A drawing holds each polygon of the 246 countries as an entity of its own.
     EXPECT_EQ(test::ReadStore(StorePath("world")).rows.size(), 3697u);
+
+    // On the wire: the opening without a token, then two whole chunks and an empty last one that
+    // alone says "1" and carries the conversion's parameters.
+    const std::vector<test::RecordingProxy::Request> uploads = proxy.Requests("/files/upload");
+    ASSERT_EQ(uploads.size(), 4u);
+    EXPECT_EQ(uploads[0].Header("fileToken"), "");
+    EXPECT_EQ(uploads[0].Header("file"), "world.dxf");
+    EXPECT_TRUE(uploads[0].body.empty());
+    const std::size_t inflatedSizes[] = {kConversionChunkBytes, kConversionChunkBytes, 0};
+    for (std::size_t chunk = 0; chunk < 3; ++chunk) {
+        SCOPED_TRACE("chunk " + std::to_string(chunk));
+        const test::RecordingProxy::Request& request = uploads[chunk + 1];
+        const bool last = chunk == 2;
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(InflateMember(request.body, bytes, 2 * kConversionChunkBytes)) << "one whole gzip member";
+        EXPECT_EQ(bytes.size(), inflatedSizes[chunk]);
+        EXPECT_FALSE(request.body.empty()) << "even an empty chunk is a gzip member";
+        EXPECT_EQ(request.Header("status"), last ? "1" : "0");
+        EXPECT_EQ(request.Header("fileToken"), uploads[1].Header("fileToken"));
+        EXPECT_FALSE(request.Header("fileToken").empty());
+        for (const char* field : {"srcPrj", "destPrj", "xOffset", "yOffset"}) {
+            bool present = false;
+            request.Header(field, &present);
+            EXPECT_EQ(present, last) << field;
+        }
+        if (last) {
+            EXPECT_EQ(request.Header("srcPrj"), test::kLonLatWgs84);
+            EXPECT_EQ(request.Header("destPrj"), EpsgToProj4(kEpsgWebMercator));
+            EXPECT_EQ(request.Header("xOffset"), "0");
+            EXPECT_EQ(request.Header("yOffset"), "0");
+        }
+    }
+    // Each block asks from the size the local store had reached.
+    const std::vector<test::RecordingProxy::Request> blocks = proxy.Requests("/files/download");
+    ASSERT_GT(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].Header("pos"), "0");
+    for (std::size_t i = 1; i < blocks.size(); ++i)
+        EXPECT_GT(std::stoll(blocks[i].Header("pos")), std::stoll(blocks[i - 1].Header("pos"))) << i;
+    EXPECT_LT(std::stoull(blocks.back().Header("pos")), store.size());
 }
 
 TEST_F(ConversionExchange, ALostChunkIsSentAgain) {
@@ -204,10 +251,41 @@ TEST_F(ConversionExchange, DrawingsThatCannotBeReadAreRefused) {
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.text, AnsiText("文件上传失败！"));
 
+    // A drawing the service cannot read is refused with the service's reason, not as an upload
+    // that failed.
     std::ofstream(SourcePath("garbage.dxf")) << "not a drawing";
     outcome = Convert(SourcePath("garbage.dxf"), "garbage");
     EXPECT_EQ(outcome.calls, 1);
-    EXPECT_EQ(outcome.text, AnsiText("文件上传失败！"));
+    EXPECT_FALSE(outcome.success);
+    EXPECT_EQ(outcome.text, AnsiText("无法读取图纸：文件不是DXF图纸或已损坏"));
+}
+
+// Half of a drawing reads as far as it goes: the service refuses it whole, with or without the
+// end marker a careless copy might still add, and leaves no store.
+TEST_F(ConversionExchange, ADrawingCutShortIsRefusedWhole) {
+    if (!FileExists(kWorld)) GTEST_SKIP() << "world borders missing";
+    const std::string whole = ReadBytes(Drawing(kWorld, "world"));
+    const std::string half = whole.substr(0, whole.size() / 2);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"half", half, "图纸不完整：文件没有DXF的结束标记EOF，只有前一部分，整幅图纸未转换"},
+        {"half_with_end", half + "\n  0\nEOF\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = SourcePath(std::string(c.name) + ".dxf");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        const Outcome outcome = Convert(path, c.name);
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_FALSE(outcome.success);
+        if (c.message != nullptr) EXPECT_EQ(outcome.text, AnsiText(c.message));
+        else EXPECT_NE(outcome.text.find(AnsiText("图纸已损坏或不完整")), std::string::npos) << outcome.text;
+        EXPECT_EQ(std::filesystem::file_size(StorePath(c.name)), 0u) << "nothing came back";
+    }
 }
 
 // The dialog's way: the conversion fills a temporary store that becomes the chart only when the

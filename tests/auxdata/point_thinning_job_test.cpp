@@ -10,6 +10,7 @@
 #include "store/data_layer.h"
 #include "store/data_source.h"
 #include "store/field_set.h"
+#include "tests/auxdata/auxiliary_store_fixture.h"
 #include "tests/auxdata/store_rows.h"
 #include "tests/cloud/session_fixture.h"
 
@@ -43,14 +44,30 @@ protected:
     // The store "survey" with the point layer Soundings_Point (field Depth).
     void MakeSurvey(const std::vector<Sounding>& soundings)
     {
+        {
+            DataSource store;
+            ASSERT_TRUE(store.Create(StorePath()));
+        }
+        AddPointLayer("Soundings_Point", "Depth", soundings);
         DataSource store;
-        ASSERT_TRUE(store.Create(StorePath()));
+        ASSERT_TRUE(store.Open(StorePath()));
+        // The grid's origin is the extent's corner: keep it at a known place.
+        ASSERT_TRUE(store.Begin());
+        ASSERT_TRUE(store.SetMetaExtent(IntRect{100000, 200000, 400000, 500000}));
+        ASSERT_TRUE(store.Commit());
+    }
+
+    // Adds a point layer of one real field to the survey, each point's depth in that field.
+    void AddPointLayer(const std::string& name, const std::string& field, const std::vector<Sounding>& points)
+    {
+        DataSource store;
+        ASSERT_TRUE(store.Open(StorePath()));
         FieldSet fields;
-        ASSERT_TRUE(fields.Add("Depth", kFieldDouble));
-        DataLayer* layer = store.CreateLayer("Soundings_Point", fields, kLayerPoint);
+        ASSERT_TRUE(fields.Add(field, kFieldDouble));
+        DataLayer* layer = store.CreateLayer(name, fields, kLayerPoint);
         ASSERT_NE(layer, nullptr);
         ASSERT_TRUE(store.Begin());
-        for (const Sounding& s : soundings) {
+        for (const Sounding& s : points) {
             const IntPoint point = WorldToFixed(s.x, s.y);
             ShapeRef shape;
             shape.kind = kShapePoints;
@@ -59,10 +76,6 @@ protected:
             ASSERT_TRUE(layer->BeginInsert() && layer->SetGeometry(shape) && layer->SetDouble(0, s.depth));
             ASSERT_GT(layer->WriteRow(), 0);
         }
-        ASSERT_TRUE(store.Commit());
-        // The grid's origin is the extent's corner: keep it at a known place.
-        ASSERT_TRUE(store.Begin());
-        ASSERT_TRUE(store.SetMetaExtent(IntRect{100000, 200000, 400000, 500000}));
         ASSERT_TRUE(store.Commit());
     }
 
@@ -112,6 +125,27 @@ TEST_F(PointThinningJob, KeepsTheShallowestOfEachCellInANewLayerWithItsScaleRang
     // Again: the next free number.
     ASSERT_EQ(ThinPointLayer(session_.session, request, &created), "");
     EXPECT_EQ(created, "Soundings.2_Point");
+}
+
+// A layer without soundings to thin (no "Depth" field, or none above 0) is told, and nothing is
+// made or marked: an empty layer would be synchronised without ever being listed.
+TEST_F(PointThinningJob, ALayerWithoutSoundingsMakesNoLayer)
+{
+    MakeSurvey({{1010, 2010, 0.0}, {1020, 2020, -1.0}});
+    AddPointLayer("places", "Height", {{1030, 2030, 12.0}});
+    const struct {
+        const char* layer;
+        const char* message;
+    } cases[] = {
+        {"places", "辅助层places没有Depth字段，不能抽稀！"},
+        {"Soundings_Point", "辅助层Soundings没有水深大于0的点，不能抽稀！"},
+    };
+    for (const auto& c : cases) {
+        PointThinningRequest request{"survey", c.layer, 50.0, 5000, 20000};
+        EXPECT_EQ(ThinPointLayer(session_.session, request), c.message);
+    }
+    EXPECT_EQ(LayerNames(StorePath()), (std::vector<std::string>{"Soundings_Point", "places"}));
+    EXPECT_TRUE(session_.session.files.empty()) << "nothing to synchronise";
 }
 
 TEST_F(PointThinningJob, AStoreThatCannotBeOpenedChangesNothing)

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <numbers>
 
@@ -207,6 +210,37 @@ TEST_F(ShapeImport, VerticesWithoutImageAreLeftOutAndCounted) {
     EXPECT_TRUE(layer.rows[0].partSizes.empty());
 }
 
+// Metres of a projected system read as degrees would all be clamped to one corner of the world:
+// the import is refused with the way to choose the system, and nothing is stored.
+TEST_F(ShapeImport, ProjectedCoordinatesAreNoDegrees) {
+    const auto shp = WriteShapes("gk", SHPT_ARC, {{{{12.5, 38.0}, {13.0, 38.5}}}, {{{527000.25, 4280000.5}, {12.0, 38.0}}}});
+    EXPECT_FALSE(Import(shp, "gk", kLonLatWgs84));
+    EXPECT_EQ(message_, AnsiText("Shape file的坐标(527000.25, 4280000.5)不是经纬度：请在“请选择坐标投影”中选择数据的坐标系，"
+                                 "或在“自定义坐标系”中填写它的定义！"));
+    EXPECT_FALSE(FileExists(StorePath("gk")));
+    // The same metres in their own system import.
+    EXPECT_TRUE(Import(shp, "gk", "+proj=tmerc +lat_0=0 +lon_0=120 +k=1 +x_0=500000 +y_0=0 +ellps=GRS80 +units=m +no_defs"))
+        << message_;
+}
+
+// A store that cannot be written (here a file size limit in place of a full disk) says why.
+TEST_F(ShapeImport, AStoreThatCannotBeWrittenSaysWhy) {
+    const std::string world = std::string(TAVRIK_SHARED_DATA) + "/shp/tm_world_borders/TM_WORLD_BORDERS_SIMPL-0.2.shp";
+    if (!FileExists(world)) GTEST_SKIP() << "world borders missing";
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 256 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool imported = Import(world, "world", kLonLatWgs84);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(message_.rfind(AnsiText("写入数据集失败（"), 0), 0u) << WideToUtf8(Utf8ToWide(message_, kCodePageAnsi), kCodePageUtf8);
+    EXPECT_FALSE(FileExists(StorePath("world")));
+}
+
 TEST_F(ShapeImport, FailuresSayWhyAndLeaveNoStore) {
     const auto shp = WriteShapes("twice", SHPT_POINT, {{{{1, 1}}}});
     ASSERT_TRUE(Import(shp, "twice", kLonLatWgs84));
@@ -214,13 +248,19 @@ TEST_F(ShapeImport, FailuresSayWhyAndLeaveNoStore) {
     EXPECT_EQ(message_, AnsiText("已存在数据集twice!"));
 
     EXPECT_FALSE(Import(shp, "bad", "+proj=nonsense"));
-    EXPECT_TRUE(message_.empty());
+    EXPECT_EQ(message_, AnsiText("无法识别源数据的坐标系定义：+proj=nonsense"));
     EXPECT_FALSE(FileExists(StorePath("bad")));
     EXPECT_TRUE(Import(shp, "bad", kLonLatWgs84)) << "a failed import must not block the next";
 
     const auto patch = WriteShapes("patch", 31, {});
     EXPECT_FALSE(Import(patch, "patch", kLonLatWgs84));
+    EXPECT_EQ(message_, AnsiText("不支持的Shape类型31（只能导入点、多点、线和面）:" + patch));
     EXPECT_FALSE(FileExists(StorePath("patch")));
+
+    // A name the store cannot hold as a layer's.
+    EXPECT_FALSE(Import(shp, "quay`s", kLonLatWgs84));
+    EXPECT_EQ(message_, AnsiText("图层名称不能含有“`”：quay`s"));
+    EXPECT_FALSE(FileExists(StorePath("quay`s")));
 
     RemoveFile(SourcePath("twice.shx"));
     EXPECT_FALSE(Import(shp, "noindex", kLonLatWgs84));

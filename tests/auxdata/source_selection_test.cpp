@@ -9,7 +9,7 @@ namespace {
 std::vector<DatasetRecord> Rows(std::initializer_list<std::int32_t> ids)
 {
     std::vector<DatasetRecord> rows;
-    for (const std::int32_t id : ids) rows.push_back({id, "chart" + std::to_string(id), {}, 0, 0, false});
+    for (const std::int32_t id : ids) rows.push_back({.id = id, .name = "chart" + std::to_string(id)});
     return rows;
 }
 

@@ -47,6 +47,23 @@ TEST(IdentifyRowSelection, CtrlAndShiftTapsFollowTheAnchor)
     EXPECT_EQ(selection.anchor, -1);
 }
 
+// The auxiliary-chart manager's list: a range tap without an anchor among the rows anchors at the
+// row tapped, which it selects alone; the next range runs from there.
+TEST(IdentifyRowSelection, ARangeWithoutAnAnchorCanStartAtTheTappedRow)
+{
+    IdentifyRowSelection selection;
+    selection.unanchored = IdentifyRowSelection::Unanchored::kFromTappedRow;
+    selection.Tap(5, false, true, 10);
+    EXPECT_EQ(selection.rows, (std::set<std::int32_t>{5}));
+    EXPECT_EQ(selection.anchor, 5);
+    selection.Tap(3, false, true, 10);
+    EXPECT_EQ(selection.rows, (std::set<std::int32_t>{3, 4, 5}));
+    // Ctrl and Shift with the anchor past the rows (they became fewer) start at the row too.
+    selection.anchor = 12;
+    selection.Tap(1, true, true, 10);
+    EXPECT_EQ(selection.rows, (std::set<std::int32_t>{1, 3, 4, 5}));
+}
+
 IdentifyHit Hit(std::int32_t index, std::int32_t classCode, std::size_t attributes)
 {
     IdentifyHit hit;

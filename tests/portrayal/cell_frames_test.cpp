@@ -177,6 +177,38 @@ TEST_F(CellFrames, NamesFromThirtyMillimetresEitherWay) {
     for (const auto& c : cases) EXPECT_EQ(InkAround(c.entry, 2, 20).name, 0) << c.entry.name;
 }
 
+// Two auxiliary charts of one area (an area and its coast, say) share the corner their names
+// hang from: the second name goes below the first instead of over it.
+TEST_F(CellFrames, NamesOfChartsSharingACornerDoNotOverprint) {
+    chart.cellNames = true;
+    CellEntry area = Entry("BOHAI_AREA", -45, -45, 40, 40);
+    CellEntry coast = Entry("BOHAI_COAST", -45, -45, 40, 40);
+    area.kind = coast.kind = kCellKindOde;
+    // The rows of the frame's upper band that hold name ink, and their number.
+    const auto nameRows = [this](const CellEntry& entry) {
+        const IntPoint corner = view.WorldToScreen(entry.extent[0], entry.extent[3]);
+        ImageLock lock;
+        int rows = 0;
+        if (!lock.Lock(&image.GetImage())) return rows;
+        for (std::int32_t y = corner.y; y < std::min(kEdge, corner.y + 80); ++y) {
+            for (std::int32_t x = corner.x + 2; x < std::min(kEdge, corner.x + 150); ++x) {
+                const std::uint8_t* p = lock.Data() + y * lock.Stride() + x * 4;
+                if (p[3] != 0 && p[0] > p[1] && p[0] > p[2]) {
+                    ++rows;
+                    break;
+                }
+            }
+        }
+        return rows;
+    };
+    Draw({area}, {});
+    const int one = nameRows(area);
+    ASSERT_GT(one, 3);
+    Draw({area, coast}, {});
+    image.GetImage().SavePng(TavrikTest::RenderViewsFolder().string() + "/cell_frames_shared_corner.png");
+    EXPECT_GE(nameRows(area), 2 * one) << "two lines of names, one under the other";
+}
+
 // An auxiliary chart of the data folder whose store holds a coverage outline (world metres).
 void WriteAuxiliaryChart(const std::filesystem::path& file, const std::vector<IntPoint>& ringMetres) {
     DataSource store;

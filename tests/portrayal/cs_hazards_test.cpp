@@ -141,12 +141,12 @@ TEST_F(Obstructions, Points) {
         {"OBSTRN", {{"VALSOU", "5"}}, {30}, "SY(ISODGR01)"},
         {"OBSTRN", {{"VALSOU", "20"}}, {}, "SY(DANGER01);SYS(SOUNDG12,SOUNDG00)"},
         {"OBSTRN", {{"VALSOU", "19.9999995"}}, {}, "SY(DANGER01);SYS(SOUNDG21,SOUNDG19,SOUNDG59)"},
-        // The shipped library has no OBSTRN11: the symbol is left out, and so is the figure.
-        {"OBSTRN", {{"VALSOU", "12"}, {"WATLEV", "1"}}, {}, ""},
+        // An obstruction always dry or awash: OBSTRN11, without a sounding figure.
+        {"OBSTRN", {{"VALSOU", "12"}, {"WATLEV", "1"}}, {}, "SY(OBSTRN11)"},
         {"OBSTRN", {{"VALSOU", "12"}, {"WATLEV", "4"}}, {}, "SY(DANGER03);SYS(SOUNDG11,SOUNDG02)"},
         {"OBSTRN", {{"VALSOU", "12"}, {"QUASOU", "4"}}, {}, "SY(DANGER01);SYS(SOUNDGC2,SOUNDG11,SOUNDG02)"},
         {"OBSTRN", {}, {}, "SY(OBSTRN01)"},
-        {"OBSTRN", {{"WATLEV", "2"}}, {}, ""},
+        {"OBSTRN", {{"WATLEV", "2"}}, {}, "SY(OBSTRN11)"},
         {"OBSTRN", {{"WATLEV", "5"}}, {}, "SY(OBSTRN03)"},
         {"OBSTRN", {{"CATOBS", "6"}, {"WATLEV", "2"}}, {}, "SY(OBSTRN01)"},
         {"UWTROC", {}, {}, "SY(UWTROC04)"},

@@ -1,10 +1,9 @@
-// The marks of the IHO presentation library that the default symbol source lacks, drawn by a build
-// whose embedded library is that IHO library: the new-object symbol of a NEWOBJ without symbol
-// instructions, the date-dependent mark, the mariner's highlight and the marks of automatic
-// updates, each at its feature on the Chart 1 information pages. The default build draws none of
-// them (its rules name symbols it does not have), so the test runs only in the IHO build. The
-// highlighted line INDHLT02 is not among them: the cells give it only in SYMINS texts with trailing
-// junk after the command ("LC(INDHLT02)","8",...), which the SYMINS parser drops as unparsable.
+// The marks of the IHO presentation library that the default symbol source lacks, drawn with
+// either library (the default build's are our own drawings of them): the new-object symbol of a
+// NEWOBJ without symbol instructions, the date-dependent mark, the mariner's highlight and the marks
+// of automatic updates, each at its feature on the Chart 1 information pages. The highlighted line
+// INDHLT02 is not among them: the cells give it only in SYMINS texts with trailing junk after the
+// command ("LC(INDHLT02)","8",...), which the SYMINS parser drops as unparsable.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -71,10 +70,6 @@ constexpr int kSearchRadius = 25;
 constexpr int kEnoughPixels = 4;
 
 TEST(IhoLibraryMarks, TheInformationPagesDrawTheMarksTheDefaultSourceLacks) {
-#ifndef TAVRIK_PRESLIB_DAI_BUILD
-    GTEST_SKIP() << "this build embeds the default symbol source; configure a build with "
-                    "-DTAVRIK_PRESLIB_DAI=<the IHO library's DAI file> to run it";
-#endif
     const auto cells = TavrikTest::Chart1Cells();
     if (cells.empty()) GTEST_SKIP() << "the Chart 1 cells, the stand-in or the converter's tables are missing";
     Tavrik::testing::EnsureGuiApplication();

@@ -1,9 +1,12 @@
 // Marks of the Chart 1 plates and the NOAA cell that were drawn so that a mariner would misread
-// them, probed in the pictures the render tool draws of the converted real cells: daymarks keep the
-// shape of their board (square, triangle point up, triangle point down) in the magenta of paper-chart
-// aids, a special-purpose can buoy is a can and not the unknown buoy's question mark, a log pond point
-// is not left out, a radio tower that is not conspicuous is drawn in the land's brown and not in
-// black, and a traffic separation boundary is the 1 mm wide dashed line of S-52.
+// them, or not at all, probed in the pictures the render tool draws of the converted real cells:
+// daymarks keep the shape of their board (square, triangle point up, triangle point down; a rhombus
+// daymark is S-52's square board, not a buoy's slanted topmark) in the magenta of paper-chart aids, a
+// special-purpose can buoy is a can and not the unknown buoy's question mark, a log pond point is not
+// left out, a radio tower that is not conspicuous is drawn in the land's brown and not in black, a
+// conspicuous lighthouse is a black tower with its name, a traffic separation boundary is the 1 mm
+// wide dashed line of S-52, obstructions that are always dry or awash are drawn, piles are S-52's
+// black dot, and the simplified symbols show no topmark.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +25,7 @@ namespace Tavrik {
 namespace {
 
 constexpr int kPictureSize = 200;
-// The Chart 1 plates are drawn at 1:14,000 with 96 dpi pixels; the NOAA daymarks at 1:5,000.
+// The Chart 1 plates are drawn at 1:14,000 with 96 dpi pixels; the NOAA marks at 1:5,000.
 constexpr int kPlateScale = 14000;
 constexpr int kHarbourScale = 5000;
 constexpr const char* kPlatePixelSize = "0.264583";
@@ -43,6 +46,9 @@ bool StrongMagenta(Rgb c) { return std::abs(c.r - 0xC6) < 30 && std::abs(c.g - 0
 bool Black(Rgb c) { return c.r < 70 && c.g < 70 && c.b < 70; }
 // The day brown of land features (LANDF: 93 74 27) and its mixes with the pale land.
 bool Brown(Rgb c) { return c.r > c.b + 50 && c.g > c.b + 30 && c.r < 210 && c.r >= c.g; }
+// The day fill (LANDA: CC C5 7B) and outline (CSTLN: 5F 6A 60) of an obstruction that is always dry.
+bool Land(Rgb c) { return std::abs(c.r - 0xCC) < 25 && std::abs(c.g - 0xC5) < 25 && std::abs(c.b - 0x7B) < 30; }
+bool Coastline(Rgb c) { return std::abs(c.r - 0x5F) < 30 && std::abs(c.g - 0x6A) < 30 && std::abs(c.b - 0x60) < 30; }
 
 struct Picture {
     Image image;
@@ -127,7 +133,16 @@ struct Probe {
     bool noaa;  // else a Chart 1 plate
     double lon, lat;
     std::function<void(const Picture&)> check;
+    int width = kPictureSize;  // wide enough for a name beside its mark
+    const char* points = "paper";
 };
+
+// An obstruction that is always dry or awash (WATLEV 1 or 2, no depth) is OBSTRN11: a square
+// filled and outlined like land; without the symbol it left plain water.
+void ExpectDryObstruction(const Picture& p) {
+    EXPECT_GE(p.Count(-5, 5, -5, 5, Land), 10) << "the obstruction's fill is not drawn";
+    EXPECT_GE(p.Count(-7, 7, -7, 7, Coastline), 20) << "the obstruction's outline is not drawn";
+}
 
 void ExpectBoard(const Picture& picture, Board wanted, const char* what) {
     EXPECT_STREQ(Name(BoardShape(picture)), Name(wanted)) << what;
@@ -164,6 +179,39 @@ const std::vector<Probe>& Probes() {
          }},
         {"page 245, TSSBND", false, -5.06285, 15.08119,
          [](const Picture& p) { EXPECT_GE(LineThickness(p), 3) << "the boundary is narrower than 1 mm"; }},
+        // An orange and white rhombus on a beacon (TOPSHP 12), which the file's table gave the
+        // topmark procedure and so a buoy's slanted board in black.
+        {"US4MD81M, DAYMAR TOPSHP 12", true, -76.3931781, 38.8332981,
+         [](const Picture& p) { ExpectBoard(p, Board::Square, "rhombus daymark"); }},
+        // LNDMRK CATLMK 17, FUNCTN 33, COLOUR 1, CONVIS 1: the file's entry for a white tower named
+        // a picture that the library holds as the brown radio tower, without the name.
+        {"US4MD81M, Thomas Point Shoal Light", true, -76.4358149, 38.8990101,
+         [](const Picture& p) {
+             EXPECT_GE(p.Count(-3, 3, -22, -8, Black), 20) << "the tower is not black";
+             EXPECT_EQ(p.Count(-8, 8, -28, -8, Brown), 0) << "the tower is drawn in the land's brown";
+             EXPECT_GE(p.Count(12, 170, -20, -9, Black), 150) << "the light's name is not drawn beside it";
+         },
+         2 * kPictureSize},
+        {"US4MD81M, OBSTRN WATLEV 2 at 76.52183 W", true, -76.5218264, 38.6416172, ExpectDryObstruction},
+        {"US4MD81M, OBSTRN WATLEV 2 at 76.28641 W", true, -76.2864056, 38.5633599, ExpectDryObstruction},
+        {"US4MD81M, OBSTRN WATLEV 2 at 76.22662 W", true, -76.2266164, 38.4259818, ExpectDryObstruction},
+        {"US4MD81M, OBSTRN WATLEV 2 at 76.28425 W", true, -76.2842509, 38.4211804, ExpectDryObstruction},
+        // PILPNT CATPLE 3: PILPNT02, a black dot, and no question mark: neither the unknown
+        // symbol's (magenta, over the point) nor that of a position of low accuracy (black, at
+        // the end of a leader some 12 mm up and to the left).
+        {"US4MD81M, PILPNT CATPLE 3", true, -76.3410498, 38.8567158,
+         [](const Picture& p) {
+             EXPECT_GE(p.Count(-3, 3, -3, 3, Black), 30) << "the pile's dot is not drawn";
+             EXPECT_EQ(p.Count(-20, 20, -30, 10, Magenta), 0) << "the unknown symbol is drawn at the pile";
+             EXPECT_EQ(p.Count(-50, -4, -55, -4, Black), 0) << "a mark of low accuracy is drawn at the pile";
+         }},
+        // A besom on a beacon (TOPMAR TOPSHP 15): the beacon is drawn, the besom above it is not.
+        {"page 250, simplified TOPMAR TOPSHP 15", false, -5.049047, 15.047904,
+         [](const Picture& p) {
+             EXPECT_GE(p.Count(-6, 6, -8, 8, Black), 20) << "the beacon is not drawn";
+             EXPECT_EQ(p.Count(-10, 10, -40, -12, Black), 0) << "a topmark is drawn on the simplified beacon";
+         },
+         kPictureSize, "simplified"},
     };
     return probes;
 }
@@ -181,10 +229,9 @@ TEST(MisreadMarks, ChartOnePlatesAndTheNoaaCellDrawTheMarksAsS52Does) {
         outputs.push_back(TavrikTest::RenderViewsFolder() / ("misread_marks_" + std::to_string(i) + ".png"));
         arguments.push_back("--data " + (probe.noaa ? noaa : chart1).string() + " --center " + where + " --scale " +
                             std::to_string(probe.noaa ? kHarbourScale : kPlateScale) + " --size " +
-                            std::to_string(kPictureSize) + "x" + std::to_string(kPictureSize) +
-                            " --pixel-size " + kPlatePixelSize +
-                            " --category all --boundaries symbolized --points paper --no-date-filter --probe " + where +
-                            " --out " + outputs.back().string());
+                            std::to_string(probe.width) + "x" + std::to_string(kPictureSize) +
+                            " --pixel-size " + kPlatePixelSize + " --category all --boundaries symbolized --points " +
+                            probe.points + " --no-date-filter --probe " + where + " --out " + outputs.back().string());
     }
     const auto runs = TavrikTest::RunRenderViews(arguments);
     for (std::size_t i = 0; i < Probes().size(); ++i) {

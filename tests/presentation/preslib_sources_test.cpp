@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <unistd.h>
@@ -49,15 +50,21 @@ bool LoadFile(PresentationLibrary& library, const fs::path& path)
 }
 
 // Runs the container tool on one source (option "--xml" or "--dai"); true when it wrote a
-// container.
-bool RunTool(const std::string& option, const fs::path& source, const fs::path& out)
+// container. What it says on failure goes to `message` when one is given.
+bool RunTool(const std::string& option, const fs::path& source, const fs::path& out, std::string* message = nullptr)
 {
     const std::string tool = TAVRIK_BINARY_DIR "/tools/pslb_builder/pslb_builder";
     const std::string folder = TAVRIK_SOURCE_DIR "/tools/pslb_builder/";
+    const fs::path said = out.string() + ".message";
     const std::string command = "'" + tool + "' " + option + " '" + source.string() + "' --extras '" + folder +
                                 "extra_symbols.json' --colours '" + folder + "colour_table.txt' --out '" +
-                                out.string() + "' 2>/dev/null";
-    return std::system(command.c_str()) == 0 && fs::exists(out);
+                                out.string() + "' 2>'" + said.string() + "'";
+    const bool ran = std::system(command.c_str()) == 0;
+    if (message != nullptr) {
+        std::ifstream in(said);
+        message->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return ran && fs::exists(out);
 }
 
 // One definition of a small test source.
@@ -65,7 +72,8 @@ struct Definition {
     const char* kind;  // "symbol", "line-style" or "pattern"
     std::string name;
     std::string colours;
-    std::vector<std::string> vectors;  // the DAI form splits them over several fields
+    std::vector<std::string> vectors;  // the DAI form splits them over several fields; none for a picture
+    std::string description = {};
 };
 
 // Every shipped line style and pattern as a plain stroke, so that a test source is complete.
@@ -87,7 +95,12 @@ void WriteXml(const fs::path& path, const std::vector<Definition>& definitions)
     for (const Definition& d : definitions) {
         std::string vectors;
         for (const std::string& v : d.vectors) vectors += v;
-        out << "<" << d.kind << "><name>" << d.name << "</name><color-ref>" << d.colours << "</color-ref>";
+        out << "<" << d.kind << "><name>" << d.name << "</name><description>" << d.description
+            << "</description><color-ref>" << d.colours << "</color-ref>";
+        if (d.vectors.empty()) {
+            out << "<bitmap width=\"10\" height=\"10\"><pivot x=\"5\" y=\"5\"/></bitmap></" << d.kind << ">\n";
+            continue;
+        }
         if (std::string(d.kind) == "pattern") out << "<filltype>L</filltype><spacing>C</spacing>";
         out << "<vector><distance min=\"1000\" max=\"5000\"/><pivot x=\"500\" y=\"500\"/>";
         if (std::string(d.kind) == "symbol") out << "<HPGL>" << vectors << "</HPGL></vector>";
@@ -286,6 +299,50 @@ TEST(PreslibSources, IncompleteOrUnknownSourcesFail)
         WriteXml(folder.Path() / "bad.xml", c.definitions);
         EXPECT_FALSE(RunTool("--xml", folder.Path() / "bad.xml", folder.Path() / "out.pslb")) << c.what;
         EXPECT_FALSE(fs::exists(folder.Path() / "out.pslb.tmp")) << c.what;
+    }
+}
+
+// One name must stand for one symbol: the tool refuses a source in which a name stands for two
+// different definitions, naming it, unless the choice between them is written down (as for the
+// default source's TOWERS05, a radio tower drawn and a white tower as a picture). Copies of one
+// definition are one symbol.
+TEST(PreslibSources, ANameForTwoSymbolsIsRefusedUnlessTheChoiceIsWrittenDown)
+{
+    const Definition small = {"symbol", "TESTTWO1", "ACHBLK", {"SPA;SW1;PU500,500;CI50;"}, "small circle"};
+    const Definition large = {"symbol", "TESTTWO1", "ACHBLK", {"SPA;SW1;PU500,500;CI90;"}, "large circle"};
+    const Definition picture = {"symbol", "TESTTWO1", "ACHBLK", {}, "a picture"};
+    Definition radioTower = small;
+    radioTower.name = "TOWERS05";
+    Definition whiteTower = picture;
+    whiteTower.name = "TOWERS05";
+    struct Case {
+        const char* what;
+        std::vector<Definition> definitions;
+        bool builds;
+    };
+    const Case cases[] = {
+        {"two drawings", {small, large}, false},
+        {"a drawing and a picture", {small, picture}, false},
+        {"copies of one drawing", {small, small}, true},
+        {"TOWERS05, its drawing before its picture", {radioTower, whiteTower}, true},
+        {"TOWERS05, the place written down holding the picture", {whiteTower, radioTower}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryFolder folder;
+        WriteXml(folder.Path() / "source.xml", WithShippedItems(c.definitions));
+        std::string message;
+        const bool built = RunTool("--xml", folder.Path() / "source.xml", folder.Path() / "out.pslb", &message);
+        EXPECT_EQ(built, c.builds) << message;
+        if (!built) {
+            EXPECT_NE(message.find(c.definitions.front().name + " stands for 2 different definitions"), std::string::npos)
+                << message;
+            continue;
+        }
+        PresentationLibrary library;
+        ASSERT_TRUE(LoadFile(library, folder.Path() / "out.pslb"));
+        // The small circle's drawing, whatever the picture beside it.
+        EXPECT_EQ(SymbolJson(library, c.definitions.front().name)["strokes"][0]["path"], "E450,450,550,550");
     }
 }
 

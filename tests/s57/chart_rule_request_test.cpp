@@ -56,6 +56,13 @@ constexpr std::int32_t kCATSPM = 66;
 constexpr std::int32_t kCONVIS = 83;
 constexpr std::int32_t kFUNCTN = 94;
 constexpr std::int32_t kTOPSHP = 171;
+constexpr std::int32_t kCHKPNT = 28;
+constexpr std::int32_t kPILPNT = 90;
+constexpr std::int32_t kCATPLE = 45;
+constexpr std::int32_t kRDOSTA = 105;
+constexpr std::int32_t kCATROS = 53;
+constexpr std::int32_t kVEGATN = 155;
+constexpr std::int32_t kNEWOBJ = 163;
 constexpr std::int32_t kUnknownClass = 9999;
 
 // CS procedure numbers of the instruction model.
@@ -419,8 +426,8 @@ TEST_F(ChartRulesChosen, AttributeConditionsChooseTheEntry) {
 
 using Names = std::vector<std::string>;
 
-// The symbols, line styles, formatted texts and procedures of a rule: "SY:BOYCON01",
-// "LC:ACHARE51", "TE:'%s'", "CS:16".
+// The symbols, line styles, patterns, texts and procedures of a rule: "SY:BOYCON01",
+// "LC:ACHARE51", "AP:VEGATN03", "TE:'%s'", "TX:OBJNAM", "CS:16".
 Names Named(const ServiceRule& rule, PresentationLibrary& library) {
     const auto name = [](const Symbols& items, std::int32_t index) {
         const Symbol* item = items.At(index);
@@ -434,10 +441,14 @@ Names Named(const ServiceRule& rule, PresentationLibrary& library) {
             names.push_back("SY:" + name(library.GetSymbols(), static_cast<const InstSY&>(*instruction).symbol));
         } else if (instruction->type == kInstLC) {
             names.push_back("LC:" + name(library.GetLinestyles(), static_cast<const InstLC&>(*instruction).linestyle));
+        } else if (instruction->type == kInstAP) {
+            names.push_back("AP:" + name(library.GetPatterns(), static_cast<const InstAP&>(*instruction).pattern));
         } else if (instruction->type == kInstCS) {
             names.push_back("CS:" + std::to_string(static_cast<const InstCS&>(*instruction).procedure));
         } else if (instruction->type == kInstTE) {
             names.push_back("TE:" + static_cast<const InstTE&>(*instruction).text);
+        } else if (instruction->type == kInstTX) {
+            names.push_back("TX:" + static_cast<const InstTX&>(*instruction).text);
         }
     }
     return names;
@@ -490,17 +501,25 @@ TEST_F(NamedRules, PointsGetASymbolTheLibraryHasAndLaterCorrectionsWin) {
 }
 
 TEST_F(NamedRules, MarksTheFileWouldHaveMisdrawnTakeS52Entries) {
-    // Daymarks by their board's shape (the file names coloured bitmaps), a special-purpose can buoy,
-    // a radio tower that is conspicuous only when CONVIS says so, and a log pond point whose S-52
-    // symbol the default library lacks: the question mark rather than nothing.
+    // Daymarks by their board's shape (the file names coloured bitmaps, and calls the topmark
+    // procedure for a rhombus), a special-purpose can buoy, a radio tower that is conspicuous only
+    // when CONVIS says so, a white lighthouse (Thomas Point Shoal Light: the file's white-tower entry
+    // names a picture that the library holds as the radio tower), a log pond point and a check point
+    // with the S-52 symbols the default source lacks, and piles.
     const auto rules = Ask({{RuleGroup::Points, kDAYMAR, {{kTOPSHP, "24"}, {kCOLOUR, "3,3"}, {kCOLPAT, "6"}}},
                             {RuleGroup::Points, kDAYMAR, {{kTOPSHP, "25"}}},
                             {RuleGroup::Points, kDAYMAR, {{kTOPSHP, "19"}, {kCOLOUR, "4,4"}, {kCOLPAT, "6"}}},
                             {RuleGroup::Points, kBOYSPP, {{kBOYSHP, "2"}, {kCATSPM, "19"}}},
                             {RuleGroup::Points, kLNDMRK, {{kCATLMK, "17"}, {kFUNCTN, "31"}, {kCONVIS, "2"}}},
                             {RuleGroup::Points, kLNDMRK, {{kCATLMK, "17"}, {kFUNCTN, "31"}, {kCONVIS, "1"}}},
-                            {RuleGroup::Points, kLOGPON, {}}});
-    ASSERT_EQ(rules[kPoints].size(), 14u);
+                            {RuleGroup::Points, kLOGPON, {}},
+                            {RuleGroup::Points, kDAYMAR, {{kCOLOUR, "11,1"}, {kCOLPAT, "6"}, {kTOPSHP, "12"}}},
+                            {RuleGroup::Points, kLNDMRK,
+                             {{kCATLMK, "17"}, {kCOLOUR, "1"}, {kCONVIS, "1"}, {kFUNCTN, "33"}, {kOBJNAM, "Thomas Point Shoal Light"}}},
+                            {RuleGroup::Points, kLNDMRK, {{kCATLMK, "17"}, {kCOLOUR, "1"}}},
+                            {RuleGroup::Points, kCHKPNT, {}},
+                            {RuleGroup::Points, kPILPNT, {{kCATPLE, "3"}}}});
+    ASSERT_EQ(rules[kPoints].size(), 24u);
     const auto symbol = [&rules](std::size_t rule) {
         const Names& names = rules[kPoints][rule];
         return names.empty() ? std::string() : names.front();
@@ -511,8 +530,36 @@ TEST_F(NamedRules, MarksTheFileWouldHaveMisdrawnTakeS52Entries) {
     EXPECT_EQ(symbol(7), "SY:BOYCAN01");
     EXPECT_EQ(symbol(9), "SY:TOWERS05");
     EXPECT_EQ(symbol(11), "SY:TOWERS15");
-    EXPECT_EQ(symbol(12), "SY:QUESMRK1");
-    EXPECT_EQ(symbol(13), "SY:QUESMRK1");
+    EXPECT_EQ(symbol(12), "SY:FLTHAZ02");
+    EXPECT_EQ(symbol(13), "SY:FLTHAZ02");
+    EXPECT_EQ(symbol(15), "SY:DAYSQR21");
+    EXPECT_EQ(rules[kPoints][16], (Names{"SY:TOWERS03", "TX:OBJNAM"}));
+    EXPECT_EQ(rules[kPoints][17], (Names{"SY:TOWERS03", "TX:OBJNAM"}));
+    EXPECT_EQ(symbol(19), "SY:TOWERS01");
+    EXPECT_EQ(symbol(20), "SY:CHKPNT01");
+    EXPECT_EQ(symbol(21), "SY:CHKPNT01");
+    EXPECT_EQ(rules[kPoints][22], (Names{"SY:PILPNT02"}));
+    EXPECT_EQ(rules[kPoints][23], (Names{"SY:PILPNT02"}));
+}
+
+TEST_F(NamedRules, SimplifiedSymbolsTakeS52Entries) {
+    // No topmark on the simplified symbols (the file draws a besom); the paper chart's topmark
+    // procedure. The DGPS station and the new object, whose symbol names the file misspells; a
+    // vegetation area's pattern, which the file gives only as a picture.
+    const auto rules = Ask({{RuleGroup::Points, kTOPMAR, {{kTOPSHP, "15"}}},
+                            {RuleGroup::Points, kTOPMAR, {{kTOPSHP, "16"}}},
+                            {RuleGroup::Points, kRDOSTA, {{kCATROS, "10"}}},
+                            {RuleGroup::Points, kNEWOBJ, {}},
+                            {RuleGroup::Areas, kVEGATN, {}}});
+    ASSERT_EQ(rules[kPoints].size(), 8u);
+    ASSERT_EQ(rules[kAreas].size(), 2u);
+    EXPECT_EQ(rules[kPoints][0], Names{});
+    EXPECT_EQ(rules[kPoints][1], (Names{"CS:" + std::to_string(kCsTOPMAR)}));
+    EXPECT_EQ(rules[kPoints][2], Names{});
+    EXPECT_EQ(rules[kPoints][4], (Names{"SY:DRFSTA01"}));
+    EXPECT_EQ(rules[kPoints][6], (Names{"SY:NEWOBJ01"}));
+    EXPECT_EQ(rules[kAreas][0], (Names{"AP:VEGATN03"}));
+    EXPECT_EQ(rules[kAreas][1], (Names{"AP:VEGATN03"}));
 }
 
 // With the IHO library's DAI file the service answers that library's own look-up tables: texts
@@ -537,7 +584,7 @@ TEST_F(IhoLibraryRules, LookupTablesOfTheDaiFile) {
     EXPECT_EQ(rules[kPoints][1], (Names{"SY:BRTHNO01", "TE:'Nr %s'"}));
     EXPECT_EQ(rules[kPoints][3], (Names{"SY:POSGEN04", "TE:'%3.0lf m'"}));
     EXPECT_EQ(rules[kPoints][5], (Names{"SY:BOYCAN01", "TE:'by %s'"}));
-    EXPECT_EQ(rules[kAreas][0], (Names{"SY:ACHARE51", "LC:ACHARE51", "CS:" + std::to_string(kCsRESTRN)}));
+    EXPECT_EQ(rules[kAreas][0], (Names{"SY:ACHARE51", "TX:OBJNAM", "LC:ACHARE51", "CS:" + std::to_string(kCsRESTRN)}));
 }
 
 // Every feature of every real cell gets a rule: the payload is built from the reader's records

@@ -6,7 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,14 +47,47 @@ public:
         applyToAll = answerApplyToAll;
         return answer;
     }
+    bool ImportWithUpdatesMissing(const std::string& cellName, const std::string& report) override
+    {
+        updateReports.push_back(cellName + ": " + report);
+        return importWithUpdatesMissing;
+    }
 
     bool continueAfterFailure = true;
     SkipOrReplace answer = SkipOrReplace::Replace;
     bool answerApplyToAll = false;
+    bool importWithUpdatesMissing = false;
     std::vector<std::string> progress;
     std::vector<std::string> readFailures;
     std::vector<std::string> asked;
+    std::vector<std::string> updateReports;
 };
+
+// GDAL's reading of a cell with its updates: the update number it reached (DSID_UPDN), empty
+// when it refuses the cell, nothing without ogrinfo. `scratch` is a file its report goes to.
+std::optional<std::string> GdalUpdateReached(const std::filesystem::path& cell, const std::filesystem::path& scratch)
+{
+    if (std::system("ogrinfo --version >/dev/null 2>&1") != 0) return std::nullopt;
+    const std::string command =
+        "ogrinfo -ro -oo UPDATES=APPLY '" + cell.string() + "' DSID >'" + scratch.string() + "' 2>&1";
+    static_cast<void>(std::system(command.c_str()));
+    std::ifstream report(scratch);
+    const std::string field = "DSID_UPDN (String) = ";
+    for (std::string line; std::getline(report, line);) {
+        const auto at = line.find(field);
+        if (at != std::string::npos) return line.substr(at + field.size());
+    }
+    return std::string();
+}
+
+// The lines of a text.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 TEST(S57CellCollection, RefusesWhatIsNoFolderOfCellsAndDescendsOnlyWhenAsked)
 {
@@ -107,6 +147,7 @@ TEST_F(S57FolderImport, ImportsEveryCellAsTheConverterWritesItAndAsksBeforeRepla
     }
     EXPECT_TRUE(prompts.readFailures.empty());
     EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_TRUE(prompts.updateReports.empty());  // US4MD81M's three updates all apply
     ASSERT_EQ(prompts.progress.size(), sources.size());
     EXPECT_EQ(prompts.progress.back(), "1/1 US4MD81M");
 
@@ -162,7 +203,7 @@ TEST_F(S57FolderImport, RefusesADamagedCellWithItsReasonAndImportsTheOthers)
     EXPECT_EQ(outcome.end, S57ImportEnd::Completed);
     EXPECT_EQ(outcome.imported, std::vector<std::string>{"GOOD"});
     ASSERT_EQ(prompts.readFailures.size(), 1u);
-    EXPECT_EQ(prompts.readFailures[0].rfind("BROKEN: BROKEN.000", 0), 0u) << prompts.readFailures[0];
+    EXPECT_EQ(prompts.readFailures[0].rfind("BROKEN: BROKEN.000：", 0), 0u) << prompts.readFailures[0];
     EXPECT_FALSE(std::filesystem::exists(DataFile("BROKEN.oec")));
     EXPECT_FALSE(Tavrik::GetChartLibrary().HasCell("BROKEN"));
 
@@ -172,6 +213,93 @@ TEST_F(S57FolderImport, RefusesADamagedCellWithItsReasonAndImportsTheOthers)
     EXPECT_EQ(outcome.end, S57ImportEnd::Completed);
     EXPECT_TRUE(outcome.imported.empty());
     EXPECT_TRUE(prompts.asked.empty());
+}
+
+// A cell whose updates stop short (an update cut, damaged, or missing before the next) is put to
+// the user with each update not applied and why, and imported only on yes, with the updates
+// before the stop; GDAL applies the same updates to the same files, or refuses the cell.
+TEST_F(S57FolderImport, ACellWhoseUpdatesStopShortIsImportedOnlyWhenTheUserSaysSo)
+{
+    TAVRIK_REQUIRE_FILE(NoaaCell("003"));
+    using Files = std::map<std::string, std::vector<char>>;
+    struct Case {
+        const char* what;
+        std::function<void(Files&)> damage;
+        std::string head;                 // the report's first line
+        std::vector<std::string> lines;   // how the next ones begin
+        std::string gdalReached;          // GDAL's DSID_UPDN, empty where it refuses the cell
+    };
+    const std::vector<std::string> noneApplied = {"US4MD81M.001：无法读取：", "US4MD81M.002：顺序中断：它前面的US4MD81M.001未应用",
+                                                  "US4MD81M.003：顺序中断：它前面的US4MD81M.001未应用"};
+    const Case cases[] = {
+        {".001 cut in half", [](Files& f) { f["001"].resize(f["001"].size() / 2); }, "所有更新均未应用：", noneApplied, ""},
+        // The first digit of the length of its descriptive record: the record runs past the file.
+        {".001 with one byte flipped", [](Files& f) { f["001"][0] ^= 1; }, "所有更新均未应用：", noneApplied, "0"},
+        {".001 missing", [](Files& f) { f.erase("001"); }, "所有更新均未应用：",
+         {"US4MD81M.002：顺序不符：其UPDN为2，而下一个应为第1号更新", "US4MD81M.003：顺序中断：它前面的US4MD81M.002未应用"}, "0"},
+        {".002 cut to 100 bytes", [](Files& f) { f["002"].resize(100); }, "只应用到第1号更新，以下更新未应用：",
+         {"US4MD81M.002：无法读取：", "US4MD81M.003：顺序中断：它前面的US4MD81M.002未应用"}, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder source;
+        Files files;
+        for (const char* extension : {"000", "001", "002", "003"}) files[extension] = FileBytes(NoaaCell(extension));
+        c.damage(files);
+        for (const auto& [extension, bytes] : files) source.Write("US4MD81M." + extension, std::string(bytes.begin(), bytes.end()));
+
+        ScriptedPrompts prompts;
+        const auto outcome = Import(source.Path(), prompts);
+        EXPECT_EQ(outcome.end, S57ImportEnd::Completed);
+        EXPECT_TRUE(outcome.imported.empty());
+        EXPECT_EQ(outcome.skipped, std::vector<std::string>{"US4MD81M"});
+        EXPECT_FALSE(std::filesystem::exists(DataFile("US4MD81M.oec")));
+        EXPECT_FALSE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
+        ASSERT_EQ(prompts.updateReports.size(), 1u);
+        const auto lines = Lines(prompts.updateReports[0]);
+        ASSERT_EQ(lines.size(), 1 + c.lines.size()) << prompts.updateReports[0];
+        EXPECT_EQ(lines[0], "US4MD81M: " + c.head);
+        for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(lines[i + 1].rfind(c.lines[i], 0), 0u) << lines[i + 1];
+
+        const auto gdal = GdalUpdateReached(source.Path() / "US4MD81M.000", source.Path() / "gdal.txt");
+        if (gdal.has_value()) {
+            EXPECT_EQ(*gdal, c.gdalReached);
+        } else {
+            std::cout << "ogrinfo is not installed: the updates applied are not compared with GDAL's\n";
+        }
+    }
+
+    // Yes imports the cell as the converter writes the base with the updates before the stop.
+    TempFolder source;
+    TempFolder applied;
+    CopyNoaaFiles(source.Path(), {"000", "001", "002", "003"}, "002", 100);
+    CopyNoaaFiles(applied.Path(), {"000", "001"});
+    const std::filesystem::path reference = ReferenceCells({{applied.Path() / "US4MD81M.000", "US4MD81M"}});
+    ScriptedPrompts prompts;
+    prompts.importWithUpdatesMissing = true;
+    const auto outcome = Import(source.Path(), prompts);
+    EXPECT_EQ(outcome.imported, std::vector<std::string>{"US4MD81M"});
+    EXPECT_EQ(prompts.updateReports.size(), 1u);
+    EXPECT_TRUE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
+    EXPECT_TRUE(FileBytes(DataFile("US4MD81M.oec")) == FileBytes(reference / "US4MD81M.oec"));
+}
+
+// An applied update whose record instructions do not all fit is put to the user as well.
+TEST_F(S57FolderImport, AnUpdateWithRecordInstructionsThatFailIsPutToTheUser)
+{
+    // S-58 check 35: two record versions out of sequence in the cell's update.
+    const std::filesystem::path folder = SharedS57("s58/AA400010/ENC_ROOT");
+    TAVRIK_REQUIRE_FILE(folder);
+    ScriptedPrompts prompts;
+    const auto outcome = Import(folder, prompts);
+    EXPECT_TRUE(outcome.imported.empty());
+    ASSERT_EQ(prompts.updateReports.size(), 1u);
+    const auto lines = Lines(prompts.updateReports[0]);
+    // Two modify instructions that give the version the records have, not the one after it.
+    const std::vector<std::string> expected = {"AA400010: 已应用到第1号更新，但有2条记录更新未能执行：",
+                                               "AA400010.001：边记录8（RUIN 3，RVER 0）：记录的版本为1",
+                                               "AA400010.001：要素记录10（RUIN 3，RVER 0）：记录的版本为1"};
+    EXPECT_EQ(lines, expected);
 }
 
 TEST_F(S57FolderImport, WritesNothingWhenTheWorkspaceRefusesTheMark)

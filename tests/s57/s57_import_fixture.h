@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -29,6 +32,19 @@ inline std::vector<char> FileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Copies of the NOAA cell's files of the given extensions into `folder`, the one named `cut` cut
+// to its first `cutTo` bytes: a cell whose updates stop short.
+inline void CopyNoaaFiles(const std::filesystem::path& folder, std::initializer_list<const char*> extensions,
+                          const std::string& cut = "", std::size_t cutTo = 0)
+{
+    for (const char* extension : extensions) {
+        std::vector<char> bytes = FileBytes(NoaaCell(extension));
+        if (extension == cut) bytes.resize(std::min(bytes.size(), cutTo));
+        std::ofstream(folder / ("US4MD81M." + std::string(extension)), std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
 }
 
 // The two folders of real cells the import is tried on: the ECDIS Chart 1 cells and the NOAA

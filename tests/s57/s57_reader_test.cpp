@@ -227,7 +227,7 @@ TEST(S57Reader, FailuresSayWhy) {
   std::ofstream(garbage) << "not an exchange file at all, but long enough for a leader";
   EXPECT_FALSE(reader.ReadCell(garbage.string(), true));
   EXPECT_EQ(reader.failure, S57ReadFailure::kNotISO8211);
-  EXPECT_EQ(reader.failureText.rfind("garbage.000: ", 0), 0u) << reader.failureText;
+  EXPECT_EQ(reader.failureText.rfind("garbage.000：", 0), 0u) << reader.failureText;
 
   S57CellBuilder noDsid(false);
   noDsid.AddDspm(10000000, 10);
@@ -273,7 +273,7 @@ TEST(S57Reader, ACellCutAtARecordBoundaryIsRefusedWithItsDeclaredCounts) {
     S57Reader reader(nullptr, 0);
     EXPECT_FALSE(reader.ReadCell(path.string(), true)) << c.where;
     EXPECT_EQ(reader.failure, S57ReadFailure::kFewerRecords) << c.where;
-    EXPECT_EQ(reader.failureText.rfind("US4MD81M.000: the DSSI field declares 7334 feature records", 0), 0u)
+    EXPECT_EQ(reader.failureText.rfind("US4MD81M.000：DSSI字段声明了7334个要素记录", 0), 0u)
         << c.where << ": " << reader.failureText;
     EXPECT_NE(reader.failureText.find("NOED 7490"), std::string::npos) << reader.failureText;
     EXPECT_TRUE(reader.features.empty()) << c.where;

@@ -24,8 +24,8 @@ using Tavrik::test::TempFolder;
 // our refusal's text begins. AA400004 holds one feature record fewer than its DSSI declares;
 // AA500009's update has edition 0 and so cancels the cell.
 inline std::string RefusalByDesign(const std::string& cellName, bool withUpdates) {
-  if (cellName == "s58_AA400004_ENC_ROOT_AA400004") return "AA400004.000: the DSSI field declares 40 feature records";
-  if (cellName == "s58_AA500009_ENC_ROOT_AA500009" && withUpdates) return "AA500009.001: the update cancels the cell";
+  if (cellName == "s58_AA400004_ENC_ROOT_AA400004") return "AA400004.000：DSSI字段声明了40个要素记录";
+  if (cellName == "s58_AA500009_ENC_ROOT_AA500009" && withUpdates) return "AA500009.001：该更新取消了此海图";
   return "";
 }
 

@@ -74,14 +74,14 @@ TEST(S57UpdateMerge, AppliesOnlyTheNextUpdateOfTheSameCellAndEdition) {
   const Case cases[] = {
       {"next update", 1, 2, "3", "3", "0", "1", "AA5TEST1.000", true, ""},
       {"name in another folder and case", 1, 2, "3", "3", "0", "1", "x/aa5test1.001", true, ""},
-      {"update number repeated", 1, 2, "3", "3", "1", "1", "AA5TEST1.000", false, "out of sequence"},
-      {"update number skipped", 1, 2, "3", "3", "0", "2", "AA5TEST1.000", false, "out of sequence"},
-      {"other edition", 1, 2, "3", "4", "0", "1", "AA5TEST1.000", false, "wrong edition"},
-      {"base edition 0", 1, 2, "0", "0", "0", "1", "AA5TEST1.000", false, "wrong edition"},
-      {"other cell", 1, 2, "3", "3", "0", "1", "AA5TEST2.000", false, "wrong cell name"},
-      {"base is an update", 2, 2, "3", "3", "0", "1", "AA5TEST1.000", false, "it is no update"},
-      {"update is a base", 1, 1, "3", "3", "0", "1", "AA5TEST1.000", false, "it is no update"},
-      {"empty edition", 1, 2, "3", "", "0", "1", "AA5TEST1.000", false, "unreadable"},
+      {"update number repeated", 1, 2, "3", "3", "1", "1", "AA5TEST1.000", false, "顺序不符"},
+      {"update number skipped", 1, 2, "3", "3", "0", "2", "AA5TEST1.000", false, "顺序不符"},
+      {"other edition", 1, 2, "3", "4", "0", "1", "AA5TEST1.000", false, "版本不符"},
+      {"base edition 0", 1, 2, "0", "0", "0", "1", "AA5TEST1.000", false, "版本不符"},
+      {"other cell", 1, 2, "3", "3", "0", "1", "AA5TEST2.000", false, "海图名不符"},
+      {"base is an update", 2, 2, "3", "3", "0", "1", "AA5TEST1.000", false, "它不是基础海图的更新"},
+      {"update is a base", 1, 1, "3", "3", "0", "1", "AA5TEST1.000", false, "它不是基础海图的更新"},
+      {"empty edition", 1, 2, "3", "", "0", "1", "AA5TEST1.000", false, "无法读取"},
   };
   for (const Case& c : cases) {
     S57Reader base(nullptr, 0);
@@ -119,7 +119,7 @@ TEST(S57UpdateMerge, EditionZeroCancelsTheCell) {
     EXPECT_TRUE(base.cancelled) << c.what;
     EXPECT_TRUE(base.features.empty()) << c.what;
     EXPECT_EQ(base.dsid.EXPP, 255) << c.what;
-    EXPECT_EQ(why.find("other than its DSID") != std::string::npos, c.records || c.dspm) << c.what;
+    EXPECT_EQ(why.find("除DSID外还含有其他记录") != std::string::npos, c.records || c.dspm) << c.what;
   }
 }
 
@@ -294,7 +294,7 @@ TEST(S57UpdateFiles, SearchSkipsLeadingGapsAndStopsAtTheFirstLaterGap) {
     std::vector<std::string> notApplied;
     for (const auto& skipped : reader.updatesNotApplied) {
       notApplied.push_back(skipped.file);
-      EXPECT_EQ(skipped.reason.rfind("out of sequence", 0), 0u) << c.what << ": " << skipped.reason;
+      EXPECT_EQ(skipped.reason.rfind("顺序", 0), 0u) << c.what << ": " << skipped.reason;
     }
     EXPECT_EQ(notApplied, c.notApplied) << c.what;
   }
@@ -310,8 +310,8 @@ TEST(S57UpdateFiles, AnUpdateThatCannotBeReadLeavesTheBaseAsItWas) {
   EXPECT_EQ(reader.dsid.UPDN, "0");
   ASSERT_EQ(reader.updatesNotApplied.size(), 1u);
   EXPECT_EQ(reader.updatesNotApplied[0].file, "US4MD81M.001");
-  EXPECT_EQ(reader.updatesNotApplied[0].reason.rfind("unreadable: US4MD81M.001: ", 0), 0u)
-      << reader.updatesNotApplied[0].reason;
+  // The reason is the reader's, without the file's name, which the entry gives.
+  EXPECT_EQ(reader.updatesNotApplied[0].reason, "无法读取：数据描述记录的记录头格式错误或超出文件末尾");
 }
 
 TEST(S57UpdateFiles, UpdatesAreDecodedWithTheBaseCodePage) {

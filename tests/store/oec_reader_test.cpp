@@ -370,6 +370,24 @@ TEST_F(OecReaderTest, DamagedFeatureRecordsAreRefused)
     }
     ASSERT_TRUE(Opens(good));
     EXPECT_FALSE(feature.Read(cell_.Stream(), static_cast<std::int32_t>(good.size()) - 2));
+
+    // A record that ends in a known extension ends with it: a length that reaches past the
+    // extension, or one that cuts it, is not the length written.
+    OecTestCell extended(0);
+    std::vector<std::uint8_t> topmark;
+    GeomExtByte(1).AppendTo(topmark);
+    const std::int32_t withExtension = extended.AppendFeature(kKey, {}, topmark);
+    extended.AppendFeature(kKey + 1, {});
+    good = extended.Finish();
+    ASSERT_TRUE(Opens(good));
+    ASSERT_TRUE(feature.Read(cell_.Stream(), withExtension));
+    for (const std::int32_t change : {+1, -1}) {
+        std::vector<std::uint8_t> bad = good;
+        auto& lengthLowByte = bad[static_cast<std::size_t>(withExtension)];
+        lengthLowByte = static_cast<std::uint8_t>(lengthLowByte + change);
+        ASSERT_TRUE(Opens(bad));
+        EXPECT_FALSE(feature.Read(cell_.Stream(), withExtension)) << "length changed by " << change;
+    }
 }
 
 TEST_F(OecReaderTest, AssemblesLinesEdgeByEdge)
@@ -464,6 +482,11 @@ TEST_F(OecReaderTest, DamagedGeometryBlocksAreRefused)
     ASSERT_TRUE(Opens(bad));
     ASSERT_TRUE(area.Read(cell_.Stream(), rings.offset, rings.size));
     EXPECT_FALSE(cell_.AssembleArea(area, coords, geometry));
+    // A flag bit the writer never sets.
+    bad = good;
+    bad[static_cast<std::size_t>(rings.offset) + 4] |= 0x80;
+    ASSERT_TRUE(Opens(bad));
+    EXPECT_FALSE(area.Read(cell_.Stream(), rings.offset, rings.size));
     // A negative edge count.
     bad = good;
     const std::int32_t negative = -1;

@@ -1,6 +1,7 @@
-// The XML form of the S-52 library. Per item: <name>, <vector> with <pivot x y> and (patterns)
-// <distance min max>, <HPGL> (inside <vector> for symbols, beside it otherwise), <color-ref>,
-// and for patterns <filltype> (S staggered, L linear) and <spacing> (C constant, S scaled).
+// The XML form of the S-52 library. Per item: <name>, <description>, <vector> with <pivot x y> and
+// (patterns) <distance min max>, <HPGL> (inside <vector> for symbols, beside it otherwise),
+// <color-ref>, and for patterns <filltype> (S staggered, L linear) and <spacing> (C constant, S
+// scaled). An item with a <bitmap> and no <HPGL> is a picture.
 #include "tools/pslb_builder/chart_symbols_xml.h"
 
 #include <expat.h>
@@ -51,10 +52,12 @@ public:
         stack_.pop_back();
         if (!inItem_) return;
         if (name == "symbol" || name == "line-style" || name == "pattern") {
-            if (!current_.vectors.empty()) items_.push_back(current_);
+            items_.push_back(current_);
             inItem_ = false;
         } else if (name == "name" && stack_.size() >= 1 && IsItemElement(stack_.back())) {
             current_.name = text_;
+        } else if (name == "description" && stack_.size() >= 1 && IsItemElement(stack_.back())) {
+            current_.description = text_;
         } else if (name == "HPGL") {
             current_.vectors = text_;
         } else if (name == "color-ref") {

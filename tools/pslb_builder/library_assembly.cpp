@@ -11,6 +11,7 @@
 
 #include "tools/pslb_builder/colour_table_file.h"
 #include "tools/pslb_builder/digit_glyphs.h"
+#include "tools/pslb_builder/duplicate_names.h"
 #include "tools/pslb_builder/hpgl_converter.h"
 #include "tools/pslb_builder/item_order.h"
 
@@ -118,6 +119,9 @@ struct Catalogues {
 bool ConvertAll(const std::vector<SourceItem>& items, Catalogues& out, std::string& error)
 {
     for (const SourceItem& item : items) {
+        // A picture has nothing the library could draw; a name that only a picture gives is left
+        // to the hand-drawn file.
+        if (item.IsPicture()) continue;
         std::unique_ptr<Symbol> element;
         if (!Convert(item, element, error)) return false;
         out.Of(item.kind).Add(std::move(element));
@@ -235,10 +239,12 @@ bool CheckReferences(const Symbols& container, const PresentationLibrary& librar
 bool AssembleLibrary(const AssemblyInput& input, PresentationLibrary& library, std::string& error)
 {
     library.Clear();
+    std::vector<SourceItem> items = input.items;
     Catalogues source;
     Catalogues extras;
-    if (!ReadColourTableFile(input.colourTablePath, library.GetColorTable(), error) ||
-        !ConvertAll(input.items, source, error) || !ReadExtras(input.extrasPath, extras, error)) {
+    if (!KeepOneDefinitionPerName(items, error) ||
+        !ReadColourTableFile(input.colourTablePath, library.GetColorTable(), error) ||
+        !ConvertAll(items, source, error) || !ReadExtras(input.extrasPath, extras, error)) {
         return false;
     }
     library.SetVersion(kContainerVersion);

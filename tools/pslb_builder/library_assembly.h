@@ -5,8 +5,9 @@
 // Order: point symbols in source order, then the digit-glyph series (each whole series from the
 // source when it has all of it, otherwise drawn here), each contiguous in digit order, then the
 // hand-drawn symbols the source lacks; line styles and patterns in the shipped order first, then
-// the others of the source and of the hand-drawn file. A name that occurs twice keeps its first
-// definition; the source wins over the hand-drawn file.
+// the others of the source and of the hand-drawn file. The source's pictures are left out, and
+// where one of its names stands for different definitions the one chosen for it is kept
+// (duplicate_names.h); the source wins over the hand-drawn file.
 #pragma once
 
 #include <string>
@@ -26,7 +27,8 @@ struct AssemblyInput {
     std::string colourTablePath;
 };
 
-// Fills `library` (cleared first). False, with a message, when a definition does not convert,
+// Fills `library` (cleared first). False, with a message, when a name of the source stands for
+// different definitions and none is chosen for it, a definition does not convert,
 // a shipped line style or pattern is in neither source, a stroke names a colour the table lacks,
 // or a symbol call names a point symbol the library lacks.
 bool AssembleLibrary(const AssemblyInput& input, PresentationLibrary& library, std::string& error);

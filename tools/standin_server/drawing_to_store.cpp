@@ -1,9 +1,13 @@
 // Multi-part entities keep their parts in one row (lines) or their rings in one row (areas);
-// the members of a geometry collection become rows of their own.
+// the members of a geometry collection become rows of their own. A drawing is converted whole or
+// not at all: GDAL's reader stops where a drawing is cut short or damaged and reports it as an
+// error, so a drawing without its end marker, or one whose reading reported an error, is
+// refused rather than converted as far as it reads.
 #include "tools/standin_server/drawing_to_store.h"
 
 #include "auxdata/projection.h"
 #include "auxdata/shape_geometry.h"
+#include "auxdata/store_failure.h"
 #include "core/file_system.h"
 #include "core/geometry_buffer.h"
 #include "core/shape_ref.h"
@@ -13,7 +17,10 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -26,6 +33,45 @@ constexpr char kLayerField[] = "Layer";
 
 struct DatasetCloser {
     void operator()(GDALDataset* dataset) const noexcept { GDALClose(dataset); }
+};
+
+// Whether the drawing ends with the "EOF" group that closes every DXF file (text or binary),
+// after any blanks and zero bytes a writer may put after it. The file is read backwards block by
+// block until the marker's place is reached.
+bool HasEndMarker(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    std::string last;  // the last bytes before the trailing blanks, up to the marker's length
+    std::array<char, 4096> block{};
+    for (std::streamoff end = in.tellg(); end > 0 && last.size() < 3;) {
+        const std::streamoff start = std::max<std::streamoff>(0, end - static_cast<std::streamoff>(block.size()));
+        in.seekg(start);
+        if (!in.read(block.data(), end - start)) return false;
+        for (std::streamoff i = end - start; i-- > 0 && last.size() < 3;) {
+            const char c = block[static_cast<std::size_t>(i)];
+            if (last.empty() && (c == '\0' || std::isspace(static_cast<unsigned char>(c)))) continue;
+            last.insert(last.begin(), c);
+        }
+        end = start;
+    }
+    return last == "EOF";
+}
+
+// Counts the errors GDAL reports on this thread while it lives (GDAL keeps its handlers per
+// thread, and the service converts on the threads of its connections).
+class ReadErrors {
+public:
+    ReadErrors() { CPLPushErrorHandlerEx(&ReadErrors::Count, this); }
+    ~ReadErrors() { CPLPopErrorHandler(); }
+    ReadErrors(const ReadErrors&) = delete;
+    ReadErrors& operator=(const ReadErrors&) = delete;
+
+    int count = 0;
+
+private:
+    static void CPL_STDCALL Count(CPLErr level, CPLErrorNum, const char*) {
+        if (level == CE_Failure || level == CE_Fatal) ++static_cast<ReadErrors*>(CPLGetErrorHandlerUserData())->count;
+    }
 };
 
 class StoreWriter {
@@ -129,25 +175,38 @@ bool ConvertInto(DataSource& store, GDALDataset& drawing, const DrawingConversio
         error = "坐标系定义无效";
         return false;
     }
-    VertexConversion projection{transform, source.IsLatLong(), source.maxLatitude, 0};
+    VertexConversion projection{
+        .transform = transform, .sourceGeographic = source.IsLatLong(), .maxLatitude = source.maxLatitude};
     StoreWriter writer(store, conversion, projection);
     TransactionGuard transaction(&store);
-    if (!store.Begin()) return false;
+    const auto storeFailed = [&] {
+        error = "写入数据集失败（" + StoreFailureReason(store) + "）";
+        return false;
+    };
+    if (!store.Begin()) return storeFailed();
+    ReadErrors errors;
+    std::int64_t read = 0;
     for (OGRLayer* layer : drawing.GetLayers()) {
         const int layerField = layer->GetLayerDefn()->GetFieldIndex(kLayerField);
         for (const auto& feature : *layer) {
+            ++read;
             const std::string drawingLayer = layerField >= 0 ? feature->GetFieldAsString(layerField) : "";
-            if (!writer.Write(feature->GetGeometryRef(), drawingLayer)) {
-                error = "写入数据集失败";
+            if (!writer.Write(feature->GetGeometryRef(), drawingLayer)) return storeFailed();
+            if (projection.notDegrees) {
+                error = NotDegreesMessage(projection, "图纸");
                 return false;
             }
         }
+    }
+    if (errors.count > 0) {
+        error = "图纸已损坏或不完整：读到第" + std::to_string(read) + "个要素时出错，整幅图纸未转换";
+        return false;
     }
     if (writer.Rows() == 0) {
         error = "图纸中没有可转换的要素";
         return false;
     }
-    if (!store.Commit()) return false;
+    if (!store.Commit()) return storeFailed();
     transaction.committed = true;
     return true;
 }
@@ -158,10 +217,18 @@ bool ConvertDrawing(const DrawingConversion& conversion, std::string& error) {
     static std::once_flag registered;
     std::call_once(registered, [] { RegisterOGRDXF(); });
     const char* const drivers[] = {"DXF", nullptr};
-    std::unique_ptr<GDALDataset, DatasetCloser> drawing(
-        GDALDataset::Open(conversion.drawingPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+    std::unique_ptr<GDALDataset, DatasetCloser> drawing;
+    {
+        // Opening reads the drawing's header; its errors are the open's failure.
+        ReadErrors quiet;
+        drawing.reset(GDALDataset::Open(conversion.drawingPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+    }
     if (!drawing) {
-        error = "无法读取图纸";
+        error = "无法读取图纸：文件不是DXF图纸或已损坏";
+        return false;
+    }
+    if (!HasEndMarker(conversion.drawingPath)) {
+        error = "图纸不完整：文件没有DXF的结束标记EOF，只有前一部分，整幅图纸未转换";
         return false;
     }
     DataSource store;

@@ -26,17 +26,19 @@ constexpr PriorityName kPriorities[] = {
     {"No data", 0}, {"Group 1", 1},     {"Area 1", 2},  {"Area 2", 3},  {"Point Symbol", 4},
     {"Line Symbol", 5}, {"Area Symbol", 6}, {"Routing", 7}, {"Hazards", 8}, {"Mariners", 9},
 };
-// Classes whose paper-chart look-up S-52 answers with a conditional procedure for every feature,
-// where the file spells out symbols by attribute combinations instead. The client's procedure
-// chooses the symbol itself and needs the geometry records that only its call makes the
-// converter build, so the service answers the procedure.
-struct ProcedureOverride {
+// Classes that S-52 answers alike for every feature of a table, where the file tells features apart
+// by attribute combinations. Paper-chart topmarks take the topmark procedure: it chooses the
+// symbol itself and needs the geometry records that only its call makes the converter build.
+// Simplified topmarks take nothing, as the simplified symbols of buoys and beacons show no
+// topmark (the file draws besoms on them).
+struct ClassOverride {
     LookupTableKind table;
     const char* objectClass;
     const char* instruction;
 };
-constexpr ProcedureOverride kProcedureOverrides[] = {
+constexpr ClassOverride kClassOverrides[] = {
     {LookupTableKind::PaperPoints, "TOPMAR", "CS(TOPMAR01)"},
+    {LookupTableKind::SimplifiedPoints, "TOPMAR", ""},
 };
 
 // Procedures the file calls where S-52 calls another: anchorage areas are bounded by their own
@@ -55,10 +57,12 @@ constexpr ProcedureSwap kProcedureSwaps[] = {
 // Entries of the default symbol file that S-52 4.0 gives otherwise, where the difference is one a
 // mariner would misread: the file names picture-only symbols for daymarks and a can buoy (the
 // service would then pass over them to a square board or the question mark, whatever the shape),
-// draws a tower conspicuous whatever CONVIS says, narrows traffic separation boundaries, and leaves
-// points without a body that S-52 4.0 gives a symbol. Each correction takes the place of the file's
-// entry with the same conditions, or stands beside the class's entries when the file has none.
-// Names are written in the file's own form ('%s'). An IHO library read from its DAI form needs none of them.
+// calls the topmark procedure for a rhombus daymark (which draws a buoy's slanted board), draws a
+// tower conspicuous whatever CONVIS says, narrows traffic separation boundaries, leaves points
+// without a body that S-52 4.0 gives a symbol, misspells the symbols of the simplified DGPS
+// station and new object, and fills vegetation areas with a pattern it has only as a picture. Each correction takes the place of the file's entry with the same
+// conditions, or stands beside the class's entries when the file has none. Names are written in
+// the file's own form ('%s'). An IHO library read from its DAI form needs none of them.
 struct EntryCorrection {
     LookupTableKind table;
     const char* objectClass;
@@ -78,6 +82,7 @@ constexpr EntryCorrection kEntryCorrections[] = {
     {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP21", "SY(DAYSQR21)", kNameText, 7, 'O', 2, 27025},
     {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP24", "SY(DAYTRI21)", kNameText, 7, 'O', 2, 27025},
     {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP25", "SY(DAYTRI25)", kNameText, 7, 'O', 2, 27025},
+    {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP12", "SY(DAYSQR21)", kNameText, 7, 'O', 2, 27025},
     {LookupTableKind::PaperPoints, "BOYSPP", "BOYSHP2", "SY(BOYCAN01)", kNameText, 8, 'O', 2, 27010},
     {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 FUNCTN31", "SY(TOWERS05)", kTowerText, 4, 'O', 3, 32220},
     {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 FUNCTN31 CONVIS1", "SY(TOWERS15)", kTowerText, 6, 'O', 2, 22220},
@@ -96,6 +101,25 @@ constexpr EntryCorrection kEntryCorrections[] = {
     {LookupTableKind::PaperPoints, "SMCFAC", "", "SY(SMCFAC02)", "", 4, 'S', 3, 38210},
     {LookupTableKind::SimplifiedPoints, "VEGATN", "", "SY(TREPNT04)", "", 3, 'S', 3, 32030},
     {LookupTableKind::PaperPoints, "VEGATN", "", "SY(TREPNT04)", "", 3, 'S', 3, 32030},
+    {LookupTableKind::SimplifiedPoints, "RDOSTA", "CATROS10", "SY(DRFSTA01)", "", 4, 'O', 3, 38010},
+    {LookupTableKind::SimplifiedPoints, "NEWOBJ", "", "SY(NEWOBJ01)", "", 6, 'S', 2, 21020},
+    {LookupTableKind::SymbolizedAreas, "VEGATN", "", "AP(VEGATN03);LS(DASH,1,LANDF)", "", 3, 'S', 3, 32030},
+    {LookupTableKind::PlainAreas, "VEGATN", "", "AP(VEGATN03);LS(DASH,1,LANDF)", "", 3, 'S', 3, 32030},
+};
+
+// Entries of the default symbol file that S-52 4.0 does not have and that name a symbol the
+// library draws as another: the file means its picture of a white tower by TOWERS05, which is
+// S-52's radio tower. Without them, white lighthouses and other towers take S-52's entries by
+// their function and conspicuousness (a conspicuous lighthouse is the black tower TOWERS03 with
+// its name).
+struct WithdrawnEntry {
+    LookupTableKind table;
+    const char* objectClass;
+    const char* conditions;  // blank-separated, as the file writes each one
+};
+constexpr WithdrawnEntry kWithdrawnEntries[] = {
+    {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 FUNCTN33 COLOUR1"},
+    {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 COLOUR1"},
 };
 
 std::vector<std::string> ConditionList(const char* text) {
@@ -215,7 +239,7 @@ void LookupTables::Add(LookupTableKind kind, LookupEntry entry) {
 bool LookupTables::Load(const std::string& path) {
     const bool dai = path.ends_with(".dai") || path.ends_with(".DAI");
     if (!(dai ? LoadDai(path) : LoadXml(path))) return false;
-    ApplyProcedureOverrides();
+    ApplyClassOverrides();
     if (!dai) ApplyEntryCorrections();
     return true;
 }
@@ -247,7 +271,7 @@ bool LookupTables::LoadXml(const std::string& chartSymbolsPath) {
     return ok && entryCount_ > 0;
 }
 
-void LookupTables::ApplyProcedureOverrides() {
+void LookupTables::ApplyClassOverrides() {
     for (ClassEntries& table : tables_) {
         for (const ProcedureSwap& swap : kProcedureSwaps) {
             auto it = table.find(swap.objectClass);
@@ -258,7 +282,7 @@ void LookupTables::ApplyProcedureOverrides() {
             }
         }
     }
-    for (const ProcedureOverride& override : kProcedureOverrides) {
+    for (const ClassOverride& override : kClassOverrides) {
         auto it = tables_[static_cast<std::size_t>(override.table)].find(override.objectClass);
         if (it == tables_[static_cast<std::size_t>(override.table)].end()) continue;
         for (LookupEntry& entry : it->second) entry.instruction = override.instruction;
@@ -266,6 +290,12 @@ void LookupTables::ApplyProcedureOverrides() {
 }
 
 void LookupTables::ApplyEntryCorrections() {
+    for (const WithdrawnEntry& withdrawn : kWithdrawnEntries) {
+        std::vector<LookupEntry>& entries = tables_[static_cast<std::size_t>(withdrawn.table)][withdrawn.objectClass];
+        const std::vector<std::string> conditions = ConditionList(withdrawn.conditions);
+        entryCount_ -= static_cast<std::size_t>(std::erase_if(
+            entries, [&conditions](const LookupEntry& entry) { return entry.conditions == conditions; }));
+    }
     for (const EntryCorrection& correction : kEntryCorrections) {
         LookupEntry corrected;
         corrected.fileId = -1;

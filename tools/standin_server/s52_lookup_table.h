@@ -65,12 +65,20 @@ public:
                 for (const LookupEntry& entry : entries) visit(entry);
     }
 
+    // visit(table, objectClass, entries) for the entries of every class of every table.
+    template <typename Visit>
+    void ForEachClass(Visit visit) const {
+        for (std::size_t table = 0; table < kLookupTableCount; ++table)
+            for (const auto& [objectClass, entries] : tables_[table])
+                visit(static_cast<LookupTableKind>(table), objectClass, entries);
+    }
+
 private:
     friend struct LookupParser;
     void Add(LookupTableKind kind, LookupEntry entry);
     bool LoadXml(const std::string& path);
     bool LoadDai(const std::string& path);
-    void ApplyProcedureOverrides();
+    void ApplyClassOverrides();
     void ApplyEntryCorrections();
 
     using ClassEntries = std::unordered_map<std::string, std::vector<LookupEntry>>;

@@ -1,0 +1,86 @@
+// A loopback HTTP server between the conversion client and the stand-in: every request is passed
+// on and answered with the stand-in's reply, and kept as the client sent it, so that a test sees
+// what went over the wire (the header fields of each chunk and block request, and their bodies).
+#pragma once
+
+#include <httplib.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Tavrik::test {
+
+class RecordingProxy {
+public:
+    struct Request {
+        std::string path;
+        httplib::Headers headers;
+        std::string body;
+
+        // The header field's value; `present` tells an empty value from a missing field.
+        std::string Header(const char* name, bool* present = nullptr) const {
+            const auto found = headers.find(name);
+            if (present != nullptr) *present = found != headers.end();
+            return found != headers.end() ? found->second : std::string();
+        }
+    };
+
+    explicit RecordingProxy(int upstreamPort) : upstream_("127.0.0.1", upstreamPort) {
+        const auto pass = [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back({request.path, request.headers, request.body});
+            }
+            httplib::Headers fields;
+            for (const char* name : kRequestFields)
+                if (request.has_header(name)) fields.emplace(name, request.get_header_value(name));
+            const httplib::Result reply = upstream_.Post(request.path, fields, request.body, "application/octet-stream");
+            if (!reply) {
+                response.status = 502;
+                return;
+            }
+            response.status = reply->status;
+            for (const char* name : {"status", "file"})
+                if (reply->has_header(name)) response.set_header(name, reply->get_header_value(name));
+            response.set_content(reply->body, reply->get_header_value("Content-Type").c_str());
+        };
+        server_.Post("/files/upload", pass);
+        server_.Post("/files/download", pass);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (port_ > 0 && !server_.is_running()) std::this_thread::yield();
+    }
+    ~RecordingProxy() {
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+    RecordingProxy(const RecordingProxy&) = delete;
+    RecordingProxy& operator=(const RecordingProxy&) = delete;
+
+    int Port() const noexcept { return port_; }
+
+    // The requests to `path`, in the order they came.
+    std::vector<Request> Requests(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        std::vector<Request> found;
+        for (const Request& request : requests_)
+            if (request.path == path) found.push_back(request);
+        return found;
+    }
+
+private:
+    // The header fields of the conversion protocol, passed on as they came.
+    static constexpr const char* kRequestFields[] = {"file", "fileToken", "status", "pos",
+                                                     "srcPrj", "destPrj", "xOffset", "yOffset"};
+
+    httplib::Client upstream_;
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = -1;
+    std::mutex mutex_;
+    std::vector<Request> requests_;
+};
+
+}  // namespace Tavrik::test

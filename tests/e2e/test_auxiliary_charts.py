@@ -1,0 +1,231 @@
+"""Shapefiles as auxiliary charts with the built program on a real X display: the Gauss-Kruger
+Bohai area chooses its coordinate system from its ".prj" and, read as degrees, is refused with the
+way to choose it; imported in its own system it lands where cs2cs puts it. The Hawaii places come
+in as degrees. In 辅助图编辑 the Bohai layer, listed under its whole name, is renamed, hidden (and
+no longer drawn) and given a display scale range, and the Hawaii layer is deleted: each command
+changes the ".ode" as sqlite3 reads it."""
+
+import os
+import re
+import shutil
+import sqlite3
+import struct
+import subprocess
+import time
+import unittest
+
+from desktop import STEP_TIMEOUT, Desktop, StepFailed, wait_for
+from editor import DOUBLE_TAP_WAIT, IMPORT_TOOL, LIST_ROW_FIRST_Y, LIST_ROW_PITCH, LIST_ROW_X, Editor
+from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
+
+SHAPEFILES = os.path.join(DATA, "shp")
+BOHAI = os.path.join(SHAPEFILES, "derived_bohai_cgcs2000_gk_gbk", "bohai_area_gk120.shp")
+PLACES = os.path.join(SHAPEFILES, "osm_hawaii", "gis.osm_places_free_1.shp")
+GAUSS_KRUGER_120 = "+proj=tmerc +lat_0=0 +lon_0=120 +k=1 +x_0=500000 +y_0=0 +ellps=GRS80 +units=m +no_defs"
+# The target of the charts: Mercator on the WGS-84 ellipsoid (the dialog's first target).
+WORLD_MERCATOR = "+proj=merc +lon_0=0 +k=1 +x_0=0 +y_0=0 +datum=WGS84 +units=m +no_defs"
+
+# The chart module's 辅助图编辑 tool (the third row of tools).
+AUXILIARY_TOOL = (65, 158)
+# Inside the import choice (数据导入): 导入Shape, its first button.
+IMPORT_SHAPE_BUTTON = (53, 22)
+# Inside 导入Shape, from its corner: the path field, the source system list and 导入.
+SHAPE_PATH_FIELD = (140, 21)
+SHAPE_SOURCE_LIST = (195, 107)
+SHAPE_IMPORT_BUTTON = (165, 510)
+# Inside 辅助图管理, from its corner: the list's first row and the buttons of its right column.
+MANAGER_FIRST_ROW = (200, 28)
+MANAGER_BUTTONS = {"显示比例": (672, 22), "隐藏": (672, 51), "删除图层": (672, 167), "重命名": (672, 225)}
+# Where the manager goes while the chart is watched: below the side panel.
+MANAGER_ASIDE = (20, 610)
+# Where the Bohai area lies once its chart is shown whole (a double tap on its row): the land of
+# the clip, which its default style fills yellow.
+BOHAI_PROBE = (800, 270, 1118, 808)
+
+
+def yellow(pixel):
+    r, g, b = pixel
+    return r > 200 and g > 180 and b < 120
+
+
+def registry(store):
+    """The layers of a store as sqlite3 prints them: name, hidden, display scale range. sqlite3
+    waits while the program holds the store for a write."""
+    done = subprocess.run(["sqlite3", "-cmd", ".timeout 10000", store,
+                           "SELECT NAME, HIDE, SCAMIN, SCAMAX FROM TAVRIK_REGISTRY "
+                           "WHERE NAME <> 'TAVRIK_META' ORDER BY TAVRIK_ID"],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+    return done.stdout.strip().splitlines()
+
+
+@unittest.skipUnless(os.path.isfile(BOHAI) and os.path.isfile(PLACES), "the shapefiles are not in ../shared/data")
+@unittest.skipUnless(shutil.which("sqlite3"), "sqlite3 is not installed")
+class AuxiliaryCharts(unittest.TestCase):
+    def test_shapefiles_become_auxiliary_charts_that_the_manager_changes(self):
+        work = work_folder("auxiliary-charts")
+        with Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, "auxiliary-charts"), work) as desktop:
+            self.desktop = desktop
+            editor = self.editor = Editor.installed(desktop, os.path.join(work, "program"), "editor")
+            editor.start()
+            editor.begin_editing()
+            editor.wait_drawn()
+
+            # The .prj chooses the Gauss-Kruger system; picked as degrees the area is refused.
+            dialog = self.open_shape_import()
+            self.type_path(dialog, BOHAI)
+            editor.shot("bohai-system-from-prj")
+            self.choose_first_source(dialog)
+            editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
+            editor.answer(shot="bohai-as-degrees-refused")
+            self.assertFalse(os.path.exists(self.store("bohai_area_gk120")))
+            # Typed again, the path chooses its system again and the area comes in.
+            self.type_path(dialog, BOHAI)
+            editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
+            editor.answer(shot="bohai-imported")  # "数据导入完毕！"
+            editor.gone(dialog[0])
+            self.wait_registry("bohai_area_gk120", ["bohai_area_gk120|0|0|0"])
+            self.assert_where_cs2cs_puts_it()
+
+            # The Hawaii places, degrees by their .prj.
+            dialog = self.open_shape_import()
+            self.type_path(dialog, PLACES)
+            editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
+            editor.answer(shot="places-imported")
+            editor.gone(dialog[0])
+            self.wait_registry("gis.osm_places_free_1", ["gis.osm_places_free_1|0|0|0"])
+
+            # The Bohai chart shown whole: its land drawn yellow.
+            editor.show_chart_of_row(1)
+            drawn = editor.wait_chart(BOHAI_PROBE, colours=3)
+            editor.shot("bohai-drawn")
+            self.assertGreater(drawn.count(BOHAI_PROBE, yellow), 10000)
+
+            # The manager of the chart chosen in the list lists its layer under its whole name.
+            time.sleep(DOUBLE_TAP_WAIT)
+            editor.desktop.click(*AUXILIARY_TOOL)
+            manager = self.aside(editor.dialog("^辅助图管理$"))
+            editor.shot("manager-bohai")
+            editor.click_in(manager, MANAGER_FIRST_ROW)
+            time.sleep(DOUBLE_TAP_WAIT)
+            editor.click_in(manager, MANAGER_BUTTONS["重命名"])
+            editor.name_dialog("^合并辅助图层$", "Bohai")
+            self.wait_registry("bohai_area_gk120", ["Bohai_Area|0|0|0"])
+            editor.shot("manager-renamed")
+
+            editor.click_in(manager, MANAGER_FIRST_ROW)
+            time.sleep(DOUBLE_TAP_WAIT)
+            editor.click_in(manager, MANAGER_BUTTONS["隐藏"])
+            self.wait_registry("bohai_area_gk120", ["Bohai_Area|1|0|0"])
+            editor.wait_drawn()
+            hidden = editor.shot("bohai-hidden")
+            self.assertLess(hidden.count(BOHAI_PROBE, yellow), drawn.count(BOHAI_PROBE, yellow) // 10)
+
+            editor.click_in(manager, MANAGER_FIRST_ROW)
+            time.sleep(DOUBLE_TAP_WAIT)
+            editor.click_in(manager, MANAGER_BUTTONS["显示比例"])
+            self.fill_fields("^显示比例尺范围设置$", "500000", "10000")
+            self.wait_registry("bohai_area_gk120", ["Bohai_Area|1|500000|10000"])
+            editor.shot("manager-scale-range")
+
+            # A tap on the Hawaii chart's row shows its layer; 删除图层 asks and drops it.
+            editor.desktop.click(LIST_ROW_X, LIST_ROW_FIRST_Y + LIST_ROW_PITCH)
+            time.sleep(DOUBLE_TAP_WAIT)
+            editor.shot("manager-places")
+            editor.click_in(manager, MANAGER_FIRST_ROW)
+            time.sleep(DOUBLE_TAP_WAIT)
+            editor.click_in(manager, MANAGER_BUTTONS["删除图层"])
+            editor.answer(shot="delete-question")  # "确定要删除选择的辅助图层吗？"
+            self.wait_registry("gis.osm_places_free_1", [])
+            editor.shot("manager-deleted")
+            self.assertEqual(editor.close(), 0)
+
+    def aside(self, dialog):
+        """Moves a dialog shown over the chart's middle to the lower left, as a user drags it out
+        of the way of the chart; returns it where it now is."""
+        window = dialog[0]
+        self.desktop.x(["xdotool", "windowmove", str(window), *map(str, MANAGER_ASIDE)])
+        wait_for(lambda: self.desktop.geometry(window)[:2] == MANAGER_ASIDE, STEP_TIMEOUT, "the dialog to move aside")
+        time.sleep(1)
+        return (window, *self.desktop.geometry(window))
+
+    def wait_registry(self, chart, expected):
+        """Waits until the chart's store holds the layers `expected` (as registry() prints them):
+        the program writes it after the dialog that asked for the change has closed."""
+        seen = []
+
+        def written():
+            seen[:] = registry(self.store(chart))
+            return seen == expected
+        try:
+            wait_for(written, STEP_TIMEOUT, "%s to hold %r" % (chart, expected))
+        except StepFailed:
+            self.fail("%s holds %r, not %r" % (chart, seen, expected))
+
+    def store(self, chart):
+        return os.path.join(self.editor.app_folder, "data", chart + ".ode")
+
+    def open_shape_import(self):
+        """导入, then 导入Shape: the import dialog."""
+        self.desktop.click(*IMPORT_TOOL)
+        choice = self.editor.dialog("^数据导入$")
+        self.editor.click_in(choice, IMPORT_SHAPE_BUTTON)
+        return self.editor.dialog("^导入Shape$")
+
+    def type_path(self, dialog, path):
+        self.editor.click_in(dialog, SHAPE_PATH_FIELD)
+        self.desktop.wait_keyboard(dialog[0])
+        self.desktop.key("ctrl+a")
+        self.desktop.type(path)
+        time.sleep(0.5)
+
+    def choose_first_source(self, dialog):
+        """The first source system of the list, "WGS 84 经纬度"."""
+        self.editor.click_in(dialog, SHAPE_SOURCE_LIST)
+        time.sleep(0.5)
+        self.desktop.key("Home", "Return")
+        time.sleep(0.5)
+        self.editor.shot("degrees-chosen")
+
+    def fill_fields(self, title, *texts):
+        """A dialog's fields from the first, each replaced, then its default button. The dialog
+        is a tool window that nothing activates without a window manager: it is given the
+        keyboard as a click on its frame would."""
+        window, left, top, width, _ = self.editor.dialog(title)
+        self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + 5)])
+        self.desktop.x(["xdotool", "windowfocus", "--sync", str(window)])
+        self.desktop.wait_keyboard(window)
+        for i, text in enumerate(texts):
+            if i:
+                self.desktop.key("Tab")
+            self.desktop.key("ctrl+a")
+            self.desktop.type(text)
+        self.editor.shot("fields-" + title.strip("^$"))
+        self.desktop.key("Return")
+        self.editor.gone(window)
+
+    def assert_where_cs2cs_puts_it(self):
+        """The area's first stored point is the shapefile's first vertex as cs2cs projects it."""
+        if not (shutil.which("cs2cs") and shutil.which("shpdump")):
+            print("cs2cs or shpdump is not installed: the stored point is not compared")
+            return
+        dump = subprocess.run(["shpdump", "-precision", "17", BOHAI], stdout=subprocess.PIPE, text=True,
+                              timeout=60).stdout
+        # The first vertex line of the first shape, "(x,y, z) Ring".
+        vertex = re.search(r"^\s*\(([-+.\deE]+),([-+.\deE]+),", dump.split("Shape:0", 1)[1], re.MULTILINE)
+        x, y = float(vertex.group(1)), float(vertex.group(2))
+        projected = subprocess.run(["cs2cs", "-f", "%.4f", *GAUSS_KRUGER_120.split(), "+to", *WORLD_MERCATOR.split()],
+                                   input="%r %r\n" % (x, y), stdout=subprocess.PIPE, text=True, timeout=60).stdout.split()
+        expected = float(projected[0]), float(projected[1])
+        with sqlite3.connect("file:%s?mode=ro" % self.store("bohai_area_gk120"), uri=True) as db:
+            blob = db.execute("SELECT TAVRIK_GE FROM `bohai_area_gk120` ORDER BY TAVRIK_ID LIMIT 1").fetchone()[0]
+        db.close()
+        # The geometry blob: point count, part count, the part sizes when there are two or more,
+        # then the points as little-endian int32 centimetres.
+        points, parts = struct.unpack_from("<2i", blob)
+        stored = tuple(v / 100.0 for v in struct.unpack_from("<2i", blob, 8 + (4 * parts if parts >= 2 else 0)))
+        self.assertGreater(points, 4000)
+        self.assertLess(max(abs(a - b) for a, b in zip(stored, expected)), 0.02, (stored, expected))
+
+
+if __name__ == "__main__":
+    unittest.main()
