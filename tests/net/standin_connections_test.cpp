@@ -105,6 +105,18 @@ protected:
         return connection.Send(request) ? connection.ReadStatus() : 0;
     }
 
+    // Sends the request every tenth of a second until it is answered with the wanted status,
+    // for five seconds at most; returns the last status.
+    static int StatusOnceItIs(const std::string& request, int wanted)
+    {
+        int status = 0;
+        for (int attempt = 0; attempt < 50 && status != wanted; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            status = StatusOf(request);
+        }
+        return status;
+    }
+
     static inline std::unique_ptr<Tavrik::Testing::StandinProcess> standin_;
 };
 
@@ -203,17 +215,13 @@ TEST_F(StandinConnections, BodiesInFlightAreBoundedInTotal)
         holders.push_back(std::make_unique<Connection>(Port()));
         ASSERT_TRUE(holders.back()->Send(largest));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The room is full once the server has begun all four bodies, which takes longer on a loaded
+    // machine: a small body is refused from then on.
     const std::string small = "POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 5\r\n\r\n12345";
-    EXPECT_EQ(StatusOf(small), 503);
+    EXPECT_EQ(StatusOnceItIs(small, 503), 503);
     // A body given up frees its room.
     holders.pop_back();
-    int status = 0;
-    for (int attempt = 0; attempt < 20 && status != 200; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        status = StatusOf(small);
-    }
-    EXPECT_EQ(status, 200);
+    EXPECT_EQ(StatusOnceItIs(small, 200), 200);
 }
 
 // Keep-alive clients that hold every thread of the server, each idle after a request of its own.
