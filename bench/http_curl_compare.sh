@@ -17,7 +17,7 @@ require_commands curl
 
 begin_work_folder
 config="$work/curl.config"
-start_standin "$server"
+start_standin "$server" --test-controls  # its /test/bytes route
 
 echo
 echo "curl, $requests requests per size over one connection:"

@@ -15,7 +15,7 @@ require_built "$server" "$run"
 require_commands curl cmp
 
 begin_work_folder
-start_standin "$server" --data "$work/service"
+start_standin "$server" --data "$work/service" --test-controls  # its storage faults
 mkdir -p "$work/before" "$work/after" "$work/back"
 bytes=50000000
 # The same workspace name with two contents: the one committed before and the one sent.

@@ -80,7 +80,7 @@ bool UpdateExchangeTask::IsCancelled() const
 
 void UpdateExchangeTask::Fetch(const std::string& host, std::uint16_t port, const std::string& path, std::size_t limit)
 {
-    complete = false;
+    arrival = Arrival::kNone;
     body.clear();
     if (IsCancelled()) return;
     client.method = Tavrik::HttpMethod::Get;
@@ -100,13 +100,17 @@ void UpdateExchangeTask::Fetch(const std::string& host, std::uint16_t port, cons
         }
         body.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
     };
+    // The transport completes an answer only by its length or its last chunk, and checks both. A
+    // body given up at the limit may still complete within the last piece received: the abort
+    // flag, which stays set, tells it.
     client.onDone = [this](Tavrik::HttpCli& answer) {
-        complete = answer.status == 200 && answer.contentLength >= 0 &&
-                   body.size() == static_cast<std::size_t>(answer.contentLength);
+        if (answer.status == 200 && !answer.abort.load()) arrival = Arrival::kWhole;
     };
     client.Perform();
+    if (arrival == Arrival::kNone && client.closeEndedBody && client.status == 200 && !client.abort.load())
+        arrival = Arrival::kEndedByClose;
     // Cancel may have come while the exchange was starting, before Perform cleared the flag.
-    if (IsCancelled()) complete = false;
+    if (IsCancelled()) arrival = Arrival::kNone;
     client.onHeaders = nullptr;
     client.onData = nullptr;
     client.onDone = nullptr;
@@ -124,8 +128,10 @@ void UpdateTask::Run()
 void UpdateTask::OnComplete()
 {
     if (IsCancelled()) return;
-    if (!complete || body.empty()) {
-        Tavrik::PostPendingMessage(kUpToDateText);
+    // A manifest cut short by a broken connection does not parse: it is malformed, as any
+    // other text that is no manifest.
+    if (arrival == Arrival::kNone || body.empty()) {
+        Tavrik::PostPendingMessage(kCheckFailedText);
         return;
     }
     nlohmann::json manifest;
@@ -152,8 +158,10 @@ void DownLoadTask::OnComplete()
 {
     if (IsCancelled()) return;
     std::string hash;
-    const bool hashMatches = !StringMember(manifest, "sha256", hash) || Lower(hash) == Sha256Hex(body);
-    if (!complete || body.empty() || !hashMatches) {
+    const bool hashed = StringMember(manifest, "sha256", hash);
+    const bool hashMatches = !hashed || Lower(hash) == Sha256Hex(body);
+    const bool whole = arrival == Arrival::kWhole || (arrival == Arrival::kEndedByClose && hashed);
+    if (!whole || body.empty() || !hashMatches) {
         Tavrik::PostPendingMessage(kDownloadFailedText);
         return;
     }

@@ -23,13 +23,15 @@ inline constexpr std::int32_t kUpdateTaskType = 101;
 inline constexpr char kUpdateManifestPath[] = "/download/updeditor64.json";
 
 inline constexpr char16_t kUpToDateText[] = u"已经是最新版本";
+// A check that got no manifest is not "up to date" either: it is said so.
+inline constexpr char16_t kCheckFailedText[] = u"检查更新失败";
 inline constexpr char16_t kDownloadStartedText[] = u"开始下载,请稍候";
 // A download that did not arrive whole is not "up to date": it is said so.
 inline constexpr char16_t kDownloadFailedText[] = u"更新下载失败";
 
 // One GET of the update host with the storage requests' time-outs, collecting the body up to a
-// limit. Only a complete exchange counts: status 200, a Content-Length, and exactly that many
-// body bytes.
+// limit. Only a 200 answer counts, whatever its framing: a Content-Length and exactly that many
+// body bytes, chunks up to the last one, or a body that the closing of the connection ends.
 class UpdateExchangeTask : public Tavrik::AsyncTask {
 public:
     UpdateExchangeTask();
@@ -41,17 +43,22 @@ public:
     std::string body;
 
 protected:
+    // How the body arrived: whole by its own framing, ended by the closing of the connection
+    // (whole unless the connection broke, which only a check of the body can tell), or not.
+    enum class Arrival { kNone, kWhole, kEndedByClose };
+
     // Runs the exchange on the calling thread; a body past `limit` bytes aborts it.
     void Fetch(const std::string& host, std::uint16_t port, const std::string& path, std::size_t limit);
-    bool complete = false;
+    Arrival arrival = Arrival::kNone;
 
 private:
     std::atomic<bool> cancelled_{false};
 };
 
 // The check at start-up. When the manifest names a version other than the running one (older
-// ones included), `offer` gets the manifest; otherwise "已经是最新版本" is posted, or, for a
-// malformed manifest, nothing happens.
+// ones included), `offer` gets the manifest; when it names the running one, "已经是最新版本" is
+// posted; when no manifest arrived (no answer, a status other than 200, an empty or cut-short
+// body, one past the limit), "检查更新失败"; for a malformed manifest nothing happens.
 class UpdateTask : public UpdateExchangeTask {
 public:
     using Offer = std::function<void(const nlohmann::json& manifest)>;
@@ -70,7 +77,8 @@ private:
 
 // The download of the executable the manifest names ("host" on the update host's port, "path").
 // `done` gets the complete body when it arrived whole and matches the manifest's "sha256" where
-// the manifest gives one; otherwise "更新下载失败" is posted and `done` is not called.
+// the manifest gives one; otherwise "更新下载失败" is posted and `done` is not called. A body
+// ended by the closing of the connection counts as whole only when the hash vouches for it.
 class DownLoadTask : public UpdateExchangeTask {
 public:
     using Done = std::function<void(const nlohmann::json& manifest, const std::string& executable)>;

@@ -116,6 +116,7 @@ int RawHttp::AfterHeaders() {
 void RawHttp::Perform() {
     ResetExchange();
     messageComplete = false;
+    closeEndedBody = false;
     if (secure) {
         Fail();
         return;
@@ -227,8 +228,15 @@ bool RawHttp::ReceiveResponse(int fd, std::int64_t& lastProgress) {
                 return false;
             if (messageComplete) return true;
             lastProgress = WallSeconds();
-        } else if (n == 0 || !WouldBlock(errno)) {
-            return false;  // closed before the message was complete, or a socket error
+        } else if (n == 0) {
+            // Closed before the message was complete. The parser, told of the end of the
+            // stream, completes an answer that this end frames; the exchange fails all the same.
+            http_parser_execute(&parser, &settings, nullptr, 0);
+            closeEndedBody = messageComplete && HTTP_PARSER_ERRNO(&parser) == HPE_OK;
+            messageComplete = false;
+            return false;
+        } else if (!WouldBlock(errno)) {
+            return false;  // a socket error
         } else if (LimitPassed(limit, lastProgress)) {
             return false;
         } else {

@@ -52,6 +52,11 @@ public:
     std::int32_t receiveTimeout = 0;      // seconds between received pieces once the answer began
     std::int32_t firstAnswerTimeout = 0;  // seconds to the first received piece after sending
     bool messageComplete = false;
+    // Set when the exchange failed because the server closed the connection where an answer
+    // framed by neither a length nor chunks ends (RFC 9112, 6.3). The transport fails such an
+    // answer, since a cut-short body cannot be told from a whole one; a caller that can check
+    // the body it received may still take it.
+    bool closeEndedBody = false;
 
     // The request head as it will be sent: request line, the caller's headers, then the
     // Host, Connection and Content-Length headers that the caller left out.

@@ -1,7 +1,8 @@
 // The self-update's tasks against the stand-in's update host, and the staged files: only a
 // complete download that matches its manifest is handed on, a manifest of another version is
-// offered, the tasks stop at once when cancelled, and a staged executable is installed without a
-// new download only for the version it was downloaded for.
+// offered whatever the framing of its answer, a check that gets no manifest says so, the tasks
+// stop at once when cancelled, and a staged executable is installed without a new download only
+// for the version it was downloaded for.
 #include "cloud/pending_message.h"
 #include "cloud/update_staging.h"
 #include "cloud/update_tasks.h"
@@ -109,7 +110,7 @@ TEST_F(SelfUpdateTest, AnyOtherVersionIsOfferedAndTheSameOneIsUpToDate)
     EXPECT_TRUE(Check("1.3.0.0")) << "an older published version is offered too";
     EXPECT_TRUE(Check("")) << "a program without a version text is offered any";
 
-    // Malformed manifests end silently; a missing one is "up to date".
+    // Malformed manifests end silently; a missing one is a failed check, not "up to date".
     for (const std::string& malformed : {std::string("{\"version\":"), std::string("[1,2]"),
                                          std::string("{\"version\":7,\"note\":\"x\"}"), std::string("{\"version\":\"2\"}")}) {
         Publish("updeditor64.json", malformed);
@@ -119,7 +120,44 @@ TEST_F(SelfUpdateTest, AnyOtherVersionIsOfferedAndTheSameOneIsUpToDate)
     }
     Unpublish("updeditor64.json");
     EXPECT_FALSE(Check("1.0.0.0"));
-    EXPECT_EQ(PendingMessage(), OP::kUpToDateText);
+    EXPECT_EQ(PendingMessage(), OP::kCheckFailedText);
+}
+
+TEST_F(SelfUpdateTest, AManifestIsReadWhateverItsFramingAndACheckWithoutOneSaysSo)
+{
+    Publish("updeditor64.json", Manifest("2.0.0.0").dump());
+    // Chunks, or a body that the closing of the connection ends, instead of a Content-Length.
+    for (const char* framing : {"chunked", "unframed"}) {
+        ArmFault(OP::kUpdateManifestPath, framing);
+        const auto offered = Check("1.0.0.0");
+        ASSERT_TRUE(offered) << framing;
+        EXPECT_EQ((*offered)["version"], "2.0.0.0") << framing;
+        ArmFault(OP::kUpdateManifestPath, framing);
+        PostPendingMessage(u"");
+        EXPECT_FALSE(Check("2.0.0.0")) << framing;
+        EXPECT_EQ(PendingMessage(), OP::kUpToDateText) << framing;
+    }
+
+    // Each way of getting no manifest is told as a failed check.
+    for (const char* fault : {"truncate", "drop", "bad-length"}) {
+        ArmFault(OP::kUpdateManifestPath, fault);
+        PostPendingMessage(u"");
+        EXPECT_FALSE(Check("1.0.0.0")) << fault;
+        EXPECT_EQ(PendingMessage(), OP::kCheckFailedText) << fault;
+    }
+    // A manifest past the size bound is not read, whether its length is announced or not.
+    Publish("updeditor64.json", Manifest(std::string(OP::UpdateTask::kMaxManifestBytes, '9')).dump());
+    for (const char* framing : {"", "chunked", "unframed"}) {
+        if (*framing != '\0') ArmFault(OP::kUpdateManifestPath, framing);
+        PostPendingMessage(u"");
+        EXPECT_FALSE(Check("1.0.0.0")) << framing;
+        EXPECT_EQ(PendingMessage(), OP::kCheckFailedText) << framing;
+    }
+    // No update host at all.
+    g_updateServicePort = 1;
+    PostPendingMessage(u"");
+    EXPECT_FALSE(Check("1.0.0.0"));
+    EXPECT_EQ(PendingMessage(), OP::kCheckFailedText);
 }
 
 TEST_F(SelfUpdateTest, OnlyACompleteDownloadMatchingItsHashIsHandedOn)
@@ -137,6 +175,18 @@ TEST_F(SelfUpdateTest, OnlyACompleteDownloadMatchingItsHashIsHandedOn)
         EXPECT_FALSE(Download(manifest)) << fault;
         EXPECT_EQ(PendingMessage(), OP::kDownloadFailedText) << fault;
     }
+    // Chunks are checked by the transport; a body that the closing of the connection ends only
+    // by the manifest's hash.
+    ArmFault("/download/Vostrafel-2", "chunked");
+    EXPECT_EQ(Download(manifest), kExecutable);
+    ArmFault("/download/Vostrafel-2", "unframed");
+    EXPECT_EQ(Download(manifest), kExecutable);
+    json unhashed = manifest;
+    unhashed.erase("sha256");
+    ArmFault("/download/Vostrafel-2", "unframed");
+    PostPendingMessage(u"");
+    EXPECT_FALSE(Download(unhashed));
+    EXPECT_EQ(PendingMessage(), OP::kDownloadFailedText);
     json wrongHash = manifest;
     wrongHash["sha256"] = OP::Sha256Hex("another build");
     EXPECT_FALSE(Download(wrongHash));

@@ -7,6 +7,8 @@ started in sessions of their own and killed by process group, so nothing outlive
 """
 
 import ctypes
+import ctypes.util
+import json
 import os
 import shutil
 import signal
@@ -15,6 +17,7 @@ import sqlite3
 import struct
 import subprocess
 import time
+import urllib.request
 import zlib
 
 # The display numbers this suite may take; one is free when its lock file is absent.
@@ -185,7 +188,8 @@ class Desktop:
         self.stop_standin()
         data = data or os.path.join(self.work, "standin-data")
         self.port = port or free_port()
-        self.standin = self._spawn([self.standin_program, "--port", str(self.port), "--data", data,
+        # With its test controls: the journeys arm faults and read what it answered.
+        self.standin = self._spawn([self.standin_program, "--port", str(self.port), "--data", data, "--test-controls",
                                     *self.standin_options, *extra],
                                    log=os.path.join(self.work, "standin.log"))
         wait_for(lambda: self._answers(self.port), 30, "the stand-in to answer")
@@ -194,6 +198,15 @@ class Desktop:
         if self.standin is not None:
             self.end(self.standin, signal.SIGTERM)
             self.standin = None
+
+    def standin_get(self, path):
+        """The body of a GET of the stand-in's (a control route of its tests)."""
+        with urllib.request.urlopen("http://127.0.0.1:%d%s" % (self.port, path), timeout=10) as reply:
+            return reply.read()
+
+    def storage_requests(self, path):
+        """How many storage requests to `path` ("/storage/1", ...) the stand-in has answered."""
+        return sum(1 for entry in json.loads(self.standin_get("/standin/storage/log")) if entry["path"] == path)
 
     @staticmethod
     def _answers(port):
@@ -350,6 +363,18 @@ class Desktop:
         dump = subprocess.run(["xwd", "-root", "-silent"], env=env, stdout=subprocess.PIPE, timeout=60, check=True)
         return Screen.from_xwd(dump.stdout)
 
+    def clear_selection(self):
+        """Leaves the X selection (PRIMARY) without an owner, so that a text selected next is
+        told from one selected before."""
+        with XConnection(self.display) as x:
+            x.lib.XSetSelectionOwner(x.display, x.atom(b"PRIMARY"), x.window(), 0)
+        # The selection's owner, this connection's window, went with the connection.
+
+    def selection(self):
+        """The text of the X selection (PRIMARY) as UTF-8, or None while it has no owner."""
+        with XConnection(self.display) as x:
+            return x.selection_text(x.atom(b"PRIMARY"))
+
     def shot(self, name):
         """A screenshot of the whole display, kept as NN-name.png; returns the screen."""
         screen = self.grab()
@@ -358,32 +383,102 @@ class Desktop:
         return screen
 
 
+class XConnection:
+    """A connection of its own to the display through Xlib (ctypes), with a small window of its
+    own for the selection requests; closed with the context."""
+
+    SELECTION_NOTIFY = 31
+
+    def __init__(self, display):
+        self.lib = xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+        xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + \
+            [ctypes.c_ulong] * 2
+        xlib.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+        xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+        xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XConvertSelection.argtypes = [ctypes.c_void_p] + [ctypes.c_ulong] * 5
+        xlib.XPending.argtypes = [ctypes.c_void_p]
+        xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        xlib.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        xlib.XFree.argtypes = [ctypes.c_void_p]
+        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        xlib.XFlush.argtypes = [ctypes.c_void_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = xlib.XOpenDisplay(display.encode())
+        if not self.display:
+            raise StepFailed("cannot open the display %s" % display)
+        self._window = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.lib.XCloseDisplay(self.display)
+
+    def atom(self, name):
+        return self.lib.XInternAtom(self.display, name, 0)
+
+    def window(self):
+        if self._window is None:
+            self._window = self.lib.XCreateSimpleWindow(self.display, self.lib.XDefaultRootWindow(self.display),
+                                                        0, 0, 1, 1, 0, 0, 0)
+        return self._window
+
+    def selection_text(self, selection, timeout=10):
+        """The owner's text of the selection as UTF-8; None when it has no owner or gives none."""
+        if not self.lib.XGetSelectionOwner(self.display, selection):
+            return None
+        target = self.atom(b"TAVRIK_SELECTION")
+        self.lib.XConvertSelection(self.display, selection, self.atom(b"UTF8_STRING"), target, self.window(), 0)
+        self.lib.XFlush(self.display)
+        event = (ctypes.c_long * 24)()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not self.lib.XPending(self.display):
+                time.sleep(0.02)
+                continue
+            self.lib.XNextEvent(self.display, event)
+            if ctypes.cast(event, ctypes.POINTER(ctypes.c_int))[0] != self.SELECTION_NOTIFY:
+                continue
+            kind, unit, count, left = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+            data = ctypes.c_void_p()
+            self.lib.XGetWindowProperty(self.display, self.window(), target, 0, 1 << 20, 1, 0, ctypes.byref(kind),
+                                        ctypes.byref(unit), ctypes.byref(count), ctypes.byref(left), ctypes.byref(data))
+            if not data.value:
+                return None
+            text = ctypes.string_at(data.value, count.value).decode("utf-8", "replace")
+            self.lib.XFree(data)
+            return text
+        return None
+
+    def send_close_request(self, window):
+        """A WM_DELETE_WINDOW message to the window."""
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+        event = ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = window
+        event.message_type = self.atom(b"WM_PROTOCOLS")
+        event.format = 32
+        event.data[0] = self.atom(b"WM_DELETE_WINDOW")
+        self.lib.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
+        self.lib.XFlush(self.display)
+
+
 def send_close_request(display, window):
     """What a desktop's close box does: a WM_DELETE_WINDOW message to the window."""
-    import ctypes.util
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XInternAtom.restype = ctypes.c_ulong
-    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    xlib.XFlush.argtypes = [ctypes.c_void_p]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
-
-    connection = xlib.XOpenDisplay(display.encode())
-    if not connection:
-        raise StepFailed("cannot open the display to close the window")
-    event = ClientMessage()
-    event.type = 33  # ClientMessage
-    event.window = window
-    event.message_type = xlib.XInternAtom(connection, b"WM_PROTOCOLS", 0)
-    event.format = 32
-    event.data[0] = xlib.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
-    xlib.XSendEvent(connection, window, 0, 0, ctypes.byref(event))
-    xlib.XFlush(connection)
-    xlib.XCloseDisplay(connection)
+    with XConnection(display) as x:
+        x.send_close_request(window)

@@ -56,6 +56,16 @@ SETTINGS_OK_BUTTON = (155, 347)
 USER, PASSWORD = "editor", "tavrik"
 # Messages and questions of the program are small windows titled with the program's name.
 MESSAGE_TITLE = "^Vostrafel$"
+# Where a message's text is clicked (from the message's upper right corner) before it is
+# selected and read: the text's label spans the width above the buttons.
+MESSAGE_TEXT_FROM_CORNER = (20, 16)
+
+# What 同步 says: its question, what it says while the workspace's list is not current yet, its
+# question about charts of the data folder that the catalogue does not list, and its outcome.
+SYNC_QUESTION = "上传本地文件到服务器可能占用很长时间，确实要同步吗？"
+LIST_NOT_CURRENT = "当前未获取最新文件列表，请稍等！"
+UNLISTED_CHARTS_QUESTION = r"^以下 \[\d+\] 个文件没有显示，要添加到海图中去吗？"
+SYNC_DONE = "^同步成功！$"
 
 
 class Editor:
@@ -155,6 +165,10 @@ class Editor:
         self.desktop.x(["xdotool", "windowsize", str(self.window), str(width), str(height)])
         wait_for(lambda: self.desktop.geometry(self.window)[2:] == (width, height), STEP_TIMEOUT, "the window's first size")
         self.wait_drawn(settle=0.5)
+        # An open message would keep the close box from reaching the window: a journey that
+        # leaves one has missed what the program said.
+        if self.open_messages():
+            raise StepFailed("a message is open at the close: %r" % self.message_text(self.dialog(MESSAGE_TITLE)))
         send_close_request(self.desktop.display, self.window)
         try:
             return self.process.wait(STEP_TIMEOUT)
@@ -213,18 +227,47 @@ class Editor:
         _, left, top, _, _ = dialog
         self.desktop.click(left + offset[0], top + offset[1])
 
-    def answer(self, key="Return", timeout=STEP_TIMEOUT, shot=None):
+    def message_text(self, dialog):
+        """The text of a shown message or question: its label takes the keyboard with a click,
+        selects all of itself (Ctrl+A), and the X selection gives the text. A click that missed
+        the label (a narrow message) is made again in the middle of its row."""
+        window, left, top, width, _ = dialog
+        row = top + MESSAGE_TEXT_FROM_CORNER[1]
+        for x in (left + width - MESSAGE_TEXT_FROM_CORNER[0], left + width // 2):
+            self.desktop.clear_selection()
+            self.desktop.x(["xdotool", "mousemove", "--sync", str(x), str(row)])
+            self.desktop.x(["xdotool", "click", "1"])
+            self.desktop.wait_keyboard(window)
+            self.desktop.key("ctrl+a")
+            try:
+                return wait_for(self.desktop.selection, 5, "the text of the message").replace("\r\n", "\n")
+            except StepFailed:
+                continue
+        raise StepFailed("the text of the message could not be selected")
+
+    def answer(self, key="Return", timeout=STEP_TIMEOUT, shot=None, text=None, others=None):
         """Answers the next message or question of the program with a key (Return: its default
-        button), with the pointer over it so that it has the keyboard."""
-        dialog = self.dialog(MESSAGE_TITLE, timeout)
-        window, left, top, width, height = dialog
-        self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + 8)])
-        self.desktop.wait_keyboard(window)
-        if shot:
-            self.shot(shot)
-        self.desktop.key(key)
-        self.gone(window)
-        return dialog
+        button), with the pointer over it so that it has the keyboard; returns its text. With
+        `text` (a regular expression), the message must say so: the step fails on another one,
+        or, when `others` is a list, answers it with Return, adds its text to the list and waits
+        for the next."""
+        deadline = time.monotonic() + timeout
+        while True:
+            dialog = self.dialog(MESSAGE_TITLE, max(deadline - time.monotonic(), 1))
+            window, left, top, width, height = dialog
+            self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + 8)])
+            self.desktop.wait_keyboard(window)
+            if shot:
+                self.shot(shot)
+            said = self.message_text(dialog)
+            expected = text is None or re.search(text, said)
+            if not expected and others is None:
+                raise StepFailed("the program said %r where %r was awaited" % (said, text))
+            self.desktop.key(key if expected else "Return")
+            self.gone(window)
+            if expected:
+                return said
+            others.append(said)
 
     # -- the program's own forms --------------------------------------------------------------
 
@@ -239,7 +282,7 @@ class Editor:
     def wait_form(self, step, timeout=START_TIMEOUT):
         """Waits for one of the program's forms over the chart; returns the row of its title."""
         row = wait_for(lambda: self.form_title_row(self.desktop.grab()), timeout, "a form over the chart (%s)" % step)
-        time.sleep(0.5)
+        self.wait_drawn(settle=0.5)
         self.shot(step)
         return row
 
@@ -276,7 +319,7 @@ class Editor:
         self.shot("begin-edit-dialog")
         self.desktop.key("Return")
         if force:
-            self.answer(shot="force-lock-question")  # "空间有可能被锁定，是否强制进入编辑模式！"
+            self.answer(shot="force-lock-question", text="是否强制进入编辑模式")
         self.gone(window)
 
     def open_import_dialog(self):
@@ -292,20 +335,20 @@ class Editor:
         self.desktop.key("ctrl+a")
         self.desktop.type(folder)
         self.click_in(dialog, IMPORT_CONVERT_BUTTON)
-        self.answer(shot=shot)  # "已找到N个S57文件，确定要转换吗？"
+        self.answer(shot=shot, text="^已找到\\d+个S57文件，确定要转换吗？$")
 
     def import_s57_folders(self, folders):
         dialog = self.open_import_dialog()
         for folder in folders:
             self.start_import(dialog, folder, shot="import-question")
-            self.answer(timeout=START_TIMEOUT, shot="import-done")  # "转换完成！"
+            self.answer(timeout=START_TIMEOUT, shot="import-done", text="转换完成")
         self.click_in(dialog, IMPORT_CLOSE_BUTTON)
         self.gone(dialog[0])
 
     def locate(self, longitude, latitude, scale):
         """The locate dialog: the scale, then the position; returns once the dialog is closed."""
         self.desktop.x(["xdotool", "mousemove", "--sync", *map(str, READOUT)])
-        time.sleep(0.5)
+        self.wait_drawn(settle=0.3)  # the read-out shows the pointer's place
         self.desktop.click(*READOUT, double=True)
         dialog = self.dialog("^坐标定位与比例尺$")
         for field, text in ((LOCATE_SCALE, str(scale)), (LOCATE_LONGITUDE, longitude), (LOCATE_LATITUDE, latitude)):
@@ -314,9 +357,9 @@ class Editor:
             self.desktop.key("ctrl+a")
             self.desktop.type(text)
         self.click_in(dialog, LOCATE_SET_SCALE_BUTTON)
-        time.sleep(1)
+        self.wait_drawn(settle=0.5)
         self.click_in(dialog, LOCATE_BUTTON)
-        time.sleep(1)
+        self.wait_drawn(settle=0.5)
         self.shot("locate-dialog")
         self.click_in(dialog, LOCATE_CLOSE_BUTTON)
         self.gone(dialog[0])
@@ -333,9 +376,9 @@ class Editor:
         self.desktop.click(*SETTINGS)
         dialog = self.dialog("^设置$")
         self.click_in(dialog, SETTINGS_COLOUR_SCHEME)
-        time.sleep(1)
+        self.wait_drawn(settle=0.5)  # the list of schemes is open
         self.desktop.key("Down", "Down", "Return")
-        time.sleep(1)
+        self.wait_drawn(settle=0.5)
         self.shot("settings-night")
         self.click_in(dialog, SETTINGS_OK_BUTTON)
         self.gone(dialog[0])
@@ -343,10 +386,29 @@ class Editor:
     def show_chart_of_row(self, row):
         self.desktop.click(LIST_ROW_X, LIST_ROW_FIRST_Y + (row - 1) * LIST_ROW_PITCH, double=True)
 
-    def synchronise(self):
-        self.desktop.click(*SYNCHRONISE)
-        self.answer(shot="sync-question")  # the upload may take long: go on?
-        return self.answer(timeout=START_TIMEOUT, shot="sync-done")
+    def start_synchronising(self, others=None):
+        """同步 while editing, and yes to its question; returns once the synchronisation runs. Until
+        the program has the workspace's current list it asks to wait: 同步 again a moment later.
+        Other messages are answered as `answer` does with `others`."""
+        waiting = "^(%s|%s)$" % (re.escape(SYNC_QUESTION), re.escape(LIST_NOT_CURRENT))
+        deadline = time.monotonic() + START_TIMEOUT
+        while True:
+            self.desktop.click(*SYNCHRONISE)
+            if self.answer(shot="sync-question", text=waiting, others=others) == SYNC_QUESTION:
+                return
+            if time.monotonic() > deadline:
+                raise StepFailed("the program never had the workspace's current list")
+            time.sleep(1)
+
+    def synchronise(self, outcome=SYNC_DONE, others=None):
+        """同步 while editing: yes to its question and to adding charts it finds unlisted; returns
+        the text of its outcome, which must match `outcome`."""
+        self.start_synchronising(others)
+        ends = "%s|%s" % (outcome, UNLISTED_CHARTS_QUESTION)
+        while True:
+            said = self.answer(timeout=START_TIMEOUT, shot="sync-done", text=ends, others=others)
+            if not re.search(UNLISTED_CHARTS_QUESTION, said):
+                return said
 
     # -- the editing modules -------------------------------------------------------------------
 
@@ -364,21 +426,29 @@ class Editor:
         wait_for(lambda: self.desktop.geometry(window)[:2] == EDITOR_ASIDE, STEP_TIMEOUT, "the editor to move aside")
         return window
 
-    def tap_vertices(self, points, double=()):
+    def tap_vertices(self, points, store, double=()):
         """Taps each point on the chart, one vertex each (the points whose indexes are in
         `double` with a double click, as a user may), then ends the appending with a right
-        click on the last. Before each tap the pointer rests there, so that the cursor has
-        snapped (snapping waits for a drawn frame)."""
+        click on the last. Before each tap the pointer rests there until the frame after the
+        move is drawn, so that the cursor has snapped (snapping waits for a drawn frame); after
+        it, the overlay store (`store`) holds one vertex more."""
         for i, (x, y) in enumerate(points):
             self.desktop.x(["xdotool", "mousemove", "--sync", str(x + 2), str(y + 2)])
-            time.sleep(0.5)
             self.desktop.x(["xdotool", "mousemove", "--sync", str(x), str(y)])
-            time.sleep(0.5)
+            self.wait_drawn(settle=0.3)
+            stored = self.vertex_count(store)
+            tapped = time.monotonic()
             # The pointer is there already (a synchronised move to where it is waits long).
             self.desktop.x(["xdotool", "click", "--repeat", "2" if i in double else "1", "--delay", "80", "1"])
-            time.sleep(DOUBLE_TAP_WAIT)
+            wait_for(lambda: self.vertex_count(store) > stored, STEP_TIMEOUT, "the vertex at %r stored" % ((x, y),))
+            # Taps closer together than the toolkit's double-tap time would make a double tap.
+            time.sleep(max(0.0, DOUBLE_TAP_WAIT - (time.monotonic() - tapped)))
         self.desktop.x(["xdotool", "click", "3"])
         time.sleep(DOUBLE_TAP_WAIT)
+
+    def vertex_count(self, store):
+        """All vertices of an overlay store's rows."""
+        return sum(len(vertices) for _, vertices, _ in self.overlay_rows(store))
 
     def name_dialog(self, title, *texts):
         """A dialog of text fields (the first has the keyboard): each text in its field (Tab to
@@ -401,14 +471,14 @@ class Editor:
         self.desktop.click(*CORRECTION_ADD_LINE)
         dialog = self.dialog("^线样式$")
         window, left, top, width, height = dialog
-        time.sleep(1)
+        self.wait_drawn(settle=0.5)  # the picker has drawn its rows
         self.click_in(dialog, (width // 4, LINE_STYLE_FIRST_ROW + style_row * LINE_STYLE_ROW_PITCH))
         time.sleep(DOUBLE_TAP_WAIT)
         self.shot("line-style")
         self.click_in(dialog, (width - STYLE_OK_FROM_CORNER[0], height - STYLE_OK_FROM_CORNER[1]))
         self.gone(window)
         self.editor_aside("^坐标编辑器$")
-        self.tap_vertices(points, double)
+        self.tap_vertices(points, "correct.lst", double)
 
     def start_point_notice(self, name, content):
         """通告, 添点, its name and content: returns the coordinate editor, aside, waiting for the
@@ -421,7 +491,7 @@ class Editor:
     def add_point_notice(self, name, content, at):
         """A point notice placed by a tap."""
         self.start_point_notice(name, content)
-        self.tap_vertices([at])
+        self.tap_vertices([at], "announce.lst")
 
     def add_route(self, name, points):
         """航线, 添加, its name, then its way points (a leg between each two)."""
@@ -429,7 +499,7 @@ class Editor:
         self.desktop.click(*ROUTE_ADD)
         self.name_dialog("^添加航线$", name)
         self.editor_aside("^航线编辑器$")
-        self.tap_vertices(points)
+        self.tap_vertices(points, "route.lst")
 
     def add_point_notice_typed(self, name, content, longitude, latitude):
         """A point notice placed by its coordinates typed into the coordinate editor's fields and
@@ -460,7 +530,7 @@ class Editor:
         self.shot("export-chooser")
         self.desktop.key("Return")
         self.gone(window)
-        self.answer(shot="export-done")  # "导出完成！"
+        self.answer(shot="export-done", text="^导出完成！$")
 
     def overlay_rows(self, store):
         """The rows of an overlay store ("correct.lst", "announce.lst", "route.lst") as (name,

@@ -9,8 +9,8 @@ import sqlite3
 import time
 import unittest
 
-from desktop import Desktop, StepFailed, send_close_request
-from editor import SYNCHRONISE, Editor
+from desktop import START_TIMEOUT, Desktop, send_close_request, wait_for
+from editor import Editor
 from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
 
 NOAA = os.path.join(DATA, "s57", "noaa_US4MD81M")
@@ -73,53 +73,54 @@ class KilledAtAnyMoment(unittest.TestCase):
                 cells = set(editor.data_files())
                 lost = committed - cells
                 left = editor.data_files("*.oec.tmp")
-                editor.start()
+                said = self.restart(editor, number)
                 # What the killed conversion was writing is gone once the program is back.
                 self.assertEqual(editor.data_files("*.oec.tmp"), [], "point %d: %r left" % (number, left))
-                # What the restart has to say (a recovered catalogue, say) is answered and counted.
-                said = 0
-                while said < 5:
-                    try:
-                        editor.answer(timeout=4, shot="%02d-message-%d" % (number, said + 1))
-                    except StepFailed:
-                        break
-                    said += 1
                 screen = editor.shot("%02d-restarted-after-%s" % (number, action.replace(" ", "-")))
                 table.append((number, action, delay, len(stores), journals, "ok" if not bad else bad, len(cells), sorted(lost),
-                              len(left), said))
+                              len(left), len(said)))
                 self.assertFalse(bad, "point %d (%s +%.1fs): %r" % (number, action, delay, bad))
                 self.assertFalse(lost, "point %d (%s +%.1fs): cells lost %r" % (number, action, delay, lost))
                 self.assertGreater(screen.colours((500, 200, 1900, 1000)), 1)
                 committed |= self.finished_imports(editor)
 
-            # The next synchronisation completes, and the NOAA cell opens and is drawn.
-            editor.synchronise()
+            # The next synchronisation completes, and the NOAA cell opens and is drawn. A message
+            # of the last restart that comes only now is answered on the way, and counted.
+            late = []
+            editor.synchronise(others=late)
             if "US4MD81M.oec" in editor.data_files():
                 editor.show_chart_of_row(1)
                 editor.wait_chart()
                 editor.shot("noaa-after-kills")
-            # A message that came later than its step waited for (a restart's, on a slow machine)
-            # is still open and would keep the close box from reaching the window: answered, and
-            # counted in the report.
-            late = 0
-            while editor.open_messages() and late < 5:
-                late += 1
-                editor.answer(timeout=2, shot="late-message-%d" % late)
             self.assertEqual(editor.close(), 0)
 
         lines = ["| # | killed during | after (s) | stores | hot journals | integrity | cells | lost | unfinished cells | messages at restart |",
                  "|---|---|---|---|---|---|---|---|---|---|"]
         lines += ["| %d | %s | %.2f | %d | %d | %s | %d | %s | %d | %d |" % (n, a, d, s, j, i, c, ", ".join(l) or "none", t, m)
                   for n, a, d, s, j, i, c, l, t, m in table]
-        lines.append("\nmessages still open before the last close: %d" % late)
+        lines.append("\nmessages of a restart answered during the last synchronisation: %r" % late)
         report = "\n".join(lines)
         print("\n" + report)
         with open(os.path.join(SHOTS, "killed", "kill-points.md"), "w") as f:
             f.write(report + "\n")
 
+    def restart(self, editor, number):
+        """Starts the program again and answers what it has to say (an import that did not finish,
+        a recovered catalogue): its messages come at the start and once it has merged the
+        workspace's first list, which the stand-in's request log shows. Returns their texts."""
+        lists = editor.desktop.storage_requests("/storage/1")
+        editor.start()
+        wait_for(lambda: editor.desktop.storage_requests("/storage/1") > lists, START_TIMEOUT,
+                 "the workspace's list asked for")
+        said = []
+        while True:
+            editor.wait_drawn()
+            if not editor.open_messages():
+                return said
+            said.append(editor.answer(shot="%02d-message-%d" % (number, len(said) + 1)))
+
     def finished_imports(self, editor):
-        """The cells on disk once nothing is being written (a restart's own state)."""
-        time.sleep(1)
+        """The cells on disk: a conversion writes its cell aside and renames it when done."""
         return set(editor.data_files())
 
     def run_until_killed(self, editor, action, delay):
@@ -131,8 +132,7 @@ class KilledAtAnyMoment(unittest.TestCase):
         elif action.startswith("import"):
             editor.start_import(editor.open_import_dialog(), NOAA if "NOAA" in action else CHART1)
         elif action == "synchronise":
-            desktop.click(*SYNCHRONISE)
-            editor.answer(timeout=15)
+            editor.start_synchronising()
         elif action == "frame":
             desktop.x(["xdotool", "mousemove", "--sync", "1150", "560"])
             desktop.key("z", "z", "Left", "Up")

@@ -103,14 +103,14 @@ class TwoEditors(unittest.TestCase):
             # The first goes on: refused, it ends editing (its change is kept) and begins again.
             first.add_route("C", ROUTES["C"])
             self.assertEqual(route_names(first_routes), ["A", "C"])
-            first.synchronise()  # "空间已被别人锁定，请结束当前编辑再重新开始！"
+            first.synchronise(outcome="^空间已被别人锁定，请结束当前编辑再重新开始！$")
             self.assertEqual(stored_routes(standin_data), ["A", "B"])
             desktop.click(*BEGIN_EDIT)  # 结束编辑
-            first.answer(shot="end-edit-question")
+            first.answer(shot="end-edit-question", text="确定要结束编辑吗？$")
             self.assertEqual(route_names(first_routes), ["A", "C"])
             first.begin_editing(force=force)
-            first.answer(timeout=START_TIMEOUT, shot="set-aside-message")
-            first.synchronise()  # "同步成功！"
+            first.answer(timeout=START_TIMEOUT, shot="set-aside-message", text="^以下文件已被别人修改并同步")
+            first.synchronise()
 
             self.assertEqual(stored_routes(standin_data), ["A", "B"])
             kept = glob.glob(first_routes + ".本地修改-*")

@@ -7,7 +7,6 @@ has gone missing each leave the old program, which starts as before."""
 import hashlib
 import json
 import os
-import time
 import unittest
 import urllib.request
 
@@ -102,13 +101,18 @@ class SelfUpdate(unittest.TestCase):
         self.assertTrue(window)
 
     def test_a_truncated_download_leaves_the_old_program(self):
-        self.arm_fault("/download/" + PUBLISHED, "truncate")
+        path = "/download/" + PUBLISHED
+        self.arm_fault(path, "truncate")
         self.offer("offer-truncated")
         self.editor.click_form_button(VERSION_FORM_UPDATE)
-        time.sleep(3)
+        # The stand-in has sent the truncated download once its armed fault is taken.
+        wait_for(lambda: self.desktop.standin_get("/test/arm-fault?path=" + path) == b"0", DOWNLOAD_TIMEOUT,
+                 "the truncated download sent")
+        self.editor.wait_drawn()
         self.editor.shot("truncated-no-restart")
-        self.assertFalse(os.path.exists(self.staged))
         self.assert_old_program_starts()
+        # Nothing was staged: checked once the program that downloaded has ended.
+        self.assertFalse(os.path.exists(self.staged))
 
     def test_an_unwritable_update_folder_leaves_the_old_program(self):
         # A file where the update folder would be made.
@@ -117,7 +121,7 @@ class SelfUpdate(unittest.TestCase):
             f.write("in the way")
         self.offer("offer-unwritable")
         self.editor.click_form_button(VERSION_FORM_UPDATE)
-        self.editor.answer(shot="unwritable-message")  # "无法写入更新文件，更新没有完成！"
+        self.editor.answer(shot="unwritable-message", text="^无法写入更新文件，更新没有完成！$")
         self.assert_old_program_starts()
 
     def test_a_missing_staged_file_leaves_the_old_program(self):

@@ -12,7 +12,7 @@ import shutil
 import subprocess
 import unittest
 
-from desktop import START_TIMEOUT, Desktop, StepFailed, wait_for
+from desktop import START_TIMEOUT, Desktop, wait_for
 from editor import CHART_MIDDLE, IDENTIFY_CLOSE_BUTTON, SYNCHRONISE, Editor
 from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
 
@@ -222,14 +222,12 @@ class WorkingDay(unittest.TestCase):
             second = Editor.installed(desktop, os.path.join(work, "second-user"), "second")
             second.start()
             second.shot("first-start")
-            # The list comes with the start; 同步 (a question only while editing) and a double tap
-            # fetch and draw the cell.
+            # The list comes with the start; 同步 (which asks nothing while not editing, and only
+            # fetches the list again) and a double tap fetch and draw the cell.
             self.assertIn("cells.cat", second.data_files("*.cat"))
+            lists = desktop.storage_requests("/storage/1")
             desktop.click(*SYNCHRONISE)
-            try:
-                second.answer(timeout=15, shot="sync-answer")
-            except StepFailed:
-                print("the second user's 同步 asked nothing (not editing)")
+            wait_for(lambda: desktop.storage_requests("/storage/1") > lists, START_TIMEOUT, "the list fetched again")
             second.show_chart_of_row(1)
             # The cell's file comes after the list: the frame before it shows only the cell's frame.
             wait_for(lambda: "US4MD81M.oec" in second.data_files(), START_TIMEOUT, "the cell to be fetched")

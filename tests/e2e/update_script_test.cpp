@@ -103,11 +103,10 @@ protected:
         EXPECT_EQ(waitpid(script, &status, 0), script);
         scriptTime_ = Clock::now() - started;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        // The new instance's line is whole once its line break is there.
         const auto deadline = Clock::now() + kStartTimeout;
-        while (Clock::now() < deadline && Read(folder_ / "probe.log").empty())
+        while (Clock::now() < deadline && !EndsWith(Read(folder_ / "probe.log"), "\n"))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        // The new instance has written its line: give it the moment it needs to end.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return Read(folder_ / "probe.log");
     }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -230,18 +231,35 @@ TEST(RawHttpLoopback, SecureRequestsAreRefusedWithoutSending) {
     EXPECT_EQ(ConnectionPool::Instance().IdleCount("127.0.0.1", listener.Port()), 0u);
 }
 
+// An answer that only the closing of the connection ends fails, with the flag that tells such an
+// end from an answer cut short of its length or its chunks, or of its head.
 TEST(RawHttpLoopback, BodyEndedByCloseFails) {
-    Testing::LoopbackListener listener;
-    listener.ServeOnce([](int connection) {
-        Testing::LoopbackListener::ReadHead(connection);
-        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nno length";
-        send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
-        close(connection);
-    });
-    RecordingClient client(listener.Port());
-    client.Perform();
-    EXPECT_EQ(client.events, "H200F");
-    EXPECT_EQ(client.received, "no length");
+    const struct {
+        const char* answer;
+        const char* events;
+        bool closeEnded;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nno length", "H200F", true},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nno length", "H200F", false},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nno length\r\n", "H200F", false},
+        {"HTTP/1.1 200 OK\r\nContent-Le", "F", false},
+    };
+    for (const auto& c : cases) {
+        Testing::LoopbackListener listener;
+        listener.ServeOnce([&c](int connection) {
+            Testing::LoopbackListener::ReadHead(connection);
+            send(connection, c.answer, std::strlen(c.answer), MSG_NOSIGNAL);
+            close(connection);
+        });
+        RecordingClient client(listener.Port());
+        client.Perform();
+        EXPECT_EQ(client.events, c.events) << c.answer;
+        EXPECT_EQ(client.closeEndedBody, c.closeEnded) << c.answer;
+        EXPECT_FALSE(client.messageComplete) << c.answer;
+        if (c.closeEnded) {
+            EXPECT_EQ(client.received, "no length");
+        }
+    }
 }
 
 TEST(RawHttpLoopback, ResetPeerGivesAFailureNotSigpipe) {

@@ -1,13 +1,15 @@
 // The stand-in server under misbehaving clients, on loopback: slow clients do not hold up a
-// normal request, not even six hundred of them, a request that waits on its client ends at its
-// budget, bodies in flight are
+// normal request, not even six hundred of them, nor do keep-alive clients that hold every
+// thread, a request that waits on its client ends at its budget, bodies in flight are
 // bounded in total, malformed or ambiguous Content-Length headers and status codes that could not go
-// on the wire are answered with 400, a burst of connections is taken in full, and a body over
-// the stated limit is refused with 413.
+// on the wire are answered with 400, a burst of connections is taken in full, a body over
+// the stated limit is refused with 413, and the routes and headers with which tests make the
+// server misbehave are there only when the tests start it so.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -61,6 +63,25 @@ public:
         while (Open() && line.size() < 200 && ::recv(fd_, &c, 1, 0) == 1 && c != '\n') line += c;
         return line.rfind("HTTP/1.1 ", 0) == 0 && line.size() >= 12 ? std::stoi(line.substr(9, 3)) : 0;
     }
+    // The status of an answer without a body, read to the end of its head so that the next
+    // answer on the connection can be read.
+    int ReadBodilessAnswer()
+    {
+        const int status = ReadStatus();
+        std::string tail;
+        char c = 0;
+        while (status != 0 && tail.size() < 4000 && tail.find("\r\n\r\n") == std::string::npos &&
+               ::recv(fd_, &c, 1, 0) == 1)
+            tail += c;
+        return status;
+    }
+    // True when the server closes the connection within the time.
+    bool ClosedWithin(std::chrono::milliseconds time)
+    {
+        pollfd waiting{fd_, POLLIN, 0};
+        char c = 0;
+        return Open() && ::poll(&waiting, 1, static_cast<int>(time.count())) == 1 && ::recv(fd_, &c, 1, 0) == 0;
+    }
 
 private:
     void Close()
@@ -82,6 +103,18 @@ protected:
     {
         Connection connection(Port());
         return connection.Send(request) ? connection.ReadStatus() : 0;
+    }
+
+    // Sends the request every tenth of a second until it is answered with the wanted status,
+    // for five seconds at most; returns the last status.
+    static int StatusOnceItIs(const std::string& request, int wanted)
+    {
+        int status = 0;
+        for (int attempt = 0; attempt < 50 && status != wanted; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            status = StatusOf(request);
+        }
+        return status;
     }
 
     static inline std::unique_ptr<Tavrik::Testing::StandinProcess> standin_;
@@ -182,17 +215,58 @@ TEST_F(StandinConnections, BodiesInFlightAreBoundedInTotal)
         holders.push_back(std::make_unique<Connection>(Port()));
         ASSERT_TRUE(holders.back()->Send(largest));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The room is full once the server has begun all four bodies, which takes longer on a loaded
+    // machine: a small body is refused from then on.
     const std::string small = "POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 5\r\n\r\n12345";
-    EXPECT_EQ(StatusOf(small), 503);
+    EXPECT_EQ(StatusOnceItIs(small, 503), 503);
     // A body given up frees its room.
     holders.pop_back();
-    int status = 0;
-    for (int attempt = 0; attempt < 20 && status != 200; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        status = StatusOf(small);
+    EXPECT_EQ(StatusOnceItIs(small, 200), 200);
+}
+
+// Keep-alive clients that hold every thread of the server, each idle after a request of its own.
+class KeepAliveClients {
+public:
+    KeepAliveClients(int port, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            clients_.push_back(std::make_unique<Connection>(port));
+            if (!Ask(*clients_.back())) ++refused_;
+        }
+        // Once more, oldest first, so that every client has just been served: idle connections
+        // are kept for seconds, and none may have run out while the later ones connected.
+        for (auto& client : clients_)
+            if (!Ask(*client)) ++refused_;
     }
-    EXPECT_EQ(status, 200);
+
+    static bool Ask(Connection& client) { return client.Send(kNormalRequest) && client.ReadBodilessAnswer() == 204; }
+
+    std::size_t Refused() const { return refused_; }
+    Connection& Oldest() { return *clients_.front(); }
+    Connection& Newest() { return *clients_.back(); }
+
+private:
+    std::vector<std::unique_ptr<Connection>> clients_;
+    std::size_t refused_ = 0;
+};
+
+// Every thread is held by a keep-alive client; a new connection is served at once, on the thread
+// of the client idle longest, whose connection the server closes. The others keep theirs. A
+// server of its own with fewer threads than its 2048, which take some 17 s to fill in this build.
+TEST(StandinKeepAlive, ClientsHoldingEveryThreadGiveWayToANewConnection)
+{
+    constexpr std::size_t kThreads = 64;
+    Tavrik::Testing::StandinProcess standin({"--connection-threads", std::to_string(kThreads)});
+    ASSERT_GT(standin.Port(), 0) << "the stand-in did not start";
+    KeepAliveClients clients(standin.Port(), kThreads);
+    ASSERT_EQ(clients.Refused(), 0u);
+    const auto start = Clock::now();
+    Connection normal(standin.Port());
+    ASSERT_TRUE(normal.Send(kNormalRequest));
+    EXPECT_EQ(normal.ReadBodilessAnswer(), 204);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(clients.Oldest().ClosedWithin(std::chrono::seconds(2)));
+    EXPECT_TRUE(KeepAliveClients::Ask(clients.Newest()));
 }
 
 TEST_F(StandinConnections, MalformedOrAmbiguousContentLengthsAreRefused)
@@ -205,6 +279,18 @@ TEST_F(StandinConnections, MalformedOrAmbiguousContentLengthsAreRefused)
     EXPECT_EQ(StatusOf("POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n12345"),
               400);
     EXPECT_EQ(StatusOf("POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 5\r\n\r\n12345"), 200);
+
+    // A body framed both by a length and by chunks, or by a coding the server does not read,
+    // could be read in two ways.
+    const std::string chunks = "\r\n\r\n5\r\n12345\r\n0\r\n\r\n";
+    EXPECT_EQ(StatusOf("POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 15\r\nTransfer-Encoding: chunked" +
+                       chunks),
+              400);
+    EXPECT_EQ(StatusOf("POST /test/echo HTTP/1.1\r\nHost: loopback\r\nTransfer-Encoding: chunked\r\nContent-Length: 15" +
+                       chunks),
+              400);
+    EXPECT_EQ(StatusOf("POST /test/echo HTTP/1.1\r\nHost: loopback\r\nTransfer-Encoding: gzip, chunked" + chunks), 400);
+    EXPECT_EQ(StatusOf("POST /test/echo HTTP/1.1\r\nHost: loopback\r\nTransfer-Encoding: chunked" + chunks), 200);
 }
 
 TEST_F(StandinConnections, OnlyStatusCodesFrom100To599GoOnTheWire)
@@ -240,6 +326,31 @@ TEST_F(StandinConnections, ABodyOverTheLimitIsRefused)
     ASSERT_TRUE(connection.Send("POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 268435456\r\n\r\n"));
     // The server refuses it from the header, without waiting for the body.
     EXPECT_EQ(connection.ReadStatus(), 413);
+}
+
+// Started as the run command starts it, the server has no test routes, and a request asking for
+// a fault is refused; the services themselves answer as ever.
+TEST(StandinTestControls, AreThereOnlyWhenTheTestsStartTheServerSo)
+{
+    using Tavrik::Testing::StandinProcess;
+    StandinProcess standin({}, StandinProcess::Controls::kNone);
+    ASSERT_GT(standin.Port(), 0) << "the stand-in did not start";
+    const auto status = [&standin](const std::string& request) {
+        Connection connection(standin.Port());
+        return connection.Send(request) ? connection.ReadStatus() : 0;
+    };
+    for (const char* request :
+         {"GET /test/status?code=204 HTTP/1.1\r\nHost: loopback\r\n\r\n",
+          "POST /test/arm-fault?path=/proj4/proj4.json&fault=drop HTTP/1.1\r\nHost: loopback\r\nContent-Length: 1\r\n\r\n!",
+          "GET /test/arm-fault?path=/proj4/proj4.json HTTP/1.1\r\nHost: loopback\r\n\r\n",
+          "POST /standin/storage/faults HTTP/1.1\r\nHost: loopback\r\nContent-Length: 2\r\n\r\n[]",
+          "GET /standin/storage/log HTTP/1.1\r\nHost: loopback\r\n\r\n",
+          "GET /standin/tiles/log HTTP/1.1\r\nHost: loopback\r\n\r\n"})
+        EXPECT_EQ(status(request), 404) << request;
+    for (const char* header : {"X-Standin-Fault: delay:5", "X-Standin-Result: 0"})
+        EXPECT_EQ(status(std::string("GET /proj4/proj4.json HTTP/1.1\r\nHost: loopback\r\n") + header + "\r\n\r\n"), 403)
+            << header;
+    EXPECT_EQ(status("GET /proj4/proj4.json HTTP/1.1\r\nHost: loopback\r\n\r\n"), 200);
 }
 
 }  // namespace

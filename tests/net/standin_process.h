@@ -1,5 +1,6 @@
 // Starts the stand-in server on a free loopback port for the duration of a test or benchmark and
-// stops it again. Used by the net and s57 tests and by the HTTP benchmark.
+// stops it again. Used by the net and s57 tests and by the HTTP benchmark. It is started with its
+// test controls (the routes and headers that make it misbehave) unless a test asks otherwise.
 #pragma once
 
 #include <fcntl.h>
@@ -35,7 +36,9 @@ public:
 #endif
     }
 
-    explicit StandinProcess(const std::vector<std::string>& extraArguments = {}) {
+    enum class Controls { kTest, kNone };
+
+    explicit StandinProcess(const std::vector<std::string>& extraArguments = {}, Controls controls = Controls::kTest) {
         int out[2];
         if (pipe(out) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -43,6 +46,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<std::string> arguments = {Executable(), "--port", "0"};
+        if (controls == Controls::kTest) arguments.push_back("--test-controls");
         arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());

@@ -44,6 +44,11 @@ void ArmedFaults::AddRoute(httplib::Server& server) {
         queue.insert(queue.end(), static_cast<std::size_t>(times), fault);
         response.set_content("armed", "text/plain");
     });
+    server.Get("/test/arm-fault", [this](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex_);
+        const auto it = pending_.find(request.get_param_value("path"));
+        response.set_content(std::to_string(it == pending_.end() ? 0 : it->second.size()), "text/plain");
+    });
 }
 
 httplib::Request WithFault(const httplib::Request& request, const std::string& fault) {

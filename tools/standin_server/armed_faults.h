@@ -2,7 +2,10 @@
 // coordinate-system list and AutoCAD conversion clients send fixed requests):
 //   POST /test/arm-fault?path=P&fault=F[&after=N][&times=M]
 // makes the M requests to path P that follow the next N ones fail with fault F (M defaults to 1,
-// N to 0). A fault is a word of reply_faults.h (truncate, drop, bad-length, delay:N) or one of
+// N to 0), and
+//   GET /test/arm-fault?path=P
+// answers how many requests to P are still to come before every fault armed for it was taken, so
+// that a test can wait until its faulty request was answered. A fault is a word of reply_faults.h (truncate, drop, bad-length, delay:N) or one of
 // the service's own, "name:value" where it takes a value.
 #pragma once
 

@@ -2,10 +2,10 @@
 #include "tools/standin_server/chart_service.h"
 
 #include "core/compression.h"
-#include "net/request_cipher.h"
 #include "presentation/inst_list.h"
 #include "presentation/instruction_text.h"
 #include "presentation/presentation_library.h"
+#include "tools/standin_server/request_field.h"
 
 #include <nlohmann/json.hpp>
 
@@ -208,7 +208,7 @@ int ChartService::Answer(const std::string& body, std::vector<std::uint8_t>& rec
     const std::vector<std::uint8_t> bytes(body.begin(), body.end());
     std::size_t offset = 0;
     std::string headerText;
-    if (!ReadRequestField(bytes, offset, headerText)) return kChartServiceBadHeader;
+    if (!ReadBoundedRequestField(bytes, offset, headerText)) return kChartServiceBadHeader;
     const nlohmann::json header = nlohmann::json::parse(headerText, nullptr, false);
     if (!header.is_object() || !header.contains("spaceName") || !header.contains("user") || !header.contains("hash"))
         return kChartServiceBadHeader;

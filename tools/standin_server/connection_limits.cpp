@@ -2,10 +2,11 @@
 #include "tools/standin_server/connection_limits.h"
 
 #include "tools/standin_server/budgeted_stream.h"
-#include "tools/standin_server/connection_threads.h"
+#include "tools/standin_server/reply_faults.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <strings.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,8 +30,14 @@ bool IsDecimal(const std::string& text) {
 }
 
 // True when the request's Content-Length headers are all plain decimal numbers and agree: the
-// library takes the leading digits of "1e9" or "5, 5", which would misread the body.
+// library takes the leading digits of "1e9" or "5, 5", which would misread the body. A request
+// framed both by a length and by chunks, or by a transfer coding other than chunked alone, could
+// be read in two ways, one of which may smuggle a second request in its body.
 bool ContentLengthIsSound(const httplib::Request& request) {
+    if (request.has_header("Transfer-Encoding")) {
+        return !request.has_header("Content-Length") && request.get_header_value_count("Transfer-Encoding") == 1 &&
+               strcasecmp(request.get_header_value("Transfer-Encoding").c_str(), "chunked") == 0;
+    }
     const auto [first, last] = request.headers.equal_range("Content-Length");
     for (auto it = first; it != last; ++it) {
         if (!IsDecimal(it->second) || it->second != first->second) return false;
@@ -56,10 +63,10 @@ void Refuse(httplib::Response& response, int status, const char* why) {
 
 // Raises the soft limit of open descriptors, within the hard one, so that every connection that
 // has a thread can also have its socket: the usual soft limit of 1024 would refuse them first.
-void RaiseOpenFileLimit() {
+void RaiseOpenFileLimit(std::size_t connectionThreads) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-    const rlim_t wanted = kMaxConnectionThreads + kSpareFileDescriptors;
+    const rlim_t wanted = connectionThreads + kSpareFileDescriptors;
     if (limit.rlim_cur >= wanted) return;
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min<rlim_t>(wanted, limit.rlim_max);
     ::setrlimit(RLIMIT_NOFILE, &limit);
@@ -71,16 +78,26 @@ std::chrono::milliseconds Milliseconds(time_t seconds, time_t microseconds) {
 
 }  // namespace
 
-LimitedServer::LimitedServer(std::chrono::milliseconds requestWaitBudget) : requestWaitBudget_(requestWaitBudget) {
-    RaiseOpenFileLimit();
-    new_task_queue = [] { return new ConnectionThreads(kMaxConnectionThreads); };
+LimitedServer::LimitedServer(std::chrono::milliseconds requestWaitBudget, std::size_t connectionThreads,
+                             TestControls testControls)
+    : requestWaitBudget_(requestWaitBudget) {
+    RaiseOpenFileLimit(connectionThreads);
+    new_task_queue = [this, connectionThreads] {
+        auto* threads = new ConnectionThreads(connectionThreads, idle_);
+        threads_ = threads;
+        return threads;
+    };
     set_read_timeout(kReadTimeoutSeconds, 0);
     set_payload_max_length(kMaxRequestBodyBytes);
     set_socket_options([this](socket_t socket) {
         httplib::default_socket_options(socket);
         listeningSocket_ = socket;
     });
-    set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    set_pre_routing_handler([this, testControls](const httplib::Request& request, httplib::Response& response) {
+        if (testControls == TestControls::kOff && AsksForFault(request)) {
+            Refuse(response, 403, "the test controls are off");
+            return HandlerResponse::Handled;
+        }
         if (!ContentLengthIsSound(request)) {
             Refuse(response, 400, "malformed or ambiguous Content-Length");
             return HandlerResponse::Handled;
@@ -124,7 +141,11 @@ bool LimitedServer::process_and_close_socket(socket_t sock) {
     const auto running = [this] { return svr_sock_ != INVALID_SOCKET; };
     bool served = false;
     for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
-        if (!stream.WaitForRequest(std::chrono::seconds(keep_alive_timeout_sec_), running)) break;
+        // Between two requests the thread goes to a connection that waits for one.
+        if (left != keep_alive_max_count_ && threads_.load()->ConnectionsWaiting()) break;
+        idle_.Enter(sock);
+        const bool arrived = stream.WaitForRequest(std::chrono::seconds(keep_alive_timeout_sec_), running);
+        if (!idle_.Leave(sock) || !arrived) break;
         stream.StartRequest(requestWaitBudget_);
         bool closed = false;
         served = process_request(stream, left == 1, closed, nullptr);

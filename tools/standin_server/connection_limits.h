@@ -1,11 +1,17 @@
 // How the stand-in server treats its connections, so that misbehaving clients cannot hold it up
 // or make it misbehave: a thread for each connection, so that slow clients hold up only
-// themselves, and descriptors for all of them, a read time-out
+// themselves, and descriptors for all of them; once the threads run out, the connection idle
+// longest is closed for a new one; a read time-out
 // on every wait and a budget of waiting for every request, a listen backlog that holds a burst
 // of connections, a stated limit on each request body (413 beyond it) and on the bodies of all
 // connections together (503 beyond it), and a 400 at once for a malformed or ambiguous
-// Content-Length.
+// Content-Length (a request that also gives a Transfer-Encoding is ambiguous). Requests that ask
+// for the tests' faults (reply_faults.h) are refused with 403 unless the tests started the
+// server so.
 #pragma once
+
+#include "tools/standin_server/connection_threads.h"
+#include "tools/standin_server/idle_connections.h"
 
 #include <httplib.h>
 
@@ -26,6 +32,7 @@ inline constexpr int kListenBacklog = 512;
 // a thousand clients that trickle their requests beside the program's own connections, which
 // then wait for none of them. A thread costs little more than its stack's address space (8 MB,
 // 16 GB for all of them, resident only as far as used); connections past this wait for a thread.
+// Tests that fill them all choose fewer.
 inline constexpr std::size_t kMaxConnectionThreads = 2048;
 // Descriptors the server keeps for itself beside one a connection: its storage and data files,
 // the listening socket and the connections accepted while they wait for a thread.
@@ -37,11 +44,14 @@ inline constexpr int kReadTimeoutSeconds = 5;
 // the connection then; the server's own work on the request does not count.
 inline constexpr std::chrono::milliseconds kDefaultRequestWaitBudget{10000};
 
+// Whether the server takes the controls with which tests make it misbehave.
+enum class TestControls { kOff, kOn };
+
 // The HTTP server with these limits applied; it serves each connection itself so that the waits
 // of every request are counted.
 class LimitedServer : public httplib::Server {
 public:
-    explicit LimitedServer(std::chrono::milliseconds requestWaitBudget = kDefaultRequestWaitBudget);
+    LimitedServer(std::chrono::milliseconds requestWaitBudget, std::size_t connectionThreads, TestControls testControls);
 
     // Raises the backlog of the bound listening socket; false when it cannot.
     bool RaiseListenBacklog();
@@ -52,6 +62,10 @@ private:
     bool ReserveBody(const httplib::Request& request);
 
     std::chrono::milliseconds requestWaitBudget_;
+    IdleConnections idle_;
+    // Made by the library when it starts listening, and kept until it stops, while no
+    // connection is served any longer.
+    std::atomic<ConnectionThreads*> threads_{nullptr};
     std::atomic<std::size_t> bodyBytesInFlight_{0};
     std::atomic<int> listeningSocket_{-1};
 };

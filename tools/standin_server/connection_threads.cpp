@@ -7,14 +7,18 @@
 namespace Tavrik::Standin {
 
 void ConnectionThreads::enqueue(std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (running_ >= maxThreads_) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (running_ < maxThreads_) {
+            ++running_;
+            // Detached: the thread reports its end through running_, which shutdown waits on.
+            std::thread([this, task = std::move(task)]() mutable { Serve(std::move(task)); }).detach();
+            return;
+        }
         waiting_.push_back(std::move(task));
-        return;
+        waitingCount_ = waiting_.size();
     }
-    ++running_;
-    // Detached: the thread reports its end through running_, which shutdown waits on.
-    std::thread([this, task = std::move(task)]() mutable { Serve(std::move(task)); }).detach();
+    idle_.CloseLongestIdle();
 }
 
 void ConnectionThreads::Serve(std::function<void()> task) {
@@ -29,6 +33,7 @@ void ConnectionThreads::Serve(std::function<void()> task) {
         }
         task = std::move(waiting_.front());
         waiting_.pop_front();
+        waitingCount_ = waiting_.size();
     }
 }
 

@@ -18,6 +18,8 @@ constexpr char kFaultHeader[] = "X-Standin-Fault";
 constexpr char kResultHeader[] = "X-Standin-Result";
 constexpr char kDelayPrefix[] = "delay:";
 constexpr char kBinaryType[] = "application/octet-stream";
+// Pieces of a chunked or unframed body: several, so that a client reads the body in parts.
+constexpr std::size_t kPieceBytes = 4000;
 
 std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& records, bool zlibWrapper) {
     std::vector<std::uint8_t> out;
@@ -42,11 +44,36 @@ std::string FaultOf(const httplib::Request& request) {
     return request.get_header_value(kFaultHeader);
 }
 
+bool AsksForFault(const httplib::Request& request) {
+    return request.has_header(kFaultHeader) || request.has_header(kResultHeader);
+}
+
 void ApplyDelay(const httplib::Request& request) {
     const std::string fault = FaultOf(request);
     if (fault.rfind(kDelayPrefix, 0) != 0) return;
     const int seconds = std::clamp(std::atoi(fault.c_str() + sizeof(kDelayPrefix) - 1), 0, kMaxDelaySeconds);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
+}
+
+void SendWithoutLength(httplib::Response& response, std::string body, const char* contentType, BodyFraming framing) {
+    auto shared = std::make_shared<std::string>(std::move(body));
+    const auto provider = [shared, framing](std::size_t offset, httplib::DataSink& sink) {
+        if (offset < shared->size()) {
+            sink.write(shared->data() + offset, std::min(kPieceBytes, shared->size() - offset));
+            return true;
+        }
+        if (framing == BodyFraming::kChunked) {
+            sink.done();
+            return true;
+        }
+        return false;  // drops the connection: without a length only its end ends the body
+    };
+    if (framing == BodyFraming::kChunked) {
+        response.set_chunked_content_provider(contentType, provider);
+        return;
+    }
+    response.set_header("Connection", "close");
+    response.set_content_provider(contentType, provider);
 }
 
 void SendBody(const httplib::Request& request, httplib::Response& response, std::string body, const char* contentType) {
@@ -61,6 +88,11 @@ void SendBody(const httplib::Request& request, httplib::Response& response, std:
                                           if (offset < sent) sink.write(shared->data() + offset, sent - offset);
                                           return fault == "bad-length";  // false drops the connection
                                       });
+        return;
+    }
+    if (fault == "chunked" || fault == "unframed") {
+        SendWithoutLength(response, std::move(body), contentType,
+                          fault == "chunked" ? BodyFraming::kChunked : BodyFraming::kClose);
         return;
     }
     response.set_content(std::move(body), contentType);

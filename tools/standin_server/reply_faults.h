@@ -5,7 +5,10 @@
 //                    drop         the connection is dropped right after the head
 //                    zlib         the chart service compresses with the zlib wrapper, not gzip
 //                    delay:N      the answer starts after N seconds
+//                    chunked      the whole body, in chunked transfer encoding
+//                    unframed     the whole body without Content-Length, ended by closing
 //   X-Standin-Result: the JSON text of the "result" value of a service reply (e.g. 1.0, "0")
+// The server honours these headers only when the tests started it so (connection_limits.h).
 #pragma once
 
 #include <httplib.h>
@@ -22,8 +25,17 @@ inline constexpr int kMaxDelaySeconds = 120;
 // The fault named in the request, empty for none.
 std::string FaultOf(const httplib::Request& request);
 
+// True when the request carries either header above.
+bool AsksForFault(const httplib::Request& request);
+
 // Sleeps for the delay the request asks for.
 void ApplyDelay(const httplib::Request& request);
+
+// How a body without Content-Length ends: with its last chunk, or with the connection.
+enum class BodyFraming { kChunked, kClose };
+
+// Sends the whole body in pieces, framed so.
+void SendWithoutLength(httplib::Response& response, std::string body, const char* contentType, BodyFraming framing);
 
 // Sends the body, spoiled as the request asks.
 void SendBody(const httplib::Request& request, httplib::Response& response, std::string body, const char* contentType);

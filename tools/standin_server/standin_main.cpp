@@ -2,12 +2,18 @@
 // its remote services, so that the program and its tests run on one machine.
 //
 //   tavrik_standin [--port N] [--symbols chartsymbols.xml] [--pslb file] [--data DIR] [--provision FILE]
-//                  [--world land.json] [--request-wait-ms N] [tile options of tile_faults.h]
+//                  [--world land.json] [--request-wait-ms N] [--connection-threads N] [--test-controls]
+//                  [tile options of tile_faults.h]
 //
 // The storage service keeps its workspaces in DIR (default "tavrik-standin-data" in the working
 // folder); without a provisioning file it serves the default workspace of provisioning.h.
 // --request-wait-ms sets how long one request may keep the server waiting on its client in all
-// (connection_limits.h; tests shorten it). The update host's files are DIR/download/.
+// (connection_limits.h; tests shorten it), --connection-threads how many connections it serves at
+// once (tests that fill them all choose fewer). The update host's files are DIR/download/.
+// --test-controls opens the routes and request headers with which tests make the server
+// misbehave or read what it answered (test_routes.h, armed_faults.h, storage_faults.h, the tile
+// log of tile_faults.h, reply_faults.h); without it they are not there, since any process of
+// the machine could reach them without credentials.
 // The port defaults to the one the program's services are on; 0 takes any free port. Once listening, the server writes "port N" and a
 // line break on standard output; it runs until it is terminated.
 #include "tools/standin_server/armed_faults.h"
@@ -65,13 +71,20 @@ struct Options {
     std::string provision;
     std::string world = TAVRIK_DEFAULT_WORLD_ATLAS;
     std::chrono::milliseconds requestWait = Tavrik::Standin::kDefaultRequestWaitBudget;
+    long connectionThreads = static_cast<long>(Tavrik::Standin::kMaxConnectionThreads);
+    Tavrik::Standin::TestControls testControls = Tavrik::Standin::TestControls::kOff;
     Tavrik::Standin::TileFaults tileFaults;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
-        const std::string value = argv[i + 1];
+        if (name == "--test-controls") {
+            options.testControls = Tavrik::Standin::TestControls::kOn;
+            continue;
+        }
+        if (i + 1 == argc) return false;
+        const std::string value = argv[++i];
         if (name == "--port") options.port = std::atoi(value.c_str());
         else if (name == "--symbols") options.symbols = value;
         else if (name == "--pslb") options.pslb = value;
@@ -79,9 +92,11 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         else if (name == "--provision") options.provision = value;
         else if (name == "--world") options.world = value;
         else if (name == "--request-wait-ms") options.requestWait = std::chrono::milliseconds(std::atoi(value.c_str()));
+        else if (name == "--connection-threads") options.connectionThreads = std::atol(value.c_str());
         else if (!options.tileFaults.Accept(name, value)) return false;
     }
-    return argc % 2 == 1 && options.port >= 0 && options.port <= 0xFFFF && options.requestWait.count() > 0;
+    return options.port >= 0 && options.port <= 0xFFFF && options.requestWait.count() > 0 &&
+           options.connectionThreads > 0 && options.connectionThreads <= static_cast<long>(Tavrik::Standin::kMaxConnectionThreads);
 }
 
 }  // namespace
@@ -91,7 +106,7 @@ int main(int argc, char** argv) {
     using namespace Tavrik::Standin;
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file] [--data DIR] [--provision FILE] [--world file] [--request-wait-ms N] [tile options]\n");
+        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file] [--data DIR] [--provision FILE] [--world file] [--request-wait-ms N] [--connection-threads N] [--test-controls] [tile options]\n");
         return 2;
     }
     // A rule request takes a few MB of heap on whichever of the many pool threads serves it. With
@@ -112,14 +127,13 @@ int main(int argc, char** argv) {
         LoadShippedPresentationLibrary(library, options.pslb))
         chartService = std::make_unique<ChartService>(tables, dictionary, library);
 
-    LimitedServer server(options.requestWait);
+    LimitedServer server(options.requestWait, static_cast<std::size_t>(options.connectionThreads), options.testControls);
     server.set_keep_alive_max_count(kKeepAliveMaxCount);
     server.Post("/chart/2", [&chartService](const httplib::Request& request, httplib::Response& response) {
         std::vector<std::uint8_t> records;
         const int result = chartService ? chartService->Answer(request.body, records) : kChartServiceUnavailable;
         SendServiceReply(request, response, result, records);
     });
-    AddTestRoutes(server);
     // Without the world data the tile routes answer 404.
     WorldTiles world;
     world.Load(options.world);
@@ -134,12 +148,17 @@ int main(int argc, char** argv) {
     StorageService storage(options.data, *provisioning);
     storage.AddRoutes(server);
     ArmedFaults armedFaults;
-    armedFaults.AddRoute(server);
     AddCoordinateSystemListRoute(server, armedFaults);
     ConversionService conversion(options.data, armedFaults);
     conversion.AddRoutes(server);
     UpdateService updates(options.data, armedFaults);
     updates.AddRoutes(server);
+    if (options.testControls == TestControls::kOn) {
+        AddTestRoutes(server);
+        armedFaults.AddRoute(server);
+        storage.AddFaultRoutes(server);
+        tiles.AddLogRoute(server);
+    }
 
     const int port = options.port == 0 ? server.bind_to_any_port(kLoopback) : (server.bind_to_port(kLoopback, options.port) ? options.port : -1);
     if (port <= 0 || !server.RaiseListenBacklog()) {

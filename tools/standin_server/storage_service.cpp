@@ -5,7 +5,7 @@
 #include "core/compression.h"
 #include "core/mapped_file.h"
 #include "core/text.h"
-#include "net/request_cipher.h"
+#include "tools/standin_server/request_field.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,7 +41,7 @@ std::optional<Decoded> Decode(const std::string& body)
     const std::vector<std::uint8_t> bytes(body.begin(), body.end());
     std::size_t offset = 0;
     std::string text;
-    if (!ReadRequestField(bytes, offset, text)) return std::nullopt;
+    if (!ReadBoundedRequestField(bytes, offset, text)) return std::nullopt;
     Decoded decoded{json::parse(text, nullptr, false), {}};
     if (!decoded.members.is_object()) return std::nullopt;
     decoded.raw.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end());
@@ -171,7 +171,7 @@ UploadStep StageUpload(StorageStore& store, StorageFaults& faults, const std::st
     const auto size = Number<std::int64_t>(decoded.members, "size");
     const auto hash = Number<std::uint64_t>(decoded.members, "fileHash");
     const auto fromNum = Number<std::int64_t>(decoded.members, "fromNum");
-    if (name.empty() || size <= 0) return {kStorageServiceBadRequest};
+    if (!IsPlainFileName(name) || size <= 0) return {kStorageServiceBadRequest};
     if (size > kMaxFileBytes) return {kStorageServiceTooLarge};
     std::vector<StagedEntry> staged = store.Staged(space, user);
     auto entry = std::find_if(staged.begin(), staged.end(),
@@ -229,6 +229,10 @@ void StorageService::AddRoutes(httplib::Server& server)
                     [this, number](const httplib::Request& request, httplib::Response& response) {
                         Answer(number, request, response);
                     });
+}
+
+void StorageService::AddFaultRoutes(httplib::Server& server)
+{
     faults_.AddRoutes(server);
 }
 
@@ -266,6 +270,8 @@ void StorageService::Answer(int number, const httplib::Request& request, httplib
         return SendStorageReply(fault, response, ListReply(kStorageServiceOk, &files, nullptr));
     }
     if (number == 2) {
+        if (!IsPlainFileName(Text(members, "name")))
+            return SendStorageReply(fault, response, reply(kStorageServiceBadRequest));
         const std::string name = Upper(Text(members, "name"));
         std::optional<StoredFile> wanted;
         for (const StoredFile& file : store_.Files(space))
@@ -341,7 +347,7 @@ void StorageService::Answer(int number, const httplib::Request& request, httplib
         // A removal of a file that is not listed stages nothing harmful: a client whose commit
         // reply was lost removes again what the commit already removed.
         const std::string name = Text(members, "name");
-        if (name.empty()) { result = kStorageServiceBadRequest; break; }
+        if (!IsPlainFileName(name)) { result = kStorageServiceBadRequest; break; }
         std::vector<StagedEntry> staged = store_.Staged(space, user);
         std::erase_if(staged, [&](const StagedEntry& e) { return Upper(e.name) == Upper(name); });
         staged.push_back(StagedEntry{name, 0, 0, 0, true});

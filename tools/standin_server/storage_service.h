@@ -3,6 +3,8 @@
 // read with the service's own decoder (the enciphered JSON field, then for uploads the framed
 // gzip chunks); replies are built here, apart from the program's readers.
 //
+// Names of files are refused (4) unless they are plain file names (storage_store.h), before the
+// service makes any path of them.
 // Result codes beside those the program knows: 4 a request the service cannot read, 5 an
 // unknown workspace, 9 chunks that do not continue the staged upload, 11 a commit whose staged
 // uploads are incomplete or do not match their hash.
@@ -39,6 +41,8 @@ public:
     StorageService(const std::string& dataFolder, Provisioning provisioning);
 
     void AddRoutes(httplib::Server& server);
+    // The control routes of storage_faults.h, for tests.
+    void AddFaultRoutes(httplib::Server& server);
 
 private:
     void Answer(int number, const httplib::Request& request, httplib::Response& response);

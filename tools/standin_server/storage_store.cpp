@@ -3,6 +3,7 @@
 
 #include "core/mapped_file.h"
 #include "core/text.h"
+#include "net/service_call.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -94,6 +95,16 @@ std::string BlobName(std::uint64_t hash, std::int64_t size)
 
 }  // namespace
 
+bool IsPlainFileName(const std::string& name)
+{
+    if (!IsValidItemName(name)) return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) return false;
+    }
+    return true;
+}
+
 StorageStore::StorageStore(std::string root) : root_(std::move(root)) {}
 
 std::string StorageStore::SpaceFolder(const std::string& space) const
@@ -111,9 +122,11 @@ std::vector<StoredFile> StorageStore::Files(const std::string& space) const
     std::vector<StoredFile> files;
     const json manifest = ReadJson(SpaceFolder(space) + "/manifest.json");
     if (!manifest.is_array()) return files;
-    for (const json& item : manifest)
-        files.push_back({item.value("name", ""), item.value("hash", std::uint64_t{0}), item.value("size", std::int64_t{0}),
-                         item.value("time", std::int64_t{0}), item.value("uploader", "")});
+    for (const json& item : manifest) {
+        StoredFile file{item.value("name", ""), item.value("hash", std::uint64_t{0}), item.value("size", std::int64_t{0}),
+                        item.value("time", std::int64_t{0}), item.value("uploader", "")};
+        if (IsPlainFileName(file.name)) files.push_back(std::move(file));
+    }
     return files;
 }
 
@@ -147,9 +160,11 @@ std::vector<StagedEntry> StorageStore::Staged(const std::string& space, const st
     std::vector<StagedEntry> entries;
     const json stage = ReadJson(StagingFolder(space, user) + "/stage.json");
     if (!stage.is_array()) return entries;
-    for (const json& item : stage)
-        entries.push_back({item.value("name", ""), item.value("hash", std::uint64_t{0}), item.value("size", std::int64_t{0}),
-                           item.value("chunks", std::int64_t{0}), item.value("removal", false)});
+    for (const json& item : stage) {
+        StagedEntry entry{item.value("name", ""), item.value("hash", std::uint64_t{0}), item.value("size", std::int64_t{0}),
+                          item.value("chunks", std::int64_t{0}), item.value("removal", false)};
+        if (IsPlainFileName(entry.name)) entries.push_back(std::move(entry));
+    }
     return entries;
 }
 

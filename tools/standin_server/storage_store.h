@@ -6,8 +6,9 @@
 //   <root>/<space key>/lock.json               the edit lock (user, device id, lock id)
 //   <root>/<space key>/staging/<user key>/stage.json and parts/<name key>.part
 //                                              the user's staged change set and received bytes
-// Keys are the XXH64 of the name in hexadecimal, so any name makes a valid file name.
-// Not thread-safe: the service serialises its calls.
+// Keys are the XXH64 of the name in hexadecimal, so any name makes a valid file name; still only
+// plain file names are kept (IsPlainFileName), since every client builds a path of its own from
+// each listed name. Not thread-safe: the service serialises its calls.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,11 @@ struct LockRecord {
     std::int64_t lockUid = 0;
 };
 
+// A workspace file's name as clients may use it inside their data folders: an item name of the
+// program (not empty, no leading '.', which also rules out "." and "..", at most 256 characters)
+// without a path separator ('/' or '\\') or a control character (NUL included).
+bool IsPlainFileName(const std::string& name);
+
 // Why a commit was refused.
 enum class CommitOutcome { Committed, Incomplete, OverQuota, WriteFailed };
 
@@ -47,6 +53,8 @@ class StorageStore {
 public:
     explicit StorageStore(std::string root);
 
+    // The committed files; an entry whose name is not plain (a folder kept from before the
+    // check) is left out, and so never listed, served or committed again.
     std::vector<StoredFile> Files(const std::string& space) const;
     std::string BlobPath(const std::string& space, const StoredFile& file) const;
 
@@ -54,6 +62,7 @@ public:
     bool SetLock(const std::string& space, const LockRecord& lock);
     bool ClearLock(const std::string& space);
 
+    // The user's staged changes; as with Files, entries whose names are not plain are left out.
     std::vector<StagedEntry> Staged(const std::string& space, const std::string& user) const;
     bool SetStaged(const std::string& space, const std::string& user, const std::vector<StagedEntry>& entries);
     // Where the received bytes of a staged upload are kept.

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <memory>
 #include <string>
 
 namespace Tavrik::Standin {
@@ -16,7 +15,6 @@ namespace {
 constexpr char kTextType[] = "text/plain";
 constexpr char kJsonType[] = "application/json";
 constexpr int kPatternModulus = 251;  // a prime, so that pieces of the pattern do not repeat at buffer sizes
-constexpr std::size_t kChunkBytes = 4000;
 
 std::string Pattern(std::size_t size) {
     std::string bytes(size, '\0');
@@ -36,12 +34,7 @@ void Bytes(const httplib::Request& request, httplib::Response& response) {
         return;
     }
     ApplyDelay(request);
-    auto shared = std::make_shared<std::string>(std::move(body));
-    response.set_chunked_content_provider(kTextType, [shared](std::size_t offset, httplib::DataSink& sink) {
-        if (offset < shared->size()) sink.write(shared->data() + offset, std::min(kChunkBytes, shared->size() - offset));
-        else sink.done();
-        return true;
-    });
+    SendWithoutLength(response, std::move(body), kTextType, BodyFraming::kChunked);
 }
 
 // The status a test asks for; 400 for a code that is no number from 100 to 599, which could not

@@ -155,6 +155,9 @@ void TileService::AddRoutes(httplib::Server& server) {
     server.Get(R"(/vt/.*)", [this](const httplib::Request& request, httplib::Response& response) {
         Answer(request, response);
     });
+}
+
+void TileService::AddLogRoute(httplib::Server& server) {
     server.Get("/standin/tiles/log", [this](const httplib::Request&, httplib::Response& response) {
         response.set_content(faults_.LogJson(), "application/json");
     });

@@ -29,6 +29,8 @@ public:
     TileService(const WorldTiles& world, TileFaults& faults) : world_(world), faults_(faults) {}
 
     void AddRoutes(httplib::Server& server);
+    // The request log of tile_faults.h, for tests.
+    void AddLogRoute(httplib::Server& server);
 
 private:
     struct Request {

@@ -1,0 +1,194 @@
+// What the stand-in's workspace storage refuses of a client. Only plain file names: names that
+// would make a path elsewhere in a client's data folder ("../../../escape.txt", "/etc/passwd",
+// "a/b/c.lst"), or that hold a NUL, are refused when staged, removed or asked for, and a name of
+// that kind kept in its data folder from before is neither listed nor committed. And a request
+// whose JSON is far longer than any client's is refused unread. The requests are made here by
+// hand, past the program's own checks, as any other client could make them.
+#include "cloud/storage_client.h"
+#include "core/byte_buffer.h"
+#include "core/compression.h"
+#include "net/raw_http.h"
+#include "net/request_cipher.h"
+#include "net/service_call.h"
+#include "tests/cloud/standin_workspace.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <xxhash.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace Tavrik::test {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kDevice[] = "0123456789ABCDEF";
+// The service's result for a request it cannot take.
+constexpr int kRefused = 4;
+const std::string kContents = "the workspace's own copy";
+
+const std::vector<std::string> kUnsafeNames = {
+    "../../../escape.txt", "/etc/passwd", "a/b/c.lst", "..\\..\\escape.txt", std::string("route\0.lst", 10),
+    "tab\there.lst", "..", "",
+};
+
+// One storage request with the body a client sends: the enciphered JSON, then the raw bytes.
+// Returns the reply's body.
+std::string Post(const std::string& path, const json& members, const std::vector<std::uint8_t>& raw = {})
+{
+    RawHttp client;
+    client.method = HttpMethod::Post;
+    client.port = g_cloudServicePort;
+    client.path = path;
+    client.firstAnswerTimeout = 30;
+    AppendRequestField(members.dump(), client.body, raw.data(), static_cast<std::int64_t>(raw.size()));
+    std::string reply;
+    client.onData = [&reply](HttpCli&, const std::uint8_t* data, int size) {
+        reply.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+    };
+    client.Perform();
+    EXPECT_EQ(client.status, 200) << path;
+    return reply;
+}
+
+// The "result" of a reply that is JSON text alone (locks, uploads, removals, commits).
+int ResultOf(const std::string& reply)
+{
+    const json parsed = json::parse(reply, nullptr, false);
+    return parsed.is_object() && parsed.contains("result") ? parsed["result"].get<int>() : -1;
+}
+
+// The "result" of a framed reply (lists and downloads): the JSON text after its uint32 length.
+int FramedResultOf(const std::string& reply)
+{
+    if (reply.size() < 4) return -1;
+    const auto length = LoadLE<std::uint32_t>(reinterpret_cast<const std::uint8_t*>(reply.data()));
+    return length > reply.size() - 4 ? -1 : ResultOf(reply.substr(4, length));
+}
+
+// The one chunk of a small file, framed as uploads carry it.
+std::vector<std::uint8_t> OneChunk(const std::string& bytes)
+{
+    z_stream stream{};
+    EXPECT_TRUE(InitGzipDeflate(stream));
+    std::vector<std::uint8_t> packed;
+    const std::uint32_t size = DeflateToVector(stream, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                               static_cast<std::int32_t>(bytes.size()), packed);
+    std::vector<std::uint8_t> framed;
+    AppendLE(framed, size);
+    framed.insert(framed.end(), packed.begin(), packed.begin() + size);
+    return framed;
+}
+
+std::string HexKey(const std::string& text)
+{
+    char key[17];
+    std::snprintf(key, sizeof(key), "%016llX", static_cast<unsigned long long>(XXH64(text.data(), text.size(), 0)));
+    return key;
+}
+
+// Adds to a list of the stand-in's data folder (its staged set or its committed files, one entry
+// each) a copy of its entry under each unsafe name, as a folder written before the check might
+// hold them.
+void AddUnsafeNames(const std::string& path)
+{
+    json list = json::parse(std::ifstream(path), nullptr, false);
+    ASSERT_TRUE(list.is_array() && list.size() == 1u) << path;
+    for (const std::string& name : kUnsafeNames) {
+        json unsafe = list[0];
+        unsafe["name"] = name;
+        list.push_back(unsafe);
+    }
+    std::ofstream(path, std::ios::trunc) << list.dump();
+}
+
+class StandinStorage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RawHttp client;
+        std::tie(lockUid_, std::ignore) = StorageLock(client, kSpace, kDevice, kUser, password_, false);
+        ASSERT_NE(lockUid_, 0);
+    }
+
+    json Locked(json members) const
+    {
+        members.update(json{{"spaceName", kSpace}, {"user", kUser}, {"hash", password_}, {"hwid", kDevice},
+                            {"lockUid", lockUid_}});
+        return members;
+    }
+
+    int Upload(const std::string& name) const
+    {
+        const json members = Locked({{"name", name}, {"size", kContents.size()},
+                                     {"fileHash", XXH64(kContents.data(), kContents.size(), 0)}, {"fromNum", 0}});
+        return ResultOf(Post("/storage/5", members, OneChunk(kContents)));
+    }
+
+    // The names a list reply gives, read by the program's own reader of lists.
+    std::set<std::string> Listed(bool pending) const
+    {
+        RawHttp client;
+        std::vector<WorkspaceFileEntry> entries;
+        const int result = pending ? StorageListPending(client, kSpace, kUser, password_, &entries)
+                                   : StorageListFiles(client, kSpace, &entries, kDevice);
+        EXPECT_EQ(result, 0);
+        std::set<std::string> names;
+        for (const WorkspaceFileEntry& entry : entries) names.insert(entry.name);
+        return names;
+    }
+
+    std::string SpaceFolder() const { return service_.folder.File("data/" + HexKey(kSpace)); }
+
+    StandinWorkspace service_;
+    const std::uint64_t password_ = XXH64(kPassword, sizeof(kPassword) - 1, 0);
+    std::int64_t lockUid_ = 0;
+};
+
+TEST_F(StandinStorage, UnsafeNamesAreRefusedAndNeverListedOrCommitted)
+{
+    for (const std::string& name : kUnsafeNames) {
+        EXPECT_EQ(Upload(name), kRefused) << name;
+        EXPECT_EQ(ResultOf(Post("/storage/6", Locked({{"name", name}}))), kRefused) << name;
+        const json download{{"spaceName", kSpace}, {"hwid", kDevice}, {"name", name}, {"fileHash", 1}};
+        EXPECT_EQ(FramedResultOf(Post("/storage/2", download)), kRefused) << name;
+    }
+    EXPECT_EQ(Upload("route.lst"), 0);
+    EXPECT_EQ(Listed(true), std::set<std::string>{"route.lst"});
+
+    // A staged set kept from before the check, with unsafe names beside the good one: the
+    // commit leaves them out.
+    AddUnsafeNames(SpaceFolder() + "/staging/" + HexKey(kUser) + "/stage.json");
+    EXPECT_EQ(Listed(true), std::set<std::string>{"route.lst"});
+    EXPECT_EQ(ResultOf(Post("/storage/9", Locked({}))), 0);
+    EXPECT_EQ(Listed(false), std::set<std::string>{"route.lst"});
+
+    // A committed list kept from before the check: only the plain name is listed and served.
+    AddUnsafeNames(SpaceFolder() + "/manifest.json");
+    EXPECT_EQ(Listed(false), std::set<std::string>{"route.lst"});
+    RawHttp client;
+    WorkspaceFileEntry listed;
+    listed.name = "route.lst";
+    listed.hash = XXH64(kContents.data(), kContents.size(), 0);
+    listed.size = static_cast<std::int32_t>(kContents.size());
+    EXPECT_EQ(StorageDownloadFile(client, kSpace, listed, service_.folder.File("route.lst"), kDevice), 0);
+}
+
+// A member of 5 MB in a lock request: the request is refused before its text is deciphered and
+// parsed, and the lock stays as it was.
+TEST_F(StandinStorage, AHugeJsonTextIsRefusedUnread)
+{
+    const json huge = Locked({{"padding", std::string(std::size_t{5} << 20, 'x')}});
+    EXPECT_EQ(ResultOf(Post("/storage/3", huge)), kRefused);
+    EXPECT_EQ(ResultOf(Post("/storage/9", Locked({}))), 0) << "the lock is still this test's";
+}
+
+}  // namespace
+}  // namespace Tavrik::test
