@@ -5,7 +5,11 @@ namespace Tavrik {
 
 InstList MakeInstList(std::unique_ptr<InstBS> instruction) {
     InstList list;
-    list.push_back(std::move(instruction));
+    // The procedures make an instruction only when its colour or style resolves: an unresolved
+    // name adds nothing, and no list ever holds a null instruction for the draw lists to meet.
+    if (instruction != nullptr) {
+        list.push_back(std::move(instruction));
+    }
     return list;
 }
 

@@ -24,7 +24,7 @@ class PresentationLibrary;
 
 using InstList = std::vector<std::unique_ptr<InstBS>>;
 
-// A new list holding that one instruction.
+// A new list holding that one instruction; an empty list for a null instruction.
 InstList MakeInstList(std::unique_ptr<InstBS> instruction);
 
 // Deletes every instruction of the list and releases its storage.

@@ -31,8 +31,10 @@ bool PlaceLabelText(const std::string& text, std::int32_t x, std::int32_t y, con
         return false;
     }
     const float size = std::max(1.0f, instruction.bodySize * g_displaySettings.fontRatio);
-    const bool bold = instruction.fontStyle == 2 || instruction.fontStyle == 3;
-    const bool italic = instruction.fontStyle == 1 || instruction.fontStyle == 3;
+    // The instruction's style byte: 1 bold, 2 italic, 3 both. The text grammar sets 1 for a
+    // CHARS weight digit of 6, so reading 1 as italic slanted every bold chart text.
+    const bool bold = instruction.fontStyle == 1 || instruction.fontStyle == 3;
+    const bool italic = instruction.fontStyle == 2 || instruction.fontStyle == 3;
     style->SetFont(u"", size, italic, bold);
     style->textColor = g_symbolRenderer->PaletteColor(instruction.color);
     style->halo = instruction.hasHalo != 0;

@@ -14,6 +14,7 @@
 #include "portrayal/view/pixel_size.h"
 #include "presentation/display_settings.h"
 #include "presentation/instruction.h"
+#include "presentation/instruction_text.h"
 #include "tests/portrayal/symbol_fixture.h"
 
 namespace Tavrik {
@@ -179,6 +180,32 @@ TEST_F(LabelPlacement, WrappedTextsBreakFromNineUnits) {
         }
     }
     g_displaySettings.wrapWidthMm = previousWrap;
+}
+
+// The style byte of a text instruction is 1 bold, 2 italic, 3 both. The S-52 text of a built-up
+// area's name in the default source ('16120', weight 6) is bold and upright: the grammar reads no
+// slant from CHARS, so only our own form makes italic texts.
+TEST_F(LabelPlacement, TheStyleByteGivesBoldAndItalic) {
+    const struct {
+        const char* instruction;
+        bool s52;  // else our own form
+        bool bold;
+        bool italic;
+    } cases[] = {
+        {"TX(OBJNAM,1,2,3,'16120',0,0,CHBLK,26)", true, true, false},
+        {"TX(OBJNAM,3,2,2,'15110',1,0,CHBLK,26)", true, false, false},
+        {"TX('Pier',10,1,2,1,2,0,0,0,0,CHBLK,CHBLK,26)", false, false, true},
+        {"TX('Pier',10,1,2,1,3,0,0,0,0,CHBLK,CHBLK,26)", false, true, true},
+    };
+    for (const auto& c : cases) {
+        InstList parsed;
+        (c.s52 ? ParseSyminsInstructions : ParseInstructions)(c.instruction, parsed);
+        ASSERT_EQ(parsed.size(), 1u) << c.instruction;
+        g_labelPlane.Clear();
+        ASSERT_TRUE(PlaceLabelText("Annapolis", 200, 200, static_cast<const InstTX&>(*parsed[0]))) << c.instruction;
+        EXPECT_EQ(style.bold, c.bold) << c.instruction;
+        EXPECT_EQ(style.italic, c.italic) << c.instruction;
+    }
 }
 
 TEST_F(LabelPlacement, TextsOutsideTheViewAreNotPlaced) {
