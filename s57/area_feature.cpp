@@ -98,6 +98,21 @@ bool AppendEdge(GeometryI& geometry, const EdgeGeom& edge, uint8_t ornt, bool co
   return true;
 }
 
+const EdgeBands& BandsOf(S57FeatureA& area) {
+  if (area.edgeBands == nullptr) area.edgeBands = std::make_unique<EdgeBands>(area.GetGeometry());
+  return *area.edgeBands;
+}
+
+// True when a point strictly inside `area` lies inside `other` or on its boundary: then the
+// insides of the two meet.
+bool InsideMeets(S57FeatureA& area, S57FeatureA& other) {
+  double x = 0;
+  double y = 0;
+  if (!BandsOf(area).InteriorPoint(x, y)) return false;
+  bool onBoundary = false;
+  return other.ContainsPoint(x, y, &onBoundary) || onBoundary;
+}
+
 }  // namespace
 
 const GeometryI& S57FeatureA::GetGeometry() {
@@ -122,8 +137,7 @@ const GeometryI& S57FeatureA::GetGeometry() {
 bool S57FeatureA::ContainsPoint(double x, double y, bool* onBoundary) {
   if (onBoundary != nullptr) *onBoundary = false;
   if (x < bounds.minX || x > bounds.maxX || y < bounds.minY || y > bounds.maxY) return false;
-  if (edgeBands == nullptr) edgeBands = std::make_unique<EdgeBands>(GetGeometry());
-  const int result = edgeBands->Test(x, y);
+  const int result = BandsOf(*this).Test(x, y);
   if (result < 0 && onBoundary != nullptr) *onBoundary = true;
   return result > 0;
 }
@@ -140,7 +154,12 @@ bool S57FeatureA::IntersectsArea(S57FeatureA& other) {
   if (!Overlap(bounds, other.bounds)) return false;
   if (GeometryEntersArea(*this, other.GetGeometry())) return true;
   if (GeometryEntersArea(other, GetGeometry())) return true;
-  return AnyEdgesCross(*this, other);
+  if (AnyEdgesCross(*this, other)) return true;
+  // Areas whose rings coincide, or one of which lies inside the other along the other's
+  // boundary, share no crossing and no vertex strictly inside the other, yet their insides
+  // meet: a foul area drawn on the very ring of the depth area it lies in. Areas that touch
+  // from outside, or an island that fills a hole, leave every inner point outside the other.
+  return InsideMeets(*this, other) || InsideMeets(other, *this);
 }
 
 }  // namespace Tavrik

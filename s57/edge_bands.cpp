@@ -57,6 +57,32 @@ EdgeBands::EdgeBands(const GeometryI& rings) {
   }
 }
 
+bool EdgeBands::InteriorPoint(double& x, double& y) const {
+  if (bandCount_ == 0) return false;
+  int64_t maxY = minY_;
+  for (const Edge& edge : edges_) maxY = std::max<int64_t>({maxY, edge.a.y, edge.b.y});
+  if (maxY == minY_) return false;
+  // Vertices lie on whole units, so a row half way between two never meets one, and every edge
+  // that crosses it does so at a single point.
+  const double row = static_cast<double>(minY_ + (maxY - minY_ - 1) / 2) + 0.5;
+  std::vector<double> crossings;
+  for (const Edge& edge : edges_) {
+    if ((edge.a.y < row) == (edge.b.y < row)) continue;
+    const double t = (row - edge.a.y) / (static_cast<double>(edge.b.y) - edge.a.y);
+    crossings.push_back(edge.a.x + t * (static_cast<double>(edge.b.x) - edge.a.x));
+  }
+  std::sort(crossings.begin(), crossings.end());
+  double widest = 0;
+  for (size_t i = 1; i < crossings.size(); i += 2) {
+    if (crossings[i] - crossings[i - 1] > widest) {
+      widest = crossings[i] - crossings[i - 1];
+      x = (crossings[i] + crossings[i - 1]) / 2;
+      y = row;
+    }
+  }
+  return widest > 0;
+}
+
 int64_t EdgeBands::Band(double y) const noexcept {
   const int64_t offset = static_cast<int64_t>(std::floor(y)) - minY_;
   return std::clamp<int64_t>(offset / bandHeight_, 0, bandCount_ - 1);

@@ -21,6 +21,11 @@ class EdgeBands {
   // 0 when outside.
   int Test(double x, double y) const;
 
+  // A point strictly inside by the same even-odd rule: the middle of the widest inside stretch
+  // of the half-unit row nearest the middle of the rings' height, a row that passes through no
+  // vertex. False when the rings enclose nothing (no edges, or all on one row).
+  bool InteriorPoint(double& x, double& y) const;
+
  private:
   struct Edge {
     IntPoint b, a;

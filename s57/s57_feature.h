@@ -128,6 +128,10 @@ class S57FeatureA final : public S57FeatureL {
   // `onBoundary`.
   bool ContainsPoint(double x, double y, bool* onBoundary = nullptr);
   bool IntersectsLine(const S57FeatureL& line);
+  // True when the insides of the two areas meet: a vertex of one strictly inside the other, a
+  // stretch between two boundary vertices through the other, a proper crossing, or (for rings
+  // that coincide or run along each other) a point strictly inside one lying inside or on the
+  // other. Areas that only touch from outside do not meet.
   bool IntersectsArea(S57FeatureA& other);
 
   std::vector<uint8_t> usag;

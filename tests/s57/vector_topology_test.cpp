@@ -258,4 +258,56 @@ TEST_F(TopologyTest, AreaGeometryAndContainment) {
   EXPECT_TRUE(whole->IntersectsArea(*hole));
 }
 
+// How two areas relate decides whether an obstruction's area lies in a depth area: their insides
+// must meet. Areas whose rings coincide (a foul area drawn on the ring of its depth area, edge
+// for edge or with extra vertices along it) meet although no vertex of either lies strictly
+// inside the other and no edges cross; areas that only touch from outside never meet.
+TEST_F(TopologyTest, AreasMeetWhenTheirInsidesDo) {
+  Squares();  // edges 1..4: the square (0,0)-(10,10)
+  // Each ring one closed edge: its first point is the node it starts and ends at.
+  uint32_t next = 100;
+  auto ring = [&](std::vector<int32_t> points) {
+    const uint32_t id = next++;
+    Node(id, points[0], points[1]);
+    Edge(id, id, id, std::vector<int32_t>(points.begin() + 2, points.end()));
+    return id;
+  };
+  const uint32_t square = ring({0, 0, 10, 0, 10, 10, 0, 10});
+  const struct {
+    const char* relation;
+    std::vector<uint32_t> edges;  // the other area's edges
+    bool meet;
+  } cases[] = {
+      {"identical, the same edges", {1, 2, 3, 4}, true},
+      {"identical, another edge", {ring({0, 0, 10, 0, 10, 10, 0, 10})}, true},
+      {"identical with vertices along its sides", {ring({0, 0, 5, 0, 10, 0, 10, 10, 5, 10, 0, 10})}, true},
+      {"inside, sharing an edge", {ring({0, 0, 10, 0, 10, 5, 0, 5})}, true},
+      {"inside, sharing three sides", {ring({0, 0, 10, 0, 10, 10, 0, 10, 0, 5, 5, 5, 5, 4, 0, 4})}, true},
+      {"touching at one vertex", {ring({10, 10, 20, 10, 20, 20, 10, 20})}, false},
+      {"sharing one edge from outside", {ring({10, 0, 20, 0, 20, 10, 10, 10})}, false},
+      {"crossing", {ring({5, 5, 15, 5, 15, 15, 5, 15})}, true},
+      {"apart", {ring({20, 20, 30, 20, 30, 30, 20, 30})}, false},
+  };
+  const uint32_t sliver = ring({0, 0, 1000, 0, 0, 1});
+  const uint32_t sameSliver = ring({0, 0, 1000, 0, 0, 1});
+  topology.Build(reader);
+  auto area = [&](const std::vector<uint32_t>& edges) {
+    std::vector<S57SpatialPointer> pointers;
+    for (uint32_t edge : edges) pointers.push_back(Use(edge));
+    return topology.BuildAreaFeature(Feature(3, pointers));
+  };
+  auto first = area({square});
+  ASSERT_NE(first, nullptr);
+  for (const auto& c : cases) {
+    auto other = area(c.edges);
+    ASSERT_NE(other, nullptr) << c.relation;
+    EXPECT_EQ(first->IntersectsArea(*other), c.meet) << c.relation;
+    EXPECT_EQ(other->IntersectsArea(*first), c.meet) << c.relation << ", the other way round";
+  }
+  // A ring one unit high still has an inside to find.
+  auto thin = area({sliver});
+  auto sameThin = area({sameSliver});
+  EXPECT_TRUE(thin->IntersectsArea(*sameThin));
+}
+
 }  // namespace
