@@ -105,5 +105,42 @@ TEST_F(DepthProbes, DepthAreasShowTheProcedureColour) {
              display.shallowPattern) = saved;
 }
 
+// The foul area "dangerous for navigation" of AA5C1JKL lies on the very ring of its depth area.
+// Found in that depth area it is a danger within the safety contour: very shallow fill and the
+// isolated-danger symbol, in the base display and so in the standard one too.
+TEST_F(DepthProbes, TheFoulAreaOnItsDepthAreasRingShowsAsADanger) {
+    const auto cells = TavrikTest::Chart1Cells();
+    if (cells.empty()) GTEST_SKIP() << "the Chart 1 cells, the stand-in or the converter's tables are missing";
+    const struct {
+        const char* where;
+        const char* token;
+    } probes[] = {{"-5.092636,15.08133", "DEPVS"}, {"-5.0922,15.0812", "ISDNG"}};
+    std::vector<std::string> arguments;
+    for (const char* category : {"base", "standard"}) {
+        std::string run = "--data " + cells.string() + " --center -5.08295,15.0825 --scale 14000 --size 885x884" +
+                          " --pixel-size 0.264583 --shallow 5 --safety-contour 10 --deep 30 --safety-depth 10" +
+                          " --boundaries symbolized --points paper --no-date-filter --category " + category;
+        for (const auto& probe : probes) run += std::string(" --probe ") + probe.where;
+        arguments.push_back(run + " --out " + TavrikTest::RenderViewsFolder().string() + "/foul_area_" + category + ".png");
+    }
+    const ColorTable& colours = g_presentationLibrary->GetColorTable();
+    const Palette* day = colours.FindPalette(0);
+    ASSERT_NE(day, nullptr);
+    for (const auto& run : TavrikTest::RunRenderViews(arguments)) {
+        ASSERT_TRUE(run.ok) << run.arguments << ": " << run.output;
+        std::istringstream lines(run.output);
+        for (const auto& probe : probes) {
+            std::string word, where, x, y, colour;
+            do {
+                ASSERT_TRUE(lines >> word) << run.output;
+            } while (word != "probe");
+            ASSERT_TRUE(lines >> where >> x >> y >> colour) << run.output;
+            const int token = colours.IndexOf(probe.token);
+            ASSERT_GE(token, 0) << probe.token;
+            EXPECT_EQ(colour, Hex(day->Color(static_cast<std::uint8_t>(token)))) << run.arguments << " at " << where;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Tavrik
