@@ -137,7 +137,13 @@ bool OECFile::ReadEntryGeometry(const OecExtentEntry& entry, bool area, LineData
 
 bool OECFile::BlockFitsEntry(const LineData& block, bool area, std::int32_t entrySize) noexcept
 {
-    if (!area) return entrySize == OecLineBlockSize(block.edgeCount);
+    if (!area) {
+        // Inside an area and cut by the cell's limit are an area edge's bits, never a line's.
+        for (std::int32_t edge = 0; edge < block.edgeCount; ++edge) {
+            if ((block.EdgeFlag(edge) & (kOecEdgeInterior | kOecEdgeTruncated)) != 0) return false;
+        }
+        return entrySize == OecLineBlockSize(block.edgeCount);
+    }
     const auto& rings = static_cast<const AreaData&>(block);
     // A block without a ring table holds one ring.
     if (entrySize != OecAreaBlockSize(rings.edgeCount, rings.ringCount) && entrySize != OecLineBlockSize(rings.edgeCount)) {
