@@ -24,6 +24,10 @@ struct ExtentBox {
 
     void Widen(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) noexcept;
     void WidenBy(std::int32_t v) noexcept { Widen(-v, -v, v, v); }
+    // The box about `anchor` in pixels.
+    IntRect At(const IntPoint& anchor) const noexcept {
+        return {anchor.x + x0, anchor.y + y0, anchor.x + x1, anchor.y + y1};
+    }
 };
 
 // The renderer whose library, scale and pixel size the extents use; set by the tile pass. Without

@@ -144,6 +144,7 @@ public:
 protected:
     using FeatureVisit = std::function<void(const OecExtentEntry& entry, std::int32_t position, bool& read)>;
     using PointVisit = std::function<void(const IntPoint& screen, std::int32_t position, bool& read)>;
+    using SoundingVisit = std::function<void(std::int32_t index, const IntPoint& screen)>;
 
     // The rule a layer is drawn with under the display settings; null when it has none.
     const PresentationRule* LayerRule(const OecDescriptor& descriptor);
@@ -152,6 +153,10 @@ protected:
     void ForEachFeature(const OecDescriptor& descriptor, const FeatureVisit& visit);
     // The same for point features (entry in g_currentPoint), with their screen points.
     void ForEachPoint(const OecDescriptor& descriptor, const PointVisit& visit);
+    // The soundings of a sounding layer in g_passWorldBox (entry in g_currentSounding), counted
+    // from 0 in layer order with the hidden ones, which are not visited; false when the frame
+    // was abandoned.
+    bool ForEachSounding(const OecDescriptor& descriptor, const SoundingVisit& visit);
     // Appends the procedure output for one area feature as an area item.
     void AddAreaItem(const OecExtentEntry& entry, InstList instructions, std::uint8_t priority);
     // Reads the feature record unless `read` is set; false when that fails.

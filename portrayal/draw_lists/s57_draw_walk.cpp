@@ -144,4 +144,20 @@ void S57Draw::ForEachPoint(const OecDescriptor& descriptor, const PointVisit& vi
     if (points.Damaged()) cell->MarkDamaged();
 }
 
+bool S57Draw::ForEachSounding(const OecDescriptor& descriptor, const SoundingVisit& visit) {
+    OECFile::FeatureIterator soundings;
+    soundings.StartInRect(cell->Stream(), descriptor, g_passWorldBox);
+    const HiddenFeatureSet* hidden = cell->HiddenFeatures();
+    for (std::int32_t index = 0; soundings.Next(); ++index) {
+        if (RenderThread::AbortRequested()) return false;
+        soundings.GetSoundingEntry(g_currentSounding);
+        if (hidden != nullptr && hidden->MatchPoint(g_currentSounding.offset, {g_currentSounding.x, g_currentSounding.y})) {
+            continue;
+        }
+        visit(index, g_passTransform.Map(g_currentSounding.x, g_currentSounding.y));
+    }
+    if (soundings.Damaged()) cell->MarkDamaged();
+    return true;
+}
+
 }  // namespace Tavrik

@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "portrayal/draw_lists/draw_buffers.h"
-#include "portrayal/draw_lists/pixel_transform.h"
 #include "portrayal/draw_lists/portrayal_extents.h"
 #include "portrayal/draw_lists/s57_draw_t.h"
 #include "portrayal/frames/render_pass_state.h"
 #include "portrayal/symbols/symbol_renderer.h"
-#include "portrayal/view/render_thread.h"
 #include "presentation/cs_soundings.h"
 #include "presentation/presentation_rule.h"
 #include "store/oec_layout.h"
@@ -37,10 +35,6 @@ struct SoundingCandidate {
 };
 
 using BorderMap = std::map<std::int32_t, SoundingCandidate>;
-
-IntRect Moved(const ExtentBox& box, const IntPoint& point) noexcept {
-    return {point.x + box.x0, point.y + box.y0, point.x + box.x1, point.y + box.y1};
-}
 
 bool Inside(const IntRect& outer, const IntRect& inner) noexcept {
     return inner.minX >= outer.minX && inner.minY >= outer.minY && inner.maxX <= outer.maxX &&
@@ -77,7 +71,7 @@ void PlaceBorderSoundings(const BorderMap& border, std::set<std::int32_t>& place
     std::vector<IntRect> accepted;
     for (const auto& [key, candidate] : border) {
         if (placed.count(candidate.index) != 0) continue;
-        const IntRect box = Moved(g_soundingGlyphBox, {candidate.x, candidate.y});
+        const IntRect box = g_soundingGlyphBox.At({candidate.x, candidate.y});
         bool free = true;
         for (const IntRect& other : accepted) {
             if (box.Overlaps(other)) {
@@ -97,36 +91,19 @@ void PlaceBorderSoundings(const BorderMap& border, std::set<std::int32_t>& place
 void S57DrawT::DrawSoundings(const DrawItemL& item) {
     const OecDescriptor& descriptor = *item.descriptor;
     SetQueryBox(kOecPrimPoint, item.rule->instructions);
-    const HiddenFeatureSet* hidden = cell->HiddenFeatures();
     const std::uint32_t depthFactor = static_cast<std::uint32_t>(cell->Header().somf);
     const IntRect& tile = g_passRect;
-    // Walks the soundings in the query box in layer order; false when the frame was abandoned.
-    auto walk = [&](auto&& visit) {
-        OECFile::FeatureIterator soundings;
-        soundings.StartInRect(cell->Stream(), descriptor, g_passWorldBox);
-        for (std::int32_t index = 0; soundings.Next(); ++index) {
-            if (RenderThread::AbortRequested()) return false;
-            soundings.GetSoundingEntry(g_currentSounding);
-            if (hidden != nullptr &&
-                hidden->MatchPoint(g_currentSounding.offset, {g_currentSounding.x, g_currentSounding.y})) {
-                continue;
-            }
-            visit(index, g_passTransform.Map(g_currentSounding.x, g_currentSounding.y));
-        }
-        if (soundings.Damaged()) cell->MarkDamaged();
-        return true;
-    };
     BorderMap borders[4];
     BorderMap corners;
     std::vector<std::int16_t> glyphs;
-    const bool complete = walk([&](std::int32_t index, const IntPoint& screen) {
-        const IntRect generic = Moved(g_soundingGlyphBox, screen);
+    const bool complete = ForEachSounding(descriptor, [&](std::int32_t index, const IntPoint& screen) {
+        const IntRect generic = g_soundingGlyphBox.At(screen);
         if (!generic.Overlaps(tile) || Inside(tile, generic)) return;
         CsSNDFRM(static_cast<double>(g_currentSounding.depth) / (depthFactor != 0 ? depthFactor : 1),
                  (g_currentSounding.flags & kSweptFlag) != 0, (g_currentSounding.flags & kLowAccuracyFlag) != 0, glyphs);
         ExtentBox exact;
         SymbolIndicesExtent(glyphs, exact);
-        const IntRect box = Moved(exact, screen);
+        const IntRect box = exact.At(screen);
         if (!box.Overlaps(tile) || Inside(tile, box)) return;
         const std::uint8_t mask = BorderMask(box, tile);
         const SoundingCandidate candidate{index, screen.x, screen.y, g_currentSounding.depth};
@@ -144,15 +121,15 @@ void S57DrawT::DrawSoundings(const DrawItemL& item) {
         placed.insert(candidate.index);
     }
     Plane plane;
-    walk([&](std::int32_t index, const IntPoint& screen) {
-        const IntRect generic = Moved(g_soundingGlyphBox, screen);
+    ForEachSounding(descriptor, [&](std::int32_t index, const IntPoint& screen) {
+        const IntRect generic = g_soundingGlyphBox.At(screen);
         CurrentSoundingGlyphs(depthFactor, glyphs);
         if (placed.count(index) == 0) {
             if (!generic.Overlaps(tile) || !plane.IsFree(generic)) return;
             if (!Inside(tile, generic)) {
                 ExtentBox exact;
                 SymbolIndicesExtent(glyphs, exact);
-                if (!Inside(tile, Moved(exact, screen))) return;
+                if (!Inside(tile, exact.At(screen))) return;
             }
         }
         plane.Add(generic);

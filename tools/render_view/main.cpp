@@ -41,6 +41,7 @@ namespace {
 constexpr int kFrameTimeoutSeconds = 600;
 constexpr std::uint8_t kSourceBand = 0;
 constexpr std::int32_t kDataQualityViewingGroup = 31010;
+constexpr std::int32_t kSoundingViewingGroup = 33010;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "render_view: %s\n", message.c_str());
@@ -113,6 +114,10 @@ void ApplySettings(const Options& options) {
     // reference plots of the presentation library show it. Set before the render thread starts.
     if (options.dataQuality) settings.viewingGroups[kDataQualityViewingGroup] = true;
     settings.ignoreDates = options.noDateFilter ? 1 : 0;
+    if (options.noSoundings) settings.viewingGroups[kSoundingViewingGroup] = false;
+    if (options.noText) {
+        for (auto& [group, shown] : settings.textGroups) shown = false;
+    }
     settings.SetColorScheme(options.scheme);
 }
 

@@ -12,6 +12,7 @@ const char* const kUsage =
     "                   [--scheme day|dusk|night] [--shallow M --safety-contour M --deep M --safety-depth M]\n"
     "                   [--two-shades] [--category base|standard|all] [--boundaries plain|symbolized]\n"
     "                   [--points simplified|paper] [--data-quality] [--no-date-filter]\n"
+    "                   [--no-soundings] [--no-text]\n"
     "                   [--pixel-size MM] [--probe LON,LAT]... [--timings]";
 
 namespace {
@@ -55,6 +56,14 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
         }
         if (name == "--no-date-filter") {
             options.noDateFilter = true;
+            continue;
+        }
+        if (name == "--no-soundings") {
+            options.noSoundings = true;
+            continue;
+        }
+        if (name == "--no-text") {
+            options.noText = true;
             continue;
         }
         if (name == "--timings") {

@@ -28,6 +28,8 @@ struct Options {
     std::optional<bool> simplifiedPoints;
     bool dataQuality = false;   // show the data-quality zones, hidden after start-up
     bool noDateFilter = false;  // show features whatever their dates and periods
+    bool noSoundings = false;   // hide the soundings' viewing group
+    bool noText = false;        // hide every text group
     std::optional<float> pixelSizeMm;
     std::vector<std::pair<double, double>> probes;  // longitude, latitude
     bool timings = false;
