@@ -1,7 +1,9 @@
 // Parsing render_view's arguments.
 #include "tools/render_view/render_view_options.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 
@@ -39,6 +41,17 @@ bool Choice(const std::string& text, std::initializer_list<const char*> names, i
     return false;
 }
 
+// The options that take no value.
+struct Flag {
+    const char* name;
+    bool Options::*field;
+};
+const Flag kFlags[] = {
+    {"--two-shades", &Options::twoShades},   {"--data-quality", &Options::dataQuality},
+    {"--no-date-filter", &Options::noDateFilter}, {"--no-soundings", &Options::noSoundings},
+    {"--no-text", &Options::noText},         {"--timings", &Options::timings},
+};
+
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& arguments, Options& options, std::string& error) {
@@ -46,28 +59,10 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
     bool haveSize = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
-        if (name == "--two-shades") {
-            options.twoShades = true;
-            continue;
-        }
-        if (name == "--data-quality") {
-            options.dataQuality = true;
-            continue;
-        }
-        if (name == "--no-date-filter") {
-            options.noDateFilter = true;
-            continue;
-        }
-        if (name == "--no-soundings") {
-            options.noSoundings = true;
-            continue;
-        }
-        if (name == "--no-text") {
-            options.noText = true;
-            continue;
-        }
-        if (name == "--timings") {
-            options.timings = true;
+        if (const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                           [&](const Flag& f) { return name == f.name; });
+            flag != std::end(kFlags)) {
+            options.*(flag->field) = true;
             continue;
         }
         if (i + 1 >= arguments.size()) {
