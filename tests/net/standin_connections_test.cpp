@@ -242,8 +242,15 @@ public:
     static bool Ask(Connection& client) { return client.Send(kNormalRequest) && client.ReadBodilessAnswer() == 204; }
 
     std::size_t Refused() const { return refused_; }
-    Connection& Oldest() { return *clients_.front(); }
     Connection& Newest() { return *clients_.back(); }
+    // The indexes, in connection order, of the clients whose connection the server has closed.
+    std::vector<std::size_t> Closed()
+    {
+        std::vector<std::size_t> closed;
+        for (std::size_t i = 0; i < clients_.size(); ++i)
+            if (clients_[i]->ClosedWithin(std::chrono::milliseconds(0))) closed.push_back(i);
+        return closed;
+    }
 
 private:
     std::vector<std::unique_ptr<Connection>> clients_;
@@ -265,7 +272,16 @@ TEST(StandinKeepAlive, ClientsHoldingEveryThreadGiveWayToANewConnection)
     ASSERT_TRUE(normal.Send(kNormalRequest));
     EXPECT_EQ(normal.ReadBodilessAnswer(), 204);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-    EXPECT_TRUE(clients.Oldest().ClosedWithin(std::chrono::seconds(2)));
+    // A serving thread waits again only after its answer has gone, so on a busy machine two
+    // clients answered one after the other may start to wait in the other order: the one that
+    // gives way is among the first few, and it alone.
+    std::vector<std::size_t> closed;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(2); closed.empty() && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        closed = clients.Closed();
+    }
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_LT(closed.front(), 4u);
     EXPECT_TRUE(KeepAliveClients::Ask(clients.Newest()));
 }
 
