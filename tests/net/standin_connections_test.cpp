@@ -110,7 +110,9 @@ protected:
     static int StatusOnceItIs(const std::string& request, int wanted)
     {
         int status = 0;
-        for (int attempt = 0; attempt < 50 && status != wanted; ++attempt) {
+        // Up to 20 s: on a loaded machine the server may take seconds to begin the bodies
+        // that change the answer.
+        for (int attempt = 0; attempt < 200 && status != wanted; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             status = StatusOf(request);
         }
