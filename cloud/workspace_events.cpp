@@ -1,7 +1,7 @@
 // The workspace's handlers for the chart display, and the chart library's link to the session.
 #include "cloud/workspace_events.h"
 
-#include "cloud/local_file.h"
+#include "cloud/storage_client.h"
 #include "cloud/workspace_session.h"
 #include "core/steady_clock.h"
 #include "portrayal/view/render_thread.h"
@@ -10,9 +10,11 @@
 #include "store/oec_cell_store.h"
 #include "store/workspace_link.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <utility>
 
 namespace {
@@ -32,13 +34,12 @@ public:
 
     void MarkFileChanged(const std::string& fileName) override { session_.MarkFileChanged(fileName); }
 
-    bool MatchesWorkspaceCopy(const std::string& fileName, const std::string& path) override
+    bool MatchesWorkspaceCopy(const std::string& fileName, std::span<const std::uint8_t> bytes) override
     {
         std::uint64_t hash = 0;
         std::int32_t size = 0;
         if (!session_.InSyncCopy(fileName, hash, size)) return true;
-        LocalFile local;
-        return local.Open(path) && local.mapped.size == size && local.hash == hash;
+        return std::cmp_equal(bytes.size(), size) && StorageHash(bytes.data(), bytes.size()) == hash;
     }
 
     void ReportDamagedFile(const std::string& fileName) override
@@ -47,6 +48,8 @@ public:
         reported_.insert(fileName);
     }
 
+    void ReportUnavailableFile(const std::string&) override { unavailable_.store(true); }
+
     // The names reported since the last call.
     std::set<std::string> TakeReported()
     {
@@ -54,10 +57,14 @@ public:
         return std::exchange(reported_, {});
     }
 
+    // Whether a file could not be read now since the last call.
+    bool TakeUnavailable() { return unavailable_.exchange(false); }
+
 private:
     WorkspaceSession& session_;
     std::mutex reportedMutex_;
     std::set<std::string> reported_;
+    std::atomic<bool> unavailable_{false};
 };
 
 // The program's link, while its session has one.
@@ -120,6 +127,9 @@ void SetAsideReportedDamage(WorkspaceSession& session)
 {
     if (g_sessionLink == nullptr) return;
     for (const std::string& fileName : g_sessionLink->TakeReported()) session.SetAsideDamagedFile(fileName);
+    // A chart held by another program is left as it is; the redraw a second from now asks for it
+    // again.
+    if (g_sessionLink->TakeUnavailable()) MarkChartSetChanged();
 }
 
 void ApplyChartFileChanges(const std::vector<std::pair<std::string, int>>& changes)

@@ -34,6 +34,10 @@ public:
     std::int64_t position = 0;            // read position for the users, reset by every mapping
     std::int64_t fileSize = -1;           // size of the open file, -1 when none is open
     std::int64_t sizeLimit = 0;           // largest file Map accepts, 0 for no limit
+    // The errno of the system call that made the last Open or Map fail, 0 when they failed on the
+    // file itself (not a regular file, empty, over the limit): a file the system would not open
+    // or map now says nothing of its content.
+    int error = 0;
 
 private:
     void Unmap() noexcept;

@@ -118,14 +118,19 @@ bool DataSource::Create(const std::string& path)
 bool DataSource::Open(const std::string& path)
 {
     Close();
+    openCondition_ = FileCondition::kUnavailable;
     if (path.empty() || !FileExists(path))
         return false;
     if (!SqliteBase::Open(path))
         return false;
     if (!TableExists("TAVRIK_REGISTRY") || !LoadLayers()) {
+        // The read that failed tells a file at fault (not a store) from a moment at fault (a
+        // lock another connection holds); a read that succeeded found no store.
+        openCondition_ = SqliteFailureCondition(sqlite3_errcode(Connection()));
         Close();
         return false;
     }
+    openCondition_ = FileCondition::kIntact;
     SetCacheSize();
     return true;
 }

@@ -9,6 +9,7 @@
 #include "store/data_layer.h"
 #include "store/field_set.h"
 #include "store/sqlite_base.h"
+#include "store/store_condition.h"
 
 #include <cstdint>
 #include <map>
@@ -28,6 +29,10 @@ public:
     bool Create(const std::string& path);
     // Opens an existing store and loads its layers; never creates a file.
     bool Open(const std::string& path) override;
+    // What the last Open found: kIntact when it opened; kDamaged when SQLite read the file and it
+    // is no store (not a database, malformed, no registry or a bad one); kUnavailable when it is
+    // missing, locked by another connection or not readable now, so nothing is known of it.
+    FileCondition OpenCondition() const noexcept { return openCondition_; }
     // Destroys the layers (each writes its out-of-date statistics first), then the connection.
     void Close() override;
 
@@ -61,6 +66,7 @@ private:
 
     std::vector<std::unique_ptr<DataLayer>> layers_;
     std::map<std::string, DataLayer*, std::less<>> index_;
+    FileCondition openCondition_ = FileCondition::kIntact;
 };
 
 }  // namespace Tavrik

@@ -2,11 +2,29 @@
 // tables.
 #include "store/oec_cell_store.h"
 
+#include "core/file_system.h"
 #include "core/path.h"
 #include "store/chart_settings_link.h"
 #include "store/workspace_link.h"
 
 namespace Tavrik {
+namespace {
+
+// Tells the workspace of a file that did not open. One that is there but could not be read now
+// (another program holds it locked, the system refused it for the moment) is not damaged: it is
+// left as it is and asked for again later; true then. One that read as damaged, or is gone, is
+// set aside by the workspace and its copy fetched.
+bool ReportFailedOpening(const std::string& fileName, const std::string& path, FileCondition condition)
+{
+    if (condition == FileCondition::kUnavailable && FileExists(path)) {
+        ReportUnavailableWorkspaceFile(fileName);
+        return true;
+    }
+    ReportDamagedWorkspaceFile(fileName);
+    return false;
+}
+
+}  // namespace
 
 OecCellStore::OecCellStore(const MercatorProjection& projection) noexcept : projection_(projection) {}
 
@@ -39,13 +57,17 @@ OECFile* OecCellStore::GetCell(const std::string& name)
     const std::string fileName = name + ".oec";
     OECFile* cell = cells_.Get(
         name, [&] { return IsWorkspaceFileLocal(fileName); },
-        [&]() -> std::unique_ptr<OECFile> {
+        [&](bool& later) -> std::unique_ptr<OECFile> {
             const std::string path = folder_ + fileName;
             auto cell = std::make_unique<OECFile>();
-            // A cell that does not open, or is no longer the workspace's copy (cut or overwritten
-            // where the reader's checks cannot see it), would be drawn in part or not at all:
-            // the workspace sets it aside and fetches its copy.
-            if (!cell->Open(path) || !(matched_.contains(name) || MatchesWorkspaceCopy(fileName, path))) {
+            if (!cell->Open(path)) {
+                later = ReportFailedOpening(fileName, path, cell->OpenCondition());
+                return nullptr;
+            }
+            // A cell that is no longer the workspace's copy (cut or overwritten where the
+            // reader's checks cannot see it) would be drawn in part or not at all: the workspace
+            // sets it aside and fetches its copy.
+            if (!matched_.contains(name) && !MatchesWorkspaceCopy(fileName, cell->Stream().Bytes())) {
                 ReportDamagedWorkspaceFile(fileName);
                 return nullptr;
             }
@@ -82,10 +104,11 @@ DataSource* OdeSourceStore::GetSource(const std::string& name)
     const std::string fileName = name + ".ode";
     return sources_.Get(
         name, [&] { return IsWorkspaceFileLocal(fileName); },
-        [&]() -> std::unique_ptr<DataSource> {
+        [&](bool& later) -> std::unique_ptr<DataSource> {
+            const std::string path = folder_ + fileName;
             auto source = std::make_unique<DataSource>();
-            if (!source->Open(folder_ + fileName)) {
-                ReportDamagedWorkspaceFile(fileName);
+            if (!source->Open(path)) {
+                later = ReportFailedOpening(fileName, path, source->OpenCondition());
                 return nullptr;
             }
             return source;

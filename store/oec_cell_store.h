@@ -37,9 +37,11 @@ public:
     // Closes every cell and reloads the requested drawing copies from the folder.
     void Reset(bool reloadScales, bool reloadHidden);
     // The open cell of that name (<folder><name>.oec), or null; null too, and closed, once a
-    // read or walk has marked it damaged. A cell that does not open, differs from the
-    // workspace's copy (checked at its first opening) or is marked damaged is reported to the
-    // workspace (ReportDamagedWorkspaceFile).
+    // read or walk has marked it damaged. A cell that does not open for its bytes, is gone,
+    // differs from the workspace's copy (checked at its first opening) or is marked damaged is
+    // reported to the workspace (ReportDamagedWorkspaceFile); one that is there but could not be
+    // read now is reported as such (ReportUnavailableWorkspaceFile) and tried again at the next
+    // request.
     OECFile* GetCell(const std::string& name);
     // Closes the cell and forgets a failed open; false when the cache knew nothing of the name.
     bool CloseCell(const std::string& name);
@@ -71,7 +73,9 @@ public:
     // Closes every source, then stores the folder with a trailing separator.
     void SetFolder(const std::string& folder);
     void CloseAll() noexcept { sources_.CloseAll(); }
-    // The open source of that name (<folder><name>.ode), or null.
+    // The open source of that name (<folder><name>.ode), or null. A failed opening is reported
+    // to the workspace as the cell store reports one: damaged or gone, or (locked by another
+    // connection) unavailable and tried again at the next request.
     DataSource* GetSource(const std::string& name);
     bool CloseSource(const std::string& name) { return sources_.Close(name); }
 

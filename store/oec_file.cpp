@@ -109,20 +109,24 @@ OECFile::~OECFile() { Close(); }
 bool OECFile::Open(const std::string& path)
 {
     Close();
+    openCondition_ = FileCondition::kIntact;
+    if (ReadAndCheck(path)) return true;
+    // A file the system would not hand over was never read: that is no fault of its bytes.
+    openCondition_ = stream_.SystemError() != 0 ? FileCondition::kUnavailable : FileCondition::kDamaged;
+    Close();
+    return false;
+}
+
+bool OECFile::ReadAndCheck(const std::string& path)
+{
     std::uint8_t head[kOecHeaderSize];
-    if (!stream_.Open(path) || !stream_.ReadAt(0, head, sizeof head) || !DecodeOecHeader(head, sizeof head, header_)) {
-        Close();
+    if (!stream_.Open(path) || !stream_.ReadAt(0, head, sizeof head) || !DecodeOecHeader(head, sizeof head, header_))
         return false;
-    }
     const std::int64_t descriptorBytes = std::int64_t{header_.layerCount} * kOecDescriptorSize;
-    if (header_.layerCount < 0 || !stream_.Holds(kOecHeaderSize, descriptorBytes)) {
-        Close();
-        return false;
-    }
+    if (header_.layerCount < 0 || !stream_.Holds(kOecHeaderSize, descriptorBytes)) return false;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(descriptorBytes));
     if (!stream_.ReadAt(kOecHeaderSize, bytes.data(), bytes.size()) ||
         OecCrc32(0, bytes.data(), bytes.size()) != header_.crc) {
-        Close();
         return false;
     }
     descriptors_.reserve(static_cast<std::size_t>(header_.layerCount));
@@ -130,11 +134,7 @@ bool OECFile::Open(const std::string& path)
         descriptors_.push_back(DecodeOecDescriptor(bytes.data() + at));
     }
     keyBlockOffset_ = header_.formatDate >= kOecKeyBlockDate ? header_.keyBlockOffset : 0;
-    if (!SectionsLieInside()) {
-        Close();
-        return false;
-    }
-    return true;
+    return SectionsLieInside();
 }
 
 bool OECFile::SectionsLieInside()

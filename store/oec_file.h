@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "store/geom_ext.h"
 #include "store/hidden_feature_set.h"
 #include "store/oec_layout.h"
+#include "store/store_condition.h"
 
 namespace Tavrik {
 
@@ -49,6 +51,14 @@ public:
     void Close() noexcept;
     bool IsOpen() const noexcept { return file_.IsMapped(); }
     std::int64_t Size() const noexcept { return file_.size; }
+    // The whole mapped file; empty while closed.
+    std::span<const std::uint8_t> Bytes() const noexcept
+    {
+        return {file_.data, static_cast<std::size_t>(file_.size)};
+    }
+    // After a failed Open: the errno of the system call that refused the file, 0 when the file
+    // itself was unfit (not a regular file, empty).
+    int SystemError() const noexcept { return file_.error; }
 
     // True when `length` bytes at `offset` lie inside the file.
     bool Holds(std::int64_t offset, std::int64_t length) const noexcept;
@@ -260,6 +270,10 @@ public:
     bool Open(const std::string& path);
     void Close() noexcept;
     bool IsOpen() const noexcept { return stream_.IsOpen(); }
+    // What the last Open found: kIntact when it opened; kDamaged when the file was read and
+    // failed its checks; kUnavailable when it is missing or the system would not open or map it
+    // now (too many open files, no address space left), so nothing is known of its bytes.
+    FileCondition OpenCondition() const noexcept { return openCondition_; }
     // True once a read through a feature handle or a walk of this cell's callers met a damaged
     // record: the cell is then not to be shown as good.
     bool IsDamaged() const noexcept { return damaged_.load(std::memory_order_relaxed); }
@@ -323,10 +337,12 @@ public:
 private:
     template <typename Test>
     void HitTest(HitList& hits, const IntRect& rect, Test&& test);
+    bool ReadAndCheck(const std::string& path);
     bool SectionsLieInside();
     bool ReadKeyCounts(OecKeyCounts& counts, std::int64_t& total);
 
     OecStream stream_;
+    FileCondition openCondition_ = FileCondition::kIntact;
     OecHeader header_;
     std::int32_t keyBlockOffset_ = 0;
     std::vector<OecDescriptor> descriptors_;

@@ -4,8 +4,9 @@
 //
 // A file that failed to open is remembered as failed (null), so a damaged file is tried once, not
 // on every request, until it is closed by name or the cache is emptied; so is a file found
-// damaged after it opened. A file the workspace does not yet have locally is not remembered at
-// all and is asked for again next time.
+// damaged after it opened. A file the workspace does not yet have locally, and one that could not
+// be read at the moment (locked by another program), is not remembered at all and is asked for
+// again next time.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +23,9 @@ public:
     explicit RecentFileCache(std::size_t capacity) noexcept : capacity_(capacity) {}
 
     // The open file of that name, moved to the most recently used place; otherwise, when
-    // `isLocal` says the file is there, `open` (returning the open file or null) and the result
-    // remembered, evicting the least recently used file when the cache is full.
+    // `isLocal` says the file is there, `open` and the result remembered, evicting the least
+    // recently used file when the cache is full. `open(later)` returns the open file, or null
+    // with `later` set when the file is to be tried again rather than remembered as failed.
     template <typename IsLocal, typename Open>
     File* Get(const std::string& name, IsLocal&& isLocal, Open&& open)
     {
@@ -33,9 +35,10 @@ public:
             return found->second.get();
         }
         if (!isLocal()) return nullptr;
-        std::unique_ptr<File> file = open();
+        bool later = false;
+        std::unique_ptr<File> file = open(later);
         if (!file) {
-            files_[name] = nullptr;
+            if (!later) files_[name] = nullptr;
             return nullptr;
         }
         if (recent_.size() >= capacity_) {

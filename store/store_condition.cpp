@@ -11,8 +11,15 @@
 namespace Tavrik {
 namespace {
 
-// What an SQLite result code says of the file.
-FileCondition ConditionOf(int code)
+// The connection, closed with the object.
+struct Connection {
+    ~Connection() { sqlite3_close_v2(handle); }
+    sqlite3* handle = nullptr;
+};
+
+}  // namespace
+
+FileCondition SqliteFailureCondition(int code)
 {
     switch (code & 0xFF) {
     case SQLITE_BUSY:
@@ -25,14 +32,6 @@ FileCondition ConditionOf(int code)
     }
 }
 
-// The connection, closed with the object.
-struct Connection {
-    ~Connection() { sqlite3_close_v2(handle); }
-    sqlite3* handle = nullptr;
-};
-
-}  // namespace
-
 FileCondition CheckSqliteFile(const std::string& path)
 {
     if (!FileExists(path)) return FileCondition::kUnavailable;
@@ -40,18 +39,18 @@ FileCondition CheckSqliteFile(const std::string& path)
     // its journal is rolled back first, and only what stands after that is judged.
     Connection connection;
     const int opened = sqlite3_open_v2(path.c_str(), &connection.handle, SQLITE_OPEN_READWRITE, nullptr);
-    if (opened != SQLITE_OK) return ConditionOf(opened);
+    if (opened != SQLITE_OK) return SqliteFailureCondition(opened);
     sqlite3_stmt* prepared = nullptr;
     const int prepare = sqlite3_prepare_v2(connection.handle, "PRAGMA integrity_check", -1, &prepared, nullptr);
     SqliteStatement check(prepared);
-    if (prepare != SQLITE_OK) return ConditionOf(prepare);
+    if (prepare != SQLITE_OK) return SqliteFailureCondition(prepare);
     // One row "ok" when all is well, else one row per fault found.
     const int first = sqlite3_step(check.get());
-    if (first != SQLITE_ROW) return ConditionOf(first);
+    if (first != SQLITE_ROW) return SqliteFailureCondition(first);
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
     if (text == nullptr || std::strcmp(text, "ok") != 0) return FileCondition::kDamaged;
     const int end = sqlite3_step(check.get());
-    return end == SQLITE_DONE ? FileCondition::kIntact : ConditionOf(end);
+    return end == SQLITE_DONE ? FileCondition::kIntact : SqliteFailureCondition(end);
 }
 
 }  // namespace Tavrik

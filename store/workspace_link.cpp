@@ -26,14 +26,19 @@ void MarkWorkspaceFileChanged(const std::string& fileName)
     if (installedWorkspace != nullptr) installedWorkspace->MarkFileChanged(fileName);
 }
 
-bool MatchesWorkspaceCopy(const std::string& fileName, const std::string& path)
+bool MatchesWorkspaceCopy(const std::string& fileName, std::span<const std::uint8_t> bytes)
 {
-    return installedWorkspace == nullptr || installedWorkspace->MatchesWorkspaceCopy(fileName, path);
+    return installedWorkspace == nullptr || installedWorkspace->MatchesWorkspaceCopy(fileName, bytes);
 }
 
 void ReportDamagedWorkspaceFile(const std::string& fileName)
 {
     if (installedWorkspace != nullptr) installedWorkspace->ReportDamagedFile(fileName);
+}
+
+void ReportUnavailableWorkspaceFile(const std::string& fileName)
+{
+    if (installedWorkspace != nullptr) installedWorkspace->ReportUnavailableFile(fileName);
 }
 
 bool MarkChartDirty(const std::atomic<bool>& attached, std::atomic<bool>& dirty) noexcept

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace Tavrik {
@@ -22,13 +24,20 @@ public:
     // uploads it.
     virtual void MarkFileChanged(const std::string& fileName) = 0;
     // False when the workspace holds the file (name without folder) as a copy of its own, in
-    // sync, and the local file at `path` is not that copy byte for byte: it was damaged since.
-    // True when nothing is known to compare it with. Costs a read of the whole file.
-    virtual bool MatchesWorkspaceCopy(const std::string& /*fileName*/, const std::string& /*path*/) { return true; }
+    // sync, and `bytes`, the local file's whole content, are not that copy byte for byte: it was
+    // damaged since. True when nothing is known to compare them with. Costs a read of them all.
+    virtual bool MatchesWorkspaceCopy(const std::string& /*fileName*/, std::span<const std::uint8_t> /*bytes*/)
+    {
+        return true;
+    }
     // Records that reading the file (name without folder) found it damaged or gone, so that the
     // workspace sets it aside and fetches its own copy. Any thread may call it; the workspace
     // acts on it later, on its own thread.
     virtual void ReportDamagedFile(const std::string& /*fileName*/) {}
+    // Records that the file (name without folder) is there but could not be read now (another
+    // program holds it locked, or the system refused it for the moment): it is not damaged, and
+    // the workspace has the charts drawn again later, which tries it again. Any thread.
+    virtual void ReportUnavailableFile(const std::string& /*fileName*/) {}
 };
 
 // The installed link, null when none. Installed and removed on the UI thread only, with the
@@ -39,8 +48,9 @@ void SetWorkspaceLink(WorkspaceLink* link) noexcept;
 // Through the installed link; without one, true and nothing.
 bool IsWorkspaceFileLocal(const std::string& fileName);
 void MarkWorkspaceFileChanged(const std::string& fileName);
-bool MatchesWorkspaceCopy(const std::string& fileName, const std::string& path);
+bool MatchesWorkspaceCopy(const std::string& fileName, std::span<const std::uint8_t> bytes);
 void ReportDamagedWorkspaceFile(const std::string& fileName);
+void ReportUnavailableWorkspaceFile(const std::string& fileName);
 
 // The three callbacks that the workspace's event handlers run.
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -253,7 +254,11 @@ TEST_F(OverlayStoreArrivalTest, DamagedStoresAndARemovedDataFolderAreToldAndFetc
     }
     const auto restored = [&](const char* name) {
         const std::string path = session.LocalPath(name);
-        return State(name) == InSync && MatchesWorkspaceCopy(name, path) && CheckLstFile(path) == FileCondition::kIntact;
+        std::ifstream file(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+        return State(name) == InSync &&
+               MatchesWorkspaceCopy(name, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) &&
+               CheckLstFile(path) == FileCondition::kIntact;
     };
     ClearRouteList();
     ClearCorrectionList();

@@ -1,14 +1,18 @@
 // The chart display following the workspace: a catalogue that arrives is loaded, one that goes
 // stale is dropped before its file is deleted, arriving cells schedule one redraw, the session
-// becoming usable marks the views dirty, and the chart library asks the session through its link.
+// becoming usable marks the views dirty, and the chart library asks the session through its link
+// (damaged files set aside, locked ones tried again).
 #include "cloud/workspace_events.h"
 #include "portrayal/view/render_thread.h"
 #include "store/chart_library.h"
+#include "store/data_source.h"
 #include "store/workspace_link.h"
 #include "tests/cloud/workspace_client.h"
 #include "tests/store/chart_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <fstream>
 
@@ -117,12 +121,17 @@ TEST_F(WorkspaceEvents, ACellThatIsNoLongerTheWorkspacesCopyIsSetAsideAndFetched
     ASSERT_TRUE(b.session.StartDownload("C1.oec", 10001));
     ASSERT_TRUE(DrainTasks());
     const std::string path = b.DataFile("C1.oec");
-    EXPECT_TRUE(Tavrik::MatchesWorkspaceCopy("C1.oec", path));
+    // The chart library hands the cell's bytes as it mapped them.
+    const auto matches = [&](const std::string& fileName) {
+        const std::string bytes = b.ReadDataFile("C1.oec");
+        return Tavrik::MatchesWorkspaceCopy(fileName, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    };
+    EXPECT_TRUE(matches("C1.oec"));
     for (const char* damaged : {"cell bytez", "cell", ""}) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
-        EXPECT_FALSE(Tavrik::MatchesWorkspaceCopy("C1.oec", path)) << damaged;
+        EXPECT_FALSE(matches("C1.oec")) << damaged;
     }
-    EXPECT_TRUE(Tavrik::MatchesWorkspaceCopy("cells.cat", path)) << "nothing to compare a file not in sync with";
+    EXPECT_TRUE(matches("cells.cat")) << "nothing to compare a file not in sync with";
 
     std::vector<LocalDamage> told;
     b.session.localDamageCallbacks.Add([&](const LocalDamage& damage) { told.push_back(damage); });
@@ -143,7 +152,41 @@ TEST_F(WorkspaceEvents, ACellThatIsNoLongerTheWorkspacesCopyIsSetAsideAndFetched
     ASSERT_TRUE(b.session.StartDownload("C1.oec", 10001));
     ASSERT_TRUE(DrainTasks());
     EXPECT_EQ(b.ReadDataFile("C1.oec"), "cell bytes");
-    EXPECT_TRUE(Tavrik::MatchesWorkspaceCopy("C1.oec", path));
+    EXPECT_TRUE(matches("C1.oec"));
+}
+
+// An auxiliary chart that only this copy holds, locked by another connection that writes to it:
+// the chart library cannot open it now, and that is no damage. It is neither set aside nor
+// dropped from the list and nobody is told of damage; the charts are drawn again later, and the
+// chart opens once the lock is gone.
+TEST_F(WorkspaceEvents, ALockedAuxiliaryChartIsTriedAgainNotSetAside)
+{
+    ASSERT_EQ(b.session.BeginEdit(Tavrik::test::kSecondUser, Tavrik::test::kSecondPassword, 1), 0);
+    ASSERT_TRUE(DrainTasks());
+    ASSERT_TRUE(b.session.MarkFileChanged("MINE.ode"));
+    {
+        Tavrik::DataSource source;
+        ASSERT_TRUE(source.Create(b.DataFile("MINE.ode")));
+    }
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(b.DataFile("MINE.ode").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::vector<LocalDamage> told;
+    b.session.localDamageCallbacks.Add([&](const LocalDamage& damage) { told.push_back(damage); });
+    Tavrik::g_chartSetChanged = false;
+
+    EXPECT_EQ(Tavrik::GetChartLibrary().OpenOdeSource("MINE"), nullptr);
+    SetAsideReportedDamage(b.session);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(b.State("MINE.ode"), Added);
+    EXPECT_TRUE(b.HasDataFile("MINE.ode"));
+    EXPECT_FALSE(b.HasDataFile("MINE.ode.damaged"));
+    EXPECT_TRUE(Tavrik::g_chartSetChanged) << "drawn again later";
+
+    ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    EXPECT_NE(Tavrik::GetChartLibrary().OpenOdeSource("MINE"), nullptr);
+    Tavrik::GetChartLibrary().CloseOdeStore();
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
-// The open-cell and source caches: least-recently-used eviction at their caps, failed and absent
-// files, cells prepared with the class scales and hidden objects of the data folder, and the
-// hidden-feature tests the portrayal engine makes.
+// The open-cell and source caches: least-recently-used eviction at their caps, failed, absent
+// and momentarily unreadable files, cells prepared with the class scales and hidden objects of
+// the data folder, and the hidden-feature tests the portrayal engine makes.
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -38,16 +42,18 @@ public:
         return local.count(fileName) != 0;
     }
     void MarkFileChanged(const std::string& fileName) override { changed.insert(fileName); }
-    bool MatchesWorkspaceCopy(const std::string& fileName, const std::string&) override
+    bool MatchesWorkspaceCopy(const std::string& fileName, std::span<const std::uint8_t>) override
     {
         ++comparisons;
         return !differing.contains(fileName);
     }
     void ReportDamagedFile(const std::string& fileName) override { reported.push_back(fileName); }
+    void ReportUnavailableFile(const std::string& fileName) override { unavailable.push_back(fileName); }
     std::set<std::string> local;
     std::set<std::string> changed;
     std::set<std::string> differing;
     std::vector<std::string> reported;
+    std::vector<std::string> unavailable;
     int questions = 0;
     int comparisons = 0;
 };
@@ -187,6 +193,70 @@ TEST_F(CellCacheTest, DamagedCellsAreReportedToTheWorkspaceOnce)
     const int beforeReopening = workspace.comparisons;
     EXPECT_NE(store_.GetCell("GOOD"), nullptr);
     EXPECT_EQ(workspace.comparisons, beforeReopening) << "an evicted cell is not read whole again";
+    SetWorkspaceLink(nullptr);
+}
+
+// Holds the process at its open files: while it lives, no file descriptor can be opened.
+class NoFreeFileDescriptor {
+public:
+    NoFreeFileDescriptor()
+    {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        // The lowest free descriptor is the one the next opening would take; a limit at it
+        // leaves none.
+        const int lowestFree = dup(0);
+        close(lowestFree);
+        rlimit limit = saved_;
+        limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    ~NoFreeFileDescriptor() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    NoFreeFileDescriptor(const NoFreeFileDescriptor&) = delete;
+    NoFreeFileDescriptor& operator=(const NoFreeFileDescriptor&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+// A cell or source that is there but cannot be read at the moment (another connection holds the
+// source locked while it writes; the program has no file descriptor left) is not damaged: it is
+// not reported as such, the failure is not remembered, and the next request opens it. A source
+// that is no database still is damaged.
+TEST_F(CellCacheTest, AFileThatCannotBeReadNowIsTriedAgainNotTakenForDamaged)
+{
+    FakeWorkspace workspace;
+    SetWorkspaceLink(&workspace);
+    workspace.local = {"A.oec", "S.ode", "JUNK.ode"};
+    WriteTestCell(folder_.File("A.oec"));
+    {
+        DataSource source;
+        ASSERT_TRUE(source.Create(folder_.File("S.ode")));
+    }
+    OecTestCell::Save({'n', 'o', 't', ' ', 'a', ' ', 's', 't', 'o', 'r', 'e'}, folder_.File("JUNK.ode"));
+    OdeSourceStore sources;
+    sources.SetFolder(folder_.Path().string());
+
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(folder_.File("S.ode").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sources.GetSource("S"), nullptr);
+    EXPECT_FALSE(sources.Knows("S")) << "not remembered as failed";
+    {
+        const NoFreeFileDescriptor exhausted;
+        EXPECT_EQ(store_.GetCell("A"), nullptr);
+    }
+    EXPECT_FALSE(store_.Knows("A"));
+    EXPECT_TRUE(workspace.reported.empty());
+    EXPECT_EQ(workspace.unavailable, (std::vector<std::string>{"S.ode", "A.oec"}));
+
+    ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    EXPECT_NE(sources.GetSource("S"), nullptr);
+    EXPECT_NE(store_.GetCell("A"), nullptr);
+    EXPECT_EQ(sources.GetSource("JUNK"), nullptr);
+    EXPECT_TRUE(sources.Knows("JUNK"));
+    EXPECT_EQ(workspace.reported, (std::vector<std::string>{"JUNK.ode"}));
+    EXPECT_EQ(workspace.unavailable.size(), 2U);
     SetWorkspaceLink(nullptr);
 }
 
