@@ -6,10 +6,12 @@
 #include "store/data_file.h"
 #include "store/lst_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -23,19 +25,44 @@ std::string DamagedFileText(const DamagedFile& file)
     return text;
 }
 
+// Makes the removed data folder again, never over whatever took its name; empty when it stands,
+// else why it cannot be made, for the user.
+std::string MakeFolderAgain(const std::string& folder)
+{
+    // Without the trailing separator, so that a file of that name is seen as one.
+    const std::filesystem::path path = std::filesystem::path(folder).parent_path();
+    std::error_code failed;
+    if (std::filesystem::create_directory(path, failed) || !failed) return {};
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) return "它的名称已被一个同名文件占用";
+    switch (failed.value()) {
+    case EACCES:
+    case EPERM: return "没有在其上级文件夹中建立文件夹的权限";
+    case EROFS: return "其上级文件夹所在的磁盘只读";
+    case ENOENT: return "其上级文件夹已不存在";
+    case ENOSPC:
+    case EDQUOT: return "磁盘空间已满";
+    default: return "系统错误：" + failed.message();
+    }
+}
+
 }  // namespace
 
 std::string LocalDamageMessage(const LocalDamage& damage)
 {
     std::string text;
-    if (!damage.remadeFolder.empty()) {
+    if (!damage.folderFault.empty()) {
+        return "数据文件夹 " + damage.removedFolder + " 在程序运行时被删除，且无法重新建立：" + damage.folderFault +
+               "。在它重新建立之前，工作空间的文件不会下载或同步。";
+    }
+    if (!damage.removedFolder.empty()) {
         int fetched = 0;
         std::string lost;
         for (const DamagedFile& file : damage.files) {
             fetched += file.fetchedAgain ? 1 : 0;
             if (file.changesLost) lost += "\n" + file.name;
         }
-        text = "数据文件夹 " + damage.remadeFolder + " 在程序运行时被删除，已重新建立，其中的 " + std::to_string(fetched) +
+        text = "数据文件夹 " + damage.removedFolder + " 在程序运行时被删除，已重新建立，其中的 " + std::to_string(fetched) +
                " 个文件将从服务器重新下载。";
         if (!lost.empty()) text += "\n以下文件未同步的修改已随之丢失：" + lost;
         return text;
@@ -60,7 +87,8 @@ bool WorkspaceSession::CheckLocalStore(const std::string& fileName)
 bool WorkspaceSession::SetAsideDamagedFile(const std::string& fileName)
 {
     const auto entry = FindFile(fileName);
-    if (state != kSessionUsable || entry == files.end() || !IsLocalState(entry->state)) return false;
+    if (state != kSessionUsable || !dataFolderFault_.empty() || entry == files.end() || !IsLocalState(entry->state))
+        return false;
     const std::string listedName = entry->name;
     const std::string path = LocalPath(listedName);
     DamagedFile damaged{listedName, {}, entry->state != Added, entry->state != InSync};
@@ -79,30 +107,45 @@ bool WorkspaceSession::SetAsideDamagedFile(const std::string& fileName)
     // Whatever holds the file open lets it go (an open cell, a loaded overlay list).
     filesChangedCallbacks.Notify({listedName}, false);
     ReplaceFiles(std::move(list));
-    localDamageCallbacks.Notify(LocalDamage{{}, {damaged}});
+    localDamageCallbacks.Notify(LocalDamage{{}, {}, {damaged}});
     return true;
 }
 
 bool WorkspaceSession::RemakeDataFolder()
 {
+    if (state != kSessionUsable) return false;
     const std::string folder = DataFolder();
     std::error_code failed;
-    if (state != kSessionUsable || std::filesystem::is_directory(folder, failed)) return false;
-    Tavrik::MakeDirectory(folder, true);
-    LocalDamage damage{folder, {}};
+    const bool standing = std::filesystem::is_directory(folder, failed);
+    if (standing && dataFolderFault_.empty()) return false;
+    if (!standing) {
+        std::string fault = MakeFolderAgain(folder);
+        if (!fault.empty()) {
+            // Told once; later passes find it still missing and wait for it without a word.
+            const bool toldBefore = !dataFolderFault_.empty();
+            dataFolderFault_ = fault;
+            if (!toldBefore) localDamageCallbacks.Notify(LocalDamage{folder, std::move(fault), {}});
+            return true;
+        }
+    }
+    // Made again here, or put back by the user after it could not be.
+    dataFolderFault_.clear();
+    LocalDamage damage{folder, {}, {}};
     std::vector<WorkspaceFileEntry> list = files;
-    // What the list says is there went with the folder; when that cannot be stored, the files'
-    // loaders find them gone one by one and set them aside (SetAsideDamagedFile).
+    // What the list says is there and is not went with the folder; when that cannot be stored,
+    // the files' loaders find them gone one by one and set them aside (SetAsideDamagedFile).
     if (ForgetMissingFiles(list) && StoreRecord(list, EditData())) {
         std::set<std::string> gone;
         for (const WorkspaceFileEntry& entry : files) {
-            if (!IsLocalState(entry.state)) continue;
+            if (!IsLocalState(entry.state) || Tavrik::FileExists(LocalPath(entry.name))) continue;
             damage.files.push_back(DamagedFile{entry.name, {}, entry.state != Added, entry.state != InSync});
             gone.insert(entry.name);
         }
         filesChangedCallbacks.Notify(gone, false);
         ReplaceFiles(std::move(list));
     }
+    // A folder put back whole needs no word.
+    if (standing && damage.files.empty()) return false;
     localDamageCallbacks.Notify(damage);
     return true;
 }

@@ -16,10 +16,13 @@ struct DamagedFile {
     bool changesLost = false;     // it held changes not synchronised yet
 };
 
-// What the user is told of one event: files set aside, or the data folder made again.
+// What the user is told of one event: files set aside, or the data folder made again or found
+// impossible to make again.
 struct LocalDamage {
-    // The data folder, when it had been removed while the program ran and was made again.
-    std::string remadeFolder;
+    // The data folder, when it had been removed while the program ran.
+    std::string removedFolder;
+    // Why that folder could not be made again, for the user; empty when it was.
+    std::string folderFault;
     std::vector<DamagedFile> files;
 };
 

@@ -120,8 +120,9 @@ public:
     // Asks the service for a fresh list in the background; with `wait`, list tasks already
     // queued or running complete first. refreshPending stays set until a list is merged.
     void RefreshFileList(bool wait);
-    // Submits a background download of a listed NotDownloaded file; true when submitted. The
-    // key lets the submitter find or drop its own downloads in the task manager.
+    // Submits a background download of a listed NotDownloaded file; true when submitted (never
+    // while the data folder cannot be made, DataFolderFault). The key lets the submitter find or
+    // drop its own downloads in the task manager.
     bool StartDownload(const std::string& fileName, std::int32_t key);
     // Merges a server list into the local states (the list task's completion). A changed or
     // removed file whose server version moved since the change began is never uploaded over
@@ -137,13 +138,19 @@ public:
     // its entry wants the workspace's copy again (NotDownloaded; an Added file, of which the
     // workspace has none, leaves the list); what holds it open is told through
     // filesChangedCallbacks, the user through localDamageCallbacks. False, with nothing changed,
-    // for a file that is not listed as local, or when the file cannot be moved or the record
+    // for a file that is not listed as local, while the data folder cannot be made again (the
+    // files went with it: RemakeDataFolder), or when the file cannot be moved or the record
     // stored.
     bool SetAsideDamagedFile(const std::string& fileName);
     // When the data folder has gone while the program ran, makes it again and forgets that the
     // listed files are there (as a start does, ForgetMissingFiles), so that they are fetched
-    // again; tells localDamageCallbacks. False when the folder is there.
+    // again; tells localDamageCallbacks. When it cannot be made (its name taken by a file, its
+    // parent not writable), tells localDamageCallbacks why, once, keeps the list as it is and
+    // holds downloads back (DataFolderFault) until the folder stands; once it does, by whatever
+    // hand, the list follows as after a remaking. False when the folder is there and was.
     bool RemakeDataFolder();
+    // Why the data folder, gone, could not be made again at the last try; empty while it stands.
+    const std::string& DataFolderFault() const noexcept { return dataFolderFault_; }
 
     // Takes the edit lock; the result code (0 also when already editing, 6 without a workspace).
     // After the lock was lost (lockLost) it asks the service again, keeping every local change.
@@ -201,6 +208,7 @@ private:
     Tavrik::SqliteBase* configDatabase_ = nullptr;
     std::string dataFolder_;
     std::string deviceId_;
+    std::string dataFolderFault_;
 };
 
 // The upper-cased form in which the session compares names (ASCII letters only).

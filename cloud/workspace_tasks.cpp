@@ -131,7 +131,9 @@ void WorkspaceSession::RefreshFileList(bool wait)
 
 bool WorkspaceSession::StartDownload(const std::string& fileName, std::int32_t key)
 {
-    if (fileName.empty() || state != kSessionUsable || files.empty() || refreshPending) return false;
+    // Nothing is fetched into a data folder that cannot be made.
+    if (fileName.empty() || state != kSessionUsable || files.empty() || refreshPending || !dataFolderFault_.empty())
+        return false;
     const auto entry = FindFile(fileName);
     if (entry == files.end() || entry->state != NotDownloaded) return false;
     auto task = std::make_unique<WorkspaceDownloadTask>(*this, *entry, key);

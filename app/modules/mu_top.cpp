@@ -165,8 +165,14 @@ void CMuTop::Synchronise()
 {
     WorkspaceSession& session = WorkspaceSession::Instance();
     // A data folder removed under the program is made again and the user told what went with
-    // it, instead of a synchronisation that cannot read the changed files.
-    if (session.RemakeDataFolder()) return;
+    // it, instead of a synchronisation that cannot read the changed files. One that cannot be
+    // made was told when that was first found; a tap here is answered in the same words.
+    const bool faultKnown = !session.DataFolderFault().empty();
+    if (session.RemakeDataFolder()) {
+        if (faultKnown && !session.DataFolderFault().empty())
+            ShowMessage(MessageParent(), LocalDamageMessage({session.DataFolder(), session.DataFolderFault(), {}}));
+        return;
+    }
     if (!session.editMode) {
         session.RefreshFileList(false);
         return;

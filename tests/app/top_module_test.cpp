@@ -1,8 +1,12 @@
 // The top module's workspace commands against the stand-in storage service: begin editing with
 // the dialog, synchronise with chart files the catalogue does not know (added, deleted or left
-// alone by the user's explicit answer), every synchronisation result's message, and a second
-// user who sees what the first one synchronised.
+// alone by the user's explicit answer), every synchronisation result's message, a data folder
+// that cannot be made again, and a second user who sees what the first one synchronised.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 
 #include "app/dialogs/dlg_begin_edit.h"
 #include "app/dialogs/dlg_obj_editor.h"
@@ -192,6 +196,38 @@ TEST_F(TopModuleJourney, EndingAnEditWithNothingUnsynchronisedAsksNothing)
     EXPECT_FALSE(session.editMode);
     EXPECT_EQ(Commands().texts[0], u"开始编辑");
     EXPECT_EQ(workspace.ReadDataFile("route.lst"), routeStore);
+}
+
+// The data folder moved away and its name taken by a plain file: it cannot be made again. The
+// first 同步 finds that and tells it, as the engine's message would, and a second is answered in
+// the same words; neither asks to synchronise or sends anything. With the folder put back whole,
+// 同步 goes on as ever.
+TEST_F(TopModuleJourney, SynchroniseWaitsForADataFolderThatCannotBeMadeAgain)
+{
+    WorkspaceSession& session = EditingWithARouteStore();
+    const std::uint64_t told = session.localDamageCallbacks.Add(
+        [this](const LocalDamage& damage) { messages.push_back(LocalDamageMessage(damage)); });
+    const std::filesystem::path data = std::filesystem::path(session.DataFolder()).parent_path();
+    const std::filesystem::path moved = data.string() + ".moved";
+    std::filesystem::rename(data, moved);
+    std::ofstream(data) << "not a folder";
+    messages.clear();
+
+    TapBar(Commands(), CMuTop::kSyncButton);
+    TapBar(Commands(), CMuTop::kSyncButton);
+    ASSERT_EQ(messages.size(), 2U);
+    EXPECT_EQ(messages[0].rfind("数据文件夹 " + session.DataFolder() + " 在程序运行时被删除，且无法重新建立", 0), 0U)
+        << messages[0];
+    EXPECT_EQ(messages[1], messages[0]);
+    Client other(kDeviceB);
+    other.Refresh();
+    EXPECT_EQ(other.State("route.lst"), -1) << "nothing was sent";
+
+    std::filesystem::remove(data);
+    std::filesystem::rename(moved, data);
+    TapBar(Commands(), CMuTop::kSyncButton);
+    EXPECT_EQ(messages.back(), "同步成功！");
+    session.localDamageCallbacks.Remove(told);
 }
 
 TEST_F(TopModuleJourney, ATabTapHidesTheCoordinateAndRouteEditors)

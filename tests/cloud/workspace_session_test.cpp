@@ -423,7 +423,7 @@ TEST(WorkspaceSession, ADamagedLocalFileIsSetAsideAndWantedAgain)
         ASSERT_TRUE(fixture.session.SetAsideDamagedFile(c.name)) << c.name;
         EXPECT_EQ(order, (std::vector<std::string>{c.name, "told"}));
         ASSERT_EQ(told.size(), 1U);
-        EXPECT_EQ(told[0].remadeFolder, "");
+        EXPECT_EQ(told[0].removedFolder, "");
         const DamagedFile expected{c.name, std::string(c.name) + ".damaged", c.stateAfter != -1, c.changesLost};
         ASSERT_EQ(told[0].files.size(), 1U);
         EXPECT_EQ(told[0].files[0].keptAs, expected.keptAs);
@@ -474,13 +474,79 @@ TEST(WorkspaceSession, ADataFolderRemovedWhileRunningIsMadeAgain)
     EXPECT_EQ(fixture.session.files, expected);
     EXPECT_EQ(fixture.StoredFiles(), expected);
     ASSERT_EQ(told.size(), 1U);
-    EXPECT_EQ(told[0].remadeFolder, fixture.session.DataFolder());
+    EXPECT_EQ(told[0].removedFolder, fixture.session.DataFolder());
     const std::string message = LocalDamageMessage(told[0]);
     EXPECT_NE(message.find("3 个文件将从服务器重新下载"), std::string::npos) << message;
     EXPECT_NE(message.find("route.lst"), std::string::npos) << message;
     EXPECT_NE(message.find("new.ode"), std::string::npos) << message;
     EXPECT_EQ(message.find("cells.cat"), std::string::npos) << "nothing of it was lost: " << message;
     EXPECT_FALSE(fixture.session.RemakeDataFolder());
+}
+
+// A data folder removed while the program runs that cannot be made again: its name taken by a
+// plain file, or its parent gone. That is told once, naming the folder and why, and never as made
+// again; whatever took the name is left alone, the list is kept as it is, nothing is set aside and
+// nothing is fetched while it lasts. Once the folder can be made, it is, and the list follows as
+// after any removal.
+TEST(WorkspaceSession, ADataFolderThatCannotBeMadeAgainIsToldOnceAndWaitedFor)
+{
+    struct Case {
+        const char* what;
+        const char* dataFolder;  // under the fixture's folder
+        const char* blocking;    // what is removed, and what it is replaced with
+        bool plainFile;
+        const char* reason;
+    };
+    const Case cases[] = {{"a plain file takes its name", "data", "data", true, "同名文件"},
+                          {"its parent is gone", "parent/data", "parent", false, "上级文件夹已不存在"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionFixture fixture;
+        fixture.Seed("space", ListedFiles(), kEditing);
+        const std::string dataFolder = fixture.folder.File(c.dataFolder);
+        if (dataFolder != fixture.folder.File("data")) {
+            std::filesystem::create_directories(std::filesystem::path(dataFolder).parent_path());
+            std::filesystem::rename(fixture.folder.File("data"), dataFolder);
+            fixture.session.UseStorage(&fixture.config, dataFolder, Tavrik::test::kTestDeviceId);
+        }
+        const std::string blocking = fixture.folder.File(c.blocking);
+        std::filesystem::remove_all(blocking);
+        if (c.plainFile) std::ofstream(blocking) << "the user's own file";
+        std::vector<LocalDamage> told;
+        fixture.session.localDamageCallbacks.Add([&](const LocalDamage& damage) { told.push_back(damage); });
+
+        for (int pass = 0; pass < 3; ++pass) EXPECT_TRUE(fixture.session.RemakeDataFolder());
+        ASSERT_EQ(told.size(), 1U);
+        EXPECT_EQ(told[0].removedFolder, fixture.session.DataFolder());
+        EXPECT_TRUE(told[0].files.empty());
+        const std::string message = LocalDamageMessage(told[0]);
+        EXPECT_EQ(message.rfind("数据文件夹 " + fixture.session.DataFolder() + " ", 0), 0U) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_EQ(message.find("已重新建立，"), std::string::npos) << message;
+        EXPECT_EQ(fixture.session.DataFolderFault(), told[0].folderFault);
+        if (c.plainFile) {
+            std::ifstream kept(blocking);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's own file");
+        }
+        EXPECT_FALSE(fixture.session.CheckLocalStore("route.lst"));
+        EXPECT_FALSE(fixture.session.SetAsideDamagedFile("route.lst"));
+        EXPECT_FALSE(fixture.session.StartDownload("C1.oec", 0));
+        EXPECT_EQ(fixture.session.files, ListedFiles());
+        EXPECT_EQ(fixture.StoredFiles(), ListedFiles());
+        EXPECT_EQ(told.size(), 1U);
+
+        // The name freed, or the parent back.
+        std::filesystem::remove(blocking);
+        if (!c.plainFile) std::filesystem::create_directory(blocking);
+        ASSERT_TRUE(fixture.session.RemakeDataFolder());
+        EXPECT_TRUE(std::filesystem::is_directory(fixture.session.DataFolder()));
+        EXPECT_EQ(fixture.session.DataFolderFault(), "");
+        EXPECT_EQ(fixture.session.files, WantedAgain(ListedFiles()));
+        ASSERT_EQ(told.size(), 2U);
+        EXPECT_NE(LocalDamageMessage(told[1]).find("已重新建立"), std::string::npos) << LocalDamageMessage(told[1]);
+        EXPECT_TRUE(fixture.session.StartDownload("C1.oec", 0));
+        EXPECT_FALSE(fixture.session.RemakeDataFolder());
+    }
 }
 
 TEST(WorkspaceCallbackList, NotifiesInIdOrderAndSurvivesRemovalDuringNotification)
