@@ -3,6 +3,7 @@
 // the data folder, and the hidden-feature tests the portrayal engine makes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -202,9 +203,8 @@ public:
     NoFreeFileDescriptor()
     {
         getrlimit(RLIMIT_NOFILE, &saved_);
-        // The lowest free descriptor is the one the next opening would take; a limit at it
-        // leaves none.
-        const int lowestFree = dup(0);
+        // An opening takes the lowest free descriptor; a limit at it leaves none.
+        const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
         close(lowestFree);
         rlimit limit = saved_;
         limit.rlim_cur = static_cast<rlim_t>(lowestFree);
