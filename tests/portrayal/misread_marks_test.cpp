@@ -6,7 +6,8 @@
 // left out, a radio tower that is not conspicuous is drawn in the land's brown and not in black, a
 // conspicuous lighthouse is a black tower with its name, a traffic separation boundary is the 1 mm
 // wide dashed line of S-52, obstructions that are always dry or awash are drawn, piles are S-52's
-// black dot, and the simplified symbols show no topmark.
+// black dot, the simplified symbols show no topmark, and a DGPS station's letters are strokes of
+// its symbol.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -204,6 +205,14 @@ const std::vector<Probe>& Probes() {
              EXPECT_GE(p.Count(-3, 3, -3, 3, Black), 30) << "the pile's dot is not drawn";
              EXPECT_EQ(p.Count(-20, 20, -30, 10, Magenta), 0) << "the unknown symbol is drawn at the pile";
              EXPECT_EQ(p.Count(-50, -4, -55, -4, Black), 0) << "a mark of low accuracy is drawn at the pile";
+         }},
+        // RDOSTA CATROS 10: S-52's DGPS station, its letters magenta strokes of the symbol below
+        // and right of the circle; the file's entry drew a radio station with the letters in
+        // black type beside it.
+        {"page 247, RDOSTA CATROS 10", false, -5.118019, 15.049227,
+         [](const Picture& p) {
+             EXPECT_GE(p.Count(10, 32, 2, 13, Magenta), 20) << "the symbol's letters are not drawn";
+             EXPECT_EQ(p.Count(-12, 60, -15, 15, Black), 0) << "the letters are typed beside the symbol";
          }},
         // A besom on a beacon (TOPMAR TOPSHP 15): the beacon is drawn, the besom above it is not.
         {"page 250, simplified TOPMAR TOPSHP 15", false, -5.049047, 15.047904,

@@ -49,22 +49,31 @@ bool LoadFile(PresentationLibrary& library, const fs::path& path)
     return file.Open(path.string()) && library.Load(&file);
 }
 
-// Runs the container tool on one source (option "--xml" or "--dai"); true when it wrote a
-// container. What it says on failure goes to `message` when one is given.
-bool RunTool(const std::string& option, const fs::path& source, const fs::path& out, std::string* message = nullptr)
+const std::string kBuilderFolder = TAVRIK_SOURCE_DIR "/tools/pslb_builder/";
+
+// Runs the container tool with `arguments`; true when it succeeded. What it says on failure goes
+// to `message` when one is given.
+bool RunToolWith(const std::string& arguments, const fs::path& said, std::string* message)
 {
     const std::string tool = TAVRIK_BINARY_DIR "/tools/pslb_builder/pslb_builder";
-    const std::string folder = TAVRIK_SOURCE_DIR "/tools/pslb_builder/";
-    const fs::path said = out.string() + ".message";
-    const std::string command = "'" + tool + "' " + option + " '" + source.string() + "' --extras '" + folder +
-                                "extra_symbols.json' --colours '" + folder + "colour_table.txt' --out '" +
-                                out.string() + "' 2>'" + said.string() + "'";
-    const bool ran = std::system(command.c_str()) == 0;
+    const bool ran = std::system(("'" + tool + "' " + arguments + " 2>'" + said.string() + "'").c_str()) == 0;
     if (message != nullptr) {
         std::ifstream in(said);
         message->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    return ran && fs::exists(out);
+    return ran;
+}
+
+// Runs the container tool on one source (option "--xml" or "--dai") with the build's own files
+// (or the ones given); true when it wrote a container.
+bool RunTool(const std::string& option, const fs::path& source, const fs::path& out, std::string* message = nullptr,
+             const std::vector<fs::path>& extras = {kBuilderFolder + "dai_symbols.json",
+                                                    kBuilderFolder + "extra_symbols.json"})
+{
+    std::string arguments = option + " '" + source.string() + "'";
+    for (const fs::path& file : extras) arguments += " --extras '" + file.string() + "'";
+    arguments += " --colours '" + kBuilderFolder + "colour_table.txt' --out '" + out.string() + "'";
+    return RunToolWith(arguments, out.string() + ".message", message) && fs::exists(out);
 }
 
 // One definition of a small test source.
@@ -149,7 +158,8 @@ nlohmann::json SymbolJson(const PresentationLibrary& library, const std::string&
 }
 
 // Names whose drawing one of the two builds makes itself (the digit glyphs, the hand-drawn
-// additions): comparing them would compare our drawing with the IHO's.
+// additions): comparing them would compare our drawing with the IHO's. The additions taken from
+// the IHO library are compared: both builds must draw them alike.
 std::set<std::string> OwnDrawings()
 {
     std::set<std::string> names;
@@ -160,7 +170,7 @@ std::set<std::string> OwnDrawings()
             names.insert(name);
         }
     }
-    std::ifstream in(TAVRIK_SOURCE_DIR "/tools/pslb_builder/extra_symbols.json");
+    std::ifstream in(kBuilderFolder + "extra_symbols.json");
     const nlohmann::json extras = nlohmann::json::parse(in, nullptr, false);
     for (const auto& [section, elements] : extras.items()) {
         for (const auto& element : elements) names.insert(element["name"].get<std::string>());
@@ -218,10 +228,10 @@ TEST(PreslibSources, DaiAndXmlFormsConvertToTheSameDrawings)
     const Agreement symbols = Compare(fromXml.GetSymbols(), fromXml, fromDai.GetSymbols(), fromDai, own);
     const Agreement linestyles = Compare(fromXml.GetLinestyles(), fromXml, fromDai.GetLinestyles(), fromDai, own);
     const Agreement patterns = Compare(fromXml.GetPatterns(), fromXml, fromDai.GetPatterns(), fromDai, own);
-    // Measured: 296 common symbols, of which 59 were redrawn between the editions.
+    // Measured: 311 common symbols, of which 59 were redrawn between the editions.
     EXPECT_GE(symbols.common, 250);
     EXPECT_LE(symbols.differing.size() * 4, static_cast<std::size_t>(symbols.common)) << Join(symbols.differing);
-    EXPECT_EQ(patterns.common, 24);
+    EXPECT_EQ(patterns.common, 25);
     EXPECT_TRUE(patterns.differing.empty()) << Join(patterns.differing);
     for (const char* name : {"ACHARE02", "BOYCAR01", "BCNCAR01", "WRECKS01", "SOUNDGB1", "SOUNDSC2", "TOPMAR02",
                              "DANGER01", "ISODGR01"}) {
@@ -344,6 +354,80 @@ TEST(PreslibSources, ANameForTwoSymbolsIsRefusedUnlessTheChoiceIsWrittenDown)
         // The small circle's drawing, whatever the picture beside it.
         EXPECT_EQ(SymbolJson(library, c.definitions.front().name)["strokes"][0]["path"], "E450,450,550,550");
     }
+}
+
+
+std::string FileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The definitions the build adds from the IHO library are kept with the sources as the tool
+// writes them from its pick list: writing them again from the library gives the same file.
+TEST(PreslibSources, TheDefinitionsTakenFromTheIhoLibraryAreWrittenByTheTool)
+{
+    if (!fs::exists(kDaiFile)) GTEST_SKIP() << "IHO presentation library (DAI form) not found at " << kDaiFile;
+    TemporaryFolder folder;
+    const fs::path written = folder.Path() / "dai_symbols.json";
+    std::string message;
+    ASSERT_TRUE(RunToolWith("--dai '" + kDaiFile.string() + "' --pick '" + kBuilderFolder + "dai_symbols.txt' --json '" +
+                                written.string() + "'",
+                            folder.Path() / "said", &message))
+        << message;
+    EXPECT_EQ(FileText(written), FileText(kBuilderFolder + "dai_symbols.json"))
+        << "tools/pslb_builder/dai_symbols.json is not what the tool writes from dai_symbols.txt";
+}
+
+// The pick list names each item by kind and name; the tool writes their conversions in the
+// symbol JSON form, and refuses a list naming what the library does not draw or no known kind.
+TEST(PreslibSources, PickedDefinitionsAreWrittenAsConverted)
+{
+    TemporaryFolder folder;
+    WriteDai(folder.Path() / "test.dai",
+             {{"symbol", "TESTDOT1", "ACHBLK", {"SPA;SW1;PU500,500;CI50;"}},
+              {"line-style", "TESTLIN1", "ACHRED", {"SPA;SW2;PU500,500;PD900,500;"}},
+              {"symbol", "TESTPIC1", "ACHBLK", {}}});
+    const auto pick = [&folder](const std::string& list, std::string& message) {
+        std::ofstream(folder.Path() / "pick.txt") << list;
+        return RunToolWith("--dai '" + (folder.Path() / "test.dai").string() + "' --pick '" +
+                               (folder.Path() / "pick.txt").string() + "' --json '" +
+                               (folder.Path() / "out.json").string() + "'",
+                           folder.Path() / "said", &message);
+    };
+    std::string message;
+    ASSERT_TRUE(pick("# a comment\n\nlinestyle TESTLIN1\nsymbol TESTDOT1\n", message)) << message;
+    const nlohmann::json written = nlohmann::json::parse(FileText(folder.Path() / "out.json"));
+    const nlohmann::json expected = {
+        {"symbols", {{{"name", "TESTDOT1"}, {"pivot", "500,500"}, {"strokes", {{{"pen", "255,CHBLK,2,0,0"}, {"path", "E450,450,550,550"}}}}}}},
+        {"linestyles", {{{"name", "TESTLIN1"}, {"pivot", "500,500"}, {"strokes", {{{"pen", "255,CHRED,3,0,0"}, {"path", "M500,500;L900,500"}}}}}}},
+        {"patterns", nlohmann::json::array()}};
+    EXPECT_EQ(written, expected);
+    for (const char* list : {"symbol NOSUCH01\n", "symbol TESTPIC1\n", "pattern TESTDOT1\n", "shape TESTDOT1\n"}) {
+        EXPECT_FALSE(pick(list, message)) << list;
+        EXPECT_FALSE(message.empty()) << list;
+    }
+}
+
+// The build's own files, like a source, give one name one definition: the same definition twice
+// is one, two different ones are refused, naming it.
+TEST(PreslibSources, TheBuildsOwnFilesGiveANameOneDefinition)
+{
+    TemporaryFolder folder;
+    WriteXml(folder.Path() / "source.xml", WithShippedItems({}));
+    const auto own = [&folder](const char* file, const char* path) {
+        std::ofstream(folder.Path() / file) << R"({"symbols": [{"name": "TESTOWN1", "pivot": "0,0", "strokes": [)"
+                                            << R"({"pen": "255,CHBLK,2", "path": ")" << path << R"("}]}]})";
+        return folder.Path() / file;
+    };
+    const fs::path first = own("first.json", "E-50,-50,50,50");
+    const fs::path same = own("same.json", "E-50,-50,50,50");
+    const fs::path other = own("other.json", "E-90,-90,90,90");
+    std::string message;
+    EXPECT_TRUE(RunTool("--xml", folder.Path() / "source.xml", folder.Path() / "same.pslb", &message, {first, same}))
+        << message;
+    EXPECT_FALSE(RunTool("--xml", folder.Path() / "source.xml", folder.Path() / "other.pslb", &message, {first, other}));
+    EXPECT_NE(message.find("TESTOWN1 stands for 2 different definitions"), std::string::npos) << message;
 }
 
 }  // namespace

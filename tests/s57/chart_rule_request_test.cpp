@@ -544,8 +544,8 @@ TEST_F(NamedRules, MarksTheFileWouldHaveMisdrawnTakeS52Entries) {
 
 TEST_F(NamedRules, SimplifiedSymbolsTakeS52Entries) {
     // No topmark on the simplified symbols (the file draws a besom); the paper chart's topmark
-    // procedure. The DGPS station and the new object, whose symbol names the file misspells; a
-    // vegetation area's pattern, which the file gives only as a picture.
+    // procedure. The DGPS station and the new object, whose simplified symbol names the file
+    // misspells; a vegetation area's pattern, which the file gives only as a picture.
     const auto rules = Ask({{RuleGroup::Points, kTOPMAR, {{kTOPSHP, "15"}}},
                             {RuleGroup::Points, kTOPMAR, {{kTOPSHP, "16"}}},
                             {RuleGroup::Points, kRDOSTA, {{kCATROS, "10"}}},
@@ -557,9 +557,61 @@ TEST_F(NamedRules, SimplifiedSymbolsTakeS52Entries) {
     EXPECT_EQ(rules[kPoints][1], (Names{"CS:" + std::to_string(kCsTOPMAR)}));
     EXPECT_EQ(rules[kPoints][2], Names{});
     EXPECT_EQ(rules[kPoints][4], (Names{"SY:DRFSTA01"}));
+    // The paper chart's DGPS station is S-52's symbol with its letters drawn, not a radio
+    // station with the letters typed beside it.
+    EXPECT_EQ(rules[kPoints][5], (Names{"SY:DRFSTA01"}));
     EXPECT_EQ(rules[kPoints][6], (Names{"SY:NEWOBJ01"}));
     EXPECT_EQ(rules[kAreas][0], (Names{"AP:VEGATN03"}));
     EXPECT_EQ(rules[kAreas][1], (Names{"AP:VEGATN03"}));
+}
+
+// Landmarks in the simplified look: S-52 4.0's own simplified symbol for each category, function
+// and conspicuousness, where the file had the plain landmark's circle for most categories that
+// are not conspicuous (windmills, windmotors, dish aerials, monuments) and radio towers without
+// their radio arcs.
+TEST_F(NamedRules, SimplifiedLandmarksTakeS52Entries) {
+    struct Case {
+        const char* catlmk;  // empty: not given
+        const char* convis;
+        const char* functn;
+        const char* symbol;  // S-52 4.0's simplified symbol
+    };
+    const Case cases[] = {
+        {"", "", "", "POSGEN01"},          {"", "1", "", "POSGEN03"},
+        {"1", "", "", "CAIRNS01"},         {"1", "1", "", "CAIRNS11"},
+        {"3", "", "", "CHIMNY01"},         {"3", "1", "", "CHIMNY11"},
+        {"4", "", "", "DSHAER01"},         {"4", "1", "", "DSHAER11"},
+        {"5", "", "", "FLGSTF01"},         {"5", "1", "", "FLGSTF01"},
+        {"6", "", "", "FLASTK01"},         {"7", "", "", "MSTCON04"},
+        {"7", "1", "", "MSTCON14"},        {"8", "", "", "POSGEN03"},
+        {"9", "", "", "MONUMT02"},         {"9", "1", "", "MONUMT12"},
+        {"10", "", "", "MONUMT02"},        {"12", "", "", "MONUMT02"},
+        {"13", "", "", "MONUMT02"},        {"15", "", "", "DOMES001"},
+        {"15", "", "20", "BUIREL01"},      {"16", "", "", "RASCAN01"},
+        {"17", "", "", "TOWERS01"},        {"17", "1", "", "TOWERS03"},
+        {"17", "", "31", "TOWERS05"},      {"17", "1", "31", "TOWERS15"},
+        {"17", "2", "31", "TOWERS05"},     {"17", "", "33", "TOWERS01"},
+        {"17", "1", "33", "TOWERS03"},     {"17", "1", "20", "BUIREL13"},
+        {"18", "", "", "WNDMIL02"},        {"18", "1", "", "WNDMIL12"},
+        {"19", "", "", "WIMCOM01"},        {"19", "1", "", "WIMCON11"},
+        {"20", "", "", "POSGEN01"},        {"20", "1", "27", "BUIREL15"},
+    };
+    std::vector<Feature> features;
+    for (const Case& c : cases) {
+        Feature feature{RuleGroup::Points, kLNDMRK, {}};
+        if (*c.catlmk != '\0') feature.attributes.emplace_back(kCATLMK, c.catlmk);
+        if (*c.convis != '\0') feature.attributes.emplace_back(kCONVIS, c.convis);
+        if (*c.functn != '\0') feature.attributes.emplace_back(kFUNCTN, c.functn);
+        features.push_back(feature);
+    }
+    const auto rules = Ask(features);
+    ASSERT_EQ(rules[kPoints].size(), 2 * std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const Names& simplified = rules[kPoints][2 * i];
+        EXPECT_EQ(simplified.empty() ? std::string() : simplified.front(), std::string("SY:") + c.symbol)
+            << "CATLMK " << c.catlmk << ", CONVIS " << c.convis << ", FUNCTN " << c.functn;
+    }
 }
 
 // With the IHO library's DAI file the service answers that library's own look-up tables: texts

@@ -12,7 +12,7 @@
 #include "tools/pslb_builder/colour_table_file.h"
 #include "tools/pslb_builder/digit_glyphs.h"
 #include "tools/pslb_builder/duplicate_names.h"
-#include "tools/pslb_builder/hpgl_converter.h"
+#include "tools/pslb_builder/item_conversion.h"
 #include "tools/pslb_builder/item_order.h"
 
 namespace Tavrik::PslbBuilder {
@@ -28,6 +28,11 @@ public:
         byName_.emplace(element->Name(), std::move(element));
     }
     bool Has(const std::string& name) const { return byName_.contains(name); }
+    const Symbol* Find(const std::string& name) const
+    {
+        const auto it = byName_.find(name);
+        return it == byName_.end() ? nullptr : it->second.get();
+    }
     std::unique_ptr<Symbol> Take(const std::string& name)
     {
         const auto it = byName_.find(name);
@@ -42,68 +47,6 @@ private:
     std::vector<std::string> order_;
     std::map<std::string, std::unique_ptr<Symbol>> byName_;
 };
-
-std::unique_ptr<Symbol> MakeElement(ItemKind kind)
-{
-    switch (kind) {
-    case ItemKind::kLinestyle: return std::make_unique<Linestyle>();
-    case ItemKind::kPattern: return std::make_unique<Pattern>();
-    default: return std::make_unique<Symbol>();
-    }
-}
-
-// The overscale pattern is one vertical line 4 mm long. The renderer spaces pattern symbols by what
-// they ink, but S-52 measures the spacing between symbol boxes, and OVERSC01's box is 9 mm wide in
-// edition 4.0 (edition 3.2 gave it no width, which packed the lines into a solid grey fill over the
-// chart it marks). Its lines therefore stand 9 mm apart, and run on unbroken from row to row.
-constexpr const char* kOverscalePattern = "OVERSC01";
-constexpr std::int16_t kOverscaleLineDistance = 900;
-
-PatternFill FillOf(const SourceItem& item)
-{
-    PatternFill fill = item.fill;
-    if (item.name == kOverscalePattern) {
-        fill.horzMin = std::max(fill.horzMin, kOverscaleLineDistance);
-        fill.horzMax = std::max(fill.horzMax, fill.horzMin);
-    }
-    return fill;
-}
-
-// The daymark symbols are outlines of the board's shape, drawn in magenta as every paper-chart aid
-// is in S-52 4.0 (editions 3.2 and 4.0 alike). The default source draws the squares light green and
-// the triangles light red whatever the daymark's own colours: a red square board or a green
-// triangle would show in the colour of the other side of the channel.
-struct ColourCorrection {
-    const char* name;
-    const char* colourRefs;
-};
-constexpr ColourCorrection kColourCorrections[] = {
-    {"DAYSQR01", "ACHMGD"}, {"DAYSQR21", "ACHMGD"}, {"DAYTRI01", "ACHMGD"},
-    {"DAYTRI05", "ACHMGD"}, {"DAYTRI21", "ACHMGD"}, {"DAYTRI25", "ACHMGD"},
-};
-
-SourceItem WithCorrectedColours(const SourceItem& item)
-{
-    SourceItem corrected = item;
-    if (item.kind != ItemKind::kSymbol) return corrected;
-    for (const ColourCorrection& correction : kColourCorrections) {
-        if (item.name == correction.name) corrected.colorRefs = correction.colourRefs;
-    }
-    return corrected;
-}
-
-bool Convert(const SourceItem& source, std::unique_ptr<Symbol>& element, std::string& error)
-{
-    const SourceItem item = WithCorrectedColours(source);
-    StrokeList strokes;
-    if (!ConvertVectors(item, strokes, error)) return false;
-    element = MakeElement(item.kind);
-    element->SetName(item.name);
-    element->SetPivot(static_cast<std::int16_t>(item.pivotX), static_cast<std::int16_t>(item.pivotY));
-    for (auto& stroke : strokes) element->AddStroke(std::move(stroke));
-    if (auto* pattern = dynamic_cast<Pattern*>(element.get())) pattern->SetFill(FillOf(item));
-    return true;
-}
 
 struct Catalogues {
     Catalogue symbols;
@@ -120,15 +63,26 @@ bool ConvertAll(const std::vector<SourceItem>& items, Catalogues& out, std::stri
 {
     for (const SourceItem& item : items) {
         // A picture has nothing the library could draw; a name that only a picture gives is left
-        // to the hand-drawn file.
+        // to the build's own files.
         if (item.IsPicture()) continue;
         std::unique_ptr<Symbol> element;
-        if (!Convert(item, element, error)) return false;
+        if (!ConvertItem(item, element, error)) return false;
         out.Of(item.kind).Add(std::move(element));
     }
     return true;
 }
 
+bool SameDefinition(const Symbol& a, const Symbol& b)
+{
+    nlohmann::json first;
+    nlohmann::json second;
+    a.WriteJson(first);
+    b.WriteJson(second);
+    return first == second;
+}
+
+// Adds the definitions of one file of the build's own. A name that one of these files already
+// gives for another definition of the same kind is refused, as in a source.
 bool ReadExtras(const std::string& path, Catalogues& out, std::string& error)
 {
     std::ifstream in(path);
@@ -151,6 +105,11 @@ bool ReadExtras(const std::string& path, Catalogues& out, std::string& error)
                 error = path + ": a definition in \"" + key + "\" does not read: " + object.dump().substr(0, 80);
                 return false;
             }
+            const Symbol* known = out.Of(kind).Find(element->Name());
+            if (known != nullptr && !SameDefinition(*known, *element)) {
+                error = path + ": " + element->Name() + " stands for 2 different definitions in the build's own files";
+                return false;
+            }
             out.Of(kind).Add(std::move(element));
         }
     }
@@ -171,7 +130,7 @@ bool TakeGlyphSeries(const GlyphSeries& series, Catalogue& source, std::vector<s
     for (const std::string& name : names) source.Take(name);
     for (const SourceItem& item : GlyphSeriesItems(series)) {
         std::unique_ptr<Symbol> glyph;
-        if (!Convert(item, glyph, error)) return false;
+        if (!ConvertItem(item, glyph, error)) return false;
         glyphs.push_back(std::move(glyph));
     }
     return true;
@@ -244,8 +203,11 @@ bool AssembleLibrary(const AssemblyInput& input, PresentationLibrary& library, s
     Catalogues extras;
     if (!KeepOneDefinitionPerName(items, error) ||
         !ReadColourTableFile(input.colourTablePath, library.GetColorTable(), error) ||
-        !ConvertAll(items, source, error) || !ReadExtras(input.extrasPath, extras, error)) {
+        !ConvertAll(items, source, error)) {
         return false;
+    }
+    for (const std::string& path : input.extrasPaths) {
+        if (!ReadExtras(path, extras, error)) return false;
     }
     library.SetVersion(kContainerVersion);
 

@@ -1,13 +1,14 @@
 // Putting a presentation library together from a source of S-52 vector definitions (the XML or
-// the DAI form), the hand-drawn definitions that the source may lack (a JSON file in the symbol
-// JSON form) and the colour table file.
+// the DAI form), the build's own definitions of what the source may lack (JSON files in the
+// symbol JSON form: those taken from the IHO library and those drawn by hand) and the colour
+// table file.
 //
 // Order: point symbols in source order, then the digit-glyph series (each whole series from the
 // source when it has all of it, otherwise drawn here), each contiguous in digit order, then the
-// hand-drawn symbols the source lacks; line styles and patterns in the shipped order first, then
-// the others of the source and of the hand-drawn file. The source's pictures are left out, and
+// build's own symbols the source lacks; line styles and patterns in the shipped order first, then
+// the others of the source and of the build's own files. The source's pictures are left out, and
 // where one of its names stands for different definitions the one chosen for it is kept
-// (duplicate_names.h); the source wins over the hand-drawn file.
+// (duplicate_names.h); the source wins over the build's own files.
 #pragma once
 
 #include <string>
@@ -23,12 +24,13 @@ inline constexpr std::int32_t kContainerVersion = 20170405;
 
 struct AssemblyInput {
     std::vector<SourceItem> items;
-    std::string extrasPath;
+    std::vector<std::string> extrasPaths;
     std::string colourTablePath;
 };
 
 // Fills `library` (cleared first). False, with a message, when a name of the source stands for
-// different definitions and none is chosen for it, a definition does not convert,
+// different definitions and none is chosen for it, the build's own files give one name two
+// different definitions, a definition does not convert,
 // a shipped line style or pattern is in neither source, a stroke names a colour the table lacks,
 // or a symbol call names a point symbol the library lacks.
 bool AssembleLibrary(const AssemblyInput& input, PresentationLibrary& library, std::string& error);

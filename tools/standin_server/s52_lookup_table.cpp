@@ -60,7 +60,13 @@ constexpr ProcedureSwap kProcedureSwaps[] = {
 // calls the topmark procedure for a rhombus daymark (which draws a buoy's slanted board), draws a
 // tower conspicuous whatever CONVIS says, narrows traffic separation boundaries, leaves points
 // without a body that S-52 4.0 gives a symbol, misspells the symbols of the simplified DGPS
-// station and new object, and fills vegetation areas with a pattern it has only as a picture. Each correction takes the place of the file's entry with the same
+// station and new object, writes the paper chart's DGPS station as a radio station with the
+// letters in type beside it (S-52 4.0 draws them as strokes of its symbol), and fills vegetation
+// areas with a pattern it has only as a picture. Its simplified landmarks lack most of S-52 4.0's
+// entries without CONVIS and those of radio towers: a windmill, a windmotor, a dish aerial or a
+// monument would be the plain landmark's circle, and a conspicuous radio tower would lose its
+// radio arcs; they take S-52 4.0's simplified entries, as the paper chart's landmarks take its
+// paper-chart ones. Each correction takes the place of the file's entry with the same
 // conditions, or stands beside the class's entries when the file has none. Names are written in
 // the file's own form ('%s'). An IHO library read from its DAI form needs none of them.
 struct EntryCorrection {
@@ -88,6 +94,19 @@ constexpr EntryCorrection kEntryCorrections[] = {
     {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 FUNCTN31 CONVIS1", "SY(TOWERS15)", kTowerText, 6, 'O', 2, 22220},
     {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 FUNCTN31,33", "SY(TOWERS05)", kTowerText, 4, 'O', 3, 32220},
     {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 FUNCTN31,33 CONVIS1", "SY(TOWERS15)", kTowerText, 6, 'O', 2, 22220},
+    {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK1", "SY(CAIRNS01)", "", 4, 'O', 3, 32220},
+    {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK4", "SY(DSHAER01)", "", 4, 'O', 3, 32220},
+    {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK5", "SY(FLGSTF01)", "", 4, 'O', 3, 32220},
+    {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK8", "SY(POSGEN03)", "", 4, 'O', 3, 32220},
+    {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK9", "SY(MONUMT02)", "", 4, 'O', 3, 32220},
+    {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK10", "SY(MONUMT02)", "", 4, 'O', 3, 32220},
+    {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK12", "SY(MONUMT02)", "", 4, 'O', 3, 32220},
+    {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK13", "SY(MONUMT02)", "", 4, 'O', 3, 32220},
+    {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK17 FUNCTN31", "SY(TOWERS05)", kTowerText, 4, 'O', 3, 32220},
+    {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK17 FUNCTN31 CONVIS1", "SY(TOWERS15)", kTowerText, 6, 'O', 2, 22220},
+    {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK18", "SY(WNDMIL02)", "", 4, 'O', 3, 32220},
+    {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK19", "SY(WIMCOM01)", "", 4, 'O', 3, 32220},
+    {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK20", "SY(POSGEN01)", "", 4, 'O', 3, 32220},
     {LookupTableKind::Lines, "TSSBND", "", "LS(DASH,4,TRFCD)", "", 7, 'O', 2, 25010},
     {LookupTableKind::SimplifiedPoints, "LOGPON", "", "SY(FLTHAZ02)", "", 4, 'O', 3, 34050},
     {LookupTableKind::PaperPoints, "LOGPON", "", "SY(FLTHAZ02)", "", 4, 'O', 3, 34050},
@@ -102,6 +121,7 @@ constexpr EntryCorrection kEntryCorrections[] = {
     {LookupTableKind::SimplifiedPoints, "VEGATN", "", "SY(TREPNT04)", "", 3, 'S', 3, 32030},
     {LookupTableKind::PaperPoints, "VEGATN", "", "SY(TREPNT04)", "", 3, 'S', 3, 32030},
     {LookupTableKind::SimplifiedPoints, "RDOSTA", "CATROS10", "SY(DRFSTA01)", "", 4, 'O', 3, 38010},
+    {LookupTableKind::PaperPoints, "RDOSTA", "CATROS10", "SY(DRFSTA01)", "", 4, 'O', 3, 38010},
     {LookupTableKind::SimplifiedPoints, "NEWOBJ", "", "SY(NEWOBJ01)", "", 6, 'S', 2, 21020},
     {LookupTableKind::SymbolizedAreas, "VEGATN", "", "AP(VEGATN03);LS(DASH,1,LANDF)", "", 3, 'S', 3, 32030},
     {LookupTableKind::PlainAreas, "VEGATN", "", "AP(VEGATN03);LS(DASH,1,LANDF)", "", 3, 'S', 3, 32030},
