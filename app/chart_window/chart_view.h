@@ -79,10 +79,6 @@ public:
     void OnRButtonUp(int x, int y);
     void OnMouseWheel(int x, int y, std::int16_t delta);
     void OnKeyDown(int key);
-    // Escape on the chart: what is under way is cancelled as Escape in its own dialog cancels it.
-    // The edit of an overlay module (CancelEdit), the measurement and the identification (their
-    // dialogs close); the window repaints at once, so the edited object's markers go with them.
-    void CancelUnderWay();
     // Escape: the edit under way in an overlay module is cancelled as Escape in its editor
     // cancels it (the editor closes; a record added without vertices goes, adding stops).
     void CancelEdit();

@@ -342,9 +342,8 @@ TEST_F(CoordinateEditorWindowTest, AnObjectIsMadeFromTypedCoordinatesWithAddInse
     EXPECT_EQ(FindAnnounceById(notice)->vertices, RectangleFixedPoints(RectangleVertices(sw, ne)));
 }
 
-// Escape after 添线, pressed in the coordinate editor or on the chart (where the taps that place
-// the vertices leave the keyboard): before the first vertex the new correction goes again; after
-// some, they stay, the editor closes and the next tap on the chart adds none.
+// Escape after 添线, pressed in the coordinate editor: before the first vertex the new correction
+// goes again; after some, they stay, the editor closes and the next tap on the chart adds none.
 TEST_F(CoordinateEditorWindowTest, EscapeCancelsAnAddedLineLeavingNoEmptyCorrectionAndNoAddMode)
 {
     ASSERT_TRUE(EnsureCorrectionListLoaded(true));
@@ -364,7 +363,7 @@ TEST_F(CoordinateEditorWindowTest, EscapeCancelsAnAddedLineLeavingNoEmptyCorrect
     const struct {
         const char* where;
         QWidget* target;
-    } targets[] = {{"in the coordinate editor", g_objEditor}, {"on the chart", &View()}};
+    } targets[] = {{"in the coordinate editor", g_objEditor}};
     for (const auto& escape : targets) {
         SCOPED_TRACE(escape.where);
         addLine();
