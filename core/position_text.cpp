@@ -195,6 +195,10 @@ std::u16string FormatDms(double x)
     return Ascii(parts[0]) + kDegreeSign + Ascii(parts[1]) + kMinuteMark + Ascii(seconds) + kSecondMark;
 }
 
+bool IsLongitude(double degrees) { return std::fabs(degrees) <= 180.0; }
+
+bool IsLatitude(double degrees) { return std::fabs(degrees) <= 90.0; }
+
 std::string FormatLonDm(double longitude) { return FormatDm(longitude, 'E', 'W'); }
 
 std::string FormatLatDm(double latitude) { return FormatDm(latitude, 'N', 'S'); }

@@ -1,6 +1,8 @@
 // Latitudes and longitudes as text: the parser for the forms users type (degrees, minutes and
 // seconds; degrees and decimal minutes with a hemisphere letter; decimal degrees) and the two
-// display forms. The parser checks no range; callers project the result, which clamps.
+// display forms. The parser checks no range: the projection takes any value and clamps it to the
+// edge of the world, so a caller that projects what the user typed checks it first (IsLongitude,
+// IsLatitude).
 #pragma once
 
 #include <string>
@@ -10,6 +12,10 @@ namespace Tavrik {
 // Parses a latitude or longitude in degrees. `*value` is set to 0 first and receives the value
 // when the result is true. A leading '-' and a hemisphere letter together are refused.
 bool ParseLatLon(const std::u16string& text, double* value);
+
+// Whether degrees name a place on the earth: a longitude within ±180°, a latitude within ±90°.
+bool IsLongitude(double degrees);
+bool IsLatitude(double degrees);
 
 // Degrees, degree sign, minutes, apostrophe, seconds with one decimal, quotation mark, for
 // example 38°33'57.0". A negative value is written as a sign and the magnitude's parts, so the

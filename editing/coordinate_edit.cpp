@@ -35,11 +35,13 @@ std::optional<WorldPoint> ParseTypedVertex(const std::u16string& longitude, cons
 {
     double lon = 0;
     double lat = 0;
-    if (!Tavrik::ParseLatLon(longitude, &lon)) {
+    // A text past the ends of the earth ("200", or "7623.500W" typed without its degree sign) is
+    // refused as one that does not parse: projected, it would become the corner of the world.
+    if (!Tavrik::ParseLatLon(longitude, &lon) || !Tavrik::IsLongitude(lon)) {
         error = kBadLongitude;
         return std::nullopt;
     }
-    if (!Tavrik::ParseLatLon(latitude, &lat)) {
+    if (!Tavrik::ParseLatLon(latitude, &lat) || !Tavrik::IsLatitude(lat)) {
         error = kBadLatitude;
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 #include "overlays/coordinate_text.h"
 
 #include "core/mercator_projection.h"
+#include "core/position_text.h"
 #include "overlays/gpx/elements.h"
 #include "store/chart_library.h"
 
@@ -52,13 +53,10 @@ std::optional<double> ParseCoordinateText(const std::string& text)
 
 PointCoordinates PointInWorldMetres(const gpx::WPT& point, std::pair<double, double>& world)
 {
-    constexpr double kLatitudeLimit = 90.0;
-    constexpr double kLongitudeLimit = 180.0;
     const auto longitude = ParseCoordinateText(point.lon.Value());
     const auto latitude = ParseCoordinateText(point.lat.Value());
     if (!longitude || !latitude) return PointCoordinates::kNotNumbers;
-    if (std::fabs(*latitude) > kLatitudeLimit || std::fabs(*longitude) > kLongitudeLimit)
-        return PointCoordinates::kOutOfRange;
+    if (!Tavrik::IsLatitude(*latitude) || !Tavrik::IsLongitude(*longitude)) return PointCoordinates::kOutOfRange;
     Tavrik::GetChartLibrary().Projection().Forward(*longitude, *latitude, world.first, world.second);
     return PointCoordinates::kValid;
 }

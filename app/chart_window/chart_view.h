@@ -55,9 +55,7 @@ public:
     void LayoutPanel() override;
     void ShowIdentifyResults(const IntRect& box) override;
     QDialog* IdentifyDialog() const noexcept override;
-    void CancelModuleEdit() override;
     void CloseMeasuring() override;
-    void PlaceVertexAt(const WorldPoint& at) override;
     // The primary screen changed its size or pixel density, or another screen became the
     // primary one: the pixel size is computed again and the panel's lists are refitted.
     void OnDisplayChange();
@@ -79,13 +77,6 @@ public:
     void OnRButtonUp(int x, int y);
     void OnMouseWheel(int x, int y, std::int16_t delta);
     void OnKeyDown(int key);
-    // Escape on the chart: what is under way is cancelled as Escape in its own dialog cancels it.
-    // The edit of an overlay module (CancelEdit), the measurement and the identification (their
-    // dialogs close); the window repaints at once, so the edited object's markers go with them.
-    void CancelUnderWay();
-    // Escape: the edit under way in an overlay module is cancelled as Escape in its editor
-    // cancels it (the editor closes; a record added without vertices goes, adding stops).
-    void CancelEdit();
 
     // The root view's handlers.
     void OnChartTap(float x, float y);
@@ -114,15 +105,12 @@ public:
     // Vertex editing (corrections, routes, notices): a tap adds a vertex to the edited object and
     // saves it at once; false when the object takes no vertex there.
     bool AddVertexAtTap(float x, float y);
-    // The same for a vertex at a point of the world (metres).
-    bool AddVertexAt(const WorldPoint& at);
     // The vertices of the object being edited, or else the active module's overlays, under a tap
     // (both corners the same pixel) or inside a box of client pixels.
     void SelectOverlays(int x0, int y0, int x1, int y1);
     // A notice's rectangle or circle being drawn: the first tap places the first corner (or the
     // centre), the second makes and saves the shape.
     void PlaceShapeCorner(float x, float y);
-    void PlaceShapeCornerAt(const WorldPoint& at);
     // Snap tracking on a mouse move: the view's cells, the snap tolerance, the cursor, the snap
     // cell name, and the index filled for the data sets under the cursor. False when the view
     // shows no cell (the move then changes nothing else).

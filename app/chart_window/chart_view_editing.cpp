@@ -68,16 +68,10 @@ bool CChartView::TrackSnapCells(int x, int y)
 
 void CChartView::PlaceShapeCorner(float x, float y)
 {
-    const GeometryEditState& edit = g_geometryEditState;
+    GeometryEditState& edit = g_geometryEditState;
     RenderBarrier(&chart);
     WorldPoint at = edit.cursor.point;
     if (!edit.cursor.snapped) ScreenToWorld(x, y, at.x, at.y);
-    PlaceShapeCornerAt(at);
-}
-
-void CChartView::PlaceShapeCornerAt(const WorldPoint& at)
-{
-    GeometryEditState& edit = g_geometryEditState;
     corners[1] = at;
     if (!firstCornerPlaced) {
         if (edit.mode != kEditModeAppend) return;
@@ -109,46 +103,14 @@ void CChartView::PlaceShapeCornerAt(const WorldPoint& at)
     chart.Invalidate(false);
 }
 
-void CChartView::CancelEdit()
-{
-    if (!g_geometryEditState.active) return;
-    CVertexEditorDialog* const editors[] = {g_objEditor, g_routeEditor};
-    for (CVertexEditorDialog* editor : editors) {
-        if (editor != nullptr && editor->isVisible()) {
-            editor->reject();
-            return;
-        }
-    }
-    CancelModuleEdit();
-}
-
-void CChartView::CancelModuleEdit()
-{
-    if (CMuBase* module = topModule.ModuleAt(activeModule)) module->CancelEdit();
-}
-
 bool CChartView::AddVertexAtTap(float x, float y)
 {
-    WorldPoint at = g_geometryEditState.cursor.point;
-    if (!g_geometryEditState.cursor.snapped) {
+    GeometryEditState& edit = g_geometryEditState;
+    WorldPoint at = edit.cursor.point;
+    if (!edit.cursor.snapped) {
         RenderBarrier(&chart);
         ScreenToWorld(x, y, at.x, at.y);
     }
-    return AddVertexAt(at);
-}
-
-void CChartView::PlaceVertexAt(const WorldPoint& at)
-{
-    const std::uint8_t kind = g_geometryEditState.kind;
-    if (activeModule == kNotices && (kind == kEditKindRectangle || kind == kEditKindCircle))
-        PlaceShapeCornerAt(at);
-    else
-        AddVertexAt(at);
-}
-
-bool CChartView::AddVertexAt(const WorldPoint& at)
-{
-    GeometryEditState& edit = g_geometryEditState;
     const std::vector<WorldPoint> vertices = edit.vertices;
     const nlohmann::json legs = edit.legs;
     std::int32_t index = -1;

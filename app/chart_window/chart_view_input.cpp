@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "app/chart_window/chart_view.h"
-#include "app/dialogs/dlg_identify.h"
 #include "app/dialogs/dlg_measure.h"
 #include "app/layers/measured_length.h"
 #include "portrayal/frames/render_state.h"
@@ -154,7 +153,7 @@ void CChartView::OnRButtonUp(int x, int y)
     host.OnRightUp(static_cast<float>(x), static_cast<float>(y));
     mouseX = x;
     mouseY = y;
-    if (rubberBand && activeModule == 0 && !identifyMode && !measuring) {
+    if (rubberBand && activeModule == 0 && !identifyMode) {
         const bool ctrl = (host.KeyboardModifiers() & uiHost::kControl) != 0;
         topModule.chartModule.SelectCellsInBox(static_cast<float>(anchorX), static_cast<float>(anchorY),
                                                static_cast<float>(x), static_cast<float>(y), ctrl);
@@ -187,19 +186,8 @@ void CChartView::OnKeyDown(int key)
     case Qt::Key_V: chart.ShowWholeWorld(); break;
     case Qt::Key_X: chart.ZoomBy(kZoomOutFactor); break;
     case Qt::Key_Z: chart.ZoomBy(kZoomInFactor); break;
-    case Qt::Key_Escape: CancelUnderWay(); break;
     default: break;
     }
-}
-
-void CChartView::CancelUnderWay()
-{
-    CancelEdit();
-    QDialog* const tools[] = {topModule.chartModule.measureDialog, identifyDialog};
-    for (QDialog* dialog : tools) {
-        if (dialog != nullptr && dialog->isVisible()) dialog->reject();
-    }
-    update();
 }
 
 void CChartView::PlaceUnseenPointer()

@@ -83,23 +83,11 @@ void CDlgObjEditor::OnAdd()
     if (!MayAddVertex()) return;
     GeometryEditState& edit = g_geometryEditState;
     if (edit.active) edit.mode = kEditModeAppend;
-    if (PositionTyped()) AddTypedVertex(kEditModeAppend);
 }
 
 void CDlgObjEditor::OnInsert()
 {
-    if (!MayAddVertex()) return;
-    // An object without vertices has no place to choose: its first vertex is added.
-    if (g_geometryEditState.vertices.empty()) {
-        OnAdd();
-        return;
-    }
-    if (StartInsert() && PositionTyped()) AddTypedVertex(kEditModeInsert);
-}
-
-void CDlgObjEditor::AddOnEnter()
-{
-    if (MayAddVertex()) AddTypedVertex(kEditModeAppend);
+    if (MayAddVertex()) StartInsert();
 }
 
 bool CDlgObjEditor::SaveVertices(const std::vector<WorldPoint>& vertices)

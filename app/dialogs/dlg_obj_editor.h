@@ -28,7 +28,6 @@ public:
     void OnImport();
 
 private:
-    void AddOnEnter() override;
     // A point that has its vertex takes no other: false after telling the user.
     bool MayAddVertex();
     // Writes `vertices` for the edited record through the store of the active module and adopts

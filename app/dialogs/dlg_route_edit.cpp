@@ -88,41 +88,24 @@ void CDlgRouteEdit::OnRowChosen(std::int32_t index)
     }
 }
 
-void CDlgRouteEdit::ClearFields()
-{
-    CVertexEditorDialog::ClearFields();
-    for (QLineEdit* field : {maxSpeedEdit, crossTrackEdit, turnNameEdit}) field->clear();
-}
-
-bool CDlgRouteEdit::IsRoute()
-{
-    if (g_geometryEditState.kind == kKindLine) return true;
-    ShowMessage(this, kRouteIsALine);
-    return false;
-}
-
 void CDlgRouteEdit::OnAppend()
 {
-    if (!IsRoute()) return;
     GeometryEditState& edit = g_geometryEditState;
+    if (edit.kind != kKindLine) {
+        ShowMessage(this, kRouteIsALine);
+        return;
+    }
     if (edit.active) edit.mode = kEditModeAppend;
-    if (PositionTyped()) AddTypedVertex(kEditModeAppend);
 }
 
 void CDlgRouteEdit::OnInsert()
 {
-    GeometryEditState& edit = g_geometryEditState;
-    // A route without way points has no place to choose: its first way point is appended.
-    if (edit.vertices.empty()) {
-        OnAppend();
+    const GeometryEditState& edit = g_geometryEditState;
+    if (edit.kind != kKindLine && !edit.vertices.empty()) {
+        ShowMessage(this, kRouteIsALine);
         return;
     }
-    if (IsRoute() && StartInsert() && PositionTyped()) AddTypedVertex(kEditModeInsert);
-}
-
-void CDlgRouteEdit::AddOnEnter()
-{
-    if (IsRoute()) AddTypedVertex(kEditModeAppend);
+    StartInsert();
 }
 
 bool CDlgRouteEdit::Save(const RouteEdit& change)

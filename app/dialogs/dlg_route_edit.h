@@ -34,10 +34,6 @@ public:
     QLineEdit* turnNameEdit = nullptr;  // 1058
 
 private:
-    void ClearFields() override;
-    void AddOnEnter() override;
-    // A route is a line: false after telling the user when the edit is another kind.
-    bool IsRoute();
     // Saves the edit's new way points and legs; adopts them on success, else tells the user.
     bool Save(const RouteEdit& edit);
     // A number field; false (after telling the user) when it holds no number.

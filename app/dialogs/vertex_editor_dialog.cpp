@@ -31,7 +31,6 @@ CVertexEditorDialog::CVertexEditorDialog(const char* title, QWidget* parent) : Q
     coordView_->setMinimumSize(300, 240);
     lonEdit = new QLineEdit(this);
     latEdit = new QLineEdit(this);
-    for (QLineEdit* field : {lonEdit, latEdit}) connect(field, &QLineEdit::textEdited, this, [this] { typed_ = true; });
 }
 
 void CVertexEditorDialog::LayOutList() { layout_->addWidget(coordView_, 0, 0, 1, 6); }
@@ -87,13 +86,9 @@ void CVertexEditorDialog::keyPressEvent(QKeyEvent* event)
 void CVertexEditorDialog::accept()
 {
     SetEditInput(false);
-    // A typed position without a chosen vertex to take it is a new vertex; otherwise the chosen
-    // one takes it (and without a chosen one the user is told).
-    const GeometryEditState& edit = g_geometryEditState;
-    if (typed_ && edit.active && edit.selectedRows.empty())
-        AddOnEnter();
-    else
-        OnModify();
+    // The typed position goes to the chosen vertex; without one the user is told, and the editor
+    // closes all the same.
+    OnModify();
     g_geometryEditState.ClearSnapIndex();
     QDialog::accept();
 }
@@ -103,31 +98,12 @@ void CVertexEditorDialog::reject()
     SetEditInput(false);
     g_geometryEditState.ClearSnapIndex();
     QDialog::reject();
-    // Escape or the close box cancels the edit under way in the module the chart's taps act for,
-    // with the first corner of a notice's rectangle or circle placed so far.
-    if (g_chartWindow != nullptr) {
-        g_chartWindow->firstCornerPlaced = false;
-        g_chartWindow->CancelModuleEdit();
-    }
 }
 
 void CVertexEditorDialog::ReloadList()
 {
     coordView_->List()->Reload();
     coordView_->Host().redraw = 1;
-}
-
-void CVertexEditorDialog::ShowNewRecord()
-{
-    ReloadList();
-    ClearFields();
-}
-
-void CVertexEditorDialog::ClearFields()
-{
-    lonEdit->clear();
-    latEdit->clear();
-    typed_ = false;
 }
 
 void CVertexEditorDialog::ShowPosition(std::size_t index)
@@ -137,20 +113,8 @@ void CVertexEditorDialog::ShowPosition(std::size_t index)
                 coordView_->List()->Model().showDms, longitude, latitude);
     lonEdit->setText(QString::fromStdU16String(longitude).trimmed());
     latEdit->setText(QString::fromStdU16String(latitude).trimmed());
-    typed_ = false;
     coordView_->List()->RevealRow(static_cast<std::int32_t>(index));
     coordView_->Host().redraw = 1;
-}
-
-void CVertexEditorDialog::AddTypedVertex(std::int32_t mode)
-{
-    const std::optional<WorldPoint> position = TypedPosition();
-    GeometryEditState& edit = g_geometryEditState;
-    if (!position || !edit.active || g_chartWindow == nullptr) return;
-    const std::int32_t kept = edit.mode;
-    edit.mode = mode;
-    g_chartWindow->PlaceVertexAt(*position);
-    if (edit.active) edit.mode = kept;
 }
 
 std::optional<std::size_t> CVertexEditorDialog::RowToModify()
@@ -177,15 +141,14 @@ std::optional<WorldPoint> CVertexEditorDialog::TypedPosition()
     return position;
 }
 
-bool CVertexEditorDialog::StartInsert()
+void CVertexEditorDialog::StartInsert()
 {
     GeometryEditState& edit = g_geometryEditState;
     if (edit.selectedRows.size() != 1) {
         ShowMessage(this, kChooseInsertPosition);
-        return false;
+        return;
     }
     if (edit.active) edit.mode = kEditModeInsert;
-    return true;
 }
 
 }  // namespace Tavrik

@@ -2,12 +2,9 @@
 // tool windows over g_geometryEditState with the vertex list on top, one row of six commands,
 // the longitude and latitude of one vertex and the input help; both turn snap tracking on while
 // shown and drop the snap index when closed, accepting (Enter) by modifying the chosen vertex
-// first. Escape and the close box also cancel the edit in the module shown (CMuBase::CancelEdit).
-//
-// A position typed into the fields is a vertex of its own: add and insert place it as a tap on
-// the chart there would, and Enter with no vertex chosen adds it, so that an object can be made
-// from typed coordinates alone. The fields count as typed once the user edits them, until they
-// show a vertex again; a new record starts with them empty.
+// first. Closing only hides the editor: the edit and its record stay until the module lets go of
+// them. Add and insert only choose where the next taps on the chart put their vertices; a
+// position typed into the fields goes to the chosen vertex (modify).
 #pragma once
 
 #include <QDialog>
@@ -32,9 +29,6 @@ public:
     virtual void OnModify() = 0;
     // Reloads the vertex list after the vertices changed.
     void ReloadList();
-    // The edit was bound to another record: the list shows its vertices, and the fields, which
-    // belonged to the record before, are emptied.
-    void ShowNewRecord();
 
     void accept() override;
     void reject() override;
@@ -76,26 +70,14 @@ protected:
     // Puts vertex `index` of the edit into the longitude and latitude fields as the list shows it,
     // and scrolls the list to its row.
     void ShowPosition(std::size_t index);
-    // Empties the fields of one vertex.
-    virtual void ClearFields();
-    // Whether the user has edited the position fields since they last showed a vertex.
-    bool PositionTyped() const noexcept { return typed_; }
-    // Adds the typed position as a vertex in `mode` (append, or insert before the one chosen row),
-    // as a tap on the chart there does; the edit keeps its own mode. Tells the user when a text
-    // does not parse.
-    void AddTypedVertex(std::int32_t mode);
-    // Enter with a typed position and no vertex chosen: the editor's checks of an added vertex,
-    // then AddTypedVertex.
-    virtual void AddOnEnter() = 0;
     // The one chosen row that modify works on; empty (after telling the user) when not exactly
     // one existing vertex is chosen.
     std::optional<std::size_t> RowToModify();
     // The position typed in the two fields; empty (after telling the user and focusing the
     // wrong field) when one of them does not parse.
     std::optional<WorldPoint> TypedPosition();
-    // Starts inserting before the one chosen row; false (after telling the user) when not exactly
-    // one is chosen.
-    bool StartInsert();
+    // Starts inserting before the one chosen row; tells the user when not exactly one is chosen.
+    void StartInsert();
 
 private:
     void LayOutList();
@@ -105,7 +87,6 @@ private:
 
     QGridLayout* layout_ = nullptr;
     CCoordView* coordView_ = nullptr;
-    bool typed_ = false;
 };
 
 }  // namespace Tavrik

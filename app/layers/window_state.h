@@ -54,15 +54,8 @@ public:
     virtual void ShowIdentifyResults(const IntRect& box) = 0;
     // The identify dialog; null until the first query.
     virtual QDialog* IdentifyDialog() const noexcept = 0;
-    // The edit under way in the active module is cancelled (its editor was closed by Escape or
-    // its close box).
-    virtual void CancelModuleEdit() = 0;
     // The chart module's measuring dialog, when open, is reset and hidden.
     virtual void CloseMeasuring() = 0;
-    // A vertex of the edited object at `at` (world metres), placed as a tap on the chart there
-    // places it (a corner of a notice's rectangle or circle, else a vertex by the edit's mode),
-    // saved at once and shown in the module's editor: the way typed coordinates come in.
-    virtual void PlaceVertexAt(const WorldPoint& at) = 0;
 
     // The world point under a client pixel, by the map view's current transform.
     void ScreenToWorld(double sx, double sy, double& x, double& y) const;

@@ -97,17 +97,14 @@ void CMuAnnounce::Add(std::uint8_t kind)
     if (model == nullptr) return;
     model->selection.SelectOnly(id);
     EditGeometry();
-    addedRecordId_ = id;
     GeometryEditState& edit = g_geometryEditState;
     edit.mode = kEditModeAppend;
     if (kind == kKindArea && dialog.drawTool == CDlgAnnounce::kRectangle) edit.kind = kEditKindRectangle;
     if (kind == kKindArea && dialog.drawTool == CDlgAnnounce::kCircle) edit.kind = kEditKindCircle;
+    // The new shape's first tap is its first corner, whatever a shape left half placed (its
+    // editor closed, or another notice chosen, after one corner).
+    if (g_chartWindow != nullptr) g_chartWindow->firstCornerPlaced = false;
     ReloadList();
-}
-
-void CMuAnnounce::RemoveAddedRecord(std::int32_t id)
-{
-    RemoveFromStore(id, EnsureAnnounceListLoaded, DeleteAnnounces, "删除通告失败！");
 }
 
 void CMuAnnounce::DeleteSelected()

@@ -44,9 +44,6 @@ public:
     void MoveSelected(int direction) override;
     void Reset() override;
 
-protected:
-    void RemoveAddedRecord(std::int32_t id) override;
-
 private:
     void Add(std::uint8_t kind);
 };

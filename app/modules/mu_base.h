@@ -23,8 +23,6 @@ public:
     virtual void Deactivate() {}
     // The data or the edit mode changed.
     virtual void Refresh() {}
-    // The vertex editor was closed by Escape or its close box while the module's record was edited.
-    virtual void CancelEdit() {}
 
     uiHost* host;  // not owned
 };

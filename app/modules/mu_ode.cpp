@@ -99,7 +99,7 @@ void CMuODE::UpdatePanel()
         if (const CorrectionRecord* record = g_correctionRecords.Find(id)) {
             if (edit.active && edit.recordId == id) return;
             LoadEditState(id, record->kind, record->vertices);
-            g_objEditor->ShowNewRecord();
+            g_objEditor->ReloadList();
             return;
         }
     }
@@ -152,7 +152,6 @@ void CMuODE::Add(std::uint8_t kind)
     }
     if (CCorrectionModel* model = Model()) model->selection.SelectOnly(id);
     EditGeometry();
-    addedRecordId_ = id;
     g_geometryEditState.mode = kEditModeAppend;
     if (kind == kKindArea) g_geometryEditState.kind = kKindArea;
     Regroup();
@@ -167,11 +166,6 @@ void CMuODE::DeleteSelected()
         return;
     Regroup();
     ReloadList();
-}
-
-void CMuODE::RemoveAddedRecord(std::int32_t id)
-{
-    if (RemoveFromStore(id, EnsureCorrectionListLoaded, DeleteCorrections, "删除物标失败！")) Regroup();
 }
 
 void CMuODE::Restyle()

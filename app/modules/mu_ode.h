@@ -51,9 +51,6 @@ public:
     // Made at the first "显示比例尺"; its parent window owns it.
     CDlgScaleSetting* scaleDialog = nullptr;
 
-protected:
-    void RemoveAddedRecord(std::int32_t id) override;
-
 private:
     // Sets the minimum scale of the selected corrections; false keeps the dialog open.
     bool ApplyMinScale(std::int32_t minScale);

@@ -102,14 +102,8 @@ void CMuRoute::AddNew()
     }
     if (CRouteModel* model = Model()) model->selection.SelectOnly(id);
     EditGeometry();
-    addedRecordId_ = id;
     g_geometryEditState.mode = kEditModeAppend;
     ReloadList();
-}
-
-void CMuRoute::RemoveAddedRecord(std::int32_t id)
-{
-    RemoveFromStore(id, EnsureRouteListLoaded, DeleteRoutes, "删除航线失败！");
 }
 
 void CMuRoute::DeleteSelected()

@@ -48,9 +48,6 @@ public:
     // The answer to duplicate names, carried through one import command.
     DuplicateAnswers duplicateAnswers;
 
-protected:
-    void RemoveAddedRecord(std::int32_t id) override;
-
 private:
     // The one selected route's id, or 0 when not exactly one known route is selected.
     std::int32_t OneSelectedRoute() const;

@@ -59,22 +59,6 @@ public:
 
     // The tool list's click handler.
     virtual void OnTool(std::int32_t index) = 0;
-    // A click on the chart adds no more vertices, and the record the module added for this edit,
-    // when it got none, is removed again: a cancelled edit leaves no empty record in the list.
-    void CancelEdit() override
-    {
-        GeometryEditState& edit = g_geometryEditState;
-        if (!edit.active) return;
-        edit.mode = kEditModeIdle;
-        if (!edit.vertices.empty() || edit.recordId != addedRecordId_) return;
-        const std::int32_t id = edit.recordId;
-        edit.Reset();
-        addedRecordId_ = 0;
-        if (auto* model = Model()) model->selection.Clear();
-        RemoveAddedRecord(id);
-        InvalidateChartView();
-        ReloadList();
-    }
     // Reads the list again: prunes the selection, shows the list or the hint, fits the scroll bar.
     virtual void ReloadList()
     {
@@ -97,23 +81,6 @@ public:
     }
 
 protected:
-    // Deletes the record that CancelEdit found without vertices from the module's store, saying
-    // so when that fails.
-    virtual void RemoveAddedRecord(std::int32_t id) = 0;
-    // Removes `id` with the store's `remove`, the store loaded by `ensureLoaded`, inside the
-    // pause bracket; tells `failed` when that does not succeed.
-    static bool RemoveFromStore(std::int32_t id, bool (*ensureLoaded)(bool),
-                                bool (*remove)(const std::set<std::int32_t>&), const char* failed)
-    {
-        bool removed = false;
-        if (ensureLoaded(false)) {
-            OverlayPause pause;
-            removed = remove({id});
-        }
-        if (!removed) TellOverChart(failed);
-        return removed;
-    }
-
     // While the editor is shown and the edit guards pass, keeps the edit state on record `id` (0
     // when not exactly one known record is selected), loading it with `bind` when it changes;
     // otherwise the edit ends. The editor closes when nothing is being edited.
@@ -126,7 +93,7 @@ protected:
         if (EditGuardsPassSilently() && shown && id > 0) {
             if (!edit.active || edit.recordId != id) {
                 bind();
-                editor->ShowNewRecord();
+                editor->ReloadList();
             }
         } else {
             edit.Reset();
@@ -215,8 +182,6 @@ protected:
 
     const char* emptyHint_;
     EditorOfModule editor_;
-    // The record the module's add command made for the edit under way; 0 when none.
-    std::int32_t addedRecordId_ = 0;
 };
 
 }  // namespace Tavrik

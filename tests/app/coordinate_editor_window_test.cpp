@@ -1,24 +1,33 @@
 // The coordinate editor with the real main window: its buttons and fields edit the vertices of a
 // correction under edit (add and insert by taps on the chart, delete, modify by typed
 // coordinates), every change stored at once; Modify stops at the first coordinate that does not
-// parse and saves nothing. An object is made from typed coordinates alone, with add, insert and
-// Enter. A notice's rectangle and circle are placed by two taps each. Escape
-// in the editor cancels an edit: no empty correction stays, and taps add no more vertices.
+// parse or lies beyond the earth and saves nothing. Add and insert only choose where the taps
+// put their vertices: a typed position goes to the chosen vertex, and Enter without one says so.
+// A notice's rectangle and circle are placed by two taps each. Escape and the close box hide the
+// editors and leave the record just added in its list, vertices or none.
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 
 #include "app/dialogs/coord_list.h"
 #include "app/dialogs/dialog_text.h"
+#include "app/dialogs/dlg_announce.h"
+#include "app/dialogs/dlg_route.h"
+#include "app/dialogs/dlg_route_edit.h"
 #include "app/dialogs/dlg_style_pickers.h"
 #include "app/dialogs/style_lists.h"
+#include "app/modules/mu_announce.h"
 #include "app/modules/mu_ode.h"
+#include "app/modules/mu_route.h"
 #include "overlays/announce_store.h"
 #include "overlays/correction_store.h"
 #include "overlays/overlay_records.h"
+#include "overlays/route_store.h"
 #include "portrayal/view/world_coordinates.h"
 #include "tests/app/edit_window_fixture.h"
 
@@ -43,6 +52,8 @@ protected:
     void TearDown() override
     {
         g_geometryEditState.snapEnabled = true;
+        if (g_routeEditor != nullptr) g_routeEditor->reject();
+        ClearRouteList();
         EditWindowTest::TearDown();
     }
 
@@ -61,6 +72,45 @@ protected:
     {
         edit->clear();
         QTest::keyClicks(edit, text);
+    }
+    void TypeIn(const char* longitude, const char* latitude)
+    {
+        Type(g_objEditor->lonEdit, QString::fromUtf8(longitude));
+        Type(g_objEditor->latEdit, QString::fromUtf8(latitude));
+    }
+
+    // Answers the next modal dialog of type Dialog with `answer`.
+    template <class Dialog>
+    void Answer(std::function<void(Dialog&)> answer)
+    {
+        QTimer::singleShot(0, [answer] {
+            if (auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget())) answer(*dialog);
+        });
+    }
+    // A correction added with `tool` of the corrections module, in the first style of its picker.
+    void AddWithFirstStyle(CMuODE::Tool tool)
+    {
+        QTimer::singleShot(0, [] {
+            QWidget* picker = QApplication::activeModalWidget();
+            if (auto* lines = dynamic_cast<CStyleListDialog*>(picker)) {
+                lines->symbolView->List()->Model().selectedIndex = 0;
+                lines->accept();
+            } else if (auto* points = dynamic_cast<CDlgPointStyle*>(picker)) {
+                points->styleView->List()->Model().selectedIndex = 0;
+                points->accept();
+            }
+        });
+        static_cast<CMuODE*>(View().topModule.correctionsModule.get())->OnTool(tool);
+    }
+    // The notice dialog answered with a name, a text and a drawing tool's radio.
+    void AnswerNotice(const char* name, const char* content, int toolRadio)
+    {
+        Answer<CDlgAnnounce>([=](CDlgAnnounce& dialog) {
+            dialog.Item<QLineEdit>(CDlgAnnounce::kNameEdit)->setText(QString::fromUtf8(name));
+            dialog.Item<QLineEdit>(CDlgAnnounce::kContentEdit)->setText(QString::fromUtf8(content));
+            dialog.Item<QRadioButton>(toolRadio)->setChecked(true);
+            static_cast<QDialog&>(dialog).accept();
+        });
     }
 
     // The darkest grey within a pixel of `at` (lines are antialiased; open water is about 175).
@@ -139,7 +189,13 @@ TEST_F(CoordinateEditorWindowTest, AddInsertDeleteAndModifyAreStoredAtOnce)
         const char* message;
     } bad[] = {{"76°28.5Q", "38°58.25N", "输入的经度格式有误！"},
                {"76°28.5W", "38°58.25Q", "输入的纬度格式有误！"},
-               {"abc", "xyz", "输入的经度格式有误！"}};
+               {"abc", "xyz", "输入的经度格式有误！"},
+               // Beyond the earth: degrees and minutes typed without the degree sign, and plain
+               // degrees past 180 or 90, would be clamped to the corner of the world.
+               {"7623.500W", "3855.300N", "输入的经度格式有误！"},
+               {"200", "95", "输入的经度格式有误！"},
+               {"76°28.5W", "3855.300N", "输入的纬度格式有误！"},
+               {"-76.475", "-95", "输入的纬度格式有误！"}};
     for (const auto& input : bad) {
         messages.clear();
         Type(g_objEditor->lonEdit, QString::fromUtf8(input.longitude));
@@ -219,179 +275,157 @@ TEST_F(CoordinateEditorWindowTest, TwoTapsPlaceANoticesRectangleAndCircle)
                 EXPECT_NEAR(std::hypot(at.x() - third.x(), at.y() - third.y()), radius, 1.5);
             }
         }
-
-        // Escape after a first corner takes the corner back with the edit.
-        Tap(third);
-        EXPECT_TRUE(View().firstCornerPlaced);
-        QTest::keyClick(g_objEditor, Qt::Key_Escape);
-        EXPECT_FALSE(View().firstCornerPlaced);
-        EXPECT_NE(g_geometryEditState.mode, kEditModeAppend);
     }
 }
 
-// An object made from typed coordinates alone, as a user without a chart under the place does:
-// a new line's editor starts empty (not with the last vertex of the object edited before), 添加
-// and 插入 place the typed position as a tap there would, and Enter adds it when no vertex is
-// chosen, or applies it to the chosen one, and closes the editor. A point takes one typed vertex
-// with Enter; a notice's rectangle two typed corners.
-TEST_F(CoordinateEditorWindowTest, AnObjectIsMadeFromTypedCoordinatesWithAddInsertAndEnter)
+// 添加 and 插入 only choose where the next taps on the chart put their vertices: a position typed
+// into the fields becomes no vertex of its own. Enter without a chosen vertex says so and closes
+// the editor. A typed position goes to the chosen vertex, with 修改 or with Enter; 添加 after 修改
+// adds nothing until the next tap.
+TEST_F(CoordinateEditorWindowTest, AddAndInsertOnlyChooseTheModeAndATypedPositionGoesToTheChosenVertex)
 {
     ASSERT_TRUE(EnsureCorrectionListLoaded(true));
     View().topModule.OnTab(CMuTop::kCorrections);
-    auto& module = *static_cast<CMuODE*>(View().topModule.correctionsModule.get());
-    // The tool, and the first style of its picker.
-    const auto add = [&module](CMuODE::Tool tool) {
-        QTimer::singleShot(0, [] {
-            QWidget* picker = QApplication::activeModalWidget();
-            if (auto* lines = dynamic_cast<CStyleListDialog*>(picker)) {
-                lines->symbolView->List()->Model().selectedIndex = 0;
-                lines->accept();
-            } else if (auto* points = dynamic_cast<CDlgPointStyle*>(picker)) {
-                points->styleView->List()->Model().selectedIndex = 0;
-                points->accept();
-            } else if (auto* other = dynamic_cast<QDialog*>(picker)) {
-                ADD_FAILURE() << "an unexpected dialog: " << other->windowTitle().toStdString();
-                other->reject();
-            }
-        });
-        module.OnTool(tool);
-    };
+    AddWithFirstStyle(CMuODE::kAddLine);
+    const std::int32_t line = g_geometryEditState.recordId;
+    ASSERT_TRUE(g_objEditor->isVisible());
+    const auto stored = [line] { return g_correctionRecords.Find(line)->vertices; };
     const auto fixed = [](double longitude, double latitude) {
         double x = 0, y = 0;
         GetChartLibrary().Projection().Forward(longitude, latitude, x, y);
         return WorldToFixed(x, y);
     };
-    const auto typeIn = [this](const char* longitude, const char* latitude) {
-        Type(g_objEditor->lonEdit, QString::fromUtf8(longitude));
-        Type(g_objEditor->latEdit, QString::fromUtf8(latitude));
-    };
 
-    // An object edited before leaves its last vertex in the fields.
-    add(CMuODE::kAddLine);
-    const std::int32_t first = g_geometryEditState.recordId;
-    Tap(ChartCentre() + QPoint(-40, 30));
-    ASSERT_EQ(g_correctionRecords.Find(first)->vertices.size(), 1u);
-    ASSERT_FALSE(g_objEditor->lonEdit->text().isEmpty());
-    QTest::keyClick(g_objEditor, Qt::Key_Escape);
-
-    add(CMuODE::kAddLine);
-    const std::int32_t line = g_geometryEditState.recordId;
-    ASSERT_NE(line, first);
-    ASSERT_TRUE(g_objEditor->isVisible());
-    EXPECT_TRUE(g_objEditor->lonEdit->text().isEmpty()) << "a new line's editor shows no vertex";
-    EXPECT_TRUE(g_objEditor->latEdit->text().isEmpty());
     messages.clear();
-    typeIn("76°28.5W", "38°58.25N");
-    Press("插入");  // the first vertex of an empty line: nowhere to choose, so it is added
-    typeIn("-76.45", "38 57 30");
+    TypeIn("76°28.5W", "38°58.25N");
+    g_geometryEditState.mode = kEditModeIdle;
     Press("添加");
-    EXPECT_TRUE(messages.empty()) << messages.front();
-    const IntPoint a = fixed(-(76 + 28.5 / 60), 38 + 58.25 / 60), b = fixed(-76.45, 38 + 57.5 / 60);
-    EXPECT_EQ(g_correctionRecords.Find(line)->vertices, (std::vector<IntPoint>{a, b}));
-    EXPECT_EQ(g_objEditor->CoordView()->List()->Model().RowCount(), 2);
-    EXPECT_EQ(g_geometryEditState.selectedRows, std::set<std::int32_t>{1}) << "the added vertex is the chosen one";
-
-    // Insert before a chosen row, then Enter applies the typed position to the chosen vertex.
-    ChooseRow(0);
-    typeIn("76°29.0W", "38°59.0N");
+    EXPECT_EQ(g_geometryEditState.mode, kEditModeAppend);
     Press("插入");
-    const IntPoint c = fixed(-(76 + 29.0 / 60), 38 + 59.0 / 60);
-    EXPECT_EQ(g_correctionRecords.Find(line)->vertices, (std::vector<IntPoint>{c, a, b}));
-    typeIn("76°29.5W", "38°59.5N");
-    QTest::keyClick(g_objEditor->latEdit, Qt::Key_Return);
-    EXPECT_FALSE(g_objEditor->isVisible()) << "Enter closes the editor";
-    const IntPoint d = fixed(-(76 + 29.5 / 60), 38 + 59.5 / 60);
-    EXPECT_EQ(g_correctionRecords.Find(line)->vertices, (std::vector<IntPoint>{d, a, b}));
-    Grab("typed_line");
-
-    // A point from one typed position and Enter; nothing typed and nothing chosen, Enter says so.
-    add(CMuODE::kAddPoint);
-    const std::int32_t point = g_geometryEditState.recordId;
+    EXPECT_EQ(messages, std::vector<std::string>{"请选择要插入的位置！"}) << "an empty line has no place to insert at";
+    EXPECT_EQ(g_geometryEditState.mode, kEditModeAppend);
+    EXPECT_TRUE(stored().empty()) << "the typed position is no vertex";
     messages.clear();
-    QTest::keyClick(g_objEditor->lonEdit, Qt::Key_Enter);
+    QTest::keyClick(g_objEditor->latEdit, Qt::Key_Return);
     EXPECT_EQ(messages, std::vector<std::string>{"请选择一个要修改的坐标节点！"});
-    EXPECT_FALSE(g_objEditor->isVisible());
-    EXPECT_TRUE(g_correctionRecords.Find(point)->vertices.empty());
-    g_objEditor->show();
-    typeIn("-76.5", "38.95");
-    QTest::keyClick(g_objEditor->latEdit, Qt::Key_Return);
-    EXPECT_EQ(g_correctionRecords.Find(point)->vertices, std::vector<IntPoint>{fixed(-76.5, 38.95)});
-    g_objEditor->show();
-    typeIn("-76.6", "38.95");
-    g_geometryEditState.selectedRows.clear();
-    messages.clear();
-    Press("添加");
-    EXPECT_EQ(messages, std::vector<std::string>{"点物标只能添加一个点！"});
-    EXPECT_EQ(g_correctionRecords.Find(point)->vertices.size(), 1u);
-    WithRenderThreadPaused([&] { DeleteCorrections({first, line, point}); });
+    EXPECT_FALSE(g_objEditor->isVisible()) << "Enter closes the editor all the same";
+    EXPECT_TRUE(stored().empty());
 
-    // A notice's rectangle from two typed corners.
-    const std::int32_t notice = AddAnnounce(kKindArea, "typed rectangle", "");
-    ASSERT_GT(notice, 0);
-    StartEdit(3, notice, kEditKindRectangle, {});
-    g_geometryEditState.mode = kEditModeAppend;
-    typeIn("-76.5", "38.9");
+    // The line's vertices come from taps; the typed position goes to the chosen one.
+    StartEdit(1, line, kEditKindLine, {});
     Press("添加");
-    EXPECT_TRUE(View().firstCornerPlaced);
-    typeIn("-76.4", "39");
+    const QPoint c = ChartCentre();
+    Tap(c + QPoint(-80, 30));
+    Tap(c + QPoint(60, -20));
+    ASSERT_EQ(stored().size(), 2u);
+    ChooseRow(0);
+    messages.clear();
+    TypeIn("76°28.5W", "38°58.25N");
+    Press("修改");
+    const IntPoint a = fixed(-(76 + 28.5 / 60), 38 + 58.25 / 60);
+    EXPECT_EQ(stored()[0], a);
     Press("添加");
-    EXPECT_FALSE(View().firstCornerPlaced);
-    WorldPoint sw, ne;
-    GetChartLibrary().Projection().Forward(-76.5, 38.9, sw.x, sw.y);
-    GetChartLibrary().Projection().Forward(-76.4, 39, ne.x, ne.y);
-    EXPECT_EQ(FindAnnounceById(notice)->vertices, RectangleFixedPoints(RectangleVertices(sw, ne)));
+    EXPECT_EQ(stored().size(), 2u) << "添加 after 修改 appends no copy of the modified vertex";
+    EXPECT_EQ(g_geometryEditState.mode, kEditModeAppend);
+    const QPoint third = ChartCentre() + QPoint(40, 50);
+    const IntPoint tapped = ToFixedPoints({World(third)}).front();
+    Tap(third);
+    ASSERT_EQ(stored().size(), 3u);
+    EXPECT_EQ(stored()[2], tapped);
+
+    ChooseRow(1);
+    TypeIn("-76.45", "38 57 30");
+    QTest::keyClick(g_objEditor->latEdit, Qt::Key_Return);
+    EXPECT_FALSE(g_objEditor->isVisible());
+    EXPECT_EQ(stored(), (std::vector<IntPoint>{a, fixed(-76.45, 38 + 57.5 / 60), tapped}));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    WithRenderThreadPaused([line] { DeleteCorrections({line}); });
 }
 
-// Escape after 添线, pressed in the coordinate editor or on the chart (where the taps that place
-// the vertices leave the keyboard): before the first vertex the new correction goes again; after
-// some, they stay, the editor closes and the next tap on the chart adds none.
-TEST_F(CoordinateEditorWindowTest, EscapeCancelsAnAddedLineLeavingNoEmptyCorrectionAndNoAddMode)
+// Escape and the close box only hide the coordinate and route editors: the correction, notice or
+// route just added stays in its list with its name and text, without a vertex, and once its module
+// has let go of the edit a tap on the chart adds none.
+TEST_F(CoordinateEditorWindowTest, EscapeAndTheCloseBoxHideTheEditorsAndTheNewRecordStays)
 {
-    ASSERT_TRUE(EnsureCorrectionListLoaded(true));
-    View().topModule.OnTab(CMuTop::kCorrections);
-    auto& module = *static_cast<CMuODE*>(View().topModule.correctionsModule.get());
-    const auto addLine = [&module] {
-        QTimer::singleShot(0, [] {
-            if (auto* picker = dynamic_cast<CStyleListDialog*>(QApplication::activeModalWidget())) {
-                picker->symbolView->List()->Model().selectedIndex = 0;
-                picker->accept();
-            }
-        });
-        module.OnTool(CMuODE::kAddLine);
-    };
-    const std::size_t before = g_correctionRecords.records.size();
-    const QPoint c = ChartCentre();
-    const struct {
-        const char* where;
-        QWidget* target;
-    } targets[] = {{"in the coordinate editor", g_objEditor}, {"on the chart", &View()}};
-    for (const auto& escape : targets) {
-        SCOPED_TRACE(escape.where);
-        addLine();
-        ASSERT_TRUE(g_geometryEditState.active);
-        const std::int32_t empty = g_geometryEditState.recordId;
-        EXPECT_NE(g_correctionRecords.Find(empty), nullptr);
-        ASSERT_TRUE(g_objEditor->isVisible());
-        QTest::keyClick(escape.target, Qt::Key_Escape);
-        EXPECT_FALSE(g_objEditor->isVisible());
-        EXPECT_EQ(g_correctionRecords.Find(empty), nullptr) << "the empty correction is gone";
-        EXPECT_EQ(g_correctionRecords.records.size(), before);
-        EXPECT_FALSE(g_geometryEditState.active);
+    ASSERT_TRUE(EnsureCorrectionListLoaded(true) && EnsureAnnounceListLoaded(true) && EnsureRouteListLoaded(true));
+    const auto escape = [](QWidget* editor) { QTest::keyClick(editor, Qt::Key_Escape); };
+    const auto closeBox = [](QWidget* editor) { editor->close(); };
+    const QPoint tapAt = ChartCentre() + QPoint(30, 40);
 
-        addLine();
-        const std::int32_t line = g_geometryEditState.recordId;
-        Tap(c + QPoint(-60, 20));
-        Tap(c + QPoint(40, -20));
-        ASSERT_EQ(g_correctionRecords.Find(line)->vertices.size(), 2u);
-        QTest::keyClick(escape.target, Qt::Key_Escape);
-        EXPECT_FALSE(g_objEditor->isVisible());
-        EXPECT_NE(g_geometryEditState.mode, kEditModeAppend);
-        Tap(c + QPoint(60, 60));
-        ASSERT_NE(g_correctionRecords.Find(line), nullptr) << "the line and its vertices stay";
-        EXPECT_EQ(g_correctionRecords.Find(line)->vertices.size(), 2u) << "the tap after Escape added no vertex";
-        Grab("escape_after_two_vertices");
-        WithRenderThreadPaused([line] { DeleteCorrections({line}); });
+    View().topModule.OnTab(CMuTop::kCorrections);
+    AddWithFirstStyle(CMuODE::kAddLine);
+    const std::int32_t line = g_geometryEditState.recordId;
+    ASSERT_TRUE(g_objEditor->isVisible());
+    escape(g_objEditor);
+    EXPECT_FALSE(g_objEditor->isVisible());
+    Tap(tapAt);
+    ASSERT_NE(g_correctionRecords.Find(line), nullptr) << "the new correction stays";
+    EXPECT_TRUE(g_correctionRecords.Find(line)->vertices.empty()) << "the tap after Escape added no vertex";
+    EXPECT_FALSE(g_geometryEditState.active);
+    Grab("escape_keeps_the_new_correction");
+
+    View().topModule.OnTab(CMuTop::kNotices);
+    auto& notices = *static_cast<CMuAnnounce*>(View().topModule.noticesModule.get());
+    AnswerNotice("浅滩", "注意避让", CDlgAnnounce::kPolygonRadio);
+    notices.OnTool(CMuAnnounce::kAddLine);
+    const std::int32_t notice = g_geometryEditState.recordId;
+    ASSERT_TRUE(g_objEditor->isVisible());
+    closeBox(g_objEditor);
+    EXPECT_FALSE(g_objEditor->isVisible());
+    Tap(tapAt);
+    const AnnounceRecord* kept = FindAnnounceById(notice);
+    ASSERT_NE(kept, nullptr) << "the new notice stays";
+    EXPECT_EQ(kept->name, "浅滩");
+    EXPECT_EQ(kept->content, "注意避让");
+    EXPECT_TRUE(kept->vertices.empty());
+    EXPECT_EQ(notices.Model()->RowCount(), static_cast<std::int32_t>(g_announceRecords.records.size()));
+
+    View().topModule.OnTab(CMuTop::kRoutes);
+    auto& routes = *static_cast<CMuRoute*>(View().topModule.routesModule.get());
+    const std::function<void(QWidget*)> closings[] = {escape, closeBox};
+    for (const auto& closing : closings) {
+        Answer<CDlgRoute>([](CDlgRoute& dialog) {
+            dialog.Item<QLineEdit>(CDlgRoute::kNameEdit)->setText(QStringLiteral("Severn %1").arg(g_routeRecords.records.size()));
+            static_cast<QDialog&>(dialog).accept();
+        });
+        routes.OnTool(CMuRoute::kAdd);
+        const std::int32_t route = g_geometryEditState.recordId;
+        ASSERT_TRUE(g_routeEditor->isVisible());
+        closing(g_routeEditor);
+        EXPECT_FALSE(g_routeEditor->isVisible());
+        Tap(tapAt);
+        ASSERT_NE(g_routeRecords.Find(route), nullptr) << "the new route stays";
+        EXPECT_TRUE(g_routeRecords.Find(route)->vertices.empty());
     }
+    EXPECT_EQ(routes.Model()->RowCount(), static_cast<std::int32_t>(g_routeRecords.records.size()));
+}
+
+// A notice's rectangle begun and left after its first corner (its editor closed, here with Enter)
+// leaves nothing behind: the next rectangle's first tap is its own first corner, not the second
+// of the old one.
+TEST_F(CoordinateEditorWindowTest, ANewRectangleStartsAtItsOwnFirstCorner)
+{
+    ASSERT_TRUE(EnsureAnnounceListLoaded(true));
+    View().topModule.OnTab(CMuTop::kNotices);
+    auto& notices = *static_cast<CMuAnnounce*>(View().topModule.noticesModule.get());
+    const QPoint c = ChartCentre();
+    AnswerNotice("left", "after one corner", CDlgAnnounce::kRectangleRadio);
+    notices.OnTool(CMuAnnounce::kAddArea);
+    ASSERT_EQ(g_geometryEditState.kind, kEditKindRectangle);
+    Tap(c + QPoint(-90, -60));
+    ASSERT_TRUE(View().firstCornerPlaced);
+    QTest::keyClick(g_objEditor, Qt::Key_Return);
+    ASSERT_FALSE(g_objEditor->isVisible());
+
+    AnswerNotice("drawn", "two corners", CDlgAnnounce::kRectangleRadio);
+    notices.OnTool(CMuAnnounce::kAddArea);
+    const std::int32_t drawn = g_geometryEditState.recordId;
+    const QPoint first = c + QPoint(20, 10), second = c + QPoint(80, 50);
+    Tap(first);
+    EXPECT_TRUE(View().firstCornerPlaced);
+    EXPECT_TRUE(FindAnnounceById(drawn)->vertices.empty()) << "the first tap is the first corner";
+    Tap(second);
+    EXPECT_EQ(FindAnnounceById(drawn)->vertices, RectangleFixedPoints(RectangleVertices(World(first), World(second))));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Identify driven as the user drives it: with the chart module's identify mode on, a tap on the
 // real chart window over the converted NOAA cell US4MD81M opens the identify dialog with the
 // objects under the pointer, and a right-button box with the objects inside it; both lists are
-// what ogrinfo -spat lists there in the S-57 cell with its updates.
+// what ogrinfo -spat lists there in the S-57 cell with its updates. Escape on the chart leaves the
+// query as it is.
 #include <QLabel>
 
 #include <functional>
@@ -112,6 +113,13 @@ TEST_F(IdentifyWindowTest, ATapAndABoxListWhatOgrinfoListsThere)
         compared += expected.size();
     }
     EXPECT_GT(compared, 10u);
+    // Escape on the chart changes nothing: the dialog, the results and identify mode stay.
+    const std::size_t results = View().identifyResults.size();
+    View().setFocus();
+    QTest::keyClick(&View(), Qt::Key_Escape);
+    EXPECT_TRUE(View().identifyDialog->isVisible());
+    EXPECT_TRUE(View().identifyMode);
+    EXPECT_EQ(View().identifyResults.size(), results);
     // Closing the dialog ends the query and switches identify off.
     View().identifyDialog->reject();
     EXPECT_FALSE(View().identifyMode);

@@ -2,7 +2,8 @@
 // ticked: a tap three pixels beside Chesapeake Channel Lighted Buoy 86, with the ends of a depth
 // contour within reach too, snaps to the buoy, and the length to Thomas Point Shoal Light is what
 // geod gives between the positions ogrinfo reads from the S-57 cell. A double click adds one
-// point, not two; Escape on the chart closes the measuring dialog.
+// point, not two; Escape on the chart changes nothing, Escape in the measuring dialog ends
+// measuring; a right click selects the chart under it as it does when nothing is measured.
 #include <QAbstractButton>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app/dialogs/dlg_measure.h"
+#include "app/panel/cell_list.h"
 #include "core/code_page.h"
 #include "editing/vertex_snap_index.h"
 #include "portrayal/view/world_coordinates.h"
@@ -73,6 +75,7 @@ protected:
     void TearDown() override
     {
         if (CDlgMeasure* measure = View().topModule.chartModule.measureDialog) static_cast<QDialog*>(measure)->reject();
+        if (editing_) LeaveEditMode();
         View().activeModule = -1;
         NoaaHarbourWindowTest::TearDown();
     }
@@ -119,6 +122,8 @@ protected:
         QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::qWait(700);
     }
+
+    bool editing_ = false;  // the test put the workspace into edit mode
 };
 
 TEST_F(MeasureWindowTest, ATapBesideABuoySnapsToItAndTheLengthIsGeods)
@@ -180,7 +185,7 @@ TEST_F(MeasureWindowTest, ATapBesideABuoySnapsToItAndTheLengthIsGeods)
     Grab("measure_buoy_to_light");
 }
 
-TEST_F(MeasureWindowTest, ADoubleClickAddsOnePointAndEscapeOnTheChartEndsMeasuring)
+TEST_F(MeasureWindowTest, ADoubleClickAddsOnePointAndOnlyEscapeInTheDialogEndsMeasuring)
 {
     CDlgMeasure& measure = StartMeasuring();
     ASSERT_TRUE(measure.isVisible());
@@ -196,11 +201,49 @@ TEST_F(MeasureWindowTest, ADoubleClickAddsOnePointAndEscapeOnTheChartEndsMeasuri
     const std::string length = View().measuredLengthText;
     EXPECT_NE(length, "总长：0.000米");
 
+    // On the chart, Escape reaches the main window, which gives it no meaning.
     View().setFocus();
     QTest::keyClick(&View(), Qt::Key_Escape);
-    EXPECT_FALSE(measure.isVisible()) << "Escape on the chart closes the measuring dialog";
+    EXPECT_TRUE(measure.isVisible()) << "Escape on the chart leaves the measuring dialog open";
+    EXPECT_TRUE(View().measuring);
+    EXPECT_EQ(View().measuredPoints.size(), 2u);
+    EXPECT_EQ(View().measuredLengthText, length);
+
+    QTest::keyClick(&measure, Qt::Key_Escape);
+    EXPECT_FALSE(measure.isVisible()) << "Escape in the measuring dialog closes it";
     EXPECT_FALSE(View().measuring);
     EXPECT_TRUE(View().measuredPoints.empty());
+}
+
+// While measuring, a right click ends the line (the next tap starts another) and, identify being
+// off, selects the charts under it in the chart list, as it does when nothing is measured.
+TEST_F(MeasureWindowTest, ARightClickWhileMeasuringSelectsTheChartUnderIt)
+{
+    // The chart list holds the charts the workspace lists.
+    EnterEditMode();
+    editing_ = true;
+    CDlgMeasure& measure = StartMeasuring();
+    ASSERT_TRUE(measure.isVisible());
+    CCellModel* cells = View().topModule.chartModule.CellModel();
+    ASSERT_NE(cells, nullptr);
+    cells->selection.ClearNames();
+    const QPoint centre = ChartCentre();
+    ASSERT_TRUE(OnChart(centre));
+    Rest(centre);
+    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::qWait(700);
+    ASSERT_EQ(View().measuredPoints.size(), 1u);
+
+    const QPoint corner = centre + QPoint(60, 30);
+    Rest(corner);
+    QTest::mouseClick(&View(), Qt::RightButton, Qt::NoModifier, corner);
+    EXPECT_TRUE(cells->selection.IsSelected(kCell)) << "the right click selects the chart it falls on";
+    EXPECT_TRUE(View().restartMeasurement);
+    EXPECT_EQ(View().measuredPoints.size(), 1u);
+    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, corner);
+    QTest::qWait(700);
+    EXPECT_EQ(View().measuredPoints.size(), 1u) << "the next tap starts a new line";
+    cells->selection.ClearNames();
 }
 
 }  // namespace

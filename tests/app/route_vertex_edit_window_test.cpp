@@ -1,7 +1,8 @@
 // A route under edit in the route editor, changed in the chart as the user does over the NOAA
 // harbour: a tap in append mode adds a way point and a drag moves one. Each change is stored, and
 // the route editor lists the new way points and shows the way point just added or moved, its row
-// scrolled into view.
+// scrolled into view. 添加 and 插入 only choose the mode; a typed position goes to the chosen way
+// point, and one beyond the earth is refused.
 #include <QLineEdit>
 
 #include "app/dialogs/coord_list.h"
@@ -108,8 +109,8 @@ TEST_F(RouteVertexEditWindowTest, ATapAndADragInTheChartShowInTheRouteEditor)
 }
 
 // A way point added at the end of a route longer than the editor's list shows comes into view
-// there, with the leg the route store gives a way point appended on the chart; one typed into
-// the fields and added with 添加 likewise.
+// there, with the leg the route store gives a way point appended on the chart, also when the list
+// was scrolled back to its top.
 TEST_F(RouteVertexEditWindowTest, AWayPointAddedToALongRouteIsScrolledIntoViewWithItsStoredLeg)
 {
     g_geometryEditState.snapEnabled = false;
@@ -133,19 +134,75 @@ TEST_F(RouteVertexEditWindowTest, AWayPointAddedToALongRouteIsScrolledIntoViewWi
     EXPECT_EQ(g_routeEditor->turnNameEdit->text(), QString::fromUtf8("未命名"));
     g_routeEditor->grab().save(QString::fromStdString(std::string(TAVRIK_BINARY_DIR) + "/tests/app/route_editor_scrolled.png"));
 
-    // Scrolled back to the top, a way point typed and added comes into view again.
+    // Scrolled back to the top, the next way point added comes into view again.
     list->ScrollTo(0, true);
-    g_routeEditor->lonEdit->clear();
-    QTest::keyClicks(g_routeEditor->lonEdit, "-76.47");
-    g_routeEditor->latEdit->clear();
-    QTest::keyClicks(g_routeEditor->latEdit, "38.96");
-    g_routeEditor->OnAppend();
+    const QPoint next = centre + QPoint(80, 70);
+    Tap(next);
     ASSERT_EQ(Stored().size(), 42u);
-    double x = 0, y = 0;
-    GetChartLibrary().Projection().Forward(-76.47, 38.96, x, y);
-    EXPECT_EQ(Stored().back(), WorldToFixed(x, y));
+    EXPECT_EQ(Stored().back(), ToFixedPoints({World(next)}).front());
     list->BuildRows();
     EXPECT_GE(list->position + list->MainExtent() + 0.5f, list->contentLength);
+}
+
+// 添加 and 插入 only choose where the next taps put their way points: a position typed into the
+// fields becomes none of its own, and Enter without a chosen way point says so and closes the
+// editor.
+TEST_F(RouteVertexEditWindowTest, AppendAndInsertOnlyChooseTheModeAndEnterWantsAChosenWayPoint)
+{
+    StartRouteEdit({});
+    g_routeEditor->lonEdit->setText(QString::fromUtf8("76°28.5W"));
+    g_routeEditor->latEdit->setText(QString::fromUtf8("38°58.25N"));
+    g_routeEditor->OnAppend();
+    EXPECT_EQ(g_geometryEditState.mode, kEditModeAppend);
+    g_routeEditor->OnInsert();
+    EXPECT_EQ(messages, std::vector<std::string>{"请选择要插入的位置！"}) << "an empty route has no place to insert at";
+    EXPECT_EQ(g_geometryEditState.mode, kEditModeAppend);
+    EXPECT_TRUE(Stored().empty()) << "the typed position is no way point";
+    messages.clear();
+    QTest::keyClick(g_routeEditor->latEdit, Qt::Key_Return);
+    EXPECT_EQ(messages, std::vector<std::string>{"请选择一个要修改的坐标节点！"});
+    EXPECT_FALSE(g_routeEditor->isVisible()) << "Enter closes the editor all the same";
+    EXPECT_TRUE(Stored().empty());
+}
+
+// A typed position beyond the earth is refused, as the locate dialog refuses it: degrees and
+// minutes typed without the degree sign ("7623.500W" is 7623.5 degrees) and plain degrees past
+// 180 or 90, which the projection would clamp to the corner of the world. Nothing is stored.
+TEST_F(RouteVertexEditWindowTest, ModifyRefusesAPositionBeyondTheEarth)
+{
+    const QPoint centre = ChartCentre();
+    StartRouteEdit({World(centre + QPoint(-60, 20)), World(centre + QPoint(40, -30))});
+    g_routeEditor->CoordView()->List()->Model().OnRowTap(1);
+    const std::vector<IntPoint> before = Stored();
+    const struct {
+        const char* longitude;
+        const char* latitude;
+        const char* message;
+        QLineEdit* focused;
+    } refused[] = {{"7623.500W", "3855.300N", "输入的经度格式有误！", g_routeEditor->lonEdit},
+                   {"200", "95", "输入的经度格式有误！", g_routeEditor->lonEdit},
+                   {"-180.5", "38.5", "输入的经度格式有误！", g_routeEditor->lonEdit},
+                   {"76°28.5W", "3855.300N", "输入的纬度格式有误！", g_routeEditor->latEdit},
+                   {"-76.475", "90.01", "输入的纬度格式有误！", g_routeEditor->latEdit}};
+    for (const auto& input : refused) {
+        messages.clear();
+        g_routeEditor->lonEdit->setText(QString::fromUtf8(input.longitude));
+        g_routeEditor->latEdit->setText(QString::fromUtf8(input.latitude));
+        g_routeEditor->turnNameEdit->setFocus();
+        g_routeEditor->OnModify();
+        EXPECT_EQ(messages, std::vector<std::string>{input.message}) << input.longitude << " " << input.latitude;
+        EXPECT_EQ(g_routeEditor->focusWidget(), input.focused) << input.longitude << " " << input.latitude;
+        EXPECT_EQ(Stored(), before);
+    }
+    // The ends of the earth themselves are places.
+    messages.clear();
+    g_routeEditor->lonEdit->setText("-180");
+    g_routeEditor->latEdit->setText("-80");
+    g_routeEditor->OnModify();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    double x = 0, y = 0;
+    GetChartLibrary().Projection().Forward(-180, -80, x, y);
+    EXPECT_EQ(Stored()[1], WorldToFixed(x, y));
 }
 
 }  // namespace

@@ -326,9 +326,10 @@ TEST_F(VertexEditWindowTest, ADoubleClickWhileAppendingAddsOneVertex)
     EXPECT_EQ(Stored().size(), 3u) << "one vertex stored for the double click";
 }
 
-// Escape on the chart while appending ends the edit, and the edge to the cursor goes at once,
-// without waiting for the pointer to move.
-TEST_F(VertexEditWindowTest, EscapeOnTheChartTakesTheEdgeToTheCursorAwayAtOnce)
+// Escape on the chart changes nothing (the main window takes it, and gives it no meaning): while
+// appending, the editor stays open, the edge to the cursor stays drawn, and the next tap adds
+// its vertex.
+TEST_F(VertexEditWindowTest, EscapeOnTheChartChangesNothingWhileAppending)
 {
     const QPoint centre = ChartCentre();
     ASSERT_TRUE(OnChart(centre));
@@ -343,12 +344,16 @@ TEST_F(VertexEditWindowTest, EscapeOnTheChartTakesTheEdgeToTheCursorAwayAtOnce)
     QTest::keyClick(&View(), Qt::Key_Escape);
     QTest::qWait(6 * CChartView::kTimerMs);
     const QImage after = Grab("escape_after");
-    g_geometryEditState.snapEnabled = true;
-    EXPECT_EQ(g_geometryEditState.mode, kEditModeIdle) << "Escape ends the appending";
-    EXPECT_FALSE(g_objEditor->isVisible());
+    EXPECT_EQ(g_geometryEditState.mode, kEditModeAppend) << "still appending";
+    EXPECT_TRUE(g_geometryEditState.active);
+    EXPECT_TRUE(g_objEditor->isVisible());
     const QPoint middle = (last + pointer) / 2;
-    EXPECT_GT(Differing(appending, after, QRect(middle - QPoint(8, 8), middle + QPoint(8, 8))), 4)
-        << "the edge from the last vertex to the pointer is gone";
+    EXPECT_LE(Differing(appending, after, QRect(middle - QPoint(8, 8), middle + QPoint(8, 8))), 4)
+        << "the edge from the last vertex to the pointer stays";
+    Tap(pointer);
+    g_geometryEditState.snapEnabled = true;
+    EXPECT_EQ(Stored().size(), 3u) << "the tap after Escape adds its vertex";
+    EXPECT_EQ(Stored().back(), ToFixedPoints({World(pointer)}).front());
 }
 
 }  // namespace

@@ -501,10 +501,12 @@ class Editor:
         self.editor_aside("^航线编辑器$")
         self.tap_vertices(points, "route.lst")
 
-    def add_point_notice_typed(self, name, content, longitude, latitude):
-        """A point notice placed by its coordinates typed into the coordinate editor's fields and
-        Enter, which adds the place and closes the editor."""
+    def add_point_notice_typed(self, name, content, at, longitude, latitude):
+        """A point notice placed by a tap at `at`, then given its typed coordinates: the right click
+        that ends the tapping chooses its vertex, the coordinates go into the coordinate editor's
+        fields, and Enter applies them to the chosen vertex and closes the editor."""
         editor = self.start_point_notice(name, content)
+        self.tap_vertices([at], "announce.lst")
         left, top = EDITOR_ASIDE
         for field, text in ((EDITOR_LONGITUDE, longitude), (EDITOR_LATITUDE, latitude)):
             self.desktop.click(left + field[0], top + field[1])

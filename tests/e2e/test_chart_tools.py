@@ -3,8 +3,8 @@ cell: a single tap on the chart's row goes to the chart; a tap just right of the
 rows, below them, reaches the chart; beside Chesapeake Channel Lighted Buoy 86, where the ends
 of a depth contour lie within reach too, a correction line's first vertex snaps to the buoy and
 a double click on Thomas Point Shoal Light adds one vertex, the line as long as geod measures
-between the two; measuring the same way shows the same length, and Escape on the chart closes
-the measuring dialog."""
+between the two; measuring the same way shows the same length; Escape on the chart changes
+nothing, and Escape in the measuring dialog closes it."""
 
 import os
 import shutil
@@ -154,7 +154,7 @@ class ChartTools(unittest.TestCase):
             print("the line: %.2f m, geod between the charted buoy and light: %.2f m (%.3f NM)"
                   % (length, expected, expected / 1852))
 
-            # Measuring the same way shows the same length; Escape on the chart closes the dialog.
+            # Measuring the same way shows the same length; only Escape in the dialog closes it.
             editor.open_module("charts")
             desktop.click(*MEASURE_TOOL)
             measure = editor.dialog("^距离量算$")
@@ -170,10 +170,19 @@ class ChartTools(unittest.TestCase):
             editor.shot("measured-buoy-to-light-%.3f-NM" % (expected / 1852))
             desktop.x(["xdotool", "windowfocus", "--sync", str(editor.window)])
             desktop.wait_keyboard(editor.window)
+            editor.wait_drawn()
+            measured = desktop.grab()
             desktop.key("Escape")
-            wait_for(lambda: not desktop.windows("^距离量算$"), STEP_TIMEOUT, "the measuring dialog to close")
             editor.wait_drawn()
             editor.shot("escape-on-the-chart")
+            self.assertEqual(desktop.windows("^距离量算$"), [measure[0]], "Escape on the chart leaves measuring on")
+            self.assertLess(changed(desktop.grab(), measured, (500, 100, 1900, 1000)), 20, "the measured line stays")
+            desktop.x(["xdotool", "windowfocus", "--sync", str(measure[0])])
+            desktop.wait_keyboard(measure[0])
+            desktop.key("Escape")
+            editor.gone(measure[0])
+            editor.wait_drawn()
+            editor.shot("escape-in-the-measuring-dialog")
             self.assertEqual(editor.close(), 0)
 
 

@@ -2,7 +2,7 @@
 editing, import the Chart 1 and NOAA folders, look at Annapolis harbour at about 1:20,000,
 identify a buoy, switch to night colours, draw a correction snapped to the buoy, add a notice and
 a route with legs, export the route as GPX, bring the route into view with a tap on its row, add a
-notice from typed coordinates and Enter, synchronise; a restart finds the view, the list and the
+notice and give it typed coordinates with Enter, synchronise; a restart finds the view, the list and the
 edits as they were left; a second user synchronises and sees the charts and the edits drawn."""
 
 import json
@@ -34,9 +34,10 @@ CORRECTION_LINE = [(1330, 610), DATA_BUOY, (1600, 470)]
 NOTICE_AT = (1380, 300)
 ROUTE = [(1250, 760), (1560, 640), (1780, 330)]
 ROUTE_NAME, NOTICE_NAME, NOTICE_TEXT = "Severn approach", "AN buoy", "Data buoy AN off station"
-# The notice made from typed coordinates: its place this many pixels from the route's first tap,
-# clear of the other edits.
+# The notice given typed coordinates: its place this many pixels from the route's first tap,
+# clear of the other edits; it is first tapped this many pixels from there.
 TYPED_NOTICE_NAME, TYPED_NOTICE_TEXT, TYPED_NOTICE_OFFSET = "Typed", "Placed by its coordinates", (-150, -100)
+TYPED_NOTICE_TAPPED = (-60, -120)
 # At the read-out's 1:20,000 a pixel of 0.2 mm is 4 m of the chart's frame: 400 of its hundredths.
 HUNDREDTHS_PER_PIXEL = 400
 WINDOW_MIDDLE = (960, 540)
@@ -311,16 +312,18 @@ class WorkingDay(unittest.TestCase):
             self.assertGreater(mismatch(before, after, tapped, tapped), 0.2, "the chart did not move")
 
     def add_the_typed_notice(self, first):
-        """A point notice placed by typed coordinates (degrees and minutes) and Enter alone: stored
-        at the typed place, the editor closed."""
+        """A point notice tapped on the chart, then given typed coordinates (degrees and minutes)
+        for its chosen vertex and Enter: stored at the typed place, the editor closed."""
         _, vertices, _ = first.overlay_rows("route.lst")[0]
         place = (vertices[0][0] + TYPED_NOTICE_OFFSET[0] * HUNDREDTHS_PER_PIXEL,
                  vertices[0][1] - TYPED_NOTICE_OFFSET[1] * HUNDREDTHS_PER_PIXEL)
         longitude, latitude = degrees_of(place)
         (typed_longitude, longitude), (typed_latitude, latitude) = (degrees_minutes(longitude, "E", "W"),
                                                                     degrees_minutes(latitude, "N", "S"))
-        first.add_point_notice_typed(TYPED_NOTICE_NAME, TYPED_NOTICE_TEXT, typed_longitude, typed_latitude)
-        self.assertEqual(first.open_messages(), [], "Enter added the vertex without a word")
+        # The view shows the route's box in the window's middle since its row was tapped.
+        tapped = (WINDOW_MIDDLE[0] + TYPED_NOTICE_TAPPED[0], WINDOW_MIDDLE[1] + TYPED_NOTICE_TAPPED[1])
+        first.add_point_notice_typed(TYPED_NOTICE_NAME, TYPED_NOTICE_TEXT, tapped, typed_longitude, typed_latitude)
+        self.assertEqual(first.open_messages(), [], "Enter moved the chosen vertex without a word")
         notices = first.overlay_rows("announce.lst")
         self.assertEqual([(n, len(v)) for n, v, _ in notices], [(NOTICE_NAME, 1), (TYPED_NOTICE_NAME, 1)])
         expected = mercator_hundredths(longitude, latitude)

@@ -1,5 +1,5 @@
 // The vertex commands without the window: the bearing-and-distance label's two forms, typed
-// coordinates (the first bad text stops the command), deleting and importing vertices, and the
+// coordinates (the first bad or out-of-range text stops the command), deleting and importing vertices, and the
 // rectangle and circle of a notice.
 #include <gtest/gtest.h>
 
@@ -60,6 +60,25 @@ TEST(CoordinateEdit, TypedCoordinatesParseInEveryFormAndStopAtTheFirstBadOne)
     EXPECT_STREQ(error, kBadLongitude);
     EXPECT_FALSE(ParseTypedVertex(u"118.5", u"-38.5N", Projection(), error).has_value());
     EXPECT_STREQ(error, kBadLatitude);
+
+    // Beyond ±180° or ±90° a text names no place: projected, it would be the corner of the world.
+    // Degrees and minutes typed without the degree sign read as degrees.
+    const struct {
+        const char* longitude;
+        const char* latitude;
+        const char* error;  // null: accepted
+    } ranges[] = {{"7623.500W", "3855.300N", kBadLongitude}, {"200", "95", kBadLongitude},
+                  {"-180.001", "0", kBadLongitude},       {"118°42.582E", "3855.300N", kBadLatitude},
+                  {"118.5", "-90.5", kBadLatitude},         {"180", "90", nullptr},
+                  {"-180°00.000", "-90", nullptr}};
+    for (const auto& c : ranges) {
+        error = nullptr;
+        const auto parsed = ParseTypedVertex(Tavrik::FromUtf8(c.longitude), Tavrik::FromUtf8(c.latitude), Projection(), error);
+        EXPECT_EQ(parsed.has_value(), c.error == nullptr) << c.longitude << " " << c.latitude;
+        if (c.error != nullptr) {
+            EXPECT_STREQ(error, c.error) << c.longitude << " " << c.latitude;
+        }
+    }
 
     // The texts the editor shows parse back to the vertex.
     for (const bool dms : {false, true}) {
