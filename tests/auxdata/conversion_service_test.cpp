@@ -260,6 +260,35 @@ TEST_F(ConversionExchange, DrawingsThatCannotBeReadAreRefused) {
     EXPECT_EQ(outcome.text, AnsiText("无法读取图纸：文件不是DXF图纸或已损坏"));
 }
 
+// A coordinate that is no finite number would be clamped into a spike to the world's edge or left
+// out without a word: the service refuses the drawing with the entity that holds it.
+TEST_F(ConversionExchange, CoordinatesThatAreNoFiniteNumberRefuseTheDrawing) {
+    const auto line = [](const std::string& x, const std::string& y) {
+        return "  0\nLINE\n  8\n0\n 10\n-76.5\n 20\n38.9\n 30\n0\n 11\n" + x + "\n 21\n" + y + "\n 31\n0\n";
+    };
+    const struct {
+        const char* name;
+        const char* x;
+        const char* y;
+        const char* vertex;
+    } cases[] = {
+        {"east", "inf", "38.95", "(inf, 38.95)"},
+        {"blank", "-76.4", "nan", "(-76.4, nan)"},
+        {"beyond", "-1e999", "38.95", "(-inf, 38.95)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = SourcePath(std::string(c.name) + ".dxf");
+        std::ofstream(path, std::ios::binary) << "  0\nSECTION\n  2\nENTITIES\n" << line("-76.4", "38.95")
+                                              << line(c.x, c.y) << "  0\nENDSEC\n  0\nEOF\n";
+        const Outcome outcome = Convert(path, c.name);
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_FALSE(outcome.success);
+        EXPECT_EQ(outcome.text, AnsiText(std::string("图纸第2个要素的坐标") + c.vertex + "不是有限的数值，整幅图纸未转换"));
+        EXPECT_EQ(std::filesystem::file_size(StorePath(c.name)), 0u) << "nothing came back";
+    }
+}
+
 // Half of a drawing reads as far as it goes: the service refuses it whole, with or without the
 // end marker a careless copy might still add, and leaves no store.
 TEST_F(ConversionExchange, ADrawingCutShortIsRefusedWhole) {
