@@ -83,14 +83,13 @@ protected:
         return outcome;
     }
 
-    // The store the service converted last, as it keeps it.
-    std::string ServiceStore() const {
-        std::filesystem::path newest;
-        for (const auto& entry : std::filesystem::directory_iterator(StandinData().File("standin/conversions")))
-            if (entry.path().extension() == ".ode" &&
-                (newest.empty() || entry.last_write_time() > std::filesystem::last_write_time(newest)))
-                newest = entry.path();
-        return ReadBytes(newest.string());
+    // The stores the service keeps.
+    int ServiceStores() const {
+        int stores = 0;
+        std::error_code none;
+        for (const auto& entry : std::filesystem::directory_iterator(StandinData().File("standin/conversions"), none))
+            stores += entry.path().extension() == ".ode";
+        return stores;
     }
 
     ConversionRequest request_;
@@ -101,11 +100,12 @@ TEST_F(ConversionExchange, DrawingsComeBackWithTheShapefilesFeatures) {
     for (const char* name : {"points", "line", "polygons"}) {
         SCOPED_TRACE(name);
         const std::string shapefile = kSynthetic + name + ".shp";
+        const int kept = ServiceStores();
         const Outcome outcome = Convert(Drawing(shapefile, name), std::string("cad_") + name);
         ASSERT_EQ(outcome.calls, 1);
         ASSERT_TRUE(outcome.success) << outcome.text;
         EXPECT_EQ(outcome.text, std::string("cad_") + name);
-        EXPECT_EQ(ReadBytes(StorePath(outcome.text)), ServiceStore()) << "blocks assembled as the service holds them";
+        EXPECT_LE(ServiceStores(), kept) << "the service keeps no store once it came down";
 
         std::string message;
         ASSERT_TRUE(CExchanger().ImportShapefile(shapefile, std::string("shp_") + name, test::kLonLatWgs84, false, true,
@@ -142,7 +142,6 @@ TEST_F(ConversionExchange, ADrawingOfWholeChunksEndsWithAnEmptyLastChunk) {
     ASSERT_TRUE(outcome.success) << outcome.text;
     const std::string store = ReadBytes(StorePath("world"));
     EXPECT_GT(store.size(), 100000u) << "many blocks";
-    EXPECT_EQ(store, ServiceStore());
     // A drawing holds each polygon of the 246 countries as an entity of its own.
     EXPECT_EQ(test::ReadStore(StorePath("world")).rows.size(), 3697u);
 
@@ -184,6 +183,14 @@ TEST_F(ConversionExchange, ADrawingOfWholeChunksEndsWithAnEmptyLastChunk) {
     for (std::size_t i = 1; i < blocks.size(); ++i)
         EXPECT_GT(std::stoll(blocks[i].Header("pos")), std::stoll(blocks[i - 1].Header("pos"))) << i;
     EXPECT_LT(std::stoull(blocks.back().Header("pos")), store.size());
+    // The store is the blocks as the service sent them, one after another.
+    std::string assembled;
+    for (const test::RecordingProxy::Request& block : blocks) {
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(InflateMember(block.replyBody, bytes, kConversionChunkBytes));
+        assembled.append(bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(store, assembled);
 }
 
 TEST_F(ConversionExchange, ALostChunkIsSentAgain) {
