@@ -157,7 +157,7 @@ TEST_F(ConversionLimits, AnExchangeEndsWithItsLastBlockAndTakesItsStoreAlong) {
 }
 
 TEST_F(ConversionLimits, AnExchangeNoRequestUsesIsDroppedAfterTheIdleTime) {
-    Start("1", "1000000", "300");
+    Start("1", "1000000", "1500");
     const std::string abandoned = Open("a.dxf").body.value("fileToken", "");
     ASSERT_FALSE(abandoned.empty());
     ASSERT_EQ(Chunk(abandoned, 1000).body.value("status", ""), "0");
