@@ -1,5 +1,6 @@
 // A vertex that PROJ cannot transform is left out and counted, never stored from a non-finite
-// value; a part that loses so many vertices that it is no line any more goes with it.
+// value; a part that loses so many vertices that it is no line any more goes with it. A vertex
+// read as no finite number is noted for the importer, which refuses the data.
 #include "auxdata/shape_geometry.h"
 
 #include "portrayal/view/world_coordinates.h"
@@ -53,10 +54,18 @@ void ConvertParts(const SHPObject& shape, VertexConversion& conversion, Geometry
 }  // namespace
 
 bool ProjectVertex(double& x, double& y, VertexConversion& conversion) {
+    const bool first = !conversion.notFinite && !conversion.notDegrees;
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        if (first) {
+            conversion.notFinite = true;
+            conversion.strayX = x;
+            conversion.strayY = y;
+        }
+        return false;
+    }
     if (conversion.sourceGeographic) {
-        // A value that is no number at all is no vertex, left out below like any other.
         const bool stray = std::fabs(x) > kLongitudeLimit || std::fabs(y) > kLatitudeLimit;
-        if (stray && !conversion.notDegrees && std::isfinite(x) && std::isfinite(y)) {
+        if (stray && first) {
             conversion.notDegrees = true;
             conversion.strayX = x;
             conversion.strayY = y;
@@ -73,6 +82,12 @@ std::string NotDegreesMessage(const VertexConversion& conversion, const std::str
     char coordinates[96];
     std::snprintf(coordinates, sizeof coordinates, "(%.10g, %.10g)", conversion.strayX, conversion.strayY);
     return what + "的坐标" + coordinates + "不是经纬度：请在“请选择坐标投影”中选择数据的坐标系，或在“自定义坐标系”中填写它的定义！";
+}
+
+std::string NotFiniteMessage(const VertexConversion& conversion, const std::string& record) {
+    char coordinates[96];
+    std::snprintf(coordinates, sizeof coordinates, "(%g, %g)", conversion.strayX, conversion.strayY);
+    return record + "的坐标" + coordinates + "不是有限的数值";
 }
 
 void ConvertShapePoint(const SHPObject& shape, VertexConversion& conversion, GeometryI& buffer) {

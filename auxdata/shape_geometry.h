@@ -27,7 +27,10 @@ struct VertexConversion {
     bool sourceGeographic = false;
     double maxLatitude = Projection::kMaxLatitude;
     std::int64_t failedVertices = 0;
-    // The first geographic vertex that cannot be degrees, as read; the importer refuses the data.
+    // The first stray vertex, as read; the importer refuses the data for either: a vertex that is
+    // no finite number (infinite, or NaN) in any source, which clamping would turn into a spike
+    // to the world's edge, or a geographic vertex that cannot be degrees.
+    bool notFinite = false;
     bool notDegrees = false;
     double strayX = 0.0;
     double strayY = 0.0;
@@ -35,12 +38,16 @@ struct VertexConversion {
 
 // Clamps a geographic vertex to the Mercator square and transforms it; false, with the failure
 // counted, when it has no image in the target. A geographic vertex that cannot be degrees is
-// noted in the conversion (and still clamped).
+// noted in the conversion (and still clamped); a vertex that is no finite number is noted and
+// left out (false, not counted).
 bool ProjectVertex(double& x, double& y, VertexConversion& conversion);
 
 // The message that refuses geographic data whose first stray vertex the conversion noted: it
 // names the choice of the source's coordinate system. `what` names the data ("Shape file").
 std::string NotDegreesMessage(const VertexConversion& conversion, const std::string& what);
+// The start of the message that refuses data with a vertex that is no finite number: `record`
+// names where it lies ("Shape file第3条记录"), followed by the vertex as read.
+std::string NotFiniteMessage(const VertexConversion& conversion, const std::string& record);
 
 // The buffer receives the first vertex of the shape.
 void ConvertShapePoint(const SHPObject& shape, VertexConversion& conversion, GeometryI& buffer);

@@ -179,6 +179,9 @@ DataLayer* ImportShapes(DataSource& store, const std::string& shapefilePath, boo
         const Shape shape(SHPReadObject(shapes.get(), record));
         if (!shape) return refuse(ShapeFileDamage::kShapeRecord, record);
         if (!writer.Write(*shape, record, shapeType)) return storeFailed();
+        if (conversion.notFinite)
+            return fail(NotFiniteMessage(conversion, "Shape file第" + std::to_string(record + 1) + "条记录") +
+                        "，整个文件未导入:" + shapefilePath);
         if (conversion.notDegrees) return fail(NotDegreesMessage(conversion, "Shape file"));
     }
     if (!store.Commit()) return storeFailed();

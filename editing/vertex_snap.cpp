@@ -102,29 +102,14 @@ const NearestSegment* NearEdge(const NearestSegment& onCell, const NearestSegmen
     return nullptr;
 }
 
-// The vertex within reach that lies nearest the cursor; earlier offers win ties.
-struct NearestTarget {
-    double distance = kNone;
-    Tavrik::IntPoint point;
-    bool endOfEdge = false;
-
-    void Offer(const Tavrik::IntPoint& candidate, double candidateDistance, double tolerance, bool ofEdge)
-    {
-        if (candidateDistance > tolerance || candidateDistance >= distance) return;
-        distance = candidateDistance;
-        point = candidate;
-        endOfEdge = ofEdge;
-    }
-};
-
 }  // namespace
 
 namespace VertexSnapIndex {
 
-// A vertex within reach comes before a point on an edge, and of the vertices within reach the
-// nearest is taken: the ends of the near edge, the cell's point features and the correction
-// vertices all compete, so that a tap beside a buoy is not drawn to the far end of a depth
-// contour passing by. Only with no vertex within reach does the foot on the near edge count.
+// A vertex within reach (a point feature of the data set or a correction vertex) comes before
+// any edge, so that a tap beside a buoy is not drawn along a depth contour passing by; of the two
+// the nearer is taken, the data set's on a tie. Only with no vertex within reach does an edge
+// count: its start when that is within reach, else its end, else the foot on it.
 SnapResult Snap(const GeometryEditState& state, const std::string& name, const Tavrik::IntPoint& cursor)
 {
     SnapResult result;
@@ -132,30 +117,32 @@ SnapResult Snap(const GeometryEditState& state, const std::string& name, const T
     const double tolerance = state.snapTolerance;
     const CellSnapData* corrections = Entry(state, kCorrectionSnapName);
     const CellSnapData* cell = Entry(state, name);
+    const NearestVertex onCorrection =
+        corrections != nullptr ? NearestInWindow(corrections->points, cursor, tolerance) : NearestVertex{};
+    const NearestVertex onCell = cell != nullptr ? NearestInWindow(cell->points, cursor, tolerance) : NearestVertex{};
+    if (onCell.distance <= tolerance || onCorrection.distance <= tolerance) {
+        const bool correction = onCorrection.distance < onCell.distance;
+        result.point = ToWorld(correction ? onCorrection.point : onCell.point);
+        result.snapped = true;
+        return result;
+    }
     // The corrections' edges take part only beside a data set of the index.
-    const NearestSegment onCell = NearestOnRuns(cell, cursor);
-    const NearestSegment onCorrection = NearestOnRuns(cell != nullptr ? corrections : nullptr, cursor);
-    const NearestSegment* edge = NearEdge(onCell, onCorrection, tolerance);
-    NearestTarget target;
-    if (edge != nullptr) {
-        target.Offer(edge->start, Distance(edge->start, cursor.x, cursor.y), tolerance, true);
-        target.Offer(edge->end, Distance(edge->end, cursor.x, cursor.y), tolerance, true);
+    if (cell == nullptr) return result;
+    const NearestSegment onCellEdge = NearestOnRuns(cell, cursor);
+    const NearestSegment onCorrectionEdge = NearestOnRuns(corrections, cursor);
+    const NearestSegment* edge = NearEdge(onCellEdge, onCorrectionEdge, tolerance);
+    if (edge == nullptr) return result;
+    if (Distance(edge->start, cursor.x, cursor.y) <= tolerance) {
+        result.point = ToWorld(edge->start);
+    } else if (Distance(edge->end, cursor.x, cursor.y) <= tolerance) {
+        result.point = ToWorld(edge->end);
+    } else {
+        result.point = ToWorld(edge->foot);
     }
-    for (const CellSnapData* data : {cell, corrections}) {
-        if (data == nullptr) continue;
-        const NearestVertex vertex = NearestInWindow(data->points, cursor, tolerance);
-        target.Offer(vertex.point, vertex.distance, tolerance, false);
-    }
-
-    const bool vertexInReach = target.distance != kNone;
-    if (!vertexInReach && edge == nullptr) return result;
-    result.point = ToWorld(vertexInReach ? target.point : edge->foot);
     result.snapped = true;
-    if (!vertexInReach || target.endOfEdge) {
-        result.onSegment = true;
-        result.segmentStart = ToWorld(edge->start);
-        result.segmentEnd = ToWorld(edge->end);
-    }
+    result.onSegment = true;
+    result.segmentStart = ToWorld(edge->start);
+    result.segmentEnd = ToWorld(edge->end);
     return result;
 }
 

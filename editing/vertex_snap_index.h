@@ -1,6 +1,7 @@
-// Vertex snapping: while the user edits a geometry or measures, the cursor snaps to the nearest
-// vertex within reach (an end of the nearest edge of a chart cell or a correction, a point
-// feature, a correction vertex) or, with none within reach, to the nearest point on that edge.
+// Vertex snapping: while the user edits a geometry or measures, the cursor snaps to the nearer
+// of the point feature and the correction vertex within reach or, with neither within reach, to
+// the nearest edge of a chart cell or a correction: to its start or else its end when that lies
+// within reach, otherwise to the nearest point on it.
 //
 // The index lives in the snapping members of a GeometryEditState (the program uses
 // g_geometryEditState) and is built lazily, data set by data set, for the data sets under the

@@ -11,17 +11,12 @@ namespace {
 
 using gpx::EqualsNoCase;
 
-bool IsBlank(const std::string& text)
-{
-    return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
 // A refused path keeps nothing of its points.
 void MarkTooLarge(GpxPath& path)
 {
     path.tooLarge = true;
     WorldPointList().swap(path.points);
-    path.legs = nlohmann::json::array();
+    path.legs = nullptr;
 }
 
 }  // namespace
@@ -65,33 +60,23 @@ bool GpxPathReader::Builds(const std::string& name, std::int32_t kind)
         pathMark_ = gpx::g_gpxNodes.size();
         return readsRoutes;
     }
-    // What is not built here is a detail of the path or point that holds it.
-    std::size_t* details = nullptr;
-    bool builds = false;
     if (dynamic_cast<const gpx::RTE*>(current) != nullptr) {
         if (element && EqualsNoCase(name, "rtept")) return StartsPoint(&routes.back());
-        builds = EqualsNoCase(name, "name");
-        details = &routes.back().otherDetails;
-    } else if (dynamic_cast<const gpx::TRK*>(current) != nullptr) {
+        return EqualsNoCase(name, "name");
+    }
+    if (dynamic_cast<const gpx::TRK*>(current) != nullptr) {
         if (element && EqualsNoCase(name, "trkseg")) {
             tracks.back().segments.emplace_back();
             segmentMark_ = gpx::g_gpxNodes.size();
             return true;
         }
-        builds = EqualsNoCase(name, "name");
-        details = &tracks.back().otherDetails;
-    } else if (dynamic_cast<const gpx::TRKSeg*>(current) != nullptr) {
-        if (element && EqualsNoCase(name, "trkpt")) return StartsPoint(&tracks.back().segments.back());
-        details = &tracks.back().segments.back().otherDetails;
-    } else if (dynamic_cast<const gpx::WPT*>(current) != nullptr) {
-        builds = EqualsNoCase(name, "lat") || EqualsNoCase(name, "lon") || EqualsNoCase(name, "name") ||
-                 EqualsNoCase(name, "desc");
-        if (GpxPath* path = PathOf(*current->Parent())) details = &path->otherDetails;
-    } else {
-        return false;  // inside a value: the parser would keep it beside the text
+        return EqualsNoCase(name, "name");
     }
-    if (!builds && details != nullptr) ++*details;
-    return builds;
+    if (dynamic_cast<const gpx::TRKSeg*>(current) != nullptr)
+        return element && EqualsNoCase(name, "trkpt") && StartsPoint(&tracks.back().segments.back());
+    if (dynamic_cast<const gpx::WPT*>(current) != nullptr)
+        return EqualsNoCase(name, "lat") || EqualsNoCase(name, "lon") || EqualsNoCase(name, "desc");
+    return false;  // inside a value: the parser would keep it beside the text
 }
 
 void GpxPathReader::OnStartElement(const std::string& name)
@@ -128,32 +113,24 @@ GpxPath* GpxPathReader::PathOf(const gpx::Node& parent)
 void GpxPathReader::TakePoint(const gpx::WPT& point, GpxPath& path, bool barForm) const
 {
     if (path.tooLarge) return;
-    for (const std::string* text : {&point.lat.Value(), &point.lon.Value(), &point.name.Value(), &point.desc.Value()}) {
+    for (const std::string* text : {&point.lat.Value(), &point.lon.Value(), &point.desc.Value()}) {
         if (text->size() > kMaxGpxTextBytes) {
             MarkTooLarge(path);
             return;
         }
     }
-    std::pair<double, double> world;
-    switch (PointInWorldMetres(point, world)) {
-    case PointCoordinates::kNotNumbers: ++path.notNumbers; return;
-    case PointCoordinates::kOutOfRange: ++path.outOfRange; return;
-    case PointCoordinates::kValid: break;
-    }
-    path.points.push_back(world);
+    path.points.push_back(PointInWorldMetres(point));
     if (!readLegs_) return;
     const std::string& desc = point.desc.Value();
-    const std::string& name = point.name.Value();
-    std::optional<nlohmann::json> leg = LegInDesc(desc, barForm);
-    // A description for people is lost, unless it only repeats the name, which is kept.
-    if (!leg && !IsBlank(desc) && desc != name) ++path.descsNotLegs;
-    // The point's own name is its turning-point name, the one place a route keeps for it; but a
-    // name that repeats a leg's JSON is none: programs that give every way point a name
-    // (gpsbabel among them) fill one in from the description.
-    const bool ownName = !name.empty() && !(leg && name == desc);
-    nlohmann::json taken = leg ? std::move(*leg) : DefaultLeg();
-    if (ownName && !taken.contains("tgname")) taken["tgname"] = name;
-    path.legs.push_back(std::move(taken));
+    if (kinds_ == GpxPathKinds::kWayPoints) {
+        path.legs.push_back(ParseGpxLeg(desc));
+        return;
+    }
+    // A route's point without a "desc" adds no leg; but where a later point has one, the points
+    // before it take the default leg, or that leg would belong to the first of them.
+    if (desc.empty()) return;
+    FitLegs(path.legs, path.points.size() - 1);
+    path.legs.push_back(barForm ? ParseGpxLeg(desc) : ParseTrackLeg(desc));
 }
 
 void GpxPathReader::Drop(gpx::Node& node, std::size_t mark)
@@ -186,8 +163,10 @@ void GpxPathReader::OnEndElement()
     }
 }
 
-std::string ReadErrorPosition(const gpx::Parser& parser)
+std::string ReadFailureText(const gpx::Parser& parser)
 {
+    // Well-formed XML of another kind: expat met no error, so it has neither a text nor a place.
+    if (parser.ErrorText().empty()) return "没有发现GPX数据（文件中没有gpx元素）！";
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "，位置：第%d行，第%d列", parser.ErrorLine(), parser.ErrorColumn());
     return parser.ErrorText() + buffer;

@@ -1,12 +1,12 @@
 // The paths of a GPX file as the imports take them in: the routes ("rte"), the segments of each
 // track ("trkseg" in "trk"), or the way points directly under "gpx" as one list. The reader runs
-// the GPX parser but keeps only what an import keeps: each point is converted when its element
-// ends (its position in world metres and, where legs are read, its leg) and its nodes are
-// dropped at once; a path stops taking points past the import's point limit; every text is held
-// to the text limit; and whatever else a path or point holds (times, elevations, symbols, links,
-// extensions) is skipped without being built, only counted. What it holds thus grows with what
-// the import keeps, never with the file: a track of two million points is read in the memory of
-// fifty thousand.
+// the GPX parser but keeps only what an import reads of a point, its "lat", "lon" and "desc":
+// each point is converted when its element ends (its position in world metres and, where legs
+// are read, its leg) and its nodes are dropped at once; a path stops taking points past the
+// import's point limit; every text is held to the text limit; and whatever else a path or point
+// holds (names, times, elevations, symbols, links, extensions) is skipped without being built.
+// What it holds thus grows with what the import keeps, never with the file: a track of two
+// million points is read in the memory of fifty thousand.
 #pragma once
 
 #include "overlays/gpx/parser.h"
@@ -26,32 +26,23 @@ using WorldPointList = std::vector<std::pair<double, double>>;
 struct GpxPath {
     // A route's own name; empty when it has none (a track's name stands in GpxTrackPaths).
     std::string name;
-    // The points whose coordinates are numbers on the earth, in document order.
+    // The position of every point, in document order.
     WorldPointList points;
-    // One leg per kept point when legs are read: its "desc" when that holds a leg (the default leg
-    // otherwise), with the point's "name" as the turning-point name where the leg has none and
-    // the name is not a copy of the leg's JSON.
-    nlohmann::json legs = nlohmann::json::array();
-    // Every point element of the path, kept or not.
+    // The legs, when legs are read: for the way points of the vertex-list import one per point,
+    // its "desc" or the default leg; for the routes and track segments one per point up to the
+    // last point whose "desc" is not empty (null when none has one), a point before it without a
+    // "desc" taking the default leg, so that every leg stays with its own point.
+    nlohmann::json legs;
+    // Every point element of the path.
     std::size_t pointElements = 0;
-    std::size_t notNumbers = 0;   // "lat" or "lon" no decimal number
-    std::size_t outOfRange = 0;   // beyond ±90° or ±180°
-    // Points whose "desc" holds no leg but a description for people (other than the point's
-    // name), when legs are read: the description has no place in a route.
-    std::size_t descsNotLegs = 0;
-    // Past the point limit, or a point's coordinate, name or "desc" past the text limit: the
-    // points read are dropped and the import refuses the path whole.
+    // Past the point limit, or a point's coordinate or "desc" past the text limit: the points
+    // read are dropped and the import refuses the path whole.
     bool tooLarge = false;
-    // Children of the path and of its points read that no route keeps: times, elevations,
-    // symbols, comments, links, extensions and the like.
-    std::size_t otherDetails = 0;
 };
 
 struct GpxTrackPaths {
     std::string name;
     std::vector<GpxPath> segments;
-    // Children of the track itself that no route keeps (those of its segments count there).
-    std::size_t otherDetails = 0;
 };
 
 // Which paths a reader takes; the others are skipped, only counted.
@@ -101,6 +92,6 @@ private:
     std::size_t pointMark_ = 0;
 };
 
-// The problem of a read that failed or found no "gpx" element: expat's text with
-// "，位置：第<line>行，第<column>列".
-std::string ReadErrorPosition(const gpx::Parser& parser);
+// Why a read failed or found no "gpx" element: expat's text with "，位置：第<line>行，第<column>列",
+// or, for a well-formed document without a "gpx" element, that the file holds no GPX.
+std::string ReadFailureText(const gpx::Parser& parser);

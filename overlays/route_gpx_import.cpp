@@ -28,12 +28,9 @@ public:
     }
 
     // The name of route `number` (from 1) of the file: its own, or the file's with the number.
-    std::string RouteName(const std::string& name, int number)
+    std::string RouteName(const std::string& name, int number) const
     {
-        if (!name.empty()) return name;
-        std::string madeUp = fileStem_ + " #" + std::to_string(number);
-        if (result.routesNamed++ == 0) firstMadeUpName = madeUp;
-        return madeUp;
+        return name.empty() ? fileStem_ + " #" + std::to_string(number) : name;
     }
 
     // Puts the path into the batch under `name`, as a new route or over the one of that name;
@@ -42,12 +39,6 @@ public:
     {
         if (name.size() > kMaxGpxTextBytes || path.tooLarge) {
             ++result.routesTooLarge;
-            return true;
-        }
-        if (path.pointElements > 0 && path.points.empty()) {
-            // Every way point was refused: an empty route would only stand for what was lost.
-            CountPointLosses(path);
-            ++result.routesWithoutPoints;
             return true;
         }
         const std::u16string key = NameKey(name);
@@ -69,9 +60,6 @@ public:
         route.vertices.reserve(path.points.size());
         for (const auto& [x, y] : path.points) route.vertices.push_back(Tavrik::WorldToFixed(x, y));
         route.legs = std::move(path.legs);
-        CountPointLosses(path);
-        result.descsNotLegs += static_cast<int>(path.descsNotLegs);
-        result.otherDetails += static_cast<int>(path.otherDetails);
         ++batched_;
         return true;
     }
@@ -84,7 +72,6 @@ public:
     }
 
     RouteImportResult result;
-    std::string firstMadeUpName;
 
 private:
     // Where a name stands already: a route of the store (storeId), and the place in the batch
@@ -94,12 +81,6 @@ private:
         std::size_t batchPlace = 0;
     };
 
-    void CountPointLosses(const GpxPath& path)
-    {
-        result.pointsSkipped += static_cast<int>(path.notNumbers);
-        result.pointsOutOfRange += static_cast<int>(path.outOfRange);
-    }
-
     const DuplicateQuestion& ask_;
     const std::string fileStem_;
     std::unordered_map<std::u16string, Holder> holders_;
@@ -107,39 +88,24 @@ private:
     int batched_ = 0;
 };
 
-void AppendCount(std::string& text, int count, const char* format)
+// Way points outside any route, which the import does not take.
+std::string WayPointsAloneText(const RouteImportResult& result)
 {
-    if (count <= 0) return;
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format, count);
-    text += buffer;
+    if (result.wayPointsAlone <= 0) return {};
+    return std::to_string(result.wayPointsAlone) + "个独立航点不属于任何航线，未导入！";
 }
 
 std::string LossText(const RouteImportResult& result)
 {
     std::string text;
-    AppendCount(text, result.routesDropped, "%d条航线保存失败！");
+    if (result.routesDropped > 0) text += std::to_string(result.routesDropped) + "条航线保存失败！";
     if (result.routesTooLarge > 0) {
         char buffer[160];
         std::snprintf(buffer, sizeof buffer, "%d条航线过大（航点多于%zu个或文字长于%zu字节），未导入！",
                       result.routesTooLarge, kMaxRoutePoints, kMaxGpxTextBytes);
         text += buffer;
     }
-    AppendCount(text, result.routesWithoutPoints, "%d条航线没有可用的航点，未导入！");
-    AppendCount(text, result.segmentsEmpty, "%d个航迹段没有航点，已跳过！");
-    AppendCount(text, result.pointsSkipped, "%d个航点的坐标不是数字，已跳过！");
-    AppendCount(text, result.pointsOutOfRange, "%d个航点的坐标超出范围，已跳过！");
-    AppendCount(text, result.descsNotLegs, "%d个航点的说明不是航段数据（限速、偏航距、转向点名称），未导入！");
-    AppendCount(text, result.wayPointsAlone, "%d个独立航点不属于任何航线，未导入！");
-    AppendCount(text, result.otherDetails, "%d项航线不能保存的信息（时间、高程、符号、链接、扩展等），未导入！");
-    return text;
-}
-
-std::string NoteText(const RouteImportResult& result, const std::string& firstMadeUpName)
-{
-    if (result.routesNamed == 0) return {};
-    return std::to_string(result.routesNamed) + "条航线没有名称，已按文件名和序号命名（“" + firstMadeUpName +
-           (result.routesNamed > 1 ? "”等）！" : "”）！");
+    return text + WayPointsAloneText(result);
 }
 
 // Runs the routes and then the track segments of the file; false when the user stopped.
@@ -152,12 +118,6 @@ bool ImportPaths(GpxPathReader& reader, RouteImporter& importer)
         int segmentNumber = 0;
         for (GpxPath& segment : track.segments) {
             const std::string name = track.name + " (Track Segment #" + std::to_string(++segmentNumber) + ")";
-            if (segment.pointElements == 0) {
-                ++importer.result.segmentsEmpty;
-                continue;
-            }
-            // The track's own details go with the first of its segments the import looks at.
-            segment.otherDetails += std::exchange(track.otherDetails, 0);
             if (!importer.Import(name, segment)) return false;
         }
     }
@@ -185,7 +145,7 @@ RouteImportResult ImportRoutesFromGpx(const std::u16string& path, const Duplicat
     if (!hasRoot || !complete) {
         // A file that breaks off is not imported in part: the user would not see what is missing.
         result.status = RouteImportStatus::kFailed;
-        std::string text = prefix + ReadErrorPosition(reader);
+        std::string text = prefix + ReadFailureText(reader);
         if (hasRoot) {
             char dropped[96];
             std::snprintf(dropped, sizeof dropped, "，已读取的%zu条航线未导入",
@@ -195,14 +155,12 @@ RouteImportResult ImportRoutesFromGpx(const std::u16string& path, const Duplicat
         result.message = Tavrik::FromUtf8(text);
     } else if (reader.routeElements == 0 && reader.trackElements == 0) {
         result.status = RouteImportStatus::kFailed;
-        result.message = Tavrik::FromUtf8(prefix + "没有发现航线数据！");
+        result.message = Tavrik::FromUtf8(prefix + "没有发现航线数据！" + WayPointsAloneText(result));
     } else {
         if (!ImportPaths(reader, importer)) result.status = RouteImportStatus::kStopped;
         importer.Write();
         const std::string loss = LossText(result);
         if (!loss.empty()) result.message = Tavrik::FromUtf8(prefix + loss);
-        const std::string note = NoteText(result, importer.firstMadeUpName);
-        if (!note.empty()) result.note = Tavrik::FromUtf8(prefix + note);
     }
     return result;
 }

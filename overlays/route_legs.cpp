@@ -20,18 +20,24 @@ nlohmann::json ParseStoredLegs(const std::string& text)
     return legs.is_discarded() ? nlohmann::json(nullptr) : legs;
 }
 
-std::optional<nlohmann::json> LegInDesc(const std::string& desc, bool barForm)
+namespace {
+
+// The leg a "desc" carries (in the "|" form when barForm); the default leg when it holds none:
+// it is empty, no JSON, or JSON but no object (null among them), which the readers of a leg
+// could not take apart.
+nlohmann::json LegInDesc(const std::string& desc, bool barForm)
 {
     std::string text = desc;
     if (barForm) std::replace(text.begin(), text.end(), '|', '"');
     nlohmann::json leg = nlohmann::json::parse(text, nullptr, false);
-    if (leg.is_discarded() || !leg.is_object()) return std::nullopt;
-    return leg;
+    return leg.is_discarded() || !leg.is_object() ? DefaultLeg() : leg;
 }
 
-nlohmann::json ParseTrackLeg(const std::string& desc) { return LegInDesc(desc, false).value_or(DefaultLeg()); }
+}  // namespace
 
-nlohmann::json ParseGpxLeg(const std::string& desc) { return LegInDesc(desc, true).value_or(DefaultLeg()); }
+nlohmann::json ParseTrackLeg(const std::string& desc) { return LegInDesc(desc, false); }
+
+nlohmann::json ParseGpxLeg(const std::string& desc) { return LegInDesc(desc, true); }
 
 std::string GpxLegText(const nlohmann::json& leg)
 {

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
-#include <optional>
 #include <string>
 
 // {"maxv":0,"xte":0}: the leg of a way point that has none of its own, as the imports, the
@@ -33,9 +32,6 @@ nlohmann::json ParseGpxLeg(const std::string& desc);
 // One leg from a track point's "desc", which carries its JSON as it stands (no "|" form); the
 // same default for anything unusable.
 nlohmann::json ParseTrackLeg(const std::string& desc);
-// The leg a "desc" carries (in the "|" form when barForm), or nothing when it holds none: it is
-// empty, or no JSON object (a description written by another program).
-std::optional<nlohmann::json> LegInDesc(const std::string& desc, bool barForm);
 
 // The GPX "desc" text of a leg: its compact JSON with every double quote as "|".
 std::string GpxLegText(const nlohmann::json& leg);

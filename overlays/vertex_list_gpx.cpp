@@ -36,22 +36,6 @@ bool ExportNumberedVertices(const std::u16string& path, const std::vector<Tavrik
     });
 }
 
-// The message part on skipped points: those without numbers and those beyond the earth.
-std::string SkippedText(std::size_t notNumbers, std::size_t outOfRange)
-{
-    std::string text;
-    char buffer[96];
-    if (notNumbers > 0) {
-        std::snprintf(buffer, sizeof buffer, "%zu个节点的坐标不是数字，已跳过！", notNumbers);
-        text += buffer;
-    }
-    if (outOfRange > 0) {
-        std::snprintf(buffer, sizeof buffer, "%zu个节点的坐标超出范围，已跳过！", outOfRange);
-        text += buffer;
-    }
-    return text;
-}
-
 // The common body of the two imports; legs is null for the import without legs.
 bool ImportVertices(const std::u16string& path, WorldPointList& points, nlohmann::json* legs,
                     std::u16string& message)
@@ -67,14 +51,14 @@ bool ImportVertices(const std::u16string& path, WorldPointList& points, nlohmann
     const GpxPath& read = reader.wayPoints;
     const std::string prefix = "[" + FileNameForMessage(file) + "]";
     if (reader.Root() == nullptr) {
-        message = Tavrik::FromUtf8(prefix + ReadErrorPosition(reader));
+        message = Tavrik::FromUtf8(prefix + ReadFailureText(reader));
         return false;
     }
     if (!complete) {
         // A file that breaks off is not imported in part: the user would not see what is missing.
         char dropped[96];
         std::snprintf(dropped, sizeof dropped, "，已读取的%zu个节点未导入", reader.wayPointElements);
-        message = Tavrik::FromUtf8(prefix + ReadErrorPosition(reader) + dropped);
+        message = Tavrik::FromUtf8(prefix + ReadFailureText(reader) + dropped);
         return false;
     }
     if (reader.wayPointElements == 0) {
@@ -94,10 +78,7 @@ bool ImportVertices(const std::u16string& path, WorldPointList& points, nlohmann
         for (const auto& leg : read.legs) legs->push_back(leg);
     }
     points.insert(points.end(), read.points.begin(), read.points.end());
-    if (read.notNumbers == 0 && read.outOfRange == 0) return true;
-    // The other points are appended: the caller lists the message and asks whether to go on.
-    message = Tavrik::FromUtf8(prefix + SkippedText(read.notNumbers, read.outOfRange));
-    return false;
+    return true;
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ bool ExportRouteNodesToGpx(const std::u16string& path, const RouteRecord& route)
 bool ExportCorrectionNodesToGpx(const std::u16string& path, const CorrectionRecord& correction);
 bool ExportAnnounceNodesToGpx(const std::u16string& path, const AnnounceRecord& notice);
 
-// True when the file was read (or could not be opened, when nothing is appended). False with
-// the message set when it is no GPX document, breaks off with an XML error (nothing is appended
-// then), holds no "wpt", would pass the import limits (nothing is appended then), or holds points
-// whose "lat" or "lon" is no number or lies beyond the earth (those are skipped, the others
-// appended). The file is read point by point (gpx_path_reader.h): past the limits nothing more
-// of it is held. The route editor's import gives each point a leg as the route import does.
+// True when the file was read (or could not be opened, when nothing is appended). False, with the
+// message set and nothing appended, when it is no GPX document, breaks off with an XML error,
+// holds no "wpt" or would pass the import limits. Of each "wpt" the imports read its "lat" and
+// "lon" (as the route import does) and the route editor's also its leg from "desc" (the default
+// leg where there is none), one per point. The file is read point by point
+// (gpx_path_reader.h): past the limits nothing more of it is held.
 bool ImportRouteNodesFromGpx(const std::u16string& path, WorldPointList& points, nlohmann::json& legs,
                              std::u16string& message);
 bool ImportNodesFromGpx(const std::u16string& path, WorldPointList& points, std::u16string& message);

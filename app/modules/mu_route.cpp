@@ -162,7 +162,6 @@ void CMuRoute::ImportFiles()
     const std::vector<std::string> paths = ChooseOpenFiles(ChartWindowWidget(), kGpxFilter);
     if (paths.empty()) return;
     std::u16string failures;
-    std::u16string notes;
     for (const std::string& path : paths) {
         CDlgImpOption dialog(ChartWindowWidget(), duplicateAnswers);
         const RouteImportResult result = ImportRoutesFromGpx(FromUtf8(path), [&](const std::string& name) {
@@ -175,13 +174,10 @@ void CMuRoute::ImportFiles()
             TellOverChart("导入终止！");
             return;
         }
-        // A file that imported with routes dropped or points skipped is listed among the failures.
+        // A file that imported with routes dropped or way points left out is listed among the failures.
         if (!result.message.empty()) failures += result.message + u"\r";
-        if (!result.note.empty()) notes += result.note + u"\r";
     }
-    std::string text = failures.empty() ? "导入完成！" : "导入完成,有数据未能导入！\r" + WideToUtf8(failures, kCodePageUtf8);
-    if (!notes.empty()) text += (failures.empty() ? "\r" : "") + WideToUtf8(notes, kCodePageUtf8);
-    TellOverChart(text);
+    TellOverChart(failures.empty() ? "导入完成！" : "导入完成,有数据未能导入！\r" + WideToUtf8(failures, kCodePageUtf8));
     ReloadList();
     InvalidateChartView();
     duplicateAnswers.applyToAll = false;

@@ -6,9 +6,7 @@
 
 #include "core/label_points.h"
 #include "portrayal/draw_lists/draw_buffers.h"
-#include "portrayal/draw_lists/feature_visibility.h"
 #include "portrayal/draw_lists/pixel_transform.h"
-#include "portrayal/draw_lists/s57_draw_t.h"
 #include "portrayal/frames/coverage_mask.h"
 #include "portrayal/frames/render_pass_state.h"
 #include "portrayal/labels/label_text.h"
@@ -102,7 +100,6 @@ S57DrawC::~S57DrawC() { texts.clear(); }
 
 void S57DrawC::Reset() {
     texts.clear();
-    soundingLayers_.clear();
     S57Draw::Reset();
 }
 
@@ -139,14 +136,7 @@ void S57DrawC::Collect(OECFile& cellToDraw) {
         if (Aborted()) return;
         if (descriptor.scamin < 0) continue;
         const PresentationRule* rule = LayerRule(descriptor);
-        if (rule == nullptr) continue;
-        if (descriptor.prim == kOecPrimPoint && descriptor.classCode == kOecSoundingClass) {
-            if (S57DrawT::HasGraphicContent(descriptor.prim, rule->instructions) && IsLayerVisible(descriptor, *rule)) {
-                soundingLayers_.push_back(&descriptor);
-            }
-            continue;
-        }
-        if (!HasLabelContent(descriptor.prim, rule->instructions)) continue;
+        if (rule == nullptr || !HasLabelContent(descriptor.prim, rule->instructions)) continue;
         const std::uint8_t code = FeatureProcedure(rule->instructions);
         if (code != 0) {
             CollectFeatureProcedure(descriptor, *rule, code, true);
@@ -430,7 +420,7 @@ void S57DrawC::Draw() {
         }
     }
     pointItems.clear();
-    if (ReserveSoundings()) DrawTexts();
+    DrawTexts();
 }
 
 void S57DrawC::DrawTexts() {

@@ -83,13 +83,7 @@ private:
                      std::int32_t position, bool& read);
     void PortrayEdge(const EdgeRecord& edge, std::int32_t& lastRead);
     void PortrayPoint(std::int32_t x, std::int32_t y, const DrawItemL& item, std::int32_t position, bool& read);
-    // Reserves in the label plane the glyph boxes of the cell's soundings that the tile pass
-    // draws, so that no text of the cell covers a depth; false when the frame was abandoned.
-    bool ReserveSoundings();
     void DrawTexts();
-
-    // The cell's sounding layers that the display filter shows (drawn by the tile pass).
-    std::vector<const OecDescriptor*> soundingLayers_;
 };
 
 }  // namespace Tavrik

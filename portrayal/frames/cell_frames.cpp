@@ -1,14 +1,12 @@
 // The outlines (and names) of the catalogue entries that meet the view, drawn at the end of the
-// label pass over the chart geometry. Names do not overprint one another.
+// label pass over the chart geometry.
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 #include "core/code_page.h"
 #include "core/rounding.h"
 #include "core/view_transform.h"
 #include "portrayal/draw_lists/pixel_transform.h"
-#include "portrayal/draw_lists/portrayal_extents.h"
 #include "portrayal/frames/render_pass_state.h"
 #include "portrayal/frames/render_passes.h"
 #include "portrayal/labels/text_style.h"
@@ -21,7 +19,6 @@
 #include "store/chart_library.h"
 #include "store/data_source.h"
 #include "store/oec_cell_store.h"
-#include "ui/canvas/canvas.h"
 
 namespace Tavrik {
 namespace {
@@ -68,24 +65,6 @@ bool TinyEntry(const CellEntry& entry, const ViewTransform& snapshot) {
     return entry.Width() < millimetre && entry.Height() < millimetre;
 }
 
-// Lines a name may move down from its outline's corner to clear the names written before it.
-constexpr int kNameShifts = 4;
-
-// Writes an entry's name with its box's top-left corner at `at`, or as few lines below it as
-// clear the names already written (kept in `names`); a name that finds no room is left out.
-void DrawEntryName(TextStyle& style, IntPoint at, const std::u16string& name, Plane& names) {
-    const RectF measured = style.canvas->MeasureText(0, 0, name);
-    const std::int32_t width = static_cast<std::int32_t>(std::ceil(measured.Width()));
-    const std::int32_t height = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::ceil(measured.Height())));
-    for (int shift = 0; shift <= kNameShifts; ++shift) {
-        const IntRect box{at.x, at.y + shift * height, at.x + width, at.y + (shift + 1) * height};
-        if (!names.IsFree(box)) continue;
-        names.Add(box);
-        style.DrawText(static_cast<float>(box.minX), static_cast<float>(box.minY), name, 3, 3, 0, 0);
-        return;
-    }
-}
-
 }  // namespace
 
 void CellsOutlinedByCoverage(const Chart& chart, const ViewTransform& snapshot, std::vector<const CellEntry*>& cells) {
@@ -111,9 +90,6 @@ void Chart::DrawCellFrames(const ViewTransform& snapshot, const std::set<const C
     const double millimetre = 1.0 / g_pixelSizeMm / snapshot.resolution;
     std::vector<const CellEntry*> entries;
     FramedEntries(snapshot, margin, entries);
-    // Entries that share a corner (an auxiliary chart and another of the same area) would write
-    // their names over one another.
-    Plane names;
     const Rgba drawnColor = renderer->TokenColor("CHBRN");
     const Rgba otherColor = renderer->TokenColor("CHGRN");
     for (const CellEntry* entry : entries) {
@@ -169,7 +145,8 @@ void Chart::DrawCellFrames(const ViewTransform& snapshot, const std::set<const C
             g_textStyle->SetFont(u"", std::max(1.0f, kNamePoints * g_displaySettings.fontRatio), false, false);
             g_textStyle->textColor = renderer->TokenColor("SCLBR");
             g_textStyle->halo = false;
-            DrawEntryName(*g_textStyle, label, FromUtf8(entry->name), names);
+            g_textStyle->DrawText(static_cast<float>(label.x), static_cast<float>(label.y), FromUtf8(entry->name), 3,
+                                  3, 0, 0);
         }
     }
 }

@@ -172,8 +172,6 @@ void RenderLabelPass(Chart& chart, const ViewTransform& transform, Canvas& canva
         return;
     }
     renderer->BeginDraw(&canvas);
-    // The texts keep clear of the soundings, which are measured as the tiles measure them.
-    g_extentRenderer = renderer;
     if (g_textStyle != nullptr) {
         g_textStyle->SetPixelSize(g_pixelSizeMm);
         g_textStyle->Attach(&canvas);

@@ -83,14 +83,13 @@ protected:
         return outcome;
     }
 
-    // The store the service converted last, as it keeps it.
-    std::string ServiceStore() const {
-        std::filesystem::path newest;
-        for (const auto& entry : std::filesystem::directory_iterator(StandinData().File("standin/conversions")))
-            if (entry.path().extension() == ".ode" &&
-                (newest.empty() || entry.last_write_time() > std::filesystem::last_write_time(newest)))
-                newest = entry.path();
-        return ReadBytes(newest.string());
+    // The stores the service keeps.
+    int ServiceStores() const {
+        int stores = 0;
+        std::error_code none;
+        for (const auto& entry : std::filesystem::directory_iterator(StandinData().File("standin/conversions"), none))
+            stores += entry.path().extension() == ".ode";
+        return stores;
     }
 
     ConversionRequest request_;
@@ -101,11 +100,12 @@ TEST_F(ConversionExchange, DrawingsComeBackWithTheShapefilesFeatures) {
     for (const char* name : {"points", "line", "polygons"}) {
         SCOPED_TRACE(name);
         const std::string shapefile = kSynthetic + name + ".shp";
+        const int kept = ServiceStores();
         const Outcome outcome = Convert(Drawing(shapefile, name), std::string("cad_") + name);
         ASSERT_EQ(outcome.calls, 1);
         ASSERT_TRUE(outcome.success) << outcome.text;
         EXPECT_EQ(outcome.text, std::string("cad_") + name);
-        EXPECT_EQ(ReadBytes(StorePath(outcome.text)), ServiceStore()) << "blocks assembled as the service holds them";
+        EXPECT_LE(ServiceStores(), kept) << "the service keeps no store once it came down";
 
         std::string message;
         ASSERT_TRUE(CExchanger().ImportShapefile(shapefile, std::string("shp_") + name, test::kLonLatWgs84, false, true,
@@ -142,7 +142,6 @@ TEST_F(ConversionExchange, ADrawingOfWholeChunksEndsWithAnEmptyLastChunk) {
     ASSERT_TRUE(outcome.success) << outcome.text;
     const std::string store = ReadBytes(StorePath("world"));
     EXPECT_GT(store.size(), 100000u) << "many blocks";
-    EXPECT_EQ(store, ServiceStore());
     // A drawing holds each polygon of the 246 countries as an entity of its own.
     EXPECT_EQ(test::ReadStore(StorePath("world")).rows.size(), 3697u);
 
@@ -184,6 +183,14 @@ TEST_F(ConversionExchange, ADrawingOfWholeChunksEndsWithAnEmptyLastChunk) {
     for (std::size_t i = 1; i < blocks.size(); ++i)
         EXPECT_GT(std::stoll(blocks[i].Header("pos")), std::stoll(blocks[i - 1].Header("pos"))) << i;
     EXPECT_LT(std::stoull(blocks.back().Header("pos")), store.size());
+    // The store is the blocks as the service sent them, one after another.
+    std::string assembled;
+    for (const test::RecordingProxy::Request& block : blocks) {
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(InflateMember(block.replyBody, bytes, kConversionChunkBytes));
+        assembled.append(bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(store, assembled);
 }
 
 TEST_F(ConversionExchange, ALostChunkIsSentAgain) {
@@ -258,6 +265,35 @@ TEST_F(ConversionExchange, DrawingsThatCannotBeReadAreRefused) {
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_FALSE(outcome.success);
     EXPECT_EQ(outcome.text, AnsiText("无法读取图纸：文件不是DXF图纸或已损坏"));
+}
+
+// A coordinate that is no finite number would be clamped into a spike to the world's edge or left
+// out without a word: the service refuses the drawing with the entity that holds it.
+TEST_F(ConversionExchange, CoordinatesThatAreNoFiniteNumberRefuseTheDrawing) {
+    const auto line = [](const std::string& x, const std::string& y) {
+        return "  0\nLINE\n  8\n0\n 10\n-76.5\n 20\n38.9\n 30\n0\n 11\n" + x + "\n 21\n" + y + "\n 31\n0\n";
+    };
+    const struct {
+        const char* name;
+        const char* x;
+        const char* y;
+        const char* vertex;
+    } cases[] = {
+        {"east", "inf", "38.95", "(inf, 38.95)"},
+        {"blank", "-76.4", "nan", "(-76.4, nan)"},
+        {"beyond", "-1e999", "38.95", "(-inf, 38.95)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = SourcePath(std::string(c.name) + ".dxf");
+        std::ofstream(path, std::ios::binary) << "  0\nSECTION\n  2\nENTITIES\n" << line("-76.4", "38.95")
+                                              << line(c.x, c.y) << "  0\nENDSEC\n  0\nEOF\n";
+        const Outcome outcome = Convert(path, c.name);
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_FALSE(outcome.success);
+        EXPECT_EQ(outcome.text, AnsiText(std::string("图纸第2个要素的坐标") + c.vertex + "不是有限的数值，整幅图纸未转换"));
+        EXPECT_EQ(std::filesystem::file_size(StorePath(c.name)), 0u) << "nothing came back";
+    }
 }
 
 // Half of a drawing reads as far as it goes: the service refuses it whole, with or without the

@@ -1,6 +1,7 @@
 // A loopback HTTP server between the conversion client and the stand-in: every request is passed
-// on and answered with the stand-in's reply, and kept as the client sent it, so that a test sees
-// what went over the wire (the header fields of each chunk and block request, and their bodies).
+// on and answered with the stand-in's reply, and kept as the client sent it with the body of that
+// reply, so that a test sees what went over the wire (the header fields of each chunk and block
+// request, their bodies and the blocks that came back).
 #pragma once
 
 #include <httplib.h>
@@ -18,6 +19,7 @@ public:
         std::string path;
         httplib::Headers headers;
         std::string body;
+        std::string replyBody;
 
         // The header field's value; `present` tells an empty value from a missing field.
         std::string Header(const char* name, bool* present = nullptr) const {
@@ -29,14 +31,14 @@ public:
 
     explicit RecordingProxy(int upstreamPort) : upstream_("127.0.0.1", upstreamPort) {
         const auto pass = [this](const httplib::Request& request, httplib::Response& response) {
-            {
-                std::lock_guard lock(mutex_);
-                requests_.push_back({request.path, request.headers, request.body});
-            }
             httplib::Headers fields;
             for (const char* name : kRequestFields)
                 if (request.has_header(name)) fields.emplace(name, request.get_header_value(name));
             const httplib::Result reply = upstream_.Post(request.path, fields, request.body, "application/octet-stream");
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back({request.path, request.headers, request.body, reply ? reply->body : ""});
+            }
             if (!reply) {
                 response.status = 502;
                 return;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <csignal>
 #include <fstream>
+#include <limits>
 #include <numbers>
 
 namespace Tavrik {
@@ -221,6 +222,34 @@ TEST_F(ShapeImport, ProjectedCoordinatesAreNoDegrees) {
     // The same metres in their own system import.
     EXPECT_TRUE(Import(shp, "gk", "+proj=tmerc +lat_0=0 +lon_0=120 +k=1 +x_0=500000 +y_0=0 +ellps=GRS80 +units=m +no_defs"))
         << message_;
+}
+
+// A coordinate that is no finite number would be clamped into a spike to the world's edge or left
+// out without a word: the file is refused with the record that holds it, in any source system.
+TEST_F(ShapeImport, CoordinatesThatAreNoFiniteNumberRefuseTheFile) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        int type;
+        std::vector<test::ShapeParts> records;
+        const char* source;
+        const char* record;
+        const char* vertex;
+    } cases[] = {
+        {"spike", SHPT_ARC, {{{{-76.5, 38.9}, {-76.4, 38.95}}}, {{{-76.5, 38.9}, {inf, 38.9}, {-76.4, 39.0}}}},
+         kLonLatWgs84, "第2条记录", "(inf, 38.9)"},
+        {"hole", SHPT_POLYGON, {{{{0, 0}, {1000, 0}, {1000, nan}, {0, 0}}}}, kWebMercatorSource, "第1条记录",
+         "(1000, nan)"},
+        {"south", SHPT_POINT, {{{{1, 1}}}, {{{2, 2}}}, {{{3, -inf}}}}, kLonLatWgs84, "第3条记录", "(3, -inf)"},
+    };
+    for (const auto& c : cases) {
+        const auto shp = WriteShapes(c.name, c.type, c.records);
+        EXPECT_FALSE(Import(shp, c.name, c.source)) << c.name;
+        EXPECT_EQ(message_, AnsiText(std::string("Shape file") + c.record + "的坐标" + c.vertex +
+                                     "不是有限的数值，整个文件未导入:" + shp));
+        EXPECT_FALSE(FileExists(StorePath(c.name))) << c.name;
+    }
 }
 
 // A store that cannot be written (here a file size limit in place of a full disk) says why.

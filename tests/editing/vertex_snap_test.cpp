@@ -1,8 +1,7 @@
-// The snap rules on index entries made by hand: the tolerance formula, the nearest vertex within
-// reach before a point on an edge,
-// "≤" for cell targets against "<" for a correction edge alone, the ties, perpendiculars outside
-// a segment, end points, the corrections' own builder (closed rings, exact boxes) and unknown
-// data sets.
+// The snap rules on index entries made by hand: the tolerance formula, a vertex within reach
+// before an edge and an edge's start before its end, "≤" for cell targets against "<" for a
+// correction edge alone, the ties, perpendiculars outside a segment, the corrections' own builder
+// (closed rings, exact boxes) and unknown data sets.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,9 +100,10 @@ TEST_F(VertexSnap, TiesGoToTheCell)
     ExpectSnapped(Snap({1031, 1000}), 10.6, 10, false);
 }
 
-// A buoy beside a depth contour: the nearest vertex within reach is taken, whether it is an end
-// of the edge or a point feature, and the foot on the edge only when no vertex is within reach.
-TEST_F(VertexSnap, TheNearestVertexWithinReachComesBeforeTheEdge)
+// A buoy beside a depth contour: a vertex within reach (a point feature or a correction vertex)
+// is taken before any edge, however near the edge or its ends lie. With none within reach the
+// nearest edge gives its start when that is within reach, else its end, else the foot.
+TEST_F(VertexSnap, AVertexWithinReachComesBeforeTheEdgeWhoseStartComesBeforeItsEnd)
 {
     Cell().runs.push_back(MakeRun({{0, 0}, {10000, 0}}, 2, 100));
     Cell().points = {{5000, 60}, {9930, 40}};
@@ -115,19 +115,21 @@ TEST_F(VertexSnap, TheNearestVertexWithinReachComesBeforeTheEdge)
     EXPECT_EQ(foot.segmentEnd, (WorldPoint{100, 0}));
     // Within reach of the start only: the start, though the foot is nearer.
     ExpectSnapped(Snap({50, 40}), 0, 0, true);
-    // The end 90 away and the point feature 20 away, both within reach: the point feature.
-    ExpectSnapped(Snap({9910, 30}), 99.3, 0.4, false);
-    // The end 41 away, the point feature 58 away: the end, with its edge.
+    // The end 41 away and the point feature 58 away: the point feature all the same.
+    ExpectSnapped(Snap({9960, -10}), 99.3, 0.4, false);
+    // The end alone within reach: the end, with its edge.
+    state_.snapIndex.clear();
+    Cell().runs.push_back(MakeRun({{0, 0}, {10000, 0}}, 2, 100));
     const SnapResult end = Snap({9960, -10});
     ExpectSnapped(end, 100, 0, true);
     EXPECT_EQ(end.segmentStart, (WorldPoint{0, 0}));
-    // Both ends of a short edge within reach: the nearer one, not the first.
+    // Both ends of a short edge within reach: the start, though the end is nearer.
     state_.snapIndex.clear();
     Cell().runs.push_back(MakeRun({{0, 0}, {120, 0}}, 2, 100));
-    ExpectSnapped(Snap({80, 10}), 1.2, 0, true);  // the start 81 away, the end 41
-    // A correction vertex nearer than the cell's edge end wins over it.
-    Corrections().points = {{100, 20}};
-    ExpectSnapped(Snap({110, 20}), 1, 0.2, false);
+    ExpectSnapped(Snap({80, 10}), 0, 0, true);  // the start 81 away, the end 41
+    // A correction vertex within reach wins over the edge's end, though the end is nearer.
+    Corrections().points = {{100, 95}};
+    ExpectSnapped(Snap({110, 20}), 1, 0.95, false);
 }
 
 TEST_F(VertexSnap, APerpendicularOutsideEverySegmentDoesNotSnapToTheLine)

@@ -38,8 +38,8 @@ TEST_F(GpxTest, ATrackIsHeldPointByPointAndNothingPastThePointLimit)
 {
     const std::string track = LoggedTrack(20000);
     {
-        // Within the limit: every point kept, with its name as the turning-point name, and the
-        // registry never holds more than the root, the track, its segment and one point.
+        // Within the limit: every point kept, and the registry never holds more than the root,
+        // the track, its segment and one point.
         GpxPathReader reader(GpxPathKinds::kRoutesAndTracks, 20000, true);
         EXPECT_LE(FeedInBlocks(track, reader), 4u);
         ASSERT_EQ(reader.tracks.size(), 1u);
@@ -48,9 +48,7 @@ TEST_F(GpxTest, ATrackIsHeldPointByPointAndNothingPastThePointLimit)
         const GpxPath& segment = reader.tracks[0].segments[0];
         EXPECT_FALSE(segment.tooLarge);
         EXPECT_EQ(segment.points.size(), 20000u);
-        ASSERT_EQ(segment.legs.size(), 20000u);
-        EXPECT_EQ(segment.legs[19999]["tgname"], "P19999");
-        EXPECT_EQ(segment.otherDetails, 3u * 20000u) << "elevation, time and extensions of each point";
+        EXPECT_TRUE(segment.legs.is_null()) << "no point has a leg, and a name is none";
         gpx::DeleteAllNodes();
     }
     // Past the limit the path is refused and holds no point at any time.
@@ -69,7 +67,7 @@ TEST_F(GpxTest, ATrackIsHeldPointByPointAndNothingPastThePointLimit)
     const GpxPath& segment = reader.tracks[0].segments[0];
     EXPECT_TRUE(segment.tooLarge);
     EXPECT_TRUE(segment.points.empty());
-    EXPECT_TRUE(segment.legs.empty());
+    EXPECT_TRUE(segment.legs.is_null());
     EXPECT_EQ(segment.pointElements, 20000u);
 }
 
@@ -90,7 +88,8 @@ TEST_F(GpxTest, TextsPastTheLimitAreHeldCutAndRefuseTheirPath)
     EXPECT_EQ(rte.rtept.Items().at(0)->lat.Value(), std::string(11, 'n'));
     gpx::DeleteAllNodes();
 
-    // The reader refuses a path with a text past kMaxGpxTextBytes: a name, a coordinate or a leg.
+    // The reader refuses a path with a text past kMaxGpxTextBytes that it reads: a route's name,
+    // a coordinate or a leg; a way point's name it does not read.
     const std::string longText(kMaxGpxTextBytes + 1, '1');
     GpxPathReader reader(GpxPathKinds::kRoutesAndTracks, kMaxRoutePoints, true);
     FeedInBlocks(std::string(kHeader) + "<rte><rtept lat=\"" + longText + "\" lon=\"1\"/></rte>" +
@@ -100,7 +99,9 @@ TEST_F(GpxTest, TextsPastTheLimitAreHeldCutAndRefuseTheirPath)
                      "<rte><rtept lat=\"1\" lon=\"1\"><desc>" + std::string(kMaxGpxTextBytes, ' ') + "</desc></rtept></rte></gpx>",
                  reader);
     ASSERT_EQ(reader.routes.size(), 5u);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(reader.routes[i].tooLarge) << i;
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(reader.routes[i].tooLarge) << i;
+    EXPECT_FALSE(reader.routes[2].tooLarge);
+    EXPECT_EQ(reader.routes[2].points.size(), 1u);
     // A name past the limit comes cut to one byte more, which the import refuses.
     EXPECT_EQ(reader.routes[3].name.size(), kMaxGpxTextBytes + 1);
     EXPECT_FALSE(reader.routes[4].tooLarge);
@@ -122,7 +123,6 @@ TEST_F(GpxTest, EachImportReadsItsOwnPathsAndCountsTheOthers)
     ASSERT_EQ(routes.routes.size(), 1u);
     EXPECT_EQ(routes.routes[0].name, "R");
     EXPECT_EQ(routes.tracks.at(0).segments.at(0).points.size(), 1u);
-    EXPECT_EQ(routes.routes[0].otherDetails, 0u) << "details of way points not read are nobody's";
     gpx::DeleteAllNodes();
 
     GpxPathReader wayPoints(GpxPathKinds::kWayPoints, kMaxRoutePoints, true);
@@ -133,11 +133,8 @@ TEST_F(GpxTest, EachImportReadsItsOwnPathsAndCountsTheOthers)
     EXPECT_EQ(wayPoints.trackElements, 1u);
     const GpxPath& path = wayPoints.wayPoints;
     EXPECT_EQ(path.pointElements, 3u);
-    ASSERT_EQ(path.points.size(), 1u);
-    EXPECT_EQ(path.notNumbers, 1u);
-    EXPECT_EQ(path.outOfRange, 1u);
-    EXPECT_EQ(path.legs, nlohmann::json::parse(R"([{"maxv":7,"xte":1}])"));
-    EXPECT_EQ(path.otherDetails, 1u);
+    EXPECT_EQ(path.points.size(), 3u) << "a coordinate that is no number is 0, one past a pole is clamped";
+    EXPECT_EQ(path.legs, nlohmann::json::parse(R"([{"maxv":7,"xte":1},{"maxv":0,"xte":0},{"maxv":0,"xte":0}])"));
     gpx::DeleteAllNodes();
 }
 

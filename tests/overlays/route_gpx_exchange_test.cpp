@@ -14,6 +14,7 @@
 #include "store/chart_library.h"
 
 #include <cmath>
+#include <limits>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -190,65 +191,61 @@ TEST_F(RouteGpxExchangeTest, RoutesWriteEightSignificantDigitsAndVertexListsEigh
     }
 }
 
-TEST_F(RouteGpxExchangeTest, EveryImportedPointGetsItsOwnLegAndBadJsonIsTheDefault)
+// A way point's leg is the JSON of its "desc" (the default leg where that is none); a way point
+// without a "desc" adds no leg, except where a later one has a leg, which stays with its own way
+// point. The store gives the way points left without a leg its own default.
+TEST_F(RouteGpxExchangeTest, LegsComeFromDescAndStayWithTheirWayPoints)
 {
     const RouteImportResult result = Import(Gpx(
         "<rte><name>R</name>"
         "<rtept lat=\"30\" lon=\"120\"></rtept>"
         "<rtept lat=\"30.1\" lon=\"120.1\"><desc>{|maxv|:5,|xte|:9,|tgname|:|甲|}</desc></rtept>"
         "<rtept lat=\"30.2\" lon=\"120.2\"><desc>{|maxv|:</desc></rtept>"
-        "<rtept lat=\"30.3\" lon=\"120.3\"><desc>[1,2]</desc></rtept></rte>"
+        "<rtept lat=\"30.3\" lon=\"120.3\"><desc>[1,2]</desc></rtept>"
+        "<rtept lat=\"30.4\" lon=\"120.4\"><desc>null</desc></rtept>"
+        "<rtept lat=\"30.5\" lon=\"120.5\"/></rte>"
         "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><desc>{\"maxv\":3,\"xte\":4}</desc></trkpt>"
         "<trkpt lat=\"1.1\" lon=\"2.1\"><desc>not json</desc></trkpt></trkseg>"
-        "<trkseg><trkpt lat=\"1.2\" lon=\"2.2\"/></trkseg></trk>"));
+        "<trkseg><trkpt lat=\"1.2\" lon=\"2.2\"/><trkpt lat=\"1.3\" lon=\"2.3\"/></trkseg></trk>"));
     EXPECT_EQ(result.status, RouteImportStatus::kDone);
+    EXPECT_TRUE(result.message.empty());
     EXPECT_EQ(result.routesImported, 3);
-    EXPECT_EQ(result.descsNotLegs, 3) << "the broken JSON, the array and the track point's text";
     const nlohmann::json def = DefaultLeg();
-    EXPECT_EQ(Route("R").legs, nlohmann::json({def, {{"maxv", 5}, {"xte", 9}, {"tgname", "甲"}}, def, def}));
+    const nlohmann::json stored = StoredDefaultLeg();
+    EXPECT_EQ(Route("R").legs, nlohmann::json({def, {{"maxv", 5}, {"xte", 9}, {"tgname", "甲"}}, def, def, def, stored}));
     EXPECT_EQ(Route(" (Track Segment #1)").legs, nlohmann::json({{{"maxv", 3}, {"xte", 4}}, def}));
-    EXPECT_EQ(Route(" (Track Segment #2)").legs, nlohmann::json({def}));
+    EXPECT_EQ(Route(" (Track Segment #2)").legs, nlohmann::json({stored, stored}));
 }
 
-TEST_F(RouteGpxExchangeTest, PointsWithoutDecimalCoordinatesOrBeyondTheEarthAreSkippedAndReported)
+// Coordinates are read as the C library reads a number: what follows the number is ignored,
+// text without one is 0, and the projection keeps them to the charts' world.
+TEST_F(RouteGpxExchangeTest, EveryWayPointIsTakenWithItsCoordinatesReadAsNumbers)
 {
-    // Beyond the earth is not clamped to its edge: lat 200 would land at 85° N. GPX coordinates
-    // are decimals: "0x10" is not 16°, nor is an exponent, "inf" or "nan" a coordinate.
     const RouteImportResult result = Import(Gpx(
-        "<rte><name>R</name><rtept lat=\"30\" lon=\"120\"><desc>{|maxv|:1,|xte|:0}</desc></rtept>"
-        "<rtept lat=\"abc\" lon=\"120.1\"><desc>{|maxv|:2,|xte|:0}</desc></rtept><rtept lat=\"200\" lon=\"120\"/>"
-        "<rtept lat=\"30\" lon=\"999\"/><rtept lat=\"1e308\" lon=\"120\"/><rtept lat=\"-90\" lon=\"-180\"/>"
-        "<rtept lat=\"30.2\" lon=\"\"/><rtept lat=\"0x10\" lon=\"120\"/><rtept lat=\"1e1\" lon=\"120\"/>"
-        "<rtept lat=\"inf\" lon=\"120\"/><rtept lat=\"nan\" lon=\"120\"/><rtept lat=\"1.2.3\" lon=\"120\"/>"
-        "<rtept lat=\"-\" lon=\"120\"/><rtept lat=\" +30.25 \" lon=\"\n.5\t\"/><rtept lat=\"-0.\" lon=\"-000121\"/>"
-        "<rtept lat=\"30.3\" lon=\"120.3\"><desc>{|maxv|:4,|xte|:0}</desc></rtept></rte>"));
+        "<rte><name>R</name><rtept lat=\"30\" lon=\"120\"/><rtept lat=\"abc\" lon=\"120.1\"/>"
+        "<rtept lat=\"200\" lon=\"999\"/><rtept lat=\"30.2\" lon=\"\"/><rtept lat=\"0x10\" lon=\"1e1\"/>"
+        "<rtept lat=\"nan\" lon=\"-inf\"/><rtept lat=\" +30.25 \" lon=\"\n.5\t\"/><rtept lat=\"1.2.3\" lon=\"12abc\"/>"
+        "</rte>"));
     EXPECT_EQ(result.status, RouteImportStatus::kDone);
-    EXPECT_EQ(result.pointsSkipped, 9);
-    EXPECT_EQ(result.pointsOutOfRange, 2);
-    EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8),
-              "[in.gpx]9个航点的坐标不是数字，已跳过！2个航点的坐标超出范围，已跳过！");
-    const RouteRecord& route = Route("R");
-    ASSERT_EQ(route.vertices.size(), 5u);
-    EXPECT_EQ(route.vertices[0], Fixed(120, 30));
-    EXPECT_EQ(route.vertices[1], Fixed(-180, -90));
-    EXPECT_EQ(route.vertices[2], Fixed(0.5, 30.25));
-    EXPECT_EQ(route.vertices[3], Fixed(-121, 0));
-    EXPECT_EQ(route.legs[4]["maxv"], 4);
+    EXPECT_TRUE(result.message.empty()) << WideToUtf8(result.message, kCodePageUtf8);
+    EXPECT_EQ(Route("R").vertices, (std::vector<IntPoint>{Fixed(120, 30), Fixed(120.1, 0), Fixed(180, 85.08405905),
+                                                          Fixed(0, 30.2), Fixed(10, 16), Fixed(-180, 0),
+                                                          Fixed(0.5, 30.25), Fixed(12, 1.2)}));
 }
 
-TEST(CoordinateTextTest, OnlyDecimalsAreCoordinates)
+TEST(CoordinateTextTest, TextIsReadAsTheCLibraryReadsANumber)
 {
     const struct {
         const char* text;
-        std::optional<double> value;
+        double value;
     } cases[] = {
-        {"38.5", 38.5},   {"-76.25", -76.25}, {"+1", 1},         {" 2.5\r\n", 2.5}, {".5", 0.5},
-        {"5.", 5},        {"0", 0},           {"0x10", {}},      {"0X1p4", {}},      {"1e1", {}},
-        {"1E-3", {}},     {"inf", {}},        {"-infinity", {}}, {"nan", {}},        {"", {}},
-        {" ", {}},        {".", {}},          {"+", {}},         {"1.2.3", {}},      {"1 2", {}},
-        {"12abc", {}},    {"--1", {}},        {"1,5", {}},       {"\v1", {}},
+        {"38.5", 38.5}, {"-76.25", -76.25}, {"+1", 1},  {" 2.5\r\n", 2.5}, {".5", 0.5},    {"5.", 5},
+        {"0x10", 16},   {"1e1", 10},        {"1E-3", 1e-3}, {"12abc", 12},  {"1,5", 1},     {"1.2.3", 1.2},
+        {"", 0},        {" ", 0},           {".", 0},   {"north", 0},       {"--1", 0},     {"nan", 0},
+        {"-nan", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseCoordinateText(c.text), c.value) << '"' << c.text << '"';
+    for (const auto& c : cases) EXPECT_EQ(CoordinateDegrees(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(CoordinateDegrees("inf"), std::numeric_limits<double>::infinity());
 }
 
 TEST_F(RouteGpxExchangeTest, RoutesBeyondTheSizeLimitsAreRefusedWithAMessage)
@@ -283,13 +280,23 @@ TEST_F(RouteGpxExchangeTest, BrokenFilesAndFilesWithoutRoutesAreFailuresWithThei
     EXPECT_TRUE(g_routeRecords.records.empty());
 
 
-    const RouteImportResult waypointsOnly = Import(Gpx("<wpt lat=\"1\" lon=\"2\"/>"));
+    // The way points that stand alone are not imported, and the message says how many.
+    const RouteImportResult waypointsOnly = Import(Gpx("<wpt lat=\"1\" lon=\"2\"/><wpt lat=\"3\" lon=\"4\"/>"));
     EXPECT_EQ(waypointsOnly.status, RouteImportStatus::kFailed);
-    EXPECT_EQ(WideToUtf8(waypointsOnly.message, kCodePageUtf8), "[in.gpx]没有发现航线数据！");
+    EXPECT_EQ(WideToUtf8(waypointsOnly.message, kCodePageUtf8),
+              "[in.gpx]没有发现航线数据！2个独立航点不属于任何航线，未导入！");
+    const RouteImportResult nothing = Import(Gpx(""));
+    EXPECT_EQ(WideToUtf8(nothing.message, kCodePageUtf8), "[in.gpx]没有发现航线数据！");
+
+    // Well-formed XML of another kind: the parser met no error, yet the file holds no GPX.
+    const RouteImportResult kml = Import("<?xml version=\"1.0\"?>\n<kml><Document/></kml>\n");
+    EXPECT_EQ(kml.status, RouteImportStatus::kFailed);
+    EXPECT_EQ(WideToUtf8(kml.message, kCodePageUtf8), "[in.gpx]没有发现GPX数据（文件中没有gpx元素）！");
+    EXPECT_TRUE(g_routeRecords.records.empty());
 }
 
 // GPX does not ask a route for a name: one without is stored under the file's name and its
-// number among the file's routes, and the note says so; nothing goes to the console.
+// number among the file's routes rather than lost; nothing goes to the console.
 TEST_F(RouteGpxExchangeTest, RoutesWithoutANameAreStoredUnderTheFilesNameAndNumber)
 {
     testing::internal::CaptureStderr();
@@ -299,24 +306,20 @@ TEST_F(RouteGpxExchangeTest, RoutesWithoutANameAreStoredUnderTheFilesNameAndNumb
     EXPECT_EQ(one.status, RouteImportStatus::kDone);
     EXPECT_EQ(one.routesImported, 2);
     EXPECT_EQ(one.routesDropped, 0);
-    EXPECT_EQ(WideToUtf8(one.message, kCodePageUtf8),
-              "[in.gpx]1项航线不能保存的信息（时间、高程、符号、链接、扩展等），未导入！");
-    EXPECT_EQ(WideToUtf8(one.note, kCodePageUtf8), "[in.gpx]1条航线没有名称，已按文件名和序号命名（“in #1”）！");
+    EXPECT_TRUE(one.message.empty()) << WideToUtf8(one.message, kCodePageUtf8);
     EXPECT_EQ(Route("in #1").vertices, std::vector<IntPoint>{Fixed(2, 1)});
     EXPECT_EQ(Route("C").vertices, std::vector<IntPoint>{Fixed(4, 3)});
 
     const RouteImportResult two = Import(Gpx("<rte><name>D</name></rte><rte/><rte><rtept lat=\"5\" lon=\"6\"/></rte>"));
     EXPECT_EQ(two.routesImported, 3);
-    EXPECT_EQ(WideToUtf8(two.note, kCodePageUtf8), "[in.gpx]2条航线没有名称，已按文件名和序号命名（“in #2”等）！");
+    EXPECT_TRUE(two.message.empty());
     EXPECT_EQ(Route("in #3").vertices, std::vector<IntPoint>{Fixed(6, 5)});
 }
 
-// What a route can hold of a way point is kept: its position, its leg and its name as the
-// turning-point name. Everything else the file holds is counted in the message: way points
-// outside any route, empty track segments, routes left without a usable way point (not created,
-// and not written over the route of their name), descriptions that are no leg, and the details
-// no route keeps.
-TEST_F(RouteGpxExchangeTest, WhatARouteCannotHoldIsCountedInTheMessage)
+// Of a way point the import reads its position and its leg, not its name; an empty track
+// segment makes a route without way points; only the way points standing alone outside any
+// route are counted in the message, not the details a route has no place for.
+TEST_F(RouteGpxExchangeTest, OnlyTheWayPointsStandingAloneAreCountedInTheMessage)
 {
     const std::int32_t lost = AddRoute("Lost");
     nlohmann::json lostLegs;
@@ -326,7 +329,7 @@ TEST_F(RouteGpxExchangeTest, WhatARouteCannotHoldIsCountedInTheMessage)
         Gpx("<metadata><name>file</name></metadata><wpt lat=\"1\" lon=\"2\"><name>alone</name></wpt>"
             "<rte><name>R</name><number>3</number>"
             "<rtept lat=\"30\" lon=\"120\"><name>Buoy 1</name><time>2020-01-01T00:00:00Z</time><sym>Flag</sym></rtept>"
-            "<rtept lat=\"30.1\" lon=\"120.1\"><name>Buoy 2</name><desc>{|maxv|:5,|xte|:9,|tgname|:|甲|}</desc></rtept>"
+            "<rtept lat=\"30.1\" lon=\"120.1\"><name>Buoy 2</name><desc>{|maxv|:5,|xte|:9}</desc></rtept>"
             "<rtept lat=\"30.2\" lon=\"120.2\"><desc>Turn left</desc><extensions><x>1</x></extensions></rtept>"
             "<rtept lat=\"30.3\" lon=\"120.3\"><name>Gate</name><desc>Gate</desc></rtept></rte>"
             "<rte><name>Lost</name><rtept lat=\"abc\" lon=\"1\"/></rte>"
@@ -334,20 +337,15 @@ TEST_F(RouteGpxExchangeTest, WhatARouteCannotHoldIsCountedInTheMessage)
             "</trkseg></trk><wpt lat=\"3\" lon=\"4\"/>"),
         Answer(DuplicateAction::kOverwrite, &asked));
     EXPECT_EQ(result.status, RouteImportStatus::kDone);
-    EXPECT_EQ(result.routesImported, 2);
-    EXPECT_TRUE(asked.empty()) << "a route without a usable way point replaces nothing";
-    EXPECT_EQ(Route("Lost").vertices, std::vector<IntPoint>{Fixed(1, 1)});
-    EXPECT_EQ(Route("R").legs, nlohmann::json::parse(R"([{"maxv":0,"tgname":"Buoy 1","xte":0},)"
-                                                     R"({"maxv":5,"tgname":"甲","xte":9},{"maxv":0,"xte":0},)"
-                                                     R"({"maxv":0,"tgname":"Gate","xte":0}])"))
-        << "a description that repeats the name is kept with it";
-    EXPECT_EQ(Route("T (Track Segment #2)").legs, nlohmann::json::parse(R"([{"maxv":0,"tgname":"P","xte":0}])"));
-    std::u16string emptySegment = u"T (Track Segment #1)";
-    EXPECT_EQ(FindRouteByName(emptySegment), -1);
-    EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8),
-              "[in.gpx]1条航线没有可用的航点，未导入！1个航迹段没有航点，已跳过！1个航点的坐标不是数字，已跳过！"
-              "1个航点的说明不是航段数据（限速、偏航距、转向点名称），未导入！2个独立航点不属于任何航线，未导入！"
-              "5项航线不能保存的信息（时间、高程、符号、链接、扩展等），未导入！");
+    EXPECT_EQ(result.routesImported, 4);
+    EXPECT_EQ(asked, std::vector<std::string>{"Lost"});
+    EXPECT_EQ(Route("Lost").vertices, std::vector<IntPoint>{Fixed(1, 0)});
+    EXPECT_EQ(Route("R").legs, nlohmann::json::parse(R"([{"maxv":0,"xte":0},{"maxv":5,"xte":9},{"maxv":0,"xte":0},)"
+                                                     R"({"maxv":0,"xte":0}])"))
+        << "no way point's name is a turning-point name";
+    EXPECT_EQ(Route("T (Track Segment #2)").legs, nlohmann::json::array({StoredDefaultLeg()}));
+    EXPECT_TRUE(Route("T (Track Segment #1)").vertices.empty()) << "an empty segment makes its route";
+    EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8), "[in.gpx]2个独立航点不属于任何航线，未导入！");
 }
 
 // An import writes its routes in one transaction, however many the file holds, and finds the
@@ -372,8 +370,8 @@ TEST_F(RouteGpxExchangeTest, ThousandsOfSmallRoutesComeInTogether)
 
 // The shared samples of other programs, imported and read by the field's tools: the way points
 // standing alone are counted as xmllint counts them, every route and track point gpsbabel reads
-// is imported, the points' own names (xmllint) are the turning-point names, and each imported
-// route exports to a file that validates and that gpsbabel reads with as many points.
+// is imported, and each imported route exports to a file that validates and that gpsbabel reads
+// with as many points.
 TEST_F(RouteGpxExchangeTest, TheSharedSamplesImportAsGpsbabelAndXmllintReadThem)
 {
     const fs::path samples = fs::path(TAVRIK_SHARED_DATA) / "gpx";
@@ -404,26 +402,27 @@ TEST_F(RouteGpxExchangeTest, TheSharedSamplesImportAsGpsbabelAndXmllintReadThem)
         const auto xpath = [&](const std::string& expression) {
             return RunCommand("(xmllint --xpath '" + expression + "' " + Quote(file) + " 2>/dev/null)").output;
         };
-        EXPECT_EQ(result.wayPointsAlone, std::stoi(xpath(R"(count(/*[local-name()="gpx"]/*[local-name()="wpt"]))")));
+        const int alone = std::stoi(xpath(R"(count(/*[local-name()="gpx"]/*[local-name()="wpt"]))"));
+        EXPECT_EQ(result.wayPointsAlone, alone);
+        // The way points standing alone are all the message counts.
+        const std::string aloneText = alone > 0 ? std::to_string(alone) + "个独立航点不属于任何航线，未导入！" : "";
         const std::size_t routePoints = babelPoints("-r", file), trackPoints = babelPoints("-t", file);
         if (std::stoi(xpath(R"(count(//*[local-name()="rte" or local-name()="trk"]))")) == 0) {
-            EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8), "[" + file.filename().string() + "]没有发现航线数据！");
+            EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8),
+                      "[" + file.filename().string() + "]没有发现航线数据！" + aloneText);
             continue;
         }
         EXPECT_EQ(result.status, RouteImportStatus::kDone) << WideToUtf8(result.message, kCodePageUtf8);
+        EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8), aloneText.empty() ? "" : "[" + file.filename().string() + "]" + aloneText);
         std::size_t imported = 0;
-        std::vector<std::string> turningPoints;
         for (const auto& route : g_routeRecords.records) {
             imported += route->vertices.size();
+            // No sample's "desc" is a leg and no way point's name a turning-point name: every leg
+            // is the import's or the store's default.
             for (const auto& leg : route->legs)
-                if (leg.contains("tgname")) turningPoints.push_back(leg["tgname"].get<std::string>());
+                EXPECT_TRUE(leg == DefaultLeg() || leg == StoredDefaultLeg()) << route->name << " " << leg.dump();
         }
         EXPECT_EQ(imported, routePoints + trackPoints);
-        std::vector<std::string> names =
-            lines(xpath(R"(//*[local-name()="rtept" or local-name()="trkpt"]/*[local-name()="name"]/text())"));
-        std::sort(names.begin(), names.end());
-        std::sort(turningPoints.begin(), turningPoints.end());
-        EXPECT_EQ(turningPoints, names);
 
         for (const auto& route : g_routeRecords.records) {
             if (route->vertices.empty()) continue;

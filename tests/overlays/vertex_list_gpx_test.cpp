@@ -131,23 +131,25 @@ TEST_F(VertexListGpxTest, DescriptionsThatAreNoLegGiveTheDefaultLeg)
                                     "{\"maxv\":0,\"xte\":0},{\"xte\":7}]");
 }
 
-TEST_F(VertexListGpxTest, CoordinatesThatAreNoNumberOrBeyondTheEarthAreSkippedAndPolarOnesTamed)
+// Every "wpt" is a point: its coordinates read as the C library reads numbers (text without one
+// is 0) and kept to the charts' world by the projection, with nothing to report.
+TEST_F(VertexListGpxTest, EveryPointIsTakenWithItsCoordinatesReadAsNumbers)
 {
     const auto file = temp_.Path() / "odd.gpx";
     WriteFile(file, "<gpx><wpt lat=\"north\" lon=\"5\"/><wpt lat=\"89\" lon=\"180\"/><wpt lat=\"nan\" lon=\"1e400\"/>"
-                    "<wpt lat=\"1\" lon=\"\"/><wpt lat=\" -2.5 \" lon=\"3x\"/><wpt lat=\"200\" lon=\"1\"/>"
-                    "<wpt lat=\"1\" lon=\"999\"/><wpt lat=\"1e308\" lon=\"1\"/><wpt lat=\"-90.0001\" lon=\"-180.5\"/>"
-                    "</gpx>");
+                    "<wpt lat=\" -2.5 \" lon=\"3x\"/><wpt lat=\"-90.0001\" lon=\"-180.5\"/></gpx>");
     WorldPointList points;
     std::u16string message;
-    EXPECT_FALSE(ImportNodesFromGpx(Wide(file), points, message));
-    EXPECT_EQ(WideToUtf8(message, kCodePageUtf8),
-              "[odd.gpx]5个节点的坐标不是数字，已跳过！3个节点的坐标超出范围，已跳过！");
+    EXPECT_TRUE(ImportNodesFromGpx(Wide(file), points, message));
+    EXPECT_TRUE(message.empty()) << WideToUtf8(message, kCodePageUtf8);
+    const auto world = [](double longitude, double latitude) {
+        double x = 0, y = 0;
+        GetChartLibrary().Projection().Forward(longitude, latitude, x, y);
+        return std::make_pair(x, y);
+    };
     // Latitude 89 is on the earth, beyond the charts' Mercator: it is placed at their edge.
-    ASSERT_EQ(points.size(), 1u);
-    double x = 0, y = 0;
-    GetChartLibrary().Projection().Forward(180, 85.08405905, x, y);
-    EXPECT_EQ(points[0], std::make_pair(x, y));
+    EXPECT_EQ(points, (WorldPointList{world(5, 0), world(180, 85.08405905), world(180, 0), world(3, -2.5),
+                                      world(-180, -85.08405905)}));
 }
 
 TEST_F(VertexListGpxTest, AFileBeyondTheSizeLimitsAppendsNothing)
@@ -188,7 +190,7 @@ TEST_F(VertexListGpxTest, FailedImportsSayWhichFileAndWhy)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"kml.gpx", "<kml/>", "[kml.gpx]，位置：第0行，第0列"},
+        {"kml.gpx", "<kml/>", "[kml.gpx]没有发现GPX数据（文件中没有gpx元素）！"},
         {"empty.gpx", "", "[empty.gpx]no element found，位置：第1行，第0列"},
         {"routes.gpx", "<gpx><rte><rtept lat=\"1\" lon=\"2\"/></rte></gpx>", "[routes.gpx]没有发现节点数据！"},
         {"cut.gpx", "<gpx>\n<wpt lat=\"1\" lon=\"2\"/>\n<wpt lat=\"1\" lon=\"2\"/>\n<wpt",

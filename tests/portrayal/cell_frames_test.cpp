@@ -177,36 +177,38 @@ TEST_F(CellFrames, NamesFromThirtyMillimetresEitherWay) {
     for (const auto& c : cases) EXPECT_EQ(InkAround(c.entry, 2, 20).name, 0) << c.entry.name;
 }
 
-// Two auxiliary charts of one area (an area and its coast, say) share the corner their names
-// hang from: the second name goes below the first instead of over it.
-TEST_F(CellFrames, NamesOfChartsSharingACornerDoNotOverprint) {
+// Every name that is wanted is written at its label point, the top-left corner of its frame, even
+// where other names are written there too: none is moved down or left out. Three auxiliary charts
+// of one area (an area, its coast and its soundings, say) share that corner.
+TEST_F(CellFrames, EveryNameIsWrittenAtItsLabelPoint) {
     chart.cellNames = true;
     CellEntry area = Entry("BOHAI_AREA", -45, -45, 40, 40);
     CellEntry coast = Entry("BOHAI_COAST", -45, -45, 40, 40);
-    area.kind = coast.kind = kCellKindOde;
-    // The rows of the frame's upper band that hold name ink, and their number.
+    CellEntry depths = Entry("BOHAI_DEPTHS", -45, -45, 40, 40);
+    area.kind = coast.kind = depths.kind = kCellKindOde;
+    // The rows below the frame's upper edge that hold name ink, from the corner down.
     const auto nameRows = [this](const CellEntry& entry) {
         const IntPoint corner = view.WorldToScreen(entry.extent[0], entry.extent[3]);
         ImageLock lock;
-        int rows = 0;
+        std::vector<bool> rows;
         if (!lock.Lock(&image.GetImage())) return rows;
         for (std::int32_t y = corner.y; y < std::min(kEdge, corner.y + 80); ++y) {
-            for (std::int32_t x = corner.x + 2; x < std::min(kEdge, corner.x + 150); ++x) {
+            bool ink = false;
+            for (std::int32_t x = corner.x + 2; x < std::min(kEdge, corner.x + 150) && !ink; ++x) {
                 const std::uint8_t* p = lock.Data() + y * lock.Stride() + x * 4;
-                if (p[3] != 0 && p[0] > p[1] && p[0] > p[2]) {
-                    ++rows;
-                    break;
-                }
+                ink = p[3] != 0 && p[0] > p[1] && p[0] > p[2];
             }
+            rows.push_back(ink);
         }
         return rows;
     };
     Draw({area}, {});
-    const int one = nameRows(area);
-    ASSERT_GT(one, 3);
-    Draw({area, coast}, {});
+    const std::vector<bool> one = nameRows(area);
+    ASSERT_GT(std::count(one.begin(), one.end(), true), 3);
+    EXPECT_NE(std::find(one.begin(), one.begin() + 6, true), one.begin() + 6) << "the name hangs from the corner";
+    Draw({area, coast, depths}, {});
     image.GetImage().SavePng(TavrikTest::RenderViewsFolder().string() + "/cell_frames_shared_corner.png");
-    EXPECT_GE(nameRows(area), 2 * one) << "two lines of names, one under the other";
+    EXPECT_EQ(nameRows(area), one) << "the three names lie over one another in the first one's lines";
 }
 
 // An auxiliary chart of the data folder whose store holds a coverage outline (world metres).

@@ -192,6 +192,10 @@ bool ConvertInto(DataSource& store, GDALDataset& drawing, const DrawingConversio
             ++read;
             const std::string drawingLayer = layerField >= 0 ? feature->GetFieldAsString(layerField) : "";
             if (!writer.Write(feature->GetGeometryRef(), drawingLayer)) return storeFailed();
+            if (projection.notFinite) {
+                error = NotFiniteMessage(projection, "图纸第" + std::to_string(read) + "个要素") + "，整幅图纸未转换";
+                return false;
+            }
             if (projection.notDegrees) {
                 error = NotDegreesMessage(projection, "图纸");
                 return false;

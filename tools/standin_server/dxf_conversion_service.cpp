@@ -26,6 +26,8 @@ constexpr char kJsonType[] = "application/json";
 constexpr char kBinaryType[] = "application/octet-stream";
 // The status of a failed chunk: neither "go on" nor "done".
 constexpr char kFailedStatus[] = "2";
+// The HTTP status of a refusal for want of room: the service is busy, not the request wrong.
+constexpr int kBusyStatus = 503;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -57,16 +59,12 @@ void SendJson(const httplib::Request& request, httplib::Response& response, cons
 
 }  // namespace
 
-ConversionService::ConversionService(std::string dataFolder, ArmedFaults& faults)
-    : folder_(WithTrailingSlash(std::move(dataFolder)) + "conversions/"), faults_(faults) {}
+ConversionService::ConversionService(std::string dataFolder, ArmedFaults& faults, const ConversionLimits& limits)
+    : folder_(WithTrailingSlash(std::move(dataFolder)) + "conversions/"), faults_(faults), exchanges_(limits, folder_) {}
 
 void ConversionService::AddRoutes(httplib::Server& server) {
     server.Post(kUploadPath, [this](const httplib::Request& request, httplib::Response& response) { Upload(request, response); });
     server.Post(kDownloadPath, [this](const httplib::Request& request, httplib::Response& response) { Download(request, response); });
-}
-
-std::string ConversionService::StorePath(const std::string& token) const {
-    return folder_ + token + ".ode";
 }
 
 void ConversionService::Upload(const httplib::Request& request, httplib::Response& response) {
@@ -85,9 +83,17 @@ void ConversionService::Open(const httplib::Request& request, const std::string&
         reply = {{"status", "-1"}, {"maxSize", kMaxDrawingBytes}, {"message", "转换服务繁忙，请稍后再试"}};
     } else {
         std::lock_guard lock(mutex_);
+        exchanges_.DropIdle();
         const std::string token = std::to_string(std::random_device{}()) + "-" + std::to_string(++next_);
-        exchanges_[token] = Exchange{fileName, {}, {}};
-        reply["fileToken"] = token;
+        if (exchanges_.Open(token, fileName)) {
+            reply["fileToken"] = token;
+        } else {
+            reply = {{"status", "-1"},
+                     {"maxSize", kMaxDrawingBytes},
+                     {"message", "转换服务繁忙：同时进行的转换已有" + std::to_string(exchanges_.Limits().exchanges) +
+                                     "个，请稍后再试"}};
+            response.status = kBusyStatus;
+        }
     }
     if (FaultValue(fault, "status", value)) reply["status"] = value;
     if (FaultValue(fault, "max-size", value)) reply["maxSize"] = std::atoi(value.c_str());
@@ -100,32 +106,32 @@ void ConversionService::Chunk(const httplib::Request& request, const std::string
     std::string chunk;
     const bool inflated = Gunzip(request.body, chunk);
     std::unique_lock lock(mutex_);
-    const auto it = exchanges_.find(token);
-    if (it == exchanges_.end()) {
+    exchanges_.DropIdle();
+    ConversionExchanges::Exchange* exchange = exchanges_.Find(token);
+    if (exchange == nullptr || exchange->converting) {
         reply = {{"status", kFailedStatus}, {"size", 0}};
-    } else {
-        Exchange& exchange = it->second;
-        const bool keep = inflated && fault != "lose";
-        if (keep && exchange.held.size() + chunk.size() > static_cast<std::size_t>(kMaxDrawingBytes)) {
-            reply["status"] = kFailedStatus;
-        } else if (keep) {
-            exchange.held += chunk;
-            if (request.get_header_value("status") == "1") {
-                const Exchange snapshot = exchange;
-                lock.unlock();
-                std::string error;
-                const std::string converted = Convert(token, snapshot, request, error);
-                lock.lock();
-                reply = converted.empty() ? nlohmann::json{{"status", kFailedStatus}, {"message", error}}
-                                          : nlohmann::json{{"status", "1"}, {"file", converted}};
-                Exchange& done = exchanges_[token];
-                done.converted = converted;
-                // The drawing is not kept once it went through the converter; its size is told.
-                reply["size"] = static_cast<std::int64_t>(snapshot.held.size());
-                std::string().swap(done.held);
-            }
+    } else if (inflated && fault != "lose") {
+        const std::size_t before = exchange->held.size();
+        switch (exchanges_.Add(*exchange, chunk, kMaxDrawingBytes)) {
+        case ConversionExchanges::Added::kPastDrawingLimit:
+            reply = {{"status", kFailedStatus}, {"size", before}};
+            exchanges_.Drop(token);
+            break;
+        case ConversionExchanges::Added::kPastHeldLimit:
+            reply = {{"status", kFailedStatus},
+                     {"size", before},
+                     {"message", "转换服务繁忙：正在上传的图纸太多，请稍后再试"}};
+            response.status = kBusyStatus;
+            exchanges_.Drop(token);
+            break;
+        case ConversionExchanges::Added::kAdded:
+            reply["size"] = exchange->held.size();
+            if (request.get_header_value("status") == "1") reply = Finish(token, request, lock);
+            break;
         }
-        if (!reply.contains("size")) reply["size"] = static_cast<std::int64_t>(exchanges_[token].held.size());
+    } else {
+        // A chunk lost on the way: the reply asks for it again.
+        reply["size"] = exchange->held.size();
     }
     lock.unlock();
     std::string value;
@@ -134,37 +140,63 @@ void ConversionService::Chunk(const httplib::Request& request, const std::string
     SendJson(request, response, fault, reply);
 }
 
-std::string ConversionService::Convert(const std::string& token, const Exchange& exchange,
-                                       const httplib::Request& request, std::string& error) {
+nlohmann::json ConversionService::Finish(const std::string& token, const httplib::Request& request,
+                                         std::unique_lock<std::mutex>& lock) {
+    ConversionExchanges::Exchange& exchange = *exchanges_.Find(token);
+    const std::string fileName = exchange.fileName;
+    const std::string drawing = exchanges_.TakeDrawing(exchange);
+    exchange.converting = true;
+    lock.unlock();
+    std::string error;
+    const std::string converted = Convert(token, fileName, drawing, request, error);
+    lock.lock();
+    // The size told is the drawing's, which the service held whole until now.
+    const std::int64_t size = static_cast<std::int64_t>(drawing.size());
+    if (converted.empty()) {
+        exchanges_.Drop(token);
+        return {{"status", kFailedStatus}, {"message", error}, {"size", size}};
+    }
+    ConversionExchanges::Exchange& done = *exchanges_.Find(token);
+    done.converting = false;
+    done.converted = converted;
+    return {{"status", "1"}, {"file", converted}, {"size", size}};
+}
+
+std::string ConversionService::Convert(const std::string& token, const std::string& fileName,
+                                       const std::string& drawing, const httplib::Request& request,
+                                       std::string& error) {
     std::error_code ignored;
     std::filesystem::create_directories(folder_, ignored);
-    const std::string drawing = folder_ + token + "." + Lower(PathExtension(exchange.fileName));
-    std::ofstream(drawing, std::ios::binary | std::ios::trunc) << exchange.held;
+    const std::string drawingPath = folder_ + token + "." + Lower(PathExtension(fileName));
+    std::ofstream(drawingPath, std::ios::binary | std::ios::trunc) << drawing;
     DrawingConversion conversion;
-    conversion.drawingPath = drawing;
-    conversion.storePath = StorePath(token);
-    conversion.layerBase = PathBaseName(exchange.fileName);
+    conversion.drawingPath = drawingPath;
+    conversion.storePath = exchanges_.StorePath(token);
+    conversion.layerBase = PathBaseName(fileName);
     conversion.sourceDefinition = request.get_header_value("srcPrj");
     conversion.targetDefinition = request.get_header_value("destPrj");
     conversion.xOffset = std::strtod(request.get_header_value("xOffset").c_str(), nullptr);
     conversion.yOffset = std::strtod(request.get_header_value("yOffset").c_str(), nullptr);
     const bool converted = ConvertDrawing(conversion, error);
-    RemoveFile(drawing);
-    return converted ? PathBaseName(exchange.fileName) + ".ode" : std::string();
+    RemoveFile(drawingPath);
+    return converted ? PathBaseName(fileName) + ".ode" : std::string();
 }
 
 void ConversionService::Download(const httplib::Request& request, httplib::Response& response) {
     const std::string fault = faults_.Take(kDownloadPath);
     const std::string token = request.get_header_value("fileToken");
     std::string converted;
+    std::string storePath;
     {
         std::lock_guard lock(mutex_);
-        if (const auto it = exchanges_.find(token); it != exchanges_.end()) converted = it->second.converted;
+        exchanges_.DropIdle();
+        if (const ConversionExchanges::Exchange* exchange = exchanges_.Find(token)) converted = exchange->converted;
+        storePath = exchanges_.StorePath(token);
     }
     std::string status = kFailedStatus;
     std::string block;
     if (!converted.empty()) {
-        const std::string store = ReadFile(StorePath(token));
+        const std::string store = ReadFile(storePath);
         const long long pos = std::atoll(request.get_header_value("pos").c_str());
         if (pos < 0 || static_cast<std::size_t>(pos) > store.size()) {
             status = "-1";
@@ -174,6 +206,11 @@ void ConversionService::Download(const httplib::Request& request, httplib::Respo
             status = static_cast<std::size_t>(pos) + length >= store.size() ? "1" : "0";
         }
         response.set_header("file", converted);
+    }
+    if (status == "1") {
+        // The last block is on its way: the exchange has ended.
+        std::lock_guard lock(mutex_);
+        exchanges_.Drop(token);
     }
     std::string value;
     if (FaultValue(fault, "status", value)) status = value;

@@ -1,8 +1,14 @@
 // The AutoCAD conversion service on POST /files/upload and /files/download: a drawing goes up
 // in gzip chunks (parameters in request header fields, JSON replies), is converted by
 // drawing_to_store.h once its last chunk has come, and the store comes back in gzip blocks
-// (status in the reply header fields). Exchanges are kept in memory by token; the converted
-// stores in "<data folder>/conversions/". A DWG drawing is refused at the opening.
+// (status in the reply header fields). Exchanges are kept by token (conversion_exchanges.h), the
+// converted stores in "<data folder>/conversions/" until their last block was sent. A DWG
+// drawing is refused at the opening.
+//
+// Past the limits of conversion_exchanges.h the service refuses with HTTP status 503 and the
+// protocol's own refusal: an opening while as many exchanges are held as allowed gets "status"
+// "-1" with a message; a chunk that would take the drawing bytes held by all exchanges past
+// their limit gets a failed "status" with a message, and its exchange ends.
 //
 // Armed faults (armed_faults.h) besides those of reply_faults.h:
 //   opening  refuse        "status" "-1" with a message
@@ -19,11 +25,12 @@
 #pragma once
 
 #include "tools/standin_server/armed_faults.h"
+#include "tools/standin_server/conversion_exchanges.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
-#include <map>
 #include <mutex>
 #include <string>
 
@@ -36,29 +43,25 @@ inline constexpr std::size_t kConversionBlockBytes = 16 << 10;
 
 class ConversionService {
 public:
-    ConversionService(std::string dataFolder, ArmedFaults& faults);
+    ConversionService(std::string dataFolder, ArmedFaults& faults, const ConversionLimits& limits = {});
     void AddRoutes(httplib::Server& server);
 
 private:
-    struct Exchange {
-        std::string fileName;
-        std::string held;       // the drawing's bytes received so far
-        std::string converted;  // name of the converted store, once there is one
-    };
-
     void Upload(const httplib::Request& request, httplib::Response& response);
     void Download(const httplib::Request& request, httplib::Response& response);
     void Open(const httplib::Request& request, const std::string& fault, httplib::Response& response);
     void Chunk(const httplib::Request& request, const std::string& fault, httplib::Response& response);
-    // Converts the held drawing; the converted store's name, or empty with the reason in `error`.
-    std::string Convert(const std::string& token, const Exchange& exchange, const httplib::Request& request,
-                        std::string& error);
-    std::string StorePath(const std::string& token) const;
+    // The reply to the last chunk: the drawing converted, its exchange kept for the download or
+    // ended when the conversion failed.
+    nlohmann::json Finish(const std::string& token, const httplib::Request& request, std::unique_lock<std::mutex>& lock);
+    // Converts a drawing; the converted store's name, or empty with the reason in `error`.
+    std::string Convert(const std::string& token, const std::string& fileName, const std::string& drawing,
+                        const httplib::Request& request, std::string& error);
 
     std::string folder_;
     ArmedFaults& faults_;
     std::mutex mutex_;
-    std::map<std::string, Exchange> exchanges_;
+    ConversionExchanges exchanges_;
     unsigned next_ = 0;
 };
 

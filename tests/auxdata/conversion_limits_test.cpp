@@ -1,0 +1,179 @@
+// The stand-in's conversion service holds its exchanges within bounds: no more at once than its
+// limit and no more drawing bytes in all, each refusal with HTTP 503 and the protocol's refusal
+// (which the client shows); an exchange ends with its last block, its store removed, and one
+// that no request uses any more is dropped after the idle time. Each test starts a stand-in of
+// its own with small limits.
+#include "auxdata/ansi_text.h"
+#include "auxdata/conversion_exchange.h"
+#include "auxdata/epsg_table.h"
+#include "auxdata/gzip_member.h"
+#include "auxdata/service_hosts.h"
+#include "core/file_system.h"
+#include "core/task_manager.h"
+#include "tests/auxdata/import_fixture.h"
+#include "tests/net/standin_process.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace Tavrik {
+namespace {
+
+struct Reply {
+    int http = 0;
+    nlohmann::json body;
+};
+
+class ConversionLimits : public test::ImportFixture {
+protected:
+    void Start(const std::string& exchanges, const std::string& bytes, const std::string& idleMs) {
+        standin_ = std::make_unique<Testing::StandinProcess>(std::vector<std::string>{
+            "--data", folder_.File("standin"), "--conversion-exchanges", exchanges, "--conversion-bytes", bytes,
+            "--conversion-idle-ms", idleMs});
+        ASSERT_TRUE(standin_->Started()) << "the stand-in did not start";
+        g_conversionHost = "127.0.0.1";
+        g_conversionPort = standin_->Port();
+    }
+
+    Reply Post(const std::string& path, const httplib::Headers& headers, const std::string& body) {
+        httplib::Client client("127.0.0.1", standin_->Port());
+        const auto result = client.Post(path, headers, body, "application/octet-stream");
+        if (!result) return {};
+        return {result->status, nlohmann::json::parse(result->body, nullptr, false)};
+    }
+    Reply Open(const std::string& file) { return Post("/files/upload", {{"file", file}, {"fileToken", ""}}, ""); }
+    // A chunk of `size` bytes that are not the drawing's last.
+    Reply Chunk(const std::string& token, std::size_t size) {
+        const std::string bytes(size, 'x');
+        const auto member = GzipMember(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        return Post("/files/upload", {{"file", "plan.dxf"}, {"fileToken", token}, {"status", "0"}},
+                    std::string(member.begin(), member.end()));
+    }
+
+    // A drawing of two lines, small enough for one chunk and one block.
+    std::string Drawing(const std::string& name) {
+        const auto line = [](const char* x, const char* y) {
+            return std::string("  0\nLINE\n  8\n0\n 10\n-76.5\n 20\n38.9\n 30\n0\n 11\n") + x + "\n 21\n" + y +
+                   "\n 31\n0\n";
+        };
+        const std::string path = SourcePath(name + ".dxf");
+        std::ofstream(path, std::ios::binary) << "  0\nSECTION\n  2\nENTITIES\n" << line("-76.4", "38.95")
+                                              << line("-76.45", "39.0") << "  0\nENDSEC\n  0\nEOF\n";
+        return path;
+    }
+
+    // One exchange through the program's client into a new empty store; the callback's text.
+    std::string Convert(const std::string& drawing, const std::string& dataset, bool& success) {
+        std::ofstream(StorePath(dataset), std::ios::binary | std::ios::trunc);
+        ConversionRequest request{drawing, dataset, test::kLonLatWgs84, EpsgToProj4(kEpsgWebMercator), 0.0, 0.0};
+        std::string text;
+        int calls = 0;
+        const ConversionCallback callback = [&](bool ok, const std::string& said) {
+            ++calls;
+            success = ok;
+            text = said;
+        };
+        StartConversionUpload(callback, request, tasks_);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!tasks_.IsIdle() && std::chrono::steady_clock::now() < end) {
+            tasks_.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        tasks_.Poll();
+        EXPECT_EQ(calls, 1);
+        return text;
+    }
+
+    // The stores the service keeps.
+    int ServiceStores() const {
+        int stores = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.File("standin/conversions"), error))
+            stores += entry.path().extension() == ".ode";
+        return stores;
+    }
+
+    std::unique_ptr<Testing::StandinProcess> standin_;
+    TaskManager tasks_;
+};
+
+TEST_F(ConversionLimits, NoMoreExchangesAtOnceThanTheLimit) {
+    Start("2", "1000000", "600000");
+    const Reply first = Open("a.dxf");
+    const Reply second = Open("b.dxf");
+    ASSERT_EQ(first.body.value("status", ""), "0");
+    ASSERT_EQ(second.body.value("status", ""), "0");
+    const Reply third = Open("c.dxf");
+    EXPECT_EQ(third.http, 503);
+    EXPECT_EQ(third.body.value("status", ""), "-1");
+    EXPECT_FALSE(third.body.contains("fileToken"));
+    // The program's client shows the service's reason.
+    bool success = true;
+    EXPECT_EQ(Convert(Drawing("plan"), "plan", success), AnsiText("转换服务繁忙：同时进行的转换已有2个，请稍后再试"));
+    EXPECT_FALSE(success);
+}
+
+TEST_F(ConversionLimits, AChunkPastTheBytesHeldInAllIsRefusedAndEndsItsExchange) {
+    Start("3", "1000000", "600000");
+    const std::string a = Open("a.dxf").body.value("fileToken", "");
+    const std::string b = Open("b.dxf").body.value("fileToken", "");
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    const Reply held = Chunk(a, 600000);
+    EXPECT_EQ(held.body.value("status", ""), "0");
+    EXPECT_EQ(held.body.value("size", 0), 600000);
+
+    const Reply refused = Chunk(b, 600000);
+    EXPECT_EQ(refused.http, 503);
+    EXPECT_EQ(refused.body.value("status", ""), "2");
+    EXPECT_EQ(refused.body.value("message", ""), "转换服务繁忙：正在上传的图纸太多，请稍后再试");
+    // The refused exchange has ended; the other goes on.
+    const Reply gone = Chunk(b, 10);
+    EXPECT_EQ(gone.body.value("status", ""), "2");
+    EXPECT_EQ(gone.body.value("size", -1), 0);
+    const Reply more = Chunk(a, 300000);
+    EXPECT_EQ(more.body.value("status", ""), "0");
+    EXPECT_EQ(more.body.value("size", 0), 900000);
+}
+
+TEST_F(ConversionLimits, AnExchangeEndsWithItsLastBlockAndTakesItsStoreAlong) {
+    Start("1", "1000000", "600000");
+    const std::string drawing = Drawing("plan");
+    for (const char* dataset : {"first", "second"}) {
+        bool success = false;
+        EXPECT_EQ(Convert(drawing, dataset, success), dataset);
+        EXPECT_TRUE(success) << dataset << ": the service's one exchange is free again";
+        EXPECT_GT(std::filesystem::file_size(StorePath(dataset)), 0u);
+        EXPECT_EQ(ServiceStores(), 0) << "the service keeps no store once it was downloaded";
+    }
+}
+
+TEST_F(ConversionLimits, AnExchangeNoRequestUsesIsDroppedAfterTheIdleTime) {
+    Start("1", "1000000", "1500");
+    const std::string abandoned = Open("a.dxf").body.value("fileToken", "");
+    ASSERT_FALSE(abandoned.empty());
+    ASSERT_EQ(Chunk(abandoned, 1000).body.value("status", ""), "0");
+    // The client went away: its exchange holds the only place until the idle time has passed.
+    EXPECT_EQ(Open("b.dxf").body.value("status", ""), "-1");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string next;
+    while (next.empty() && std::chrono::steady_clock::now() < end) {
+        next = Open("b.dxf").body.value("fileToken", "");
+        if (next.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(next.empty()) << "the abandoned exchange was never dropped";
+    const Reply gone = Chunk(abandoned, 10);
+    EXPECT_EQ(gone.body.value("status", ""), "2");
+    EXPECT_EQ(gone.body.value("size", -1), 0);
+}
+
+}  // namespace
+}  // namespace Tavrik
