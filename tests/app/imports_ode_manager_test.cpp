@@ -281,14 +281,37 @@ TEST_F(OdeManager, ShapefileChartsListTheirLayersWholeAndEveryCommandWritesTheSt
     EXPECT_TRUE(Marked("gis.osm_places_free_1.ode"));
     EXPECT_EQ(boxes, std::vector<std::string>{"确定要删除选择的辅助图层吗？"});
 
-    // A name another layer has is refused, and said.
-    MakeAuxiliaryStore(Path("pair"), {{"A_Point", kLayerPoint, {Point(0, 0)}}, {"B_Point", kLayerPoint, {Point(1, 1)}}});
-    manager.LoadDataset("pair");
-    TapRow(1);
-    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "A"}}); });
-    Click(CDlgOdeStyle::kRename);
-    EXPECT_EQ(boxes.back(), "已存在辅助图层A，请换一个名称！");
-    EXPECT_EQ(LayerNames(Path("pair")), (std::vector<std::string>{"A_Point", "B_Point"}));
+}
+
+// A rename the store refuses (a name another layer has, the present name, no name) changes
+// nothing, the file's mark included, and says nothing. A merge without a name fails as a merge
+// the store refuses does: said, nothing changed, nothing marked or registered again.
+TEST_F(OdeManager, ARefusedRenameSaysNothingAndAMergeWithoutANameFails)
+{
+    MakeChart();
+    Open();
+    WorkspaceSession::Instance().ReplaceFiles({});
+    const std::vector<std::string> layers = {"A_Point", "B_Point", "C_Point", "Sea_Area"};
+    for (const char* name : {"A", "B", "", "  "}) {
+        TapRow(1);
+        WhenModal([name](QDialog& names) { TypeAndOk(names, {{1068, name}}); });
+        Click(CDlgOdeStyle::kRename);
+        EXPECT_TRUE(boxes.empty()) << "\"" << name << "\": " << boxes.front();
+        EXPECT_EQ(LayerNames(Path()), layers) << name;
+        EXPECT_EQ(RowNames(), (std::vector<std::string>{"A", "B", "C", "Sea"})) << name;
+        EXPECT_FALSE(Marked("chart.ode")) << name;
+    }
+    for (const char* name : {"", "  "}) {
+        boxes.clear();
+        TapRow(0);
+        TapRow(1, uiHost::kShift);
+        WhenModal([name](QDialog& names) { TypeAndOk(names, {{1068, name}}); });
+        Click(CDlgOdeStyle::kMerge);
+        EXPECT_EQ(boxes, std::vector<std::string>{"几辅助图层合并失败！"}) << "\"" << name << "\"";
+        EXPECT_EQ(LayerNames(Path()), layers) << name;
+        EXPECT_FALSE(Marked("chart.ode")) << name;
+        EXPECT_FALSE(Marked("cells.cat")) << name;
+    }
 }
 
 TEST_F(OdeManager, DeleteDropsTheSelectedLayersMarksTheFileAndKeepsTheOtherRows)
