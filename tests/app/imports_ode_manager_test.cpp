@@ -5,6 +5,7 @@
 #include "app/dialogs/dlg_ode_style.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -508,13 +509,14 @@ TEST_F(OdeManager, ImportsAnotherChartMergingOrRenaming)
 }
 
 // The import's source list as the user sees it: dark 8 mm rows with the names in white in a black
-// frame, a tapped row blue, and "没有数据" when no other auxiliary chart is catalogued. The
-// pictures are written to the build folder.
+// frame, a tapped row blue, and "没有数据" when no other auxiliary chart is catalogued; the
+// picture is the same whatever the device held before it was painted. The pictures are written
+// to the build folder.
 TEST_F(OdeManager, TheImportListHasItsOwnLookAndEmptyState)
 {
     MakeChart();
     Open();
-    // The fills and texts are drawn at alpha 232 over the host's black, the empty text opaque.
+    // The fills and texts are drawn at alpha 232 over black, the empty text opaque.
     const auto near = [](QRgb pixel, int r, int g, int b, int alpha) {
         const auto shown = [alpha](int c) { return c * alpha / 255; };
         return std::abs(qRed(pixel) - shown(r)) + std::abs(qGreen(pixel) - shown(g)) + std::abs(qBlue(pixel) - shown(b)) < 16;
@@ -527,10 +529,17 @@ TEST_F(OdeManager, TheImportListHasItsOwnLookAndEmptyState)
             for (int x = 0; x < image.width(); ++x) found += near(image.pixel(x, y), r, g, b, alpha) ? 1 : 0;
         return found;
     };
+    // The list painted over a device that held white and over one that held black: the two
+    // pictures are one.
     const auto grab = [](CDlgImportOde& import, const char* name) {
-        QImage image = import.View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        image.save(QString::fromStdString(std::string(TAVRIK_BINARY_DIR) + "/tests/app/" + name + ".png"));
-        return image;
+        QImage overWhite(import.View()->size(), QImage::Format_RGB32);
+        QImage overBlack(import.View()->size(), QImage::Format_RGB32);
+        overWhite.fill(Qt::white);
+        overBlack.fill(Qt::black);
+        for (QImage* device : {&overWhite, &overBlack}) import.View()->render(device, QPoint(), QRegion(), QWidget::DrawChildren);
+        overWhite.save(QString::fromStdString(std::string(TAVRIK_BINARY_DIR) + "/tests/app/" + name + ".png"));
+        EXPECT_TRUE(overWhite == overBlack) << name << ": the picture shows what the device held before";
+        return overWhite;
     };
 
     QImage empty;
