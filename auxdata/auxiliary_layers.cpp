@@ -144,17 +144,12 @@ std::string DeleteRowLayer(DataSource& store, const DatasetRecord& row)
     return store.DeleteLayer(position) ? std::string() : "删除辅助图层" + row.name + "失败！";
 }
 
-std::string RenameRowLayer(DataSource& store, const DatasetRecord& row, const std::string& newBaseName)
+bool RenameRowLayer(DataSource& store, const DatasetRecord& row, const std::string& newBaseName)
 {
     DataLayer* layer = store.FindLayer(row.layerName);
-    if (layer == nullptr) return MissingLayerText(row.name);
+    // The list shows base names trimmed: a name with blanks at an end would list as another.
     const std::string trimmed = TrimmedName(newBaseName);
-    if (trimmed.empty()) return kEmptyName;
-    const std::string newName = LayerNameOf(trimmed, row.geometry);
-    if (newName == layer->Name()) return {};
-    const DataLayer* other = store.FindLayer(newName);
-    if (other != nullptr && other != layer) return "已存在辅助图层" + trimmed + "，请换一个名称！";
-    return layer->Rename(newName) ? std::string() : "辅助图层" + row.name + "重命名失败！";
+    return layer != nullptr && !trimmed.empty() && layer->Rename(LayerNameOf(trimmed, row.geometry));
 }
 
 bool MergeNamedLayers(DataSource& store, const std::vector<std::string>& layerNames, const std::string& newLayerName)

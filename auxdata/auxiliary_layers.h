@@ -47,8 +47,6 @@ std::string TrimmedName(const std::string& text);
 std::string LayerBaseName(const std::string& registryName, std::uint8_t layerType);
 // The base name followed by the suffix of the geometry text; empty for any other text.
 std::string LayerNameOf(const std::string& baseName, const std::string& geometry);
-// What a rename or merge to a name of blanks alone is told.
-inline constexpr char kEmptyName[] = "辅助图层名称不能为空！";
 // "找不到辅助图层<name>！": a row whose layer the store no longer has.
 std::string MissingLayerText(const std::string& shownName);
 
@@ -66,9 +64,10 @@ std::string MarkStoreChanged(WorkspaceSession& session, const std::string& name)
 // Drops the row's layer. Empty on success, else the message that says why it stayed.
 std::string DeleteRowLayer(DataSource& store, const DatasetRecord& row);
 
-// Renames the row's layer to `newBaseName` with the suffix of the row's geometry. Empty on
-// success and when the name is the present one, else the message that says why it was refused.
-std::string RenameRowLayer(DataSource& store, const DatasetRecord& row, const std::string& newBaseName);
+// Renames the row's layer to `newBaseName`, trimmed, with the suffix of the row's geometry. False
+// when the layer is missing or the store refuses the name (none, the present one, another
+// layer's).
+bool RenameRowLayer(DataSource& store, const DatasetRecord& row, const std::string& newBaseName);
 
 // Merges the layers into the first, renamed `newLayerName`, in one transaction: the rows of the
 // others are appended to it and they are dropped. Layers after the first that are missing are

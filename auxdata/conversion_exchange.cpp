@@ -69,8 +69,6 @@ void OnChunkReply(const ConversionRequest& request, UploadState state, const Con
         if (!reply.hasFile) return Fail(callback, kUploadFailed);
         return StartConvertedDownload(callback, reply.file, state.token, 0, request.datasetName, tasks);
     }
-    // A drawing the service could not convert came up whole: its reason is the one to tell.
-    if (reply.status != "0" && !reply.message.empty()) return callback(false, AnsiText(reply.message));
     if (reply.status != "0" || !reply.hasSize || reply.size < 0 || reply.size > state.size)
         return Fail(callback, kUploadFailed);
     // A reply that does not take the upload past what was ever acknowledged asks for a chunk

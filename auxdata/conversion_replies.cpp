@@ -60,7 +60,6 @@ ChunkReply ParseChunkReply(std::string_view body) {
     reply.valid = ReadText(json, "status", reply.status);
     reply.hasSize = ReadInt32(json, "size", reply.size);
     reply.hasFile = ReadText(json, "file", reply.file);
-    ReadText(json, "message", reply.message);
     return reply;
 }
 

@@ -31,7 +31,6 @@ struct ChunkReply {
     std::int64_t size = 0;
     bool hasFile = false;
     std::string file;
-    std::string message;  // why the conversion failed, when the service says; empty otherwise
 };
 
 OpenReply ParseOpenReply(std::string_view body);

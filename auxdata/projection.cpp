@@ -63,17 +63,6 @@ bool Projection::InitFromEpsg(int code) {
     return IsValid();
 }
 
-bool Projection::Redefine(const std::string& definition) {
-    Reset(definition);
-    return IsValid();
-}
-
-std::string Projection::Proj4Text() const {
-    if (!crs_) return {};
-    const char* text = proj_as_proj_string(context_, crs_, PJ_PROJ_4, nullptr);
-    return text != nullptr ? std::string(text) : std::string();
-}
-
 bool Projection::IsLatLong() const noexcept {
     if (!crs_) return false;
     const PJ_TYPE type = proj_get_type(crs_);

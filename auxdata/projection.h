@@ -27,13 +27,6 @@ public:
     // Replaces the coordinate system with the one of the code's definition. An unknown code
     // returns false and changes nothing; a rejected definition returns false and leaves none.
     bool InitFromEpsg(int code);
-    // Replaces the coordinate system with the one of a definition (PROJ.4 text, or the WKT of a
-    // ".prj" file) in the same context, which spares opening PROJ's database for each of many
-    // definitions. False, with none left, when PROJ rejects it.
-    bool Redefine(const std::string& definition);
-    // The coordinate system as PROJ writes it in PROJ.4 form, by which two definitions written
-    // differently are compared; empty without a system or when it has no such form.
-    std::string Proj4Text() const;
 
     bool IsValid() const noexcept { return crs_ != nullptr; }
     // Longitude and latitude (also when the definition adds a datum shift).

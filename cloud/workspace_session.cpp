@@ -205,13 +205,6 @@ bool WorkspaceSession::IsFileLocal(const std::string& fileName) const
     return entry != files.end() && IsLocalState(entry->state);
 }
 
-bool WorkspaceSession::HasUnsynchronisedChanges() const
-{
-    return std::ranges::any_of(files, [](const WorkspaceFileEntry& entry) {
-        return entry.state == Modified || entry.state == Added || entry.state == Removed;
-    });
-}
-
 bool WorkspaceSession::StoreRecord(const std::vector<WorkspaceFileEntry>& list, const WorkspaceEditData& edit,
                                    const std::map<std::string, int>& states)
 {

@@ -79,9 +79,6 @@ public:
     std::vector<WorkspaceFileEntry>::const_iterator FindFile(const std::string& fileName) const;
     // The file is listed and present in the data folder (InSync, Modified or Added).
     bool IsFileLocal(const std::string& fileName) const;
-    // Some file is changed, added or removed locally and not synchronised yet: ending the edit
-    // would give it up.
-    bool HasUnsynchronisedChanges() const;
     // The listed hash and size of a file whose local copy is in sync; false for any other file.
     // Safe on any thread: the chart library checks a cell against it when it opens the cell on
     // the render thread.

@@ -23,7 +23,6 @@
 #include "app/layers/zone_layer.h"
 #include "auxdata/conversion_exchange.h"
 #include "auxdata/conversion_store.h"
-#include "auxdata/prj_system.h"
 #include "auxdata/proj_down_task.h"
 #include "core/code_page.h"
 #include "core/file_system.h"
@@ -223,7 +222,6 @@ void CDlgImportDWG::OnBrowse()
     if (const std::optional<std::string> chosen = Tavrik::ChooseOpenFile(this, filter)) path = *chosen;
     chartName = Tavrik::PathBaseName(path);
     UpdateData(false);
-    ChooseDeclaredSystem();
 }
 
 void CDlgImportDWG::OnPathEdited()
@@ -234,19 +232,6 @@ void CDlgImportDWG::OnPathEdited()
     if (!SourceExists()) return;
     chartName = Tavrik::PathBaseName(path);
     UpdateData(false);
-    ChooseDeclaredSystem();
-}
-
-void CDlgImportDWG::ChooseDeclaredSystem()
-{
-    if (mode == kImportAutoCad || !SourceExists()) return;
-    const int declared = Tavrik::ListedSystemOf(Tavrik::ReadPrjText(path), *systems);
-    if (declared < 0) return;
-    systems->selected = declared;
-    systems->custom = false;
-    sourceList_->setCurrentIndex(declared);
-    customBox_->setChecked(false);
-    OnCustomProjection();
 }
 
 bool CDlgImportDWG::SourceExists() const { return !path.empty() && Tavrik::FileExists(path); }

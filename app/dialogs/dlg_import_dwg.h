@@ -46,8 +46,7 @@ public:
     explicit CDlgImportDWG(QWidget* parent = nullptr);
     ~CDlgImportDWG() override;
 
-    // A chosen or typed shapefile names the chart and, where its ".prj" declares a listed
-    // source system, chooses that system.
+    // Chooses the source file; the path names the chart again, also when nothing was chosen.
     void OnBrowse();
     // A typed path names the chart once it names a file; nothing is said while it does not.
     void OnPathEdited();
@@ -92,8 +91,6 @@ private:
     struct Conversion;
 
     void ShowZonePreview();
-    // Chooses the listed source system that the shapefile's ".prj" declares, if any.
-    void ChooseDeclaredSystem();
     void RefillSystems();
     void OnConverted(bool success, const std::string& text, const std::string& name);
     void CloseOnSuccess();

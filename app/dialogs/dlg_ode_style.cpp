@@ -39,6 +39,8 @@ constexpr char kHideText[] = "隐藏";
 constexpr char kShowText[] = "显示";
 
 constexpr char kMergeFailed[] = "几辅助图层合并失败！";
+// Undoes a refused rename's job without a word to the user.
+constexpr char kRenameRefused[] = "rename refused";
 
 // The layer names of the rows, in row order.
 std::vector<std::string> LayerNames(const std::vector<DatasetRecord>& rows)
@@ -332,18 +334,15 @@ void CDlgOdeStyle::OnMerge()
         LoadLayers();
         return;
     }
+    // A refused merge, as one without a name, leaves the store as it was: the file is not marked
+    // and the chart not registered again.
     const std::string newName = TrimmedName(nameDialog.name);
-    if (newName.empty()) {
-        ShowMessage(this, kEmptyName);
-        return;
-    }
-    // A refused merge leaves the store as it was: the file is not marked and the chart not
-    // registered again.
     const std::vector<std::string> layers = LayerNames(selected);
     const std::string newLayer = LayerNameOf(newName, geometry);
     Report(RunLayerJob(
         [&](DataSource& store) {
-            return MergeNamedLayers(store, layers, newLayer) ? std::string() : std::string(kMergeFailed);
+            const bool merged = !newName.empty() && MergeNamedLayers(store, layers, newLayer);
+            return merged ? std::string() : std::string(kMergeFailed);
         },
         true, Marking::kWithWholeChange));
     LoadLayers();
@@ -378,8 +377,16 @@ void CDlgOdeStyle::OnRename()
     const DatasetRecord& row = selected.front();
     CDlgLayer nameDialog(row.name, this);
     if (nameDialog.DoModal() != IDOK) return;
-    // A name the store refuses (empty, another layer's) changes nothing and says why.
-    Report(RunLayerJob([&](DataSource& store) { return RenameRowLayer(store, row, nameDialog.name); }, false));
+    // A name the store refuses (none, the present one, another layer's) changes nothing, the
+    // file's mark included, and is not reported.
+    bool refused = false;
+    const std::string result = RunLayerJob(
+        [&](DataSource& store) {
+            refused = !RenameRowLayer(store, row, nameDialog.name);
+            return refused ? std::string(kRenameRefused) : std::string();
+        },
+        false, Marking::kWithWholeChange);
+    if (!refused) Report(result);
     LoadLayers();
 }
 

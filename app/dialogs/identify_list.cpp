@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "app/panel/panel_style.h"
 #include "ui/canvas/canvas.h"
 #include "ui/toolkit/pixel_size.h"
 
@@ -79,17 +78,8 @@ void CIdentifyModel::PaintRow(std::uint32_t index, uiView& view, Canvas& canvas)
     const float divider = row.left + row.Width() * kDividerFraction;
     canvas.DrawLine(divider, row.top + Mm(1), divider, row.bottom - Mm(1));
     canvas.SetFont(u"", Mm(kAttributeFontMm), false, false);
-    // A name or value longer than its column ends in "...": the field below the list shows the
-    // chosen row's value whole.
-    const auto fitted = [&canvas](const std::u16string& text, const RectF& box) {
-        return FitWithEllipsis(text, box.Width(), [&canvas](const std::u16string& part) {
-            return canvas.MeasureText(0, 0, part).Width();
-        });
-    };
-    const RectF nameBox{row.left + Mm(1), row.top, divider - Mm(1), row.bottom};
-    const RectF valueBox{divider + Mm(1), row.top, row.right - Mm(1), row.bottom};
-    canvas.DrawTextAligned(fitted(data.text, nameBox), nameBox, 0, 2);
-    canvas.DrawTextAligned(fitted(data.value, valueBox), valueBox, 0, 2);
+    canvas.DrawTextAligned(data.text, {row.left + Mm(1), row.top, divider, row.bottom}, 0, 2);
+    canvas.DrawTextAligned(data.value, {divider + Mm(1), row.top, row.right, row.bottom}, 0, 2);
 }
 
 void CIdentifyModel::RowTapped(std::int32_t index)

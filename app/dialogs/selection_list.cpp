@@ -13,6 +13,7 @@ namespace {
 constexpr Rgba kRowFill{75, 73, 59, 232};
 constexpr Rgba kNameColour{255, 255, 255, 232};
 constexpr Rgba kEmptyTextColour{200, 200, 200, 255};
+constexpr Rgba kUnderRows{0, 0, 0, 255};
 
 void Fill(Canvas& canvas, const Rgba& colour) { canvas.SetFillColor(colour.r, colour.g, colour.b, colour.a); }
 
@@ -63,8 +64,12 @@ void uiSelectionModel::OnRowTap(std::uint32_t index)
 uiSelectionList::uiSelectionList()
 {
     background = [this](uiView& self, Canvas* canvas) {
-        if (Model().RowCount() > 0) return;
         const RectF& frame = self.frame;
+        // The host window does not erase what it held before: the translucent rows and the
+        // empty list are drawn over opaque black, so that the picture is the same whatever that was.
+        Fill(*canvas, kUnderRows);
+        canvas->DrawRect(frame.left, frame.top, frame.right, frame.bottom, Canvas::kFill);
+        if (Model().RowCount() > 0) return;
         Fill(*canvas, kRowFill);
         canvas->DrawRect(frame.left, frame.top, frame.right, frame.bottom, Canvas::kFill);
         canvas->SetTextColor(kEmptyTextColour.r, kEmptyTextColour.g, kEmptyTextColour.b, kEmptyTextColour.a);

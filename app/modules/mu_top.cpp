@@ -139,11 +139,9 @@ void CMuTop::ToggleEdit()
 {
     WorkspaceSession& session = WorkspaceSession::Instance();
     if (session.editMode) {
-        // The question warns of what ending gives up or keeps; with nothing unsynchronised there
-        // is nothing to warn of.
-        if (session.HasUnsynchronisedChanges() &&
-            !AskYesNo(MessageParent(), session.lockLost ? kEndEditKeepsQuestion : kEndEditDiscardsQuestion))
-            return;
+        // The question says what ending does: it gives up what is not synchronised, or keeps it
+        // once another session has taken the lock.
+        if (!AskYesNo(MessageParent(), session.lockLost ? kEndEditKeepsQuestion : kEndEditDiscardsQuestion)) return;
         if (!session.EndEdit()) ShowMessage(MessageParent(), "结束编辑失败！");
         // Ending the edit may have given up the local changes: the lists are read again from
         // what is on disk now, and files no longer present are fetched again by the loaders.

@@ -39,8 +39,10 @@ void CAnnounceModel::PaintRow(std::uint32_t index, uiView& cell, Canvas& canvas)
     const float nameHeight = canvas.MeasureText(0, 0, name).Height();
     const float nameBand = row.top + kNameBandHeights * nameHeight;
     canvas.DrawLine(f.split, nameBand, row.right, nameBand);
-    DrawFittedLeftCentred(list_, canvas, name + Utf16(KindSuffix(record->kind)), kNameFontMm, f, row.top, nameBand);
-    DrawFittedLeftCentred(list_, canvas, Utf16(record->content), kContentFontMm, f, nameBand, row.bottom - nameHeight);
+    DrawLeftCentred(canvas, name + Utf16(KindSuffix(record->kind)), f.textLeft, row.top, nameBand);
+
+    canvas.SetFont(u"", MmToPixels(list_, kContentFontMm), false, false);
+    DrawLeftCentred(canvas, Utf16(record->content), f.textLeft, nameBand, row.bottom - nameHeight);
 
     if (record->lastModified <= 0) return;
     canvas.SetFont(u"", MmToPixels(list_, kTimeFontMm), false, false);

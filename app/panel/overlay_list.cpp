@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "app/panel/fitted_text.h"
 #include "ui/canvas/canvas.h"
 
 namespace Tavrik {
@@ -29,13 +28,6 @@ std::string ChangeTime(std::int64_t seconds)
 void DrawLeftCentred(Canvas& canvas, std::u16string_view text, float left, float top, float bottom)
 {
     canvas.DrawTextAligned(text, RectF{left, top, left, bottom}, 0, 2);
-}
-
-void DrawFittedLeftCentred(const COverlayList& list, Canvas& canvas, std::u16string_view text, float fontMm,
-                           const OverlayRowFrame& cells, float top, float bottom)
-{
-    const float width = cells.row.right - cells.textLeft - kCellIndentMm * MmToPixels(list, 1.0f);
-    DrawLeftCentred(canvas, FitTextToWidth(canvas, text, width, MmToPixels(list, fontMm)), cells.textLeft, top, bottom);
 }
 
 COverlayList::~COverlayList()
@@ -86,7 +78,7 @@ OverlayRowFrame PaintOverlayRow(const COverlayList& list, const uiView& cell, Ca
     const RectF& row = f.row;
     f.band = row.top + kBandSplit * row.Height();
     canvas.DrawLine(f.split, f.band, row.right, f.band);
-    DrawFittedLeftCentred(list, canvas, Utf16(title), kTitleFontMm, f, row.top, f.band);
+    DrawLeftCentred(canvas, Utf16(title), f.textLeft, row.top, f.band);
     f.lowerTextEnd = f.textLeft;
     if (lastModified <= 0) return f;
     canvas.SetFont(u"", kTimeFontMm * MmToPixels(list, 1.0f), false, false);

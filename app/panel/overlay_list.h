@@ -68,14 +68,8 @@ void DrawLeftCentred(Canvas& canvas, std::u16string_view text, float left, float
 OverlayRowFrame PaintOverlayRowCells(const COverlayList& list, const uiView& cell, Canvas& canvas, bool selected,
                                      std::int32_t id, float idFontMm);
 
-// A text in a font of `fontMm` fitted to the cells right of the id (fitted_text.h), its box's
-// left edge at their start, centred between `top` and `bottom`; the canvas keeps the font.
-void DrawFittedLeftCentred(const COverlayList& list, Canvas& canvas, std::u16string_view text, float fontMm,
-                           const OverlayRowFrame& cells, float top, float bottom);
-
 // A record's row: the fill (selected, hovered or plain), the separators, the id, the title in the
-// upper band (fitted to its width) and, for a record changed at some time, "修改时间：" and that
-// local time in the lower.
+// upper band and, for a record changed at some time, "修改时间：" and that local time in the lower.
 OverlayRowFrame PaintOverlayRow(const COverlayList& list, const uiView& cell, Canvas& canvas, bool selected,
                                 std::int32_t id, const std::string& title, std::int64_t lastModified);
 

@@ -1,6 +1,7 @@
 // The identify list's attribute rows: a value longer than its column (an object's name, as NOAA
-// names its buoys) ends in "..." before the row's right edge instead of running under it; the
-// whole value is the dialog's field below the list.
+// names its buoys) is drawn from its start in the attribute font, as far as the row shows it,
+// neither cut short with dots nor drawn smaller; the whole value is the dialog's field below the
+// list.
 #include <gtest/gtest.h>
 
 #include "app/dialogs/identify_list.h"
@@ -14,19 +15,9 @@ namespace {
 // The dialog's narrowest list: at 0.2 mm pixels its value column holds some 120 pixels.
 constexpr int kRowWidth = 320;
 constexpr int kRowHeight = 25;
+constexpr float kAttributeFontMm = 3.51f;
 
-int DarkInColumns(Tavrik::testing::PixelCanvas& pixels, int from, int to)
-{
-    int dark = 0;
-    for (int y = 3; y < kRowHeight - 3; ++y)
-        for (int x = from; x < to; ++x) {
-            const Rgba p = pixels.At(x, y);
-            dark += p.a > 128 && p.r < 100 && p.g < 100 && p.b < 100 ? 1 : 0;
-        }
-    return dark;
-}
-
-TEST(IdentifyList, AValueLongerThanItsColumnEndsInDotsBeforeTheRowsEdge)
+TEST(IdentifyList, AValueLongerThanItsColumnIsDrawnWholeInTheAttributeFont)
 {
     CIdentifyList list;
     IdentifyRow row;
@@ -37,14 +28,31 @@ TEST(IdentifyList, AValueLongerThanItsColumnEndsInDotsBeforeTheRowsEdge)
     list.Model().rows = {row};
     uiView view;
     view.frame = RectF{0, 0, kRowWidth, kRowHeight};
-    Tavrik::testing::PixelCanvas pixels(kRowWidth, kRowHeight);
-    list.Model().PaintRow(0, view, pixels.canvas);
-    pixels.image.SavePng(std::string(TAVRIK_BINARY_DIR) + "/tests/app/identify_long_value.png");
-    const int divider = static_cast<int>(kRowWidth * 0.6f);
-    EXPECT_GT(DarkInColumns(pixels, divider + 5, kRowWidth - 10), 50) << "the value is drawn";
-    // The last millimetre inside the frame stays clear of text.
-    const int millimetre = static_cast<int>(1 / g_pixelSizeMm);
-    EXPECT_EQ(DarkInColumns(pixels, kRowWidth - millimetre, kRowWidth - 2), 0) << "the value stops short of the edge";
+    Tavrik::testing::PixelCanvas painted(kRowWidth, kRowHeight);
+    list.Model().PaintRow(0, view, painted.canvas);
+    painted.Save("tests/app/identify_long_value");
+
+    // The value alone, in black in the attribute font, 1 mm right of the divider at 60 % of the
+    // row, centred on the row, on the row's white.
+    const float mm = 1 / g_pixelSizeMm;
+    const float valueLeft = kRowWidth * 0.6f + mm;
+    Tavrik::testing::PixelCanvas expected(kRowWidth, kRowHeight);
+    expected.canvas.Clear(255, 255, 255, 255);
+    expected.canvas.SetFont(u"", kAttributeFontMm * mm, false, false);
+    expected.canvas.SetTextColor(0, 0, 0, 255);
+    expected.canvas.DrawTextAligned(row.value, RectF{valueLeft, 0, valueLeft, kRowHeight}, 0, 2);
+    expected.Save("tests/app/identify_long_value_expected");
+
+    // Inside the value's cell, up to the row's frame, the two agree pixel for pixel.
+    int differing = 0;
+    int inked = 0;
+    for (int y = 2; y < kRowHeight - 2; ++y)
+        for (int x = static_cast<int>(valueLeft) - 1; x < kRowWidth - 2; ++x) {
+            differing += painted.At(x, y) != expected.At(x, y) ? 1 : 0;
+            inked += expected.At(x, y).r < 100 ? 1 : 0;
+        }
+    EXPECT_GT(inked, 50) << "the value is drawn";
+    EXPECT_EQ(differing, 0) << "the value's start, in its font, to the row's edge";
 }
 
 }  // namespace

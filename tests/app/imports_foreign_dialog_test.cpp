@@ -246,21 +246,21 @@ TEST_F(ForeignImportDialog, ShapefilesWithAListedAndATypedSystemLandWhereCs2csPu
     static_cast<QDialog&>(dialog).reject();
 }
 
-// A Gauss-Kruger shapefile: its ".prj" chooses the listed system that it declares, and read as
-// degrees it is refused with the way to choose the system instead of coming in clamped to a
-// corner of the world. A name the store cannot hold is refused with its reason, never with an
-// empty box.
-TEST_F(ForeignImportDialog, AProjectedShapefileChoosesItsSystemAndIsNoDegrees)
+// The source system is the user's choice: a shapefile's path leaves it as it is, whatever the
+// ".prj" beside the file declares. A Gauss-Kruger area read as degrees is refused with the way to
+// choose its system instead of coming in clamped to a corner of the world; chosen, it lands where
+// cs2cs puts it, and the next show selects that choice again. A name the store cannot hold is
+// refused with its reason, never with an empty box.
+TEST_F(ForeignImportDialog, TheSourceSystemIsTheUsersChoiceAndComesBackAtTheNextShow)
 {
     CDlgImportDWG dialog;
     int imported = 0;
     QComboBox* systems = ShowForShapefiles(dialog, imported);
     const std::string gk = kShapeData + "derived_bohai_cgcs2000_gk_gbk/bohai_area_gk120.shp";
     TypeSource(dialog, gk, "bohai_gk");
-    EXPECT_EQ(systems->currentText(), QStringLiteral("CGCS2000 GK 120E")) << "chosen by the .prj";
+    EXPECT_EQ(systems->currentText(), QStringLiteral("WGS 84")) << "the user's choice stands";
 
-    // The user picks degrees all the same: refused, nothing stored, the dialog stays.
-    systems->setCurrentIndex(systems->findText(QStringLiteral("WGS 84")));
+    // Read as degrees: refused, nothing stored, the dialog stays.
     const std::string refused = RefusedImport(dialog);
     EXPECT_NE(refused.find("不是经纬度"), std::string::npos) << refused;
     EXPECT_NE(refused.find("请选择坐标投影"), std::string::npos) << refused;
@@ -269,28 +269,26 @@ TEST_F(ForeignImportDialog, AProjectedShapefileChoosesItsSystemAndIsNoDegrees)
     EXPECT_FALSE(std::filesystem::exists(WorkspaceSession::Instance().DataFolder() + "bohai_gk.ode"));
     EXPECT_FALSE(GetChartLibrary().HasCell("bohai_gk"));
 
-    // A name the store cannot hold as a layer's.
+    // The user chooses the Gauss-Kruger system. A name the store cannot hold as a layer's:
+    systems->setCurrentIndex(systems->findText(QStringLiteral("CGCS2000 GK 120E")));
     TypeSource(dialog, gk, "bohai`gk");
     EXPECT_EQ(RefusedImport(dialog), "图层名称不能含有“`”：bohai`gk");
 
-    // Typed again, the path chooses its system, and the area lands where cs2cs puts it.
+    // With a name the area comes in where cs2cs puts it.
     TypeSource(dialog, gk, "bohai_gk");
-    EXPECT_EQ(systems->currentText(), QStringLiteral("CGCS2000 GK 120E"));
     boxes.clear();
     QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
     EXPECT_TRUE(boxes.empty()) << boxes.front().text;
     EXPECT_EQ(imported, 1);
     EXPECT_LE(WorstDistance("bohai_gk", gk, kGaussKruger120, kEpsgWorldMercator), 0.01);
 
-    // A shapefile without a ".prj" leaves the choice as it was.
+    // The next show selects the last choice again once the list download has completed, and a
+    // shapefile whose ".prj" declares degrees leaves it so.
     dialog.show();
     ASSERT_TRUE(DrainTasks());
-    for (const char* extension : {".shp", ".shx", ".dbf"})
-        std::filesystem::copy_file(kShapeData + "derived_bohai_cgcs2000_gk_gbk/bohai_area_lonlat" + extension,
-                                   session_.folder.File(std::string("noprj") + extension));
-    systems->setCurrentIndex(systems->findText(QStringLiteral("WGS 84")));
-    TypeSource(dialog, session_.folder.File("noprj.shp"), "noprj");
-    EXPECT_EQ(systems->currentText(), QStringLiteral("WGS 84"));
+    EXPECT_EQ(systems->currentText(), QStringLiteral("CGCS2000 GK 120E"));
+    TypeSource(dialog, kShapeData + "derived_bohai_cgcs2000_gk_gbk/bohai_area_lonlat.shp", "bohai_lonlat");
+    EXPECT_EQ(systems->currentText(), QStringLiteral("CGCS2000 GK 120E"));
     static_cast<QDialog&>(dialog).reject();
 }
 

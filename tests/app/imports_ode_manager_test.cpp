@@ -5,6 +5,7 @@
 #include "app/dialogs/dlg_ode_style.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -281,14 +282,37 @@ TEST_F(OdeManager, ShapefileChartsListTheirLayersWholeAndEveryCommandWritesTheSt
     EXPECT_TRUE(Marked("gis.osm_places_free_1.ode"));
     EXPECT_EQ(boxes, std::vector<std::string>{"确定要删除选择的辅助图层吗？"});
 
-    // A name another layer has is refused, and said.
-    MakeAuxiliaryStore(Path("pair"), {{"A_Point", kLayerPoint, {Point(0, 0)}}, {"B_Point", kLayerPoint, {Point(1, 1)}}});
-    manager.LoadDataset("pair");
-    TapRow(1);
-    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "A"}}); });
-    Click(CDlgOdeStyle::kRename);
-    EXPECT_EQ(boxes.back(), "已存在辅助图层A，请换一个名称！");
-    EXPECT_EQ(LayerNames(Path("pair")), (std::vector<std::string>{"A_Point", "B_Point"}));
+}
+
+// A rename the store refuses (a name another layer has, the present name, no name) changes
+// nothing, the file's mark included, and says nothing. A merge without a name fails as a merge
+// the store refuses does: said, nothing changed, nothing marked or registered again.
+TEST_F(OdeManager, ARefusedRenameSaysNothingAndAMergeWithoutANameFails)
+{
+    MakeChart();
+    Open();
+    WorkspaceSession::Instance().ReplaceFiles({});
+    const std::vector<std::string> layers = {"A_Point", "B_Point", "C_Point", "Sea_Area"};
+    for (const char* name : {"A", "B", "", "  "}) {
+        TapRow(1);
+        WhenModal([name](QDialog& names) { TypeAndOk(names, {{1068, name}}); });
+        Click(CDlgOdeStyle::kRename);
+        EXPECT_TRUE(boxes.empty()) << "\"" << name << "\": " << boxes.front();
+        EXPECT_EQ(LayerNames(Path()), layers) << name;
+        EXPECT_EQ(RowNames(), (std::vector<std::string>{"A", "B", "C", "Sea"})) << name;
+        EXPECT_FALSE(Marked("chart.ode")) << name;
+    }
+    for (const char* name : {"", "  "}) {
+        boxes.clear();
+        TapRow(0);
+        TapRow(1, uiHost::kShift);
+        WhenModal([name](QDialog& names) { TypeAndOk(names, {{1068, name}}); });
+        Click(CDlgOdeStyle::kMerge);
+        EXPECT_EQ(boxes, std::vector<std::string>{"几辅助图层合并失败！"}) << "\"" << name << "\"";
+        EXPECT_EQ(LayerNames(Path()), layers) << name;
+        EXPECT_FALSE(Marked("chart.ode")) << name;
+        EXPECT_FALSE(Marked("cells.cat")) << name;
+    }
 }
 
 TEST_F(OdeManager, DeleteDropsTheSelectedLayersMarksTheFileAndKeepsTheOtherRows)
@@ -485,13 +509,14 @@ TEST_F(OdeManager, ImportsAnotherChartMergingOrRenaming)
 }
 
 // The import's source list as the user sees it: dark 8 mm rows with the names in white in a black
-// frame, a tapped row blue, and "没有数据" when no other auxiliary chart is catalogued. The
-// pictures are written to the build folder.
+// frame, a tapped row blue, and "没有数据" when no other auxiliary chart is catalogued; the
+// picture is the same whatever the device held before it was painted. The pictures are written
+// to the build folder.
 TEST_F(OdeManager, TheImportListHasItsOwnLookAndEmptyState)
 {
     MakeChart();
     Open();
-    // The fills and texts are drawn at alpha 232 over the host's black, the empty text opaque.
+    // The fills and texts are drawn at alpha 232 over black, the empty text opaque.
     const auto near = [](QRgb pixel, int r, int g, int b, int alpha) {
         const auto shown = [alpha](int c) { return c * alpha / 255; };
         return std::abs(qRed(pixel) - shown(r)) + std::abs(qGreen(pixel) - shown(g)) + std::abs(qBlue(pixel) - shown(b)) < 16;
@@ -504,10 +529,17 @@ TEST_F(OdeManager, TheImportListHasItsOwnLookAndEmptyState)
             for (int x = 0; x < image.width(); ++x) found += near(image.pixel(x, y), r, g, b, alpha) ? 1 : 0;
         return found;
     };
+    // The list painted over a device that held white and over one that held black: the two
+    // pictures are one.
     const auto grab = [](CDlgImportOde& import, const char* name) {
-        QImage image = import.View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        image.save(QString::fromStdString(std::string(TAVRIK_BINARY_DIR) + "/tests/app/" + name + ".png"));
-        return image;
+        QImage overWhite(import.View()->size(), QImage::Format_RGB32);
+        QImage overBlack(import.View()->size(), QImage::Format_RGB32);
+        overWhite.fill(Qt::white);
+        overBlack.fill(Qt::black);
+        for (QImage* device : {&overWhite, &overBlack}) import.View()->render(device, QPoint(), QRegion(), QWidget::DrawChildren);
+        overWhite.save(QString::fromStdString(std::string(TAVRIK_BINARY_DIR) + "/tests/app/" + name + ".png"));
+        EXPECT_TRUE(overWhite == overBlack) << name << ": the picture shows what the device held before";
+        return overWhite;
     };
 
     QImage empty;

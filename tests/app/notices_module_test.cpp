@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/dialogs/dlg_announce.h"
@@ -247,32 +248,44 @@ TEST_F(NoticesJourney, TheListPaintsFifteenMillimetreRowsAndTheSelection)
     EXPECT_EQ(Selected().size(), 1U);
 }
 
-// A name or content wider than its row is drawn smaller, or without its middle, inside the row:
-// the last millimetre of a row with long texts is inked as that of a row with short ones (only
-// the band lines reach it), where a cut text used to run into the list's edge.
-TEST_F(NoticesJourney, TheListFitsLongNamesAndContentsIntoTheirRows)
+// A name or content wider than its row is drawn from its start in its own font, as far as the
+// row shows it: the first words look exactly as those of a short text that they begin, neither
+// drawn smaller nor with the middle left out.
+TEST_F(NoticesJourney, LongNamesAndContentsAreDrawnAtTheListsSizesFromTheirStart)
 {
     OpenNotices();
-    Add(CMuAnnounce::kAddPoint, QStringLiteral("Buoy"), QStringLiteral("Off"));
+    const QString name = QStringLiteral("Trip to Schoodic");
+    const QString content = QStringLiteral("Data buoy AN off station");
+    Add(CMuAnnounce::kAddPoint, name, content);
     PlaceVertices({{0, 0}});
-    Add(CMuAnnounce::kAddPoint, QStringLiteral("Trip to Schoodic Woods Campground by the long way round - Day 2"),
-        QStringLiteral("Data buoy AN off station until the end of the season, mariners are asked to keep clear"));
+    Add(CMuAnnounce::kAddPoint, name + QStringLiteral(" Woods Campground by the long way round - Day 2"),
+        content + QStringLiteral(" until the end of the season, mariners are asked to keep clear"));
     PlaceVertices({{0, 0}});
     List().Model().selection.Clear();
     host.Layout();
-
     const auto pixels = Paint();
     pixels->Save("notices_list_long_texts");
+
+    // The name in 3.159 mm, the content in 3.51 mm; the name's height parts the bands.
+    Tavrik::testing::PixelCanvas measure(8, 8);
+    measure.canvas.SetFont(u"", 3.159f * kPixelsPerMm, false, false);
+    const RectF nameBox = measure.canvas.MeasureText(0, 0, name.toStdU16String());
+    measure.canvas.SetFont(u"", 3.51f * kPixelsPerMm, false, false);
+    const float contentWidth = measure.canvas.MeasureText(0, 0, content.toStdU16String()).Width();
+    const int startWidth = static_cast<int>(std::min(nameBox.Width(), contentWidth));
     const RectF& list = List().frame;
-    const float row = CAnnounceList::kNoticeRowHeightMm * kPixelsPerMm;
-    for (int y = 1; y < static_cast<int>(row) - 1; ++y) {
-        for (int x = static_cast<int>(list.right - kPixelsPerMm) + 1; x < static_cast<int>(list.right); ++x) {
-            const int shortRow = static_cast<int>(list.top) + y;
-            ASSERT_EQ(pixels->At(x, shortRow + static_cast<int>(row)), pixels->At(x, shortRow))
-                << "x " << x << ", " << y << " px into the row";
-        }
-    }
+    const int row = static_cast<int>(CAnnounceList::kNoticeRowHeightMm * kPixelsPerMm);
+    const int textLeft = static_cast<int>(list.left + 0.2f * list.Width() + kPixelsPerMm);
+    // As far as the short texts reach in the row, in the name's and the content's bands of each
+    // row, above the time's.
+    const int right = std::min(textLeft + startWidth, static_cast<int>(list.right)) - 2;
+    const int top = static_cast<int>(list.top) + 2;
+    const int bottom = static_cast<int>(list.top) + row - static_cast<int>(nameBox.Height()) - 1;
+    const BoxComparison rows = CompareWithBoxBelow(*pixels, textLeft, right, top, bottom, row);
+    EXPECT_GT(rows.inked, 200) << "the name and the content are drawn";
+    EXPECT_EQ(rows.differing, 0);
 }
+
 TEST_F(NoticesJourney, ASecondUserReceivesTheNoticesThroughASynchronisation)
 {
     OpenNotices();

@@ -137,6 +137,26 @@ public:
         return pixels;
     }
 
+    // The box [left, right) x [top, bottom) of a painted panel against the same box `pitch`
+    // pixels lower: how many pixels differ, and how many of the upper box differ from its top
+    // right pixel (its ink on a plain fill).
+    struct BoxComparison {
+        int differing = 0;
+        int inked = 0;
+    };
+    static BoxComparison CompareWithBoxBelow(testing::PixelCanvas& pixels, int left, int right, int top, int bottom,
+                                             int pitch)
+    {
+        BoxComparison result;
+        const Rgba fill = pixels.At(right, top);
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                result.differing += pixels.At(x, y) != pixels.At(x, y + pitch) ? 1 : 0;
+                result.inked += pixels.At(x, y) != fill ? 1 : 0;
+            }
+        return result;
+    }
+
     ChartCatalogFixture workspace;
     uiHost host;
     std::unique_ptr<CMuTop> top;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -219,32 +220,34 @@ TEST_F(RoutesJourney, AddNameEditWayPointsMoveAndDelete)
     EXPECT_TRUE(g_routeRecords.records.empty());
 }
 
-// A name wider than its row is drawn whole and smaller, or without its middle, inside the row:
-// nothing of it reaches the list's right edge, where a cut name used to run into it.
-TEST_F(RoutesJourney, TheRouteListFitsLongNamesIntoTheirRows)
+// A name wider than its row is drawn from its start in the list's font, as far as the row shows
+// it: its first words look exactly as those of a short name that they begin, neither drawn
+// smaller nor with the middle left out.
+TEST_F(RoutesJourney, ALongRouteNameIsDrawnAtTheListsSizeFromItsStart)
 {
     OpenRoutes();
-    for (const char* name : {"Trip to Schoodic Woods Campground - Day 1",
-                             "Trip to Schoodic Woods Campground by the long way round the islands - Day 2"}) {
+    const std::u16string start = u"Trip to Schoodic";
+    for (const char* name : {"Trip to Schoodic", "Trip to Schoodic Woods Campground by the long way round the islands - Day 2"})
         ASSERT_GT(AddRoute(name), 0);
-    }
     Module().Refresh();
     host.Layout();
     const auto pixels = Paint();
     pixels->Save("route_list_long_names");
+
+    Tavrik::testing::PixelCanvas measure(8, 8);
+    measure.canvas.SetFont(u"", 3.51f * kPixelsPerMm, false, false);
+    const int startWidth = static_cast<int>(measure.canvas.MeasureText(0, 0, start).Width());
     const RectF& list = List().frame;
-    const float row = COverlayList::kRowHeightMm * kPixelsPerMm;
-    const Rgba fill = pixels->At(static_cast<int>(list.right) - 2, static_cast<int>(list.top + 3));
-    for (int index = 0; index < 2; ++index) {
-        // The upper band of the row, between the lines, within the last millimetre of the list.
-        const int top = static_cast<int>(list.top + row * index) + 3;
-        const int bottom = static_cast<int>(list.top + row * index + row * 0.6f) - 2;
-        int inked = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = static_cast<int>(list.right - kPixelsPerMm) + 1; x < static_cast<int>(list.right); ++x)
-                inked += pixels->At(x, y) != fill ? 1 : 0;
-        EXPECT_EQ(inked, 0) << "row " << index;
-    }
+    const int row = static_cast<int>(COverlayList::kRowHeightMm * kPixelsPerMm);
+    const int textLeft = static_cast<int>(list.left + 0.2f * list.Width() + kPixelsPerMm);
+    // As far as the short name reaches in the row, in the upper band of each row, between its top
+    // and the line under the name.
+    const int right = std::min(textLeft + startWidth, static_cast<int>(list.right)) - 2;
+    const int top = static_cast<int>(list.top) + 2;
+    const int bottom = static_cast<int>(list.top + 1 + 0.6f * static_cast<float>(row - 1)) - 2;
+    const BoxComparison rows = CompareWithBoxBelow(*pixels, textLeft, right, top, bottom, row);
+    EXPECT_GT(rows.inked, 100) << "the name is drawn";
+    EXPECT_EQ(rows.differing, 0);
 }
 
 TEST_F(RoutesJourney, ExportedFilesValidateReadBackInGpsbabelAndImportWithTheDuplicateDialog)

@@ -184,15 +184,29 @@ TEST_F(TopModuleJourney, EndingAnEditAsksWhatItWillReallyDo)
     EXPECT_EQ(workspace.ReadDataFile("route.lst"), routeStore) << "kept, as the question said";
 }
 
-// Right after a synchronisation nothing is left to give up: ending the edit asks nothing.
-TEST_F(TopModuleJourney, EndingAnEditWithNothingUnsynchronisedAsksNothing)
+// Right after a synchronisation, with nothing left to give up, ending the edit still asks first:
+// no keeps editing, yes ends it.
+TEST_F(TopModuleJourney, EndingAnEditAsksAlsoWithNothingUnsynchronised)
 {
     WorkspaceSession& session = EditingWithARouteStore();
     TapBar(Commands(), CMuTop::kSyncButton);
     ASSERT_EQ(messages.back(), "同步成功！");
+    WorkspaceFileEntry entry;
+    ASSERT_TRUE(session.LookupFile("route.lst", entry));
+    ASSERT_EQ(entry.state, InSync);
+
     const std::size_t shown = messages.size();
+    answerYes = false;
     TapBar(Commands(), CMuTop::kEditButton);
-    EXPECT_EQ(messages.size(), shown) << messages.back();
+    ASSERT_EQ(messages.size(), shown + 1);
+    EXPECT_EQ(messages.back(), kEndEditDiscardsQuestion);
+    EXPECT_TRUE(session.editMode);
+    EXPECT_EQ(Commands().texts[0], u"结束编辑");
+
+    answerYes = true;
+    TapBar(Commands(), CMuTop::kEditButton);
+    ASSERT_EQ(messages.size(), shown + 2);
+    EXPECT_EQ(messages.back(), kEndEditDiscardsQuestion);
     EXPECT_FALSE(session.editMode);
     EXPECT_EQ(Commands().texts[0], u"开始编辑");
     EXPECT_EQ(workspace.ReadDataFile("route.lst"), routeStore);

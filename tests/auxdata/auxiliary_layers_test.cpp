@@ -54,7 +54,8 @@ TEST_F(AuxiliaryLayers, ListsPointsThenLinesThenAreasEachInRegistryOrderWithoutE
 }
 
 // A shapefile's layer is named after its chart alone: it is listed whole and every command finds
-// it by the name it has; a command that cannot do what it was asked says why.
+// it by the name it has; a command that cannot do what it was asked says why (a rename is refused
+// without a word).
 TEST_F(AuxiliaryLayers, LayersNamedAfterTheirChartAreListedWholeAndFound)
 {
     MakeAuxiliaryStore(Path(), {{"bohai_area_gk120", kLayerArea, {Square(0, 0, 10)}},
@@ -72,9 +73,9 @@ TEST_F(AuxiliaryLayers, LayersNamedAfterTheirChartAreListedWholeAndFound)
                                                                         {"bohai_area_gk120", "bohai_area_gk120"}}));
     EXPECT_EQ(SetRowsHidden(store, rows, {1, 4}, true), "");
     EXPECT_EQ(SetRowsScaleRange(store, rows, {1, 4}, 50000, 5000), "");
-    EXPECT_EQ(RenameRowLayer(store, rows[3], " Bohai "), "");
-    EXPECT_EQ(RenameRowLayer(store, rows[0], "rock"), "已存在辅助图层rock，请换一个名称！");
-    EXPECT_EQ(RenameRowLayer(store, rows[0], " "), "辅助图层名称不能为空！");
+    EXPECT_TRUE(RenameRowLayer(store, rows[3], " Bohai "));
+    EXPECT_FALSE(RenameRowLayer(store, rows[0], "rock")) << "another layer's name";
+    EXPECT_FALSE(RenameRowLayer(store, rows[0], " ")) << "no name";
     EXPECT_EQ(DeleteRowLayer(store, rows[2]), "");
     EXPECT_EQ(DeleteRowLayer(store, rows[2]), "找不到辅助图层Coast_Area！");
     EXPECT_EQ(SetRowsHidden(store, rows, {3}, true), "找不到辅助图层Coast_Area！");

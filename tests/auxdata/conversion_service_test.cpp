@@ -1,7 +1,7 @@
 // The AutoCAD conversion exchange against the stand-in's DXF service: drawings made by ogr2ogr
 // from the shared shapefiles come back as stores with the shapefiles' features; chunking (seen on
 // the wire through a proxy), block assembly, resumption and every fault end the exchange with
-// exactly one callback; a drawing cut short is refused whole with the service's reason.
+// exactly one callback; a drawing cut short is refused whole as an upload that failed.
 #include "auxdata/ansi_text.h"
 #include "auxdata/conversion_exchange.h"
 #include "auxdata/conversion_store.h"
@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace Tavrik {
 namespace {
@@ -258,13 +259,13 @@ TEST_F(ConversionExchange, DrawingsThatCannotBeReadAreRefused) {
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.text, AnsiText("文件上传失败！"));
 
-    // A drawing the service cannot read is refused with the service's reason, not as an upload
-    // that failed.
+    // A drawing the service cannot read ends the upload with a failed chunk: the upload failed,
+    // whatever else the service's reply holds.
     std::ofstream(SourcePath("garbage.dxf")) << "not a drawing";
     outcome = Convert(SourcePath("garbage.dxf"), "garbage");
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_FALSE(outcome.success);
-    EXPECT_EQ(outcome.text, AnsiText("无法读取图纸：文件不是DXF图纸或已损坏"));
+    EXPECT_EQ(outcome.text, AnsiText("文件上传失败！"));
 }
 
 // A coordinate that is no finite number would be clamped into a spike to the world's edge or left
@@ -297,30 +298,21 @@ TEST_F(ConversionExchange, CoordinatesThatAreNoFiniteNumberRefuseTheDrawing) {
 }
 
 // Half of a drawing reads as far as it goes: the service refuses it whole, with or without the
-// end marker a careless copy might still add, and leaves no store.
+// end marker a careless copy might still add, the upload ends as failed and no store comes back.
 TEST_F(ConversionExchange, ADrawingCutShortIsRefusedWhole) {
     if (!FileExists(kWorld)) GTEST_SKIP() << "world borders missing";
     const std::string whole = ReadBytes(Drawing(kWorld, "world"));
     const std::string half = whole.substr(0, whole.size() / 2);
-    struct Case {
-        const char* name;
-        std::string bytes;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"half", half, "图纸不完整：文件没有DXF的结束标记EOF，只有前一部分，整幅图纸未转换"},
-        {"half_with_end", half + "\n  0\nEOF\n", nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = SourcePath(std::string(c.name) + ".dxf");
-        std::ofstream(path, std::ios::binary) << c.bytes;
-        const Outcome outcome = Convert(path, c.name);
+    const std::pair<const char*, std::string> cases[] = {{"half", half}, {"half_with_end", half + "\n  0\nEOF\n"}};
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = SourcePath(std::string(name) + ".dxf");
+        std::ofstream(path, std::ios::binary) << bytes;
+        const Outcome outcome = Convert(path, name);
         EXPECT_EQ(outcome.calls, 1);
         EXPECT_FALSE(outcome.success);
-        if (c.message != nullptr) EXPECT_EQ(outcome.text, AnsiText(c.message));
-        else EXPECT_NE(outcome.text.find(AnsiText("图纸已损坏或不完整")), std::string::npos) << outcome.text;
-        EXPECT_EQ(std::filesystem::file_size(StorePath(c.name)), 0u) << "nothing came back";
+        EXPECT_EQ(outcome.text, AnsiText("文件上传失败！"));
+        EXPECT_EQ(std::filesystem::file_size(StorePath(name)), 0u) << "nothing came back";
     }
 }
 

@@ -1,7 +1,7 @@
 """Shapefiles as auxiliary charts with the built program on a real X display: the Gauss-Kruger
-Bohai area chooses its coordinate system from its ".prj" and, read as degrees, is refused with the
-way to choose it; imported in its own system it lands where cs2cs puts it. The Hawaii places come
-in as degrees. In 辅助图编辑 the Bohai layer, listed under its whole name, is renamed, hidden (and
+Bohai area, read as degrees, is refused with the way to choose its coordinate system; imported in
+the system the user chooses from the list it lands where cs2cs puts it. The next import offers that
+choice again, and the Hawaii places come in as degrees. In 辅助图编辑 the Bohai layer, listed under its whole name, is renamed, hidden (and
 no longer drawn) and given a display scale range, and the Hawaii layer is deleted: each command
 changes the ".ode" as sqlite3 reads it."""
 
@@ -33,6 +33,10 @@ IMPORT_SHAPE_BUTTON = (53, 22)
 SHAPE_PATH_FIELD = (140, 21)
 SHAPE_SOURCE_LIST = (195, 107)
 SHAPE_IMPORT_BUTTON = (165, 510)
+# Entries of the stand-in's source systems: "WGS 84 经纬度" first, and after the six systems of
+# the world the CGCS2000 3-degree Gauss-Kruger zones from 75°E, the 16th being that of 120°E.
+DEGREES_ENTRY = 0
+GAUSS_KRUGER_120_ENTRY = 6 + 15
 # Inside 辅助图管理, from its corner: the list's first row and the buttons of its right column.
 MANAGER_FIRST_ROW = (200, 28)
 MANAGER_BUTTONS = {"显示比例": (672, 22), "隐藏": (672, 51), "删除图层": (672, 167), "重命名": (672, 225)}
@@ -70,25 +74,26 @@ class AuxiliaryCharts(unittest.TestCase):
             editor.begin_editing()
             editor.wait_drawn()
 
-            # The .prj chooses the Gauss-Kruger system; picked as degrees the area is refused.
+            # Read as degrees the Gauss-Kruger area is refused, with the way to choose its system.
             dialog = self.open_shape_import()
             self.type_path(dialog, BOHAI)
-            editor.shot("bohai-system-from-prj")
-            self.choose_first_source(dialog)
+            self.choose_source(dialog, DEGREES_ENTRY, "degrees-chosen")
             editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
-            editor.answer(shot="bohai-as-degrees-refused")
+            editor.answer(shot="bohai-as-degrees-refused", text="不是经纬度：请在“请选择坐标投影”中选择")
             self.assertFalse(os.path.exists(self.store("bohai_area_gk120")))
-            # Typed again, the path chooses its system again and the area comes in.
-            self.type_path(dialog, BOHAI)
+            # The user chooses its Gauss-Kruger zone from the list, and the area comes in.
+            self.choose_source(dialog, GAUSS_KRUGER_120_ENTRY, "gauss-kruger-chosen")
             editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
             editor.answer(shot="bohai-imported")  # "数据导入完毕！"
             editor.gone(dialog[0])
             self.wait_registry("bohai_area_gk120", ["bohai_area_gk120|0|0|0"])
             self.assert_where_cs2cs_puts_it()
 
-            # The Hawaii places, degrees by their .prj.
+            # The next import offers the last choice again; the Hawaii places are degrees.
             dialog = self.open_shape_import()
             self.type_path(dialog, PLACES)
+            editor.shot("last-choice-offered")
+            self.choose_source(dialog, DEGREES_ENTRY, "places-degrees-chosen")
             editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
             editor.answer(shot="places-imported")
             editor.gone(dialog[0])
@@ -178,13 +183,13 @@ class AuxiliaryCharts(unittest.TestCase):
         self.desktop.type(path)
         time.sleep(0.5)
 
-    def choose_first_source(self, dialog):
-        """The first source system of the list, "WGS 84 经纬度"."""
+    def choose_source(self, dialog, entry, shot):
+        """The source system at position `entry` of the list, chosen in its drop-down."""
         self.editor.click_in(dialog, SHAPE_SOURCE_LIST)
         time.sleep(0.5)
-        self.desktop.key("Home", "Return")
+        self.desktop.key("Home", *["Down"] * entry, "Return")
         time.sleep(0.5)
-        self.editor.shot("degrees-chosen")
+        self.editor.shot(shot)
 
     def fill_fields(self, title, *texts):
         """A dialog's fields from the first, each replaced, then its default button. The dialog

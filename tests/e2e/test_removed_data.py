@@ -4,7 +4,7 @@ chart as whole, switch folders in silence or not start at all: the data folder r
 program is closed (fetched again) and while it runs (made again and said); a route store cut short
 and a cell whose last 4 KiB were zeroed (set aside, said, fetched again); the settings file cut
 (set aside, said, fresh settings); an application folder the user cannot write (said, and no
-start elsewhere). Ending the edit right after a synchronisation asks nothing: nothing is lost."""
+start elsewhere). Ending the edit right after a synchronisation asks first, and loses nothing."""
 
 import os
 import shutil
@@ -65,13 +65,14 @@ class RemovedDataFolder(unittest.TestCase):
             self.assertEqual(len(routes), 1, routes)
             editor.synchronise()
 
-            # Nothing is left unsynchronised: 结束编辑 asks nothing and ends the edit.
+            # Nothing is left unsynchronised: 结束编辑 still asks, and yes ends the edit.
             editing = desktop.grab().crop(EDIT_BUTTON_BOX)
             desktop.click(*BEGIN_EDIT)
+            editor.answer(shot="end-edit-question", text="^将要丢弃所有的修改，确定要结束编辑吗？$")
             wait_for(lambda: desktop.grab().crop(EDIT_BUTTON_BOX).rgb != editing.rgb, STEP_TIMEOUT,
                      "the button to read 开始编辑")
-            self.assertEqual(editor.open_messages(), [], "a question after a synchronisation")
-            editor.shot("edit-ended-without-question")
+            self.assertEqual(editor.open_messages(), [], "a message after the question")
+            editor.shot("edit-ended")
             good = {name: read(os.path.join(data, name)) for name in ("route.lst", "US4MD81M.oec")}
             self.assertEqual(editor.close(), 0)
 
