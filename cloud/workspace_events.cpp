@@ -25,10 +25,7 @@ class SessionWorkspaceLink final : public Tavrik::WorkspaceLink {
 public:
     explicit SessionWorkspaceLink(WorkspaceSession& session) : session_(session) {}
 
-    bool IsFileLocal(const std::string& fileName) override
-    {
-        return session_.name.empty() || session_.IsFileLocal(fileName);
-    }
+    bool IsFileLocal(const std::string& fileName) override { return session_.IsFileLocalOrNoWorkspace(fileName); }
 
     void MarkFileChanged(const std::string& fileName) override { session_.MarkFileChanged(fileName); }
 

@@ -71,7 +71,10 @@ WorkspaceEditData WorkspaceSession::EditData() const
 void WorkspaceSession::Load()
 {
     Reset();
-    name = ConfigDatabase()->GetConfigText(kWorkspaceNameKey);
+    {
+        const std::lock_guard lock(crossThreadMutex_);
+        name = ConfigDatabase()->GetConfigText(kWorkspaceNameKey);
+    }
     if (name.empty()) {
         stateCallbacks.Notify();
         return;
@@ -130,7 +133,10 @@ bool WorkspaceSession::ForgetMissingFiles(std::vector<WorkspaceFileEntry>& list)
 
 void WorkspaceSession::Reset()
 {
-    name.clear();
+    {
+        const std::lock_guard lock(crossThreadMutex_);
+        name.clear();
+    }
     if (state != kSessionUnusable) {
         state = kSessionUnusable;
         stateCallbacks.Notify();
@@ -154,18 +160,24 @@ void WorkspaceSession::RebuildIndex()
 
 void WorkspaceSession::ReplaceFiles(std::vector<WorkspaceFileEntry> list)
 {
+    std::map<std::string, std::pair<std::uint64_t, std::int32_t>> copies;
+    for (const WorkspaceFileEntry& entry : list)
+        if (entry.state == InSync) copies[UpperName(entry.name)] = {entry.hash, entry.size};
+    const std::lock_guard lock(crossThreadMutex_);
     files = std::move(list);
     RebuildIndex();
-    std::map<std::string, std::pair<std::uint64_t, std::int32_t>> copies;
-    for (const WorkspaceFileEntry& entry : files)
-        if (entry.state == InSync) copies[UpperName(entry.name)] = {entry.hash, entry.size};
-    const std::lock_guard lock(inSyncMutex_);
     inSyncCopies_ = std::move(copies);
+}
+
+bool WorkspaceSession::IsFileLocalOrNoWorkspace(const std::string& fileName) const
+{
+    const std::lock_guard lock(crossThreadMutex_);
+    return name.empty() || IsFileLocal(fileName);
 }
 
 bool WorkspaceSession::InSyncCopy(const std::string& fileName, std::uint64_t& hash, std::int32_t& size) const
 {
-    const std::lock_guard lock(inSyncMutex_);
+    const std::lock_guard lock(crossThreadMutex_);
     const auto found = inSyncCopies_.find(UpperName(fileName));
     if (found == inSyncCopies_.end()) return false;
     std::tie(hash, size) = found->second;

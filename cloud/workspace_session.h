@@ -11,7 +11,9 @@
 // deleting one, call RemoveFile, which deletes the local copy itself.
 //
 // All operations run on the UI thread; background tasks touch the session only in their
-// completions, which the task manager runs on that thread. The session has no lock.
+// completions, which the task manager runs on that thread. Only the look-ups that the chart
+// library makes while it opens files on the render thread (IsFileLocalOrNoWorkspace,
+// InSyncCopy) take a lock, which the UI thread holds while it replaces the list or the name.
 #pragma once
 
 #include "cloud/file_list_record.h"
@@ -79,6 +81,9 @@ public:
     std::vector<WorkspaceFileEntry>::const_iterator FindFile(const std::string& fileName) const;
     // The file is listed and present in the data folder (InSync, Modified or Added).
     bool IsFileLocal(const std::string& fileName) const;
+    // There is no workspace (the data folder is the user's own), or IsFileLocal. Safe on any
+    // thread: the chart library asks it when it opens a file on the render thread.
+    bool IsFileLocalOrNoWorkspace(const std::string& fileName) const;
     // Some file is changed, added or removed locally and not synchronised yet: ending the edit
     // would give it up.
     bool HasUnsynchronisedChanges() const;
@@ -195,8 +200,10 @@ private:
     // One synchronisation, from listing the staged set to the commit.
     int Synchronise();
 
+    // Held by the UI thread while it replaces the list or the name, and by the look-ups that
+    // other threads make (IsFileLocalOrNoWorkspace, InSyncCopy).
+    mutable std::mutex crossThreadMutex_;
     // Upper-cased name -> (hash, size) of the files in sync, for InSyncCopy.
-    mutable std::mutex inSyncMutex_;
     std::map<std::string, std::pair<std::uint64_t, std::int32_t>> inSyncCopies_;
     Tavrik::SqliteBase* configDatabase_ = nullptr;
     std::string dataFolder_;
