@@ -98,10 +98,12 @@ void WorkspaceSession::Load()
     // made of them. The record may also promise files that are gone from the disk (the data
     // folder removed while the program was closed): they are wanted again, or the list would
     // keep saying they are there and nothing would ever fetch them. An unsynchronised change
-    // whose file is gone is lost with it.
+    // whose file is gone is lost with it, and the user is told which, as when the folder goes
+    // while the program runs.
     const bool unsafeNames = std::erase_if(list, [](const WorkspaceFileEntry& entry) {
                                  return !Tavrik::IsDataFolderName(entry.name);
                              }) > 0;
+    const LocalDamage lost{{}, LostChanges(list)};
     if ((ForgetMissingFiles(list) || unsafeNames) && !StoreRecord(list, edit)) {
         stateCallbacks.Notify();
         return;
@@ -113,6 +115,17 @@ void WorkspaceSession::Load()
     ReplaceFiles(std::move(list));
     stateCallbacks.Notify();
     if (!files.empty()) listLoadedCallbacks.Notify();
+    if (!lost.files.empty()) localDamageCallbacks.Notify(lost);
+}
+
+std::vector<DamagedFile> WorkspaceSession::LostChanges(const std::vector<WorkspaceFileEntry>& list) const
+{
+    std::vector<DamagedFile> lost;
+    for (const WorkspaceFileEntry& entry : list) {
+        if ((entry.state == Modified || entry.state == Added) && !Tavrik::FileExists(LocalPath(entry.name)))
+            lost.push_back(DamagedFile{entry.name, {}, entry.state == Modified, true});
+    }
+    return lost;
 }
 
 bool WorkspaceSession::ForgetMissingFiles(std::vector<WorkspaceFileEntry>& list) const

@@ -189,7 +189,8 @@ public:
     // dropped). Notified after the list was replaced.
     WorkspaceCallbackList<const std::vector<SetAsideChange>&> changesSetAsideCallbacks;
     // Local files were found damaged or gone, and set aside or forgotten (SetAsideDamagedFile,
-    // RemakeDataFolder). Notified after the list was replaced.
+    // RemakeDataFolder, or a load that found changed files gone). Notified after the list was
+    // replaced.
     WorkspaceCallbackList<const LocalDamage&> localDamageCallbacks;
 
 private:
@@ -197,6 +198,9 @@ private:
     // Turns entries whose file is missing from the data folder into what the disk holds:
     // present ones become NotDownloaded, added ones are dropped. True when anything changed.
     bool ForgetMissingFiles(std::vector<WorkspaceFileEntry>& list) const;
+    // The files of `list` changed or added here whose file is missing from the data folder: their
+    // unsynchronised changes are gone.
+    std::vector<DamagedFile> LostChanges(const std::vector<WorkspaceFileEntry>& list) const;
     // One synchronisation, from listing the staged set to the commit.
     int Synchronise();
 

@@ -230,12 +230,19 @@ TEST(WorkspaceSession, ARestartResumesTheStatesOfTheLastChange)
 }
 
 // The data folder emptied (or removed) while the program was closed: the restart wants every
-// file again instead of believing the record, and stores that at once.
+// file again instead of believing the record, and stores that at once. The unsynchronised
+// changes that went with it are told by name, once the list is loaded; the files that were in
+// sync are only fetched again.
 TEST(WorkspaceSession, FilesGoneFromTheDiskAreWantedAgainAtLoad)
 {
     SessionFixture fixture;
     fixture.Seed("space", ListedFiles(), kEditing);
     std::filesystem::remove_all(fixture.folder.File("data"));
+    std::vector<LocalDamage> told;
+    fixture.session.localDamageCallbacks.Add([&](const LocalDamage& damage) {
+        EXPECT_EQ(fixture.session.files.size(), 5U) << "told after the list was replaced";
+        told.push_back(damage);
+    });
     fixture.session.Load();
     const std::vector<WorkspaceFileEntry> expected = WantedAgain(ListedFiles());
     EXPECT_EQ(fixture.session.files, expected);
@@ -243,6 +250,24 @@ TEST(WorkspaceSession, FilesGoneFromTheDiskAreWantedAgainAtLoad)
     EXPECT_TRUE(fixture.session.editMode) << "the edit lock is kept";
     EXPECT_FALSE(fixture.session.IsFileLocal("cells.cat"));
     EXPECT_FALSE(fixture.session.IsFileLocal("new.ode"));
+
+    ASSERT_EQ(told.size(), 1U);
+    ASSERT_EQ(told[0].files.size(), 2U);
+    EXPECT_EQ(told[0].files[0].name, "route.lst");
+    EXPECT_TRUE(told[0].files[0].fetchedAgain);
+    EXPECT_EQ(told[0].files[1].name, "new.ode");
+    EXPECT_FALSE(told[0].files[1].fetchedAgain) << "the workspace has no copy of a file only added here";
+    for (const DamagedFile& file : told[0].files) EXPECT_TRUE(file.changesLost) << file.name;
+    const std::string message = LocalDamageMessage(told[0]);
+    EXPECT_NE(message.find("route.lst"), std::string::npos) << message;
+    EXPECT_NE(message.find("new.ode"), std::string::npos) << message;
+    EXPECT_NE(message.find("未同步的修改"), std::string::npos) << message;
+    EXPECT_EQ(message.find("cells.cat"), std::string::npos) << "nothing of it was lost: " << message;
+
+    // A start that finds every file there tells nothing.
+    told.clear();
+    fixture.session.Load();
+    EXPECT_TRUE(told.empty());
 }
 
 // A merged list whose versions moved under local changes: only a change that is not already the
