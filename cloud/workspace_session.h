@@ -51,6 +51,11 @@ inline constexpr std::int32_t kSessionUsable = 2;
 // Settings keys of the workspace name and of the file-list record.
 inline constexpr char kWorkspaceNameKey[] = "TAVRIK.WSNM";
 inline constexpr char kFileListKey[] = "TAVRIK.FLST";
+// What the user must do again when damaged settings lost the workspace's name, or its file list
+// (and with it the edit lock and which files of the data folder are the workspace's).
+inline constexpr char kWorkspaceNameLostAdvice[] = "工作空间的名称未能读出，需要重新指定要打开的工作空间。";
+inline constexpr char kFileListLostAdvice[] =
+    "文件列表未能读出，需要重新开始编辑；数据文件夹中与工作空间不同的文件将另存在旁边，不会被服务器上的版本覆盖。";
 
 class WorkspaceSession {
 public:
