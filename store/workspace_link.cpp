@@ -36,6 +36,11 @@ void ReportDamagedWorkspaceFile(const std::string& fileName)
     if (installedWorkspace != nullptr) installedWorkspace->ReportDamagedFile(fileName);
 }
 
+bool WorkspaceHoldsOtherCopy(const std::string& fileName, const std::string& path)
+{
+    return installedWorkspace != nullptr && installedWorkspace->HoldsOtherCopy(fileName, path);
+}
+
 bool MarkChartDirty(const std::atomic<bool>& attached, std::atomic<bool>& dirty) noexcept
 {
     if (!attached.load()) return false;
