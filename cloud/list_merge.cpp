@@ -49,6 +49,12 @@ void WorkspaceSession::MergeServerList(const std::vector<WorkspaceFileEntry>& se
         if (local == files.end()) {
             entry.state = NotDownloaded;
             changed = newFiles = true;
+            // A file of that name that the list holds no record of (the settings that held the
+            // record were lost) may hold changes never synchronised: the download would replace
+            // it unseen, so unless it is the server's version it goes beside it, as a conflict's.
+            const std::string path = LocalPath(server.name);
+            if (Tavrik::FileExists(path) && !LocalCopyIsServers(path, server))
+                setAside.push_back(SetAsideChange{server.name, SetAsideName(DataFolder(), server.name, now), true});
         } else if (local->hash == server.hash && local->size == server.size) {
             entry.state = local->state;
             changed = changed || local->name != server.name || local->time != server.time ||
@@ -98,12 +104,13 @@ void WorkspaceSession::MergeServerList(const std::vector<WorkspaceFileEntry>& se
     for (const SetAsideChange& change : setAside) {
         if (change.keptAs.empty()) continue;
         const auto local = FindFile(change.name);
-        if (std::rename(LocalPath(local->name).c_str(), LocalPath(change.keptAs).c_str()) != 0) {
+        const std::string localName = local == files.end() ? change.name : local->name;
+        if (std::rename(LocalPath(localName).c_str(), LocalPath(change.keptAs).c_str()) != 0) {
             RestoreSetAside(*this, moved);
             errorCallbacks.Notify(kStorageLocalFileError, kListOperation);
             return;
         }
-        moved.push_back(SetAsideChange{local->name, change.keptAs});
+        moved.push_back(SetAsideChange{localName, change.keptAs});
     }
     if (!StoreRecord(merged, EditData())) {
         RestoreSetAside(*this, moved);

@@ -26,10 +26,23 @@ std::string SetAsideName(const std::string& dataFolder, const std::string& fileN
 
 std::string SetAsideMessage(const std::vector<SetAsideChange>& changes)
 {
-    std::string text = "以下文件已被别人修改并同步，为了不覆盖别人的修改，已保留服务器上的版本：";
+    std::string replaced;
+    std::string unrecorded;
     for (const SetAsideChange& change : changes) {
-        text += "\n" + change.name + "：";
-        text += change.keptAs.empty() ? "本地的删除已取消" : "本地的修改已另存为数据文件夹中的 " + change.keptAs;
+        if (change.unrecorded) {
+            unrecorded += "\n" + change.name + "：本地的版本已另存为数据文件夹中的 " + change.keptAs;
+            continue;
+        }
+        replaced += "\n" + change.name + "：";
+        replaced += change.keptAs.empty() ? "本地的删除已取消" : "本地的修改已另存为数据文件夹中的 " + change.keptAs;
+    }
+    std::string text;
+    if (!replaced.empty()) text = "以下文件已被别人修改并同步，为了不覆盖别人的修改，已保留服务器上的版本：" + replaced;
+    if (!unrecorded.empty()) {
+        text += text.empty() ? "" : "\n";
+        text += "文件列表中没有以下本地文件的记录，它们与服务器上的版本不同，可能含有未同步的修改；"
+                "已保留服务器上的版本：" +
+                unrecorded;
     }
     return text;
 }

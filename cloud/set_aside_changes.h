@@ -12,6 +12,9 @@
 struct SetAsideChange {
     std::string name;    // the workspace file, as the server lists it
     std::string keptAs;  // the local version's new name in the data folder; empty for a removal
+    // The file list held no record of the local file (the settings that kept it were lost), so
+    // it is not known whether it held changes: it differed from the server's version.
+    bool unrecorded = false;
 };
 
 // The name under which the local version of `fileName` is kept: the name followed by
@@ -21,7 +24,7 @@ struct SetAsideChange {
 std::string SetAsideName(const std::string& dataFolder, const std::string& fileName, std::time_t when);
 
 // What the user is told: which files keep the server's version, and where each local change
-// went (a removal was not made).
+// (or unrecorded local version) went (a removal was not made).
 std::string SetAsideMessage(const std::vector<SetAsideChange>& changes);
 
 // The questions before editing ends. With the lock held, ending it discards every change that

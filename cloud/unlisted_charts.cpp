@@ -87,6 +87,25 @@ std::string DeleteUnlistedCharts(ChartLibrary& library, WorkspaceSession& sessio
     return {};
 }
 
+std::string KeepLocalCharts(ChartLibrary& library, WorkspaceSession& session, bool& changed)
+{
+    changed = false;
+    std::vector<std::string> local;
+    for (const WorkspaceFileEntry& entry : session.files) {
+        const std::string extension = ExtensionUpper(entry.name);
+        if (extension != "ODE" && extension != "OEC") continue;
+        const std::string stem = PathBaseName(entry.name);
+        if (entry.state == Removed) {
+            changed = library.RemoveCell(stem) || changed;
+        } else if ((entry.state == Modified || entry.state == Added) && !library.HasCell(stem)) {
+            local.push_back(entry.name);
+        }
+    }
+    if (!changed && local.empty()) return {};
+    changed = true;
+    return AddUnlistedCharts(library, session, local);
+}
+
 std::string SynchroniseMessage(int code)
 {
     switch (code) {

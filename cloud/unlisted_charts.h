@@ -1,6 +1,7 @@
 // Reconciling the chart catalogue with the workspace before a synchronisation: chart files that
 // the workspace lists but the catalogue does not know are either catalogued or removed from the
-// workspace, as the user answers, and the synchronisation's result code becomes its message.
+// workspace, as the user answers, and the synchronisation's result code becomes its message. And
+// after a damaged catalogue was replaced by the workspace's: this copy's chart changes go back in.
 //
 // All on the UI thread; the add and delete steps run with the render thread paused.
 #pragma once
@@ -37,6 +38,13 @@ std::string AddUnlistedCharts(ChartLibrary& library, WorkspaceSession& session,
 // Removes the files from the workspace; the error text for the user, empty on success.
 std::string DeleteUnlistedCharts(ChartLibrary& library, WorkspaceSession& session,
                                  const std::vector<std::string>& unlisted);
+
+// Brings a catalogue the workspace just replaced (a damaged one set aside and fetched again) in
+// line with this copy's chart changes: the chart files changed or added here that it does not
+// hold are catalogued (AddUnlistedCharts), the entries of those removed here are dropped, and
+// the catalogue is saved; `changed` tells whether anything was. The error text for the user,
+// empty on success.
+std::string KeepLocalCharts(ChartLibrary& library, WorkspaceSession& session, bool& changed);
 
 // What the user is told when the service still refuses the commit after the session sent the
 // staged uploads again: the edits are kept for the next synchronisation.

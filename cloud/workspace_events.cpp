@@ -2,6 +2,8 @@
 #include "cloud/workspace_events.h"
 
 #include "cloud/storage_client.h"
+#include "cloud/local_file.h"
+#include "cloud/unlisted_charts.h"
 #include "cloud/workspace_session.h"
 #include "core/steady_clock.h"
 #include "portrayal/view/render_thread.h"
@@ -27,10 +29,7 @@ class SessionWorkspaceLink final : public Tavrik::WorkspaceLink {
 public:
     explicit SessionWorkspaceLink(WorkspaceSession& session) : session_(session) {}
 
-    bool IsFileLocal(const std::string& fileName) override
-    {
-        return session_.name.empty() || session_.IsFileLocal(fileName);
-    }
+    bool IsFileLocal(const std::string& fileName) override { return session_.IsFileLocalOrNoWorkspace(fileName); }
 
     void MarkFileChanged(const std::string& fileName) override { session_.MarkFileChanged(fileName); }
 
@@ -49,6 +48,19 @@ public:
     }
 
     void ReportUnavailableFile(const std::string&) override { unavailable_.store(true); }
+
+    bool HoldsOtherCopy(const std::string& fileName, const std::string& path) override
+    {
+        const auto entry = session_.FindFile(fileName);
+        if (session_.name.empty() || entry == session_.files.end()) return false;
+        if (entry->state == Modified) return true;
+        if (entry->state != InSync) return false;
+        std::uint64_t hash = 0;
+        std::int32_t size = 0;
+        if (!session_.InSyncCopy(fileName, hash, size)) return false;
+        LocalFile local;
+        return !local.Open(path) || local.mapped.size != size || local.hash != hash;
+    }
 
     // The names reported since the last call.
     std::set<std::string> TakeReported()
@@ -93,7 +105,19 @@ void ReloadGlobalTable(bool scales)
     MarkChartSetChanged();
 }
 
-void OnFilesChanged(const std::set<std::string>& names, bool downloaded)
+// The workspace's catalogue arrived in place of a damaged one that held changes of this copy: the
+// charts only this copy has go back into it, and those it removed stay out. A failure leaves them
+// to the synchronisation's question about unlisted charts.
+void KeepLocalChartsOf(WorkspaceSession& session)
+{
+    Tavrik::ChartLibrary& library = Tavrik::GetChartLibrary();
+    bool changed = false;
+    if (Tavrik::KeepLocalCharts(library, session, changed).empty() && changed && library.onCatalogLoaded)
+        library.onCatalogLoaded();
+}
+
+void OnFilesChanged(WorkspaceSession& session, bool& keepLocalCharts, const std::set<std::string>& names,
+                    bool downloaded)
 {
     std::vector<std::pair<std::string, int>> changes;
     for (const std::string& name : names) {
@@ -104,7 +128,11 @@ void OnFilesChanged(const std::set<std::string>& names, bool downloaded)
             continue;
         }
         switch (kind) {
-        case Tavrik::kChartFileCatalog: Tavrik::UpdateAndRedrawAll([] { Tavrik::ReloadChartCatalog(); }); break;
+        case Tavrik::kChartFileCatalog:
+            Tavrik::UpdateAndRedrawAll([&session, &keepLocalCharts] {
+                if (Tavrik::ReloadChartCatalog() && std::exchange(keepLocalCharts, false)) KeepLocalChartsOf(session);
+            });
+            break;
         case Tavrik::kChartFileScales: ReloadGlobalTable(true); break;
         case Tavrik::kChartFileHidden: ReloadGlobalTable(false); break;
         case Tavrik::kChartFileCell:
@@ -158,5 +186,14 @@ void RegisterWorkspaceCallbacks(WorkspaceSession& session, MarkAttachedChartsDir
             Tavrik::UpdateAndRedrawAll([] { Tavrik::ReloadChartCatalog(); });
     });
     session.listClearedCallbacks.Add([] { Tavrik::UpdateAndRedrawAll([] { Tavrik::DropChartCatalog(); }); });
-    session.filesChangedCallbacks.Add(OnFilesChanged);
+    // Set when a damaged catalogue with changes of this copy was set aside, until the workspace's
+    // arrives.
+    auto keepLocalCharts = std::make_shared<bool>(false);
+    session.filesChangedCallbacks.Add([&session, keepLocalCharts](const std::set<std::string>& names, bool downloaded) {
+        OnFilesChanged(session, *keepLocalCharts, names, downloaded);
+    });
+    session.localDamageCallbacks.Add([keepLocalCharts](const LocalDamage& damage) {
+        for (const DamagedFile& file : damage.files)
+            if (file.name == kCatalogName && file.fetchedAgain && file.changesLost) *keepLocalCharts = true;
+    });
 }

@@ -71,7 +71,10 @@ WorkspaceEditData WorkspaceSession::EditData() const
 void WorkspaceSession::Load()
 {
     Reset();
-    name = ConfigDatabase()->GetConfigText(kWorkspaceNameKey);
+    {
+        const std::lock_guard lock(crossThreadMutex_);
+        name = ConfigDatabase()->GetConfigText(kWorkspaceNameKey);
+    }
     if (name.empty()) {
         stateCallbacks.Notify();
         return;
@@ -95,10 +98,12 @@ void WorkspaceSession::Load()
     // made of them. The record may also promise files that are gone from the disk (the data
     // folder removed while the program was closed): they are wanted again, or the list would
     // keep saying they are there and nothing would ever fetch them. An unsynchronised change
-    // whose file is gone is lost with it.
+    // whose file is gone is lost with it, and the user is told which, as when the folder goes
+    // while the program runs.
     const bool unsafeNames = std::erase_if(list, [](const WorkspaceFileEntry& entry) {
                                  return !Tavrik::IsDataFolderName(entry.name);
                              }) > 0;
+    const LocalDamage lost{{}, LostChanges(list)};
     if ((ForgetMissingFiles(list) || unsafeNames) && !StoreRecord(list, edit)) {
         stateCallbacks.Notify();
         return;
@@ -110,6 +115,17 @@ void WorkspaceSession::Load()
     ReplaceFiles(std::move(list));
     stateCallbacks.Notify();
     if (!files.empty()) listLoadedCallbacks.Notify();
+    if (!lost.files.empty()) localDamageCallbacks.Notify(lost);
+}
+
+std::vector<DamagedFile> WorkspaceSession::LostChanges(const std::vector<WorkspaceFileEntry>& list) const
+{
+    std::vector<DamagedFile> lost;
+    for (const WorkspaceFileEntry& entry : list) {
+        if ((entry.state == Modified || entry.state == Added) && !Tavrik::FileExists(LocalPath(entry.name)))
+            lost.push_back(DamagedFile{entry.name, {}, entry.state == Modified, true});
+    }
+    return lost;
 }
 
 bool WorkspaceSession::ForgetMissingFiles(std::vector<WorkspaceFileEntry>& list) const
@@ -130,7 +146,10 @@ bool WorkspaceSession::ForgetMissingFiles(std::vector<WorkspaceFileEntry>& list)
 
 void WorkspaceSession::Reset()
 {
-    name.clear();
+    {
+        const std::lock_guard lock(crossThreadMutex_);
+        name.clear();
+    }
     if (state != kSessionUnusable) {
         state = kSessionUnusable;
         stateCallbacks.Notify();
@@ -154,18 +173,24 @@ void WorkspaceSession::RebuildIndex()
 
 void WorkspaceSession::ReplaceFiles(std::vector<WorkspaceFileEntry> list)
 {
+    std::map<std::string, std::pair<std::uint64_t, std::int32_t>> copies;
+    for (const WorkspaceFileEntry& entry : list)
+        if (entry.state == InSync) copies[UpperName(entry.name)] = {entry.hash, entry.size};
+    const std::lock_guard lock(crossThreadMutex_);
     files = std::move(list);
     RebuildIndex();
-    std::map<std::string, std::pair<std::uint64_t, std::int32_t>> copies;
-    for (const WorkspaceFileEntry& entry : files)
-        if (entry.state == InSync) copies[UpperName(entry.name)] = {entry.hash, entry.size};
-    const std::lock_guard lock(inSyncMutex_);
     inSyncCopies_ = std::move(copies);
+}
+
+bool WorkspaceSession::IsFileLocalOrNoWorkspace(const std::string& fileName) const
+{
+    const std::lock_guard lock(crossThreadMutex_);
+    return name.empty() || IsFileLocal(fileName);
 }
 
 bool WorkspaceSession::InSyncCopy(const std::string& fileName, std::uint64_t& hash, std::int32_t& size) const
 {
-    const std::lock_guard lock(inSyncMutex_);
+    const std::lock_guard lock(crossThreadMutex_);
     const auto found = inSyncCopies_.find(UpperName(fileName));
     if (found == inSyncCopies_.end()) return false;
     std::tie(hash, size) = found->second;

@@ -11,7 +11,9 @@
 // deleting one, call RemoveFile, which deletes the local copy itself.
 //
 // All operations run on the UI thread; background tasks touch the session only in their
-// completions, which the task manager runs on that thread. The session has no lock.
+// completions, which the task manager runs on that thread. Only the look-ups that the chart
+// library makes while it opens files on the render thread (IsFileLocalOrNoWorkspace,
+// InSyncCopy) take a lock, which the UI thread holds while it replaces the list or the name.
 #pragma once
 
 #include "cloud/file_list_record.h"
@@ -49,6 +51,11 @@ inline constexpr std::int32_t kSessionUsable = 2;
 // Settings keys of the workspace name and of the file-list record.
 inline constexpr char kWorkspaceNameKey[] = "TAVRIK.WSNM";
 inline constexpr char kFileListKey[] = "TAVRIK.FLST";
+// What the user must do again when damaged settings lost the workspace's name, or its file list
+// (and with it the edit lock and which files of the data folder are the workspace's).
+inline constexpr char kWorkspaceNameLostAdvice[] = "工作空间的名称未能读出，需要重新指定要打开的工作空间。";
+inline constexpr char kFileListLostAdvice[] =
+    "文件列表未能读出，需要重新开始编辑；数据文件夹中与工作空间不同的文件将另存在旁边，不会被服务器上的版本覆盖。";
 
 class WorkspaceSession {
 public:
@@ -79,6 +86,9 @@ public:
     std::vector<WorkspaceFileEntry>::const_iterator FindFile(const std::string& fileName) const;
     // The file is listed and present in the data folder (InSync, Modified or Added).
     bool IsFileLocal(const std::string& fileName) const;
+    // There is no workspace (the data folder is the user's own), or IsFileLocal. Safe on any
+    // thread: the chart library asks it when it opens a file on the render thread.
+    bool IsFileLocalOrNoWorkspace(const std::string& fileName) const;
     // The listed hash and size of a file whose local copy is in sync; false for any other file.
     // Safe on any thread: the chart library checks a cell against it when it opens the cell on
     // the render thread.
@@ -188,7 +198,8 @@ public:
     // dropped). Notified after the list was replaced.
     WorkspaceCallbackList<const std::vector<SetAsideChange>&> changesSetAsideCallbacks;
     // Local files were found damaged or gone, and set aside or forgotten (SetAsideDamagedFile,
-    // RemakeDataFolder). Notified after the list was replaced.
+    // RemakeDataFolder, or a load that found changed files gone). Notified after the list was
+    // replaced.
     WorkspaceCallbackList<const LocalDamage&> localDamageCallbacks;
 
 private:
@@ -196,11 +207,16 @@ private:
     // Turns entries whose file is missing from the data folder into what the disk holds:
     // present ones become NotDownloaded, added ones are dropped. True when anything changed.
     bool ForgetMissingFiles(std::vector<WorkspaceFileEntry>& list) const;
+    // The files of `list` changed or added here whose file is missing from the data folder: their
+    // unsynchronised changes are gone.
+    std::vector<DamagedFile> LostChanges(const std::vector<WorkspaceFileEntry>& list) const;
     // One synchronisation, from listing the staged set to the commit.
     int Synchronise();
 
+    // Held by the UI thread while it replaces the list or the name, and by the look-ups that
+    // other threads make (IsFileLocalOrNoWorkspace, InSyncCopy).
+    mutable std::mutex crossThreadMutex_;
     // Upper-cased name -> (hash, size) of the files in sync, for InSyncCopy.
-    mutable std::mutex inSyncMutex_;
     std::map<std::string, std::pair<std::uint64_t, std::int32_t>> inSyncCopies_;
     Tavrik::SqliteBase* configDatabase_ = nullptr;
     std::string dataFolder_;

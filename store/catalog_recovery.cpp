@@ -1,8 +1,10 @@
-// The rebuilding of a catalogue whose cells.cat did not load. The damaged file is moved aside
-// first, never overwritten, so the user can still hand it to someone who can mend it; the new
-// catalogue keeps what the damaged one still says about the files that are there (hidden
-// flags, scale limits, draw order), and catalogues every other cell and source of the folder as
-// the top module adds unlisted charts, so no chart of the folder silently drops out of view.
+// The rebuilding of a catalogue whose cells.cat did not load and that the workspace holds no
+// other copy of (ReloadChartCatalog leaves one it does to the workspace, which fetches it). The
+// damaged file is moved aside first, never overwritten, so the user can still hand it to someone
+// who can mend it; the new catalogue keeps what the damaged one still says about the files that
+// are there (hidden flags, scale limits, draw order), and catalogues every other cell and source
+// of the folder as the top module adds unlisted charts, so no chart of the folder silently drops
+// out of view.
 #include "store/chart_library.h"
 
 #include <algorithm>

@@ -203,6 +203,10 @@ bool ReloadChartCatalog()
     ChartLibrary& library = GetChartLibrary();
     if (!library.LoadCatalog()) {
         if (!library.CatalogDamaged()) return false;
+        if (WorkspaceHoldsOtherCopy(ChartLibrary::kCatalogFileName, library.Folder() + ChartLibrary::kCatalogFileName)) {
+            ReportDamagedWorkspaceFile(ChartLibrary::kCatalogFileName);
+            return false;
+        }
         const CatalogRecovery recovery = library.RecoverDamagedCatalog();
         if (library.onCatalogRecovered) library.onCatalogRecovered(recovery);
         if (!recovery.rebuilt) return false;

@@ -10,13 +10,21 @@
 
 namespace Tavrik {
 
+// A setting that a fresh settings database takes over from the damaged one.
+struct CarriedSetting {
+    std::string_view key;
+    // What the user must choose or do again when its value no longer reads (UTF-8).
+    std::string_view lostAdvice;
+};
+
 // Before the settings database at `path` is opened: when the file is there and damaged
 // (CheckSqliteFile), moves it aside (KeepDamagedDataFile) and makes a fresh settings database
-// holding only the values of the `carried` keys that still read from the damaged one (the
-// caller's workspace name and file list, without which the data folder's unsynchronised work
-// would be taken for stale); every other setting is back at its default. The message for the
-// user (UTF-8), empty when the file was not damaged; a file that cannot be moved aside is left as
-// it is, and the message says so.
-std::string RecoverDamagedConfig(const std::string& path, const std::vector<std::string_view>& carried);
+// holding only the values of the `carried` settings that still read from any part of the damaged
+// one (the caller's workspace name and file list, without which the data folder's unsynchronised
+// work would be taken for stale); every other setting is back at its default. The message for the
+// user (UTF-8), empty when the file was not damaged: it adds the advice of each carried setting
+// that did not come over; a file that cannot be moved aside is left as it is, and the message says
+// so.
+std::string RecoverDamagedConfig(const std::string& path, const std::vector<CarriedSetting>& carried);
 
 }  // namespace Tavrik

@@ -38,6 +38,12 @@ public:
     // program holds it locked, or the system refused it for the moment): it is not damaged, and
     // the workspace has the charts drawn again later, which tries it again. Any thread.
     virtual void ReportUnavailableFile(const std::string& /*fileName*/) {}
+    // True when the workspace has a copy of its own of the file (name without folder), one this
+    // copy did not only add, and the local file at `path` is not that copy (it was changed here,
+    // or damaged since): a local file that does not read is then better replaced by the
+    // workspace's copy than rebuilt from what the data folder holds. Costs a read of the whole
+    // file.
+    virtual bool HoldsOtherCopy(const std::string& /*fileName*/, const std::string& /*path*/) { return false; }
 };
 
 // The installed link, null when none. Installed and removed on the UI thread only, with the
@@ -51,6 +57,7 @@ void MarkWorkspaceFileChanged(const std::string& fileName);
 bool MatchesWorkspaceCopy(const std::string& fileName, std::span<const std::uint8_t> bytes);
 void ReportDamagedWorkspaceFile(const std::string& fileName);
 void ReportUnavailableWorkspaceFile(const std::string& fileName);
+bool WorkspaceHoldsOtherCopy(const std::string& fileName, const std::string& path);
 
 // The three callbacks that the workspace's event handlers run.
 
@@ -59,9 +66,14 @@ void ReportUnavailableWorkspaceFile(const std::string& fileName);
 // view gives false and is left alone.
 bool MarkChartDirty(const std::atomic<bool>& attached, std::atomic<bool>& dirty) noexcept;
 // Loads the catalogue of the chart library and, on success, tells the catalogue-loaded listener.
-// A cells.cat that is there but does not read is set aside and the catalogue rebuilt from the
-// data folder (ChartLibrary::RecoverDamagedCatalog); the catalogue-recovered listener is told
-// first, then the catalogue-loaded one. False when no catalogue stands afterwards.
+// A cells.cat that is there but does not read is the workspace's to replace when it holds another
+// copy (WorkspaceHoldsOtherCopy): it is reported damaged (ReportDamagedWorkspaceFile) and left for
+// the workspace to set aside and fetch again, since the data folder holds only the charts fetched
+// so far and a catalogue rebuilt from them would leave out every other chart of the workspace.
+// Otherwise (no workspace, a catalogue only added here, or the workspace's copy itself does not
+// read) it is set aside and the catalogue rebuilt from the data folder
+// (ChartLibrary::RecoverDamagedCatalog); the catalogue-recovered listener is told first, then the
+// catalogue-loaded one. False when no catalogue stands afterwards.
 bool ReloadChartCatalog();
 // Tells the catalogue-reset listener, then empties the chart library.
 void DropChartCatalog();

@@ -20,10 +20,13 @@ cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target vos
 program="$build/app/vostrafel"
 # The program keeps its settings and its mirror of the workspace beside itself. A first start is
 # pointed at the stand-in's default workspace, "demo" (user "editor", password "tavrik").
+# Settings that SQLite finds damaged take no name: the program sets them aside as it starts and
+# says what must be chosen again, and the next run names the workspace in the fresh ones.
 settings="$build/app/Tavrik.Editor/.tavrik.cfg"
 mkdir -p "$(dirname "$settings")"
 sqlite3 "$settings" "CREATE TABLE IF NOT EXISTS config(key TEXT NOT NULL UNIQUE,val TEXT,PRIMARY KEY(key));
-  INSERT OR IGNORE INTO config(key,val) VALUES('TAVRIK.WSNM','demo');"
+  INSERT OR IGNORE INTO config(key,val) VALUES('TAVRIK.WSNM','demo');" ||
+  echo "The settings $settings are damaged: the program sets them aside as it starts." >&2
 
 # The stand-in answers on 127.0.0.1:8089 while the program runs; its storage lives in the build
 # folder and survives restarts.

@@ -212,9 +212,11 @@ bool InitRuntime(const std::string& folderName, const std::string& rootFolder, c
         return false;
     }
     // Damaged settings are set aside and start afresh, keeping the workspace and what the file
-    // list says of the data folder's files when they still read.
+    // list says of the data folder's files when they still read, and saying what must be done
+    // again when they do not.
     const std::string configPath = appFolder + std::string(kConfigFileName);
-    const std::string damagedConfig = RecoverDamagedConfig(configPath, {kWorkspaceNameKey, kFileListKey});
+    const std::string damagedConfig = RecoverDamagedConfig(
+        configPath, {{kWorkspaceNameKey, kWorkspaceNameLostAdvice}, {kFileListKey, kFileListLostAdvice}});
     if (!g_configDb.OpenConfig(configPath)) {
         return false;
     }

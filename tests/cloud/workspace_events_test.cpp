@@ -1,7 +1,8 @@
 // The chart display following the workspace: a catalogue that arrives is loaded, one that goes
 // stale is dropped before its file is deleted, arriving cells schedule one redraw, the session
 // becoming usable marks the views dirty, and the chart library asks the session through its link
-// (damaged files set aside, locked ones tried again).
+// (damaged files set aside, locked ones tried again, a damaged catalogue fetched again).
+#include "cloud/unlisted_charts.h"
 #include "cloud/workspace_events.h"
 #include "portrayal/view/render_thread.h"
 #include "store/chart_library.h"
@@ -14,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -187,6 +189,120 @@ TEST_F(WorkspaceEvents, ALockedAuxiliaryChartIsTriedAgainNotSetAside)
     sqlite3_close(writer);
     EXPECT_NE(Tavrik::GetChartLibrary().OpenOdeSource("MINE"), nullptr);
     Tavrik::GetChartLibrary().CloseOdeStore();
+}
+
+// The workspace with a third chart: a catalogue of C1, C2 and C3 with each cell's file.
+void PublishThreeCharts(Client& a)
+{
+    const auto image = Tavrik::test::CatalogImage({Tavrik::test::MakeEntry("C1", 4, 80000, 0, 0, 1000, 1000),
+                                                   Tavrik::test::MakeEntry("C2", 5, 20000, 100, 100, 400, 400),
+                                                   Tavrik::test::MakeEntry("C3", 5, 20000, 500, 500, 900, 900)});
+    a.Edit("cells.cat", std::string(image.begin(), image.end()));
+    a.Edit("C2.oec", "cell two");
+    a.Edit("C3.oec", "cell three");
+    ASSERT_EQ(a.session.UploadChanges(), 0);
+}
+
+// B's catalogue cut to half while the program was closed, then a start: the damaged file is
+// reported, not rebuilt from the few cells of the folder (which would leave out the workspace's
+// other charts, for the next synchronisation to offer for deletion); the engine pump sets it
+// aside, and the workspace's copy is fetched again. What was cut is returned.
+std::string CutCatalogueAndStart(Client& b, std::vector<LocalDamage>& told)
+{
+    const std::string catalog = b.ReadDataFile("cells.cat");
+    std::filesystem::resize_file(b.DataFile("cells.cat"), catalog.size() / 2);
+    const std::string damaged = b.ReadDataFile("cells.cat");
+    b.session.localDamageCallbacks.Add([&told](const LocalDamage& damage) { told.push_back(damage); });
+    b.session.Load();
+    EXPECT_TRUE(Tavrik::GetChartLibrary().Entries().empty()) << "rebuilt from the folder";
+    EXPECT_EQ(b.ReadDataFile("cells.cat"), damaged) << "never saved over";
+    SetAsideReportedDamage(b.session);
+    EXPECT_EQ(b.ReadDataFile("cells.cat.damaged"), damaged);
+    EXPECT_EQ(b.State("cells.cat"), NotDownloaded);
+    EXPECT_TRUE(DrainTasks());
+    EXPECT_TRUE(b.session.StartDownload("cells.cat", 10000));
+    EXPECT_TRUE(DrainTasks());
+    return catalog;
+}
+
+std::vector<std::string> CatalogueNames()
+{
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : Tavrik::GetChartLibrary().Entries()) names.push_back(name);
+    return names;
+}
+
+TEST_F(WorkspaceEvents, ADamagedCatalogueTheWorkspaceHoldsIsFetchedAgainNotRebuiltFromTheFolder)
+{
+    PublishThreeCharts(a);
+    b.Refresh();
+    for (const char* name : {"cells.cat", "C1.oec"}) {
+        ASSERT_TRUE(b.session.StartDownload(name, 10000)) << name;
+        ASSERT_TRUE(DrainTasks());
+    }
+    std::vector<LocalDamage> told;
+    const std::string catalog = CutCatalogueAndStart(b, told);
+
+    ASSERT_EQ(told.size(), 1U);
+    ASSERT_EQ(told[0].files.size(), 1U);
+    EXPECT_EQ(told[0].files[0].name, "cells.cat");
+    EXPECT_TRUE(told[0].files[0].fetchedAgain);
+    EXPECT_FALSE(told[0].files[0].changesLost);
+    EXPECT_EQ(b.ReadDataFile("cells.cat"), catalog);
+    EXPECT_EQ(b.State("cells.cat"), InSync);
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"C1", "C2", "C3"}));
+    EXPECT_TRUE(Tavrik::FindUnlistedCharts(b.session, Tavrik::GetChartLibrary()).empty());
+}
+
+// A workspace catalogue that does not read even as the workspace keeps it is rebuilt from the
+// folder when it arrives, as before: fetching it again would bring the same bytes back, and set
+// another copy aside, every second.
+TEST_F(WorkspaceEvents, AWorkspaceCatalogueThatDoesNotReadItselfIsRebuiltNotFetchedAgainAndAgain)
+{
+    const std::string catalog = CatalogText();
+    a.Edit("cells.cat", catalog.substr(0, catalog.size() / 2));
+    ASSERT_EQ(a.session.UploadChanges(), 0);
+    b.Refresh();
+    std::vector<LocalDamage> told;
+    b.session.localDamageCallbacks.Add([&](const LocalDamage& damage) { told.push_back(damage); });
+    ASSERT_TRUE(b.session.StartDownload("cells.cat", 10000));
+    ASSERT_TRUE(DrainTasks());
+    SetAsideReportedDamage(b.session);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(b.State("cells.cat"), InSync);
+    EXPECT_TRUE(b.HasDataFile("cells.cat.damaged"));
+    EXPECT_FALSE(b.HasDataFile("cells.cat.damaged.2"));
+}
+
+// The damaged catalogue held this copy's own chart changes, not synchronised yet: a chart added
+// and one removed. The workspace's copy comes back with them applied, to be synchronised.
+TEST_F(WorkspaceEvents, ChartsChangedHereGoBackIntoTheWorkspacesCatalogueFetchedInPlaceOfADamagedOne)
+{
+    PublishThreeCharts(a);
+    ASSERT_EQ(b.session.BeginEdit(Tavrik::test::kSecondUser, Tavrik::test::kSecondPassword, 1), 0);
+    ASSERT_TRUE(DrainTasks());
+    ASSERT_TRUE(b.session.StartDownload("cells.cat", 10000));
+    ASSERT_TRUE(DrainTasks());
+    Tavrik::ChartLibrary& library = Tavrik::GetChartLibrary();
+    ASSERT_TRUE(b.session.MarkFileChanged("D.oec"));
+    Tavrik::test::WriteTestCell(b.DataFile("D.oec"));
+    ASSERT_NE(library.AddOecCell("D"), nullptr);
+    ASSERT_TRUE(b.session.RemoveFile("C2.oec"));
+    ASSERT_TRUE(library.RemoveCell("C2"));
+    ASSERT_TRUE(b.session.MarkFileChanged("cells.cat"));
+    ASSERT_TRUE(library.SaveCatalog());
+
+    std::vector<LocalDamage> told;
+    CutCatalogueAndStart(b, told);
+
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_TRUE(told[0].files[0].changesLost);
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"C1", "C3", "D"}));
+    EXPECT_EQ(b.State("cells.cat"), Modified);
+    EXPECT_TRUE(Tavrik::FindUnlistedCharts(b.session, library).empty());
+    library.Reset();
+    ASSERT_TRUE(library.LoadCatalog()) << "saved";
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"C1", "C3", "D"}));
 }
 
 }  // namespace

@@ -42,6 +42,13 @@ std::vector<WorkspaceFileEntry> ListedFiles()
     };
 }
 
+// A file of those bytes as another device committed it, listed by the service.
+WorkspaceFileEntry Served(const char* name, const std::string& bytes)
+{
+    return WorkspaceFileEntry{name, StorageHash(bytes.data(), bytes.size()), static_cast<std::int32_t>(bytes.size()), 2,
+                              "B", NotDownloaded};
+}
+
 // The list once the data folder went: what was there is wanted again, what was only added is gone.
 std::vector<WorkspaceFileEntry> WantedAgain(std::vector<WorkspaceFileEntry> list)
 {
@@ -230,12 +237,19 @@ TEST(WorkspaceSession, ARestartResumesTheStatesOfTheLastChange)
 }
 
 // The data folder emptied (or removed) while the program was closed: the restart wants every
-// file again instead of believing the record, and stores that at once.
+// file again instead of believing the record, and stores that at once. The unsynchronised
+// changes that went with it are told by name, once the list is loaded; the files that were in
+// sync are only fetched again.
 TEST(WorkspaceSession, FilesGoneFromTheDiskAreWantedAgainAtLoad)
 {
     SessionFixture fixture;
     fixture.Seed("space", ListedFiles(), kEditing);
     std::filesystem::remove_all(fixture.folder.File("data"));
+    std::vector<LocalDamage> told;
+    fixture.session.localDamageCallbacks.Add([&](const LocalDamage& damage) {
+        EXPECT_EQ(fixture.session.files.size(), 5U) << "told after the list was replaced";
+        told.push_back(damage);
+    });
     fixture.session.Load();
     const std::vector<WorkspaceFileEntry> expected = WantedAgain(ListedFiles());
     EXPECT_EQ(fixture.session.files, expected);
@@ -243,6 +257,24 @@ TEST(WorkspaceSession, FilesGoneFromTheDiskAreWantedAgainAtLoad)
     EXPECT_TRUE(fixture.session.editMode) << "the edit lock is kept";
     EXPECT_FALSE(fixture.session.IsFileLocal("cells.cat"));
     EXPECT_FALSE(fixture.session.IsFileLocal("new.ode"));
+
+    ASSERT_EQ(told.size(), 1U);
+    ASSERT_EQ(told[0].files.size(), 2U);
+    EXPECT_EQ(told[0].files[0].name, "route.lst");
+    EXPECT_TRUE(told[0].files[0].fetchedAgain);
+    EXPECT_EQ(told[0].files[1].name, "new.ode");
+    EXPECT_FALSE(told[0].files[1].fetchedAgain) << "the workspace has no copy of a file only added here";
+    for (const DamagedFile& file : told[0].files) EXPECT_TRUE(file.changesLost) << file.name;
+    const std::string message = LocalDamageMessage(told[0]);
+    EXPECT_NE(message.find("route.lst"), std::string::npos) << message;
+    EXPECT_NE(message.find("new.ode"), std::string::npos) << message;
+    EXPECT_NE(message.find("未同步的修改"), std::string::npos) << message;
+    EXPECT_EQ(message.find("cells.cat"), std::string::npos) << "nothing of it was lost: " << message;
+
+    // A start that finds every file there tells nothing.
+    told.clear();
+    fixture.session.Load();
+    EXPECT_TRUE(told.empty());
 }
 
 // A merged list whose versions moved under local changes: only a change that is not already the
@@ -261,14 +293,10 @@ TEST(WorkspaceSession, AMergeSetsAsideOnlyChangesAnotherCommitReplaced)
     const std::string committed = "what this session sent, whose reply was lost";
     fixture.WriteDataFile("global.ftb", committed);
     fixture.WriteDataFile("announce.lst", committed);
-    const auto served = [](const char* name, const std::string& bytes) {
-        return WorkspaceFileEntry{name, StorageHash(bytes.data(), bytes.size()), static_cast<std::int32_t>(bytes.size()), 2,
-                                  "B", NotDownloaded};
-    };
     std::vector<SetAsideChange> told;
     fixture.session.changesSetAsideCallbacks.Add([&](const std::vector<SetAsideChange>& changes) { told = changes; });
-    fixture.session.MergeServerList({served("route.lst", "theirs"), served("correct.lst", "theirs"),
-                                     served("announce.lst", committed), served("global.ftb", committed)});
+    fixture.session.MergeServerList({Served("route.lst", "theirs"), Served("correct.lst", "theirs"),
+                                     Served("announce.lst", committed), Served("global.ftb", committed)});
 
     ASSERT_EQ(told.size(), 1U);
     EXPECT_EQ(told[0].name, "route.lst");
@@ -282,6 +310,39 @@ TEST(WorkspaceSession, AMergeSetsAsideOnlyChangesAnotherCommitReplaced)
         EXPECT_EQ(entry.state, state) << name;
     }
     EXPECT_EQ(fixture.StoredFiles(), fixture.session.files);
+}
+
+// Settings lost with the file list's record, the workspace named again: the first list finds the
+// data folder's files without a record of what they are. One unlike the server's version may hold
+// changes never synchronised; it is set aside beside it, as a conflict's local version is, and
+// the user told, never replaced unseen by the download. One that is the server's version stays.
+TEST(WorkspaceSession, WithoutARecordALocalFileUnlikeTheServersIsSetAsideNotReplaced)
+{
+    SessionFixture fixture;
+    fixture.Seed("space", {}, {});
+    const std::string mine = "a route never synchronised";
+    const std::string same = "the workspace's corrections";
+    fixture.WriteDataFile("route.lst", mine);
+    fixture.WriteDataFile("correct.lst", same);
+    std::vector<SetAsideChange> told;
+    fixture.session.changesSetAsideCallbacks.Add([&](const std::vector<SetAsideChange>& changes) { told = changes; });
+    const std::vector<WorkspaceFileEntry> listed = {Served("route.lst", "the workspace's routes"),
+                                                    Served("correct.lst", same), Served("cells.cat", "catalogue")};
+    fixture.session.MergeServerList(listed);
+
+    EXPECT_EQ(fixture.session.files, listed) << "every file is the server's to fetch";
+    EXPECT_EQ(fixture.StoredFiles(), listed);
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].name, "route.lst");
+    EXPECT_TRUE(told[0].unrecorded);
+    EXPECT_NE(told[0].keptAs.find("route.lst.本地修改-"), std::string::npos) << told[0].keptAs;
+    EXPECT_EQ(fixture.ReadDataFile(told[0].keptAs), mine);
+    EXPECT_FALSE(fixture.HasDataFile("route.lst"));
+    EXPECT_EQ(fixture.ReadDataFile("correct.lst"), same);
+    const std::string message = SetAsideMessage(told);
+    EXPECT_NE(message.find("文件列表中没有以下本地文件的记录"), std::string::npos) << message;
+    EXPECT_NE(message.find(told[0].keptAs), std::string::npos) << message;
+    EXPECT_EQ(message.find("已被别人修改"), std::string::npos) << "no other editor was involved: " << message;
 }
 
 // The merge rules of a fresh server list, one row a rule: the merged list, whether the record was

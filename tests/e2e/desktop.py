@@ -271,13 +271,21 @@ class Desktop:
         return os.path.join(folder, "Tavrik.Editor", ".tavrik.cfg")
 
     def seed_workspace(self, folder, workspace="demo"):
-        """Names the workspace a first start synchronises with, as the run command does."""
+        """Names the workspace a first start synchronises with, as the run command does at every
+        start; as there, damaged settings take no name (the program sets them aside). True when
+        the name was taken."""
         path = self.settings_path(folder)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        with sqlite3.connect(path) as db:
-            db.execute("CREATE TABLE IF NOT EXISTS config(key TEXT NOT NULL UNIQUE,val TEXT,PRIMARY KEY(key))")
-            db.execute("INSERT OR IGNORE INTO config(key,val) VALUES('TAVRIK.WSNM',?)", (workspace,))
-        db.close()
+        db = sqlite3.connect(path)
+        try:
+            with db:
+                db.execute("CREATE TABLE IF NOT EXISTS config(key TEXT NOT NULL UNIQUE,val TEXT,PRIMARY KEY(key))")
+                db.execute("INSERT OR IGNORE INTO config(key,val) VALUES('TAVRIK.WSNM',?)", (workspace,))
+            return True
+        except sqlite3.DatabaseError:
+            return False
+        finally:
+            db.close()
 
     def env(self, instance_lock=None):
         """The programs' environment; `instance_lock` names a single-instance lock of a program's

@@ -3,13 +3,17 @@ told and mended from the workspace where the program used to show empty lists, d
 chart as whole, switch folders in silence or not start at all: the data folder removed while the
 program is closed (fetched again) and while it runs (made again and said); a route store cut short
 and a cell whose last 4 KiB were zeroed (set aside, said, fetched again); the settings file cut
-(set aside, said, fresh settings); an application folder the user cannot write (said, and no
-start elsewhere). Ending the edit right after a synchronisation asks first, and loses nothing."""
+under a route not synchronised yet (set aside, said, fresh settings; the run command's next
+start names the workspace again, and the local route store, of which no file list is left, is
+kept beside the workspace's and named); an application folder the user cannot write (said, and
+no start elsewhere). Ending the edit right after a synchronisation asks first,
+and loses nothing."""
 
 import os
 import shutil
 import sqlite3
 import stat
+import struct
 import unittest
 
 from desktop import START_TIMEOUT, STEP_TIMEOUT, Desktop, wait_for
@@ -19,8 +23,10 @@ from test_working_day import ANNAPOLIS
 
 NOAA = os.path.join(DATA, "s57", "noaa_US4MD81M")
 CHART_AREA = (500, 100, 1900, 1000)
-# A route of two way points in open water east of the harbour entrance at 1:20,000.
+# A route of two way points in open water east of the harbour entrance at 1:20,000, and another
+# north of it.
 ROUTE = [(1250, 760), (1560, 640)]
+SECOND_ROUTE = [(1250, 560), (1560, 440)]
 # The command bar's first button (开始编辑 / 结束编辑).
 EDIT_BUTTON_BOX = (BEGIN_EDIT[0] - 40, BEGIN_EDIT[1] - 12, BEGIN_EDIT[0] + 40, BEGIN_EDIT[1] + 12)
 # An ordinary user's rights over files: root without the rights to override a file's mode.
@@ -125,12 +131,41 @@ class RemovedDataFolder(unittest.TestCase):
             self.assertGreater(seen.colours(CHART_AREA), 20, "the cell is drawn")
             self.assertEqual(editor.close(), 0)
 
-            # The settings file cut: set aside, said, and the window opens on fresh settings.
+            # The settings file cut while a route is not synchronised yet, then two starts by the
+            # run command, which names the workspace at each: the first sets the settings aside
+            # and says what must be chosen again; the second, named again but without the file
+            # list, keeps the local route store beside the workspace's and says so.
+            editor.start()
+            editor.begin_editing()
+            editor.add_route("Not synchronised", SECOND_ROUTE)
+            local_routes = editor.overlay_rows("route.lst")
+            self.assertEqual(len(local_routes), 2, local_routes)
+            self.assertEqual(editor.close(), 0)
             settings = desktop.settings_path(editor.folder)
             os.truncate(settings, os.path.getsize(settings) // 2)
+            self.assertFalse(desktop.seed_workspace(editor.folder), "damaged settings take no name")
             editor.start()
-            editor.answer(shot="damaged-settings")
+            said = editor.answer(shot="damaged-settings", text="^设置文件.tavrik.cfg已损坏")
             self.assertTrue(os.path.exists(settings + ".damaged"))
+            # What did not read is said, and what did is kept: the workspace's name in the title.
+            named = desktop.title(editor.window) == "Vostrafel - demo"
+            self.assertTrue(named or "工作空间的名称未能读出" in said, said)
+            listed = "文件列表未能读出" not in said
+            self.assertEqual(editor.close(), 0)
+            self.assertTrue(desktop.seed_workspace(editor.folder))
+            editor.start()
+            self.assertEqual(desktop.title(editor.window), "Vostrafel - demo")
+            if listed:
+                # The kept file list still says the route store is changed here.
+                self.assertEqual(editor.overlay_rows("route.lst"), local_routes)
+            else:
+                said = editor.answer(timeout=START_TIMEOUT, shot="unrecorded-set-aside", text="文件列表中没有以下本地文件的记录")
+                kept = [name for name in os.listdir(data) if name.startswith("route.lst.本地修改-")]
+                self.assertEqual(len(kept), 1, os.listdir(data))
+                self.assertIn(kept[0], said)
+                self.assertEqual(self.routes_of(os.path.join(data, kept[0])), local_routes)
+                wait_for(lambda: os.path.exists(route_store) and read(route_store) == good["route.lst"], START_TIMEOUT,
+                         "the workspace's route store")
             self.assertEqual(editor.close(), 0)
 
             # An application folder the user cannot write: said, and nothing starts elsewhere (in
@@ -152,6 +187,15 @@ class RemovedDataFolder(unittest.TestCase):
                     os.environ["XDG_DATA_HOME"] = saved_data_home
             self.assertEqual(desktop.windows("^Vostrafel - "), [])
             self.assertFalse(os.path.exists(os.path.join(user_data, "Tavrik.Editor")))
+
+    @staticmethod
+    def routes_of(path):
+        """The rows of a route store as Editor.overlay_rows gives them."""
+        with sqlite3.connect("file:%s?mode=ro" % path, uri=True) as db:
+            rows = db.execute("SELECT Name, GEOM, Json FROM `Default` ORDER BY OrderNumber").fetchall()
+        db.close()
+        return [(name, [tuple(p) for p in struct.iter_unpack("<2i", geometry or b"")], extra)
+                for name, geometry, extra in rows]
 
     @staticmethod
     def answer_messages(editor, count, step):

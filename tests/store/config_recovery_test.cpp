@@ -17,7 +17,8 @@ namespace {
 
 using test::TempFolder;
 
-const std::vector<std::string_view> kCarried = {"TAVRIK.WSNM", "TAVRIK.FLST"};
+const std::vector<CarriedSetting> kCarried = {{"TAVRIK.WSNM", "名称需重选。"}, {"TAVRIK.FLST", "列表需重建。"}};
+constexpr std::size_t kPageSize = 4096;
 
 std::string Bytes(const std::string& path)
 {
@@ -25,18 +26,44 @@ std::string Bytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Settings with the workspace's name, a binary file list and `others` further values, the
+// carried ones written first or last.
+void WriteSettings(const std::string& path, int others, bool carriedLast)
+{
+    SqliteBase settings;
+    ASSERT_TRUE(settings.OpenConfig(path));
+    const std::uint8_t record[] = {0, 1, 2, 0, 255};
+    const auto writeCarried = [&] {
+        ASSERT_TRUE(settings.SetConfigText("TAVRIK.WSNM", "测试空间"));
+        ASSERT_TRUE(settings.SetConfigBlob("TAVRIK.FLST", record, sizeof record));
+    };
+    ASSERT_TRUE(settings.Begin());
+    if (!carriedLast) writeCarried();
+    for (int i = 0; i < others; ++i) ASSERT_TRUE(settings.SetConfigText("Key" + std::to_string(i), std::string(100, 'v')));
+    if (carriedLast) writeCarried();
+    ASSERT_TRUE(settings.Commit());
+}
+
+// The fresh settings hold the carried values, each with its type, and nothing else.
+void ExpectCarried(const std::string& path)
+{
+    SqliteBase settings;
+    ASSERT_TRUE(settings.OpenConfig(path));
+    EXPECT_EQ(settings.GetConfigText("TAVRIK.WSNM"), "测试空间");
+    std::vector<std::uint8_t> record;
+    settings.GetConfigBlob("TAVRIK.FLST", record);
+    EXPECT_EQ(record, (std::vector<std::uint8_t>{0, 1, 2, 0, 255}));
+    SqliteStatement type = settings.PrepareStatement("SELECT typeof(val) FROM config WHERE key = 'TAVRIK.FLST'");
+    ASSERT_TRUE(type.StepRow());
+    EXPECT_EQ(type.ColumnText(0), "blob");
+    bool found = true;
+    settings.GetConfigText("Key7", &found);
+    EXPECT_FALSE(found);
+}
+
 class ConfigRecovery : public ::testing::Test {
 protected:
-    // Settings with the workspace's name, a binary file list and many other values.
-    void SetUp() override
-    {
-        SqliteBase settings;
-        ASSERT_TRUE(settings.OpenConfig(path));
-        ASSERT_TRUE(settings.SetConfigText("TAVRIK.WSNM", "测试空间"));
-        const std::uint8_t record[] = {0, 1, 2, 0, 255};
-        ASSERT_TRUE(settings.SetConfigBlob("TAVRIK.FLST", record, sizeof record));
-        for (int i = 0; i < 300; ++i) ASSERT_TRUE(settings.SetConfigText("Key" + std::to_string(i), std::string(100, 'v')));
-    }
+    void SetUp() override { WriteSettings(path, 300, false); }
 
     TempFolder folder;
     std::string path = folder.File(".tavrik.cfg");
@@ -51,20 +78,70 @@ TEST_F(ConfigRecovery, IntactOrMissingSettingsAreLeftAlone)
     EXPECT_FALSE(std::filesystem::exists(folder.File("missing.cfg")));
 }
 
-// Cut short, SQLite refuses the file's first statement: nothing carries over.
-TEST_F(ConfigRecovery, ACutFileIsSetAsideForFreshSettings)
+// Cut short, SQLite refuses even the file's first statement; read page by page as far as it
+// goes, the carried values come over where their rows lie before the cut. Where they lay beyond
+// it (the program's few settings fill three pages), the message says what must be done again.
+TEST(ConfigRecoveryOfACutFile, KeepsWhatStillReadsAndSaysWhatMustBeDoneAgain)
 {
-    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-    const std::string damaged = Bytes(path);
-    EXPECT_EQ(RecoverDamagedConfig(path, kCarried), "设置文件.tavrik.cfg已损坏，已另存为.tavrik.cfg.damaged，设置已恢复为默认值。");
-    EXPECT_EQ(Bytes(path + ".damaged"), damaged);
-    EXPECT_EQ(CheckSqliteFile(path), FileCondition::kIntact);
-    SqliteBase settings;
-    ASSERT_TRUE(settings.OpenConfig(path));
-    bool found = true;
-    settings.GetConfigText("Key1", &found);
-    EXPECT_FALSE(found);
-    EXPECT_TRUE(settings.SetConfigText("Key1", "new"));
+    struct Case {
+        int others;
+        bool carried;
+    };
+    for (const Case& c : {Case{300, true}, Case{3, false}}) {
+        TempFolder folder;
+        const std::string path = folder.File(".tavrik.cfg");
+        WriteSettings(path, c.others, false);
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+        const std::string damaged = Bytes(path);
+        const std::string message = RecoverDamagedConfig(path, kCarried);
+        EXPECT_EQ(Bytes(path + ".damaged"), damaged);
+        EXPECT_EQ(CheckSqliteFile(path), FileCondition::kIntact);
+        const std::string reset = "设置文件.tavrik.cfg已损坏，已另存为.tavrik.cfg.damaged，设置已恢复为默认值";
+        if (c.carried) {
+            EXPECT_EQ(message, reset + "（工作空间的名称、文件列表等仍能读出的2项已保留）。") << c.others;
+            ExpectCarried(path);
+        } else {
+            EXPECT_EQ(message, reset + "。名称需重选。列表需重建。") << c.others;
+        }
+        SqliteBase settings;
+        ASSERT_TRUE(settings.OpenConfig(path));
+        EXPECT_TRUE(settings.SetConfigText("Key1", "new"));
+    }
+}
+
+// The table's first leaf overwritten: reading the rows in order stops there, and the carried
+// values, set last (a changed file list is written anew), come through the key's index.
+TEST(ConfigRecoveryOfADamagedLeaf, FindsTheCarriedValuesThroughTheirIndex)
+{
+    TempFolder folder;
+    const std::string path = folder.File(".tavrik.cfg");
+    WriteSettings(path, 300, true);
+    std::uint32_t firstLeaf = 0;
+    {
+        SqliteBase settings;
+        ASSERT_TRUE(settings.OpenConfig(path));
+        SqliteStatement root = settings.PrepareStatement("SELECT rootpage FROM sqlite_master WHERE name = 'config'");
+        ASSERT_TRUE(root.StepRow());
+        // An interior page (0x05): its first cell begins with the left child's page number.
+        const std::string bytes = Bytes(path);
+        const std::size_t page = (static_cast<std::size_t>(root.ColumnInt(0)) - 1) * kPageSize;
+        ASSERT_EQ(static_cast<std::uint8_t>(bytes[page]), 0x05);
+        const auto byteAt = [&](std::size_t at) { return static_cast<std::uint8_t>(bytes[at]); };
+        const std::size_t cell = page + (std::size_t{byteAt(page + 12)} << 8 | byteAt(page + 13));
+        firstLeaf = std::uint32_t{byteAt(cell)} << 24 | std::uint32_t{byteAt(cell + 1)} << 16 |
+                    std::uint32_t{byteAt(cell + 2)} << 8 | byteAt(cell + 3);
+    }
+    ASSERT_GT(firstLeaf, 1U);
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>((firstLeaf - 1) * kPageSize));
+        file << std::string(kPageSize, '\x33');
+    }
+    ASSERT_EQ(CheckSqliteFile(path), FileCondition::kDamaged);
+    const std::string message = RecoverDamagedConfig(path, kCarried);
+    EXPECT_NE(message.find("2项已保留"), std::string::npos) << message;
+    EXPECT_EQ(message.find("需"), std::string::npos) << message;
+    ExpectCarried(path);
 }
 
 // The key index overwritten, the rows whole: the carried values come over with their types, and
@@ -91,18 +168,7 @@ TEST_F(ConfigRecovery, WhatStillReadsOfTheCarriedKeysIsKept)
     }
     const std::string message = RecoverDamagedConfig(path, kCarried);
     EXPECT_NE(message.find("2项已保留"), std::string::npos) << message;
-    SqliteBase settings;
-    ASSERT_TRUE(settings.OpenConfig(path));
-    EXPECT_EQ(settings.GetConfigText("TAVRIK.WSNM"), "测试空间");
-    std::vector<std::uint8_t> record;
-    settings.GetConfigBlob("TAVRIK.FLST", record);
-    EXPECT_EQ(record, (std::vector<std::uint8_t>{0, 1, 2, 0, 255}));
-    SqliteStatement type = settings.PrepareStatement("SELECT typeof(val) FROM config WHERE key = 'TAVRIK.FLST'");
-    ASSERT_TRUE(type.StepRow());
-    EXPECT_EQ(type.ColumnText(0), "blob");
-    bool found = true;
-    settings.GetConfigText("Key7", &found);
-    EXPECT_FALSE(found);
+    ExpectCarried(path);
 }
 
 }  // namespace
