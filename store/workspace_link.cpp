@@ -39,6 +39,8 @@ void ReportDamagedWorkspaceFile(const std::string& fileName)
 void ReportUnavailableWorkspaceFile(const std::string& fileName)
 {
     if (installedWorkspace != nullptr) installedWorkspace->ReportUnavailableFile(fileName);
+}
+
 bool WorkspaceHoldsOtherCopy(const std::string& fileName, const std::string& path)
 {
     return installedWorkspace != nullptr && installedWorkspace->HoldsOtherCopy(fileName, path);
