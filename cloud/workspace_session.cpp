@@ -103,7 +103,7 @@ void WorkspaceSession::Load()
     const bool unsafeNames = std::erase_if(list, [](const WorkspaceFileEntry& entry) {
                                  return !Tavrik::IsDataFolderName(entry.name);
                              }) > 0;
-    const LocalDamage lost{{}, LostChanges(list)};
+    const LocalDamage lost{{}, {}, LostChanges(list)};
     if ((ForgetMissingFiles(list) || unsafeNames) && !StoreRecord(list, edit)) {
         stateCallbacks.Notify();
         return;
