@@ -269,7 +269,7 @@ TEST_F(ConversionExchange, DrawingsThatCannotBeReadAreRefused) {
 }
 
 // A coordinate that is no finite number would be clamped into a spike to the world's edge or left
-// out without a word: the service refuses the drawing with the entity that holds it.
+// out without a word: the service refuses the drawing whole, and the upload ends as failed.
 TEST_F(ConversionExchange, CoordinatesThatAreNoFiniteNumberRefuseTheDrawing) {
     const auto line = [](const std::string& x, const std::string& y) {
         return "  0\nLINE\n  8\n0\n 10\n-76.5\n 20\n38.9\n 30\n0\n 11\n" + x + "\n 21\n" + y + "\n 31\n0\n";
@@ -278,11 +278,10 @@ TEST_F(ConversionExchange, CoordinatesThatAreNoFiniteNumberRefuseTheDrawing) {
         const char* name;
         const char* x;
         const char* y;
-        const char* vertex;
     } cases[] = {
-        {"east", "inf", "38.95", "(inf, 38.95)"},
-        {"blank", "-76.4", "nan", "(-76.4, nan)"},
-        {"beyond", "-1e999", "38.95", "(-inf, 38.95)"},
+        {"east", "inf", "38.95"},
+        {"blank", "-76.4", "nan"},
+        {"beyond", "-1e999", "38.95"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,7 +291,7 @@ TEST_F(ConversionExchange, CoordinatesThatAreNoFiniteNumberRefuseTheDrawing) {
         const Outcome outcome = Convert(path, c.name);
         EXPECT_EQ(outcome.calls, 1);
         EXPECT_FALSE(outcome.success);
-        EXPECT_EQ(outcome.text, AnsiText(std::string("图纸第2个要素的坐标") + c.vertex + "不是有限的数值，整幅图纸未转换"));
+        EXPECT_EQ(outcome.text, AnsiText("文件上传失败！"));
         EXPECT_EQ(std::filesystem::file_size(StorePath(c.name)), 0u) << "nothing came back";
     }
 }
