@@ -120,6 +120,11 @@ bool LimitedServer::RaiseListenBacklog() {
     return socket >= 0 && ::listen(socket, kListenBacklog) == 0;
 }
 
+std::size_t LimitedServer::OpenConnections() {
+    ConnectionThreads* threads = threads_;
+    return threads != nullptr ? threads->Connections() : 0;
+}
+
 bool LimitedServer::ReserveBody(const httplib::Request& request) {
     const std::size_t bytes = AnnouncedBodyBytes(request);
     std::size_t used = bodyBytesInFlight_.load();

@@ -55,6 +55,10 @@ public:
 
     // Raises the backlog of the bound listening socket; false when it cannot.
     bool RaiseListenBacklog();
+    // The connections open, each served or waiting for a thread; none before the server listens.
+    std::size_t OpenConnections();
+    // The room the requests being received hold for their bodies, by their announced lengths.
+    std::size_t BodyBytesInFlight() const noexcept { return bodyBytesInFlight_.load(); }
 
 private:
     bool process_and_close_socket(socket_t sock) override;

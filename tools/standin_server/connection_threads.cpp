@@ -37,6 +37,11 @@ void ConnectionThreads::Serve(std::function<void()> task) {
     }
 }
 
+std::size_t ConnectionThreads::Connections() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_ + waiting_.size();
+}
+
 void ConnectionThreads::shutdown() {
     std::unique_lock<std::mutex> lock(mutex_);
     allEnded_.wait(lock, [this] { return running_ == 0; });

@@ -32,6 +32,8 @@ public:
     // True while connections wait for a thread: a connection between two requests then gives
     // its thread up rather than wait for its next request.
     bool ConnectionsWaiting() const noexcept { return waitingCount_.load() > 0; }
+    // The connections being served or waiting for a thread.
+    std::size_t Connections();
 
 private:
     // The body of one thread: its first task, then queued ones while there are any.
