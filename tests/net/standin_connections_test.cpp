@@ -3,10 +3,11 @@
 // thread, a request that waits on its client ends at its budget, bodies in flight are
 // bounded in total, malformed or ambiguous Content-Length headers and status codes that could not go
 // on the wire are answered with 400, a burst of connections is taken in full, a body over
-// the stated limit is refused with 413, and the routes and headers with which tests make the
-// server misbehave are there only when the tests start it so. Where an outcome depends on what
-// the server has begun, the tests wait for the server to report it (/test/in-flight), not for a
-// time: on a loaded machine the server may begin the connections of one test far apart.
+// the stated limit is refused with 413, a second server does not start on its port, and the
+// routes and headers with which tests make the server misbehave are there only when the tests
+// start it so. Where an outcome depends on what the server has begun, the tests wait for the
+// server to report it (/test/in-flight), not for a time: on a loaded machine the server may
+// begin the connections of one test far apart.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -412,6 +413,17 @@ TEST_F(StandinConnections, ABodyOverTheLimitIsRefused)
     ASSERT_TRUE(connection.Send("POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 268435456\r\n\r\n"));
     // The server refuses it from the header, without waiting for the body.
     EXPECT_EQ(connection.ReadStatus(), 413);
+}
+
+// A second server asked for the port another one listens on does not start: sharing the port,
+// the two would split the clients' connections between them.
+TEST(StandinPort, ASecondServerDoesNotTakeAPortInUse)
+{
+    Tavrik::Testing::StandinProcess first;
+    ASSERT_GT(first.Port(), 0) << "the stand-in did not start";
+    const Tavrik::Testing::StandinProcess second({"--port", std::to_string(first.Port())});
+    EXPECT_FALSE(second.Started());
+    EXPECT_EQ(StatusOf(first.Port(), kNormalRequest), 204);
 }
 
 // Started as the run command starts it, the server has no test routes, and a request asking for

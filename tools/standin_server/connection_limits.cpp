@@ -78,6 +78,16 @@ std::chrono::milliseconds Milliseconds(time_t seconds, time_t microseconds) {
 
 }  // namespace
 
+void LimitedServer::TakePortAlone(int socket) {
+    // SO_REUSEADDR alone, in place of the library's SO_REUSEPORT: the port can be taken again at
+    // once after a stop (its last connections in TIME_WAIT), but not while another server
+    // listens on it, which SO_REUSEPORT allows, splitting the clients between the two servers
+    // (two data folders, and connections lost when the other one ends).
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listeningSocket_ = socket;
+}
+
 LimitedServer::LimitedServer(std::chrono::milliseconds requestWaitBudget, std::size_t connectionThreads,
                              TestControls testControls)
     : requestWaitBudget_(requestWaitBudget) {
@@ -89,10 +99,7 @@ LimitedServer::LimitedServer(std::chrono::milliseconds requestWaitBudget, std::s
     };
     set_read_timeout(kReadTimeoutSeconds, 0);
     set_payload_max_length(kMaxRequestBodyBytes);
-    set_socket_options([this](socket_t socket) {
-        httplib::default_socket_options(socket);
-        listeningSocket_ = socket;
-    });
+    set_socket_options([this](socket_t socket) { TakePortAlone(socket); });
     set_pre_routing_handler([this, testControls](const httplib::Request& request, httplib::Response& response) {
         if (testControls == TestControls::kOff && AsksForFault(request)) {
             Refuse(response, 403, "the test controls are off");
