@@ -153,8 +153,9 @@ bool LimitedServer::process_and_close_socket(socket_t sock) {
     const auto running = [this] { return svr_sock_ != INVALID_SOCKET; };
     bool served = false;
     for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
-        // Between two requests the thread goes to a connection that waits for one.
-        if (left != keep_alive_max_count_ && threads_.load()->ConnectionsWaiting()) break;
+        // Between two requests the thread goes to a connection that waits for one, unless
+        // another thread is already being freed for it.
+        if (left != keep_alive_max_count_ && threads_.load()->FreeForWaitingConnection()) break;
         idle_.Enter(sock);
         const bool arrived = stream.WaitForRequest(std::chrono::seconds(keep_alive_timeout_sec_), running);
         if (!idle_.Leave(sock) || !arrived) break;
