@@ -1,7 +1,6 @@
 // The application's start and end.
 #include "app/shell/application.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/chart_window/chart_view.h"
@@ -11,10 +10,8 @@
 #include "app/shell/program_files.h"
 #include "app/shell/update_handoff.h"
 #include "core/path.h"
-#include "core/task_manager.h"
 #include "platform/user_data_folder.h"
 #include "platform/widgets/message_box.h"
-#include "portrayal/view/render_thread.h"
 
 namespace Tavrik {
 namespace {
@@ -30,11 +27,23 @@ std::string UnwritableFolderText(const std::string& folder)
            "程序不会改用别的文件夹。请让当前用户可以写入该文件夹后再启动程序。";
 }
 
+// The engine's end: its threads stopped, then what it holds released while everything it uses
+// is still there.
+void StopEngine()
+{
+    GetScratchCanvas().Release();
+    ShutdownRuntime();
+}
+
 // When the X server goes away under the program, Qt ends the process with exit() from inside
-// the event loop: the main window's destructor never runs, and the render thread would still be
-// running when the static object that holds it is destroyed, which ends the process with a
-// crash instead. This saves the view and stops the engine's threads. It touches nothing else:
-// objects made after it was registered are already destroyed when it runs.
+// the event loop: the main window's destructor never runs, and the engine would still be running
+// and holding its pictures while the objects of static storage duration it uses are destroyed
+// (the connection pool and the name cache under a tile download, the pages of the web maps'
+// tiles, the static object that holds the render thread), which ends the process with a crash
+// instead. This saves the view and ends the engine as the program's end does. exit() destroys
+// the calling thread's thread_local objects before any object of static storage duration, so one
+// of them, made on the UI thread, runs it first. At a normal end the engine has ended before and
+// it does nothing.
 void EndWithoutDisplay()
 {
     if (!g_engineReady) {
@@ -43,9 +52,15 @@ void EndWithoutDisplay()
     if (g_chartView != nullptr) {
         g_chartView->SaveView();
     }
-    RenderThread::Stop();
-    TaskManager::Instance().Shutdown();
+    StopEngine();
 }
+
+struct EngineStopAtExit {
+    EngineStopAtExit() = default;
+    EngineStopAtExit(const EngineStopAtExit&) = delete;
+    EngineStopAtExit& operator=(const EngineStopAtExit&) = delete;
+    ~EngineStopAtExit() { EndWithoutDisplay(); }
+};
 
 }  // namespace
 
@@ -90,10 +105,7 @@ bool CVostrafelApp::StartUp()
         ShowMessage(nullptr, kEngineFailedText);
         return false;
     }
-    // The task manager exists before the handler is registered, so it is destroyed after it runs.
-    TaskManager::Instance();
-    static const bool endHandlerRegistered = std::atexit(EndWithoutDisplay) == 0;
-    (void)endHandlerRegistered;
+    static thread_local const EngineStopAtExit engineStopAtExit;
     return true;
 }
 
@@ -112,8 +124,7 @@ bool CVostrafelApp::InitInstance()
 
 int CVostrafelApp::ExitInstance()
 {
-    GetScratchCanvas().Release();
-    ShutdownRuntime();
+    StopEngine();
     std::error_code ignored;
     std::filesystem::remove(ExecutableFolder() + kOldVostrafelFileName, ignored);
     return 0;

@@ -21,6 +21,10 @@
 namespace Tavrik::test {
 namespace {
 
+// How long a change of pace or a repaint after input may take on a loaded machine: a bound for a
+// failure, not a wait.
+constexpr int kPaceChangeWaitMs = 10000;
+
 // The share of probe pixels of `after` that show what `before` showed `dx`, `dy` pixels away.
 double ShiftedMatch(const QImage& before, const QImage& after, int dx, int dy)
 {
@@ -226,9 +230,9 @@ TEST_F(MainWindowTest, IdleWindowPaintsOnlyWhenSomethingChanges)
     QTest::qWait(30 * CChartView::kTimerMs);
     EXPECT_EQ(counter.paints, 0);
     // Left alone, the window ticks slowly; input brings the fast tick back.
-    QTest::qWait(static_cast<int>(CChartView::kIdleAfterMs) + 3 * CChartView::kIdleTimerMs);
-    EXPECT_EQ(View().timer.interval(), CChartView::kIdleTimerMs);
-    EXPECT_EQ(dialog->PumpInterval(), CChartView::kIdleTimerMs) << "the engine's pump follows the slow tick";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return View().timer.interval() == CChartView::kIdleTimerMs; }, kPaceChangeWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return dialog->PumpInterval() == CChartView::kIdleTimerMs; }, kPaceChangeWaitMs))
+        << "the engine's pump follows the slow tick";
     EXPECT_EQ(counter.paints, 0);
 
     // The pointer's position shows in the read-out. The pump, which hands over the tiles a pan
@@ -236,8 +240,7 @@ TEST_F(MainWindowTest, IdleWindowPaintsOnlyWhenSomethingChanges)
     QTest::mouseMove(&View(), QPoint(300, 300));
     EXPECT_EQ(View().timer.interval(), CChartView::kTimerMs);
     EXPECT_EQ(dialog->PumpInterval(), CVostrafelDlg::kTimerMs);
-    QTest::qWait(5 * CChartView::kTimerMs);
-    EXPECT_GE(counter.paints, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&counter] { return counter.paints >= 1; }, kPaceChangeWaitMs));
 
     // A new frame.
     const int before = counter.paints;
@@ -320,8 +323,7 @@ private:
 TEST_F(MainWindowTest, AMessageOpenedInThePumpsTickIsNotPumpedAgainWhenThePaceChanges)
 {
     ShowCoast();
-    QTest::qWait(static_cast<int>(CChartView::kIdleAfterMs) + 3 * CChartView::kIdleTimerMs);
-    ASSERT_EQ(dialog->PumpInterval(), CChartView::kIdleTimerMs);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog->PumpInterval() == CChartView::kIdleTimerMs; }, kPaceChangeWaitMs));
     int completions = 0;
     bool closed = false;
     TaskManager::Instance().Submit(new MessageAtCompletion(View(), completions, closed));
@@ -365,8 +367,7 @@ TEST_F(MainWindowTest, BeforeThePointerMovesTheReadoutNamesAPlaceTheUserSees)
     const QPoint over(700, 300);
     QCursor::setPos(View().mapToGlobal(over));
     View().update();
-    QTest::qWait(4 * CChartView::kTimerMs);
-    EXPECT_EQ(QPoint(View().mouseX, View().mouseY), over);
+    EXPECT_TRUE(QTest::qWaitFor([this, over] { return QPoint(View().mouseX, View().mouseY) == over; }, kPaceChangeWaitMs));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@ import json
 import os
 import shutil
 import signal
-import socket
 import sqlite3
 import struct
 import subprocess
@@ -109,12 +108,6 @@ class Screen:
             out.write(chunk(b"IEND", b""))
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 class Desktop:
     """A display with the stand-in on it. Use as a context manager; `shots` is where the step
     screenshots go (numbered in the order they were taken)."""
@@ -178,21 +171,38 @@ class Desktop:
                          20, "the X display")
             except StepFailed:
                 pass
-            if process.poll() is None and self.x(["xdotool", "getdisplaygeometry"]).strip():
+            # Another test may have asked for the same free number at the same moment: the
+            # display is ours only when our server holds the number's lock.
+            if process.poll() is None and self._lock_holder(number) == process.pid and \
+                    self.x(["xdotool", "getdisplaygeometry"]).strip():
                 return
+            self.end(process, signal.SIGTERM)
             self.display = None
         raise StepFailed("no free X display among :%d-:%d" % (DISPLAYS[0], DISPLAYS[-1]))
 
+    @staticmethod
+    def _lock_holder(number):
+        """The process id an X server wrote into the display number's lock file, or None."""
+        try:
+            with open("/tmp/.X%d-lock" % number) as lock:
+                return int(lock.read().strip())
+        except (OSError, ValueError):
+            return None
+
     def start_standin(self, data=None, extra=(), port=None):
-        """(Re)starts the stand-in on a free port, keeping its data folder."""
+        """(Re)starts the stand-in, keeping its data folder: on the port given, else on a free
+        port it takes itself. The port is known once the stand-in says it listens there: a free
+        port chosen here and handed to it could be taken by another test's server during the
+        seconds the stand-in takes to start on a loaded machine, and answer in its place."""
         self.stop_standin()
         data = data or os.path.join(self.work, "standin-data")
-        self.port = port or free_port()
+        log = os.path.join(self.work, "standin.log")
+        said_before = os.path.getsize(log) if os.path.exists(log) else 0
         # With its test controls: the journeys arm faults and read what it answered.
-        self.standin = self._spawn([self.standin_program, "--port", str(self.port), "--data", data, "--test-controls",
-                                    *self.standin_options, *extra],
-                                   log=os.path.join(self.work, "standin.log"))
-        wait_for(lambda: self._answers(self.port), 30, "the stand-in to answer")
+        self.standin = self._spawn([self.standin_program, "--port", str(port or 0), "--data", data, "--test-controls",
+                                    *self.standin_options, *extra], log=log)
+        self.port = wait_for(lambda: self._listening_port(self.standin, log, said_before), STEP_TIMEOUT,
+                             "the stand-in to listen")
 
     def stop_standin(self):
         if self.standin is not None:
@@ -209,12 +219,18 @@ class Desktop:
         return sum(1 for entry in json.loads(self.standin_get("/standin/storage/log")) if entry["path"] == path)
 
     @staticmethod
-    def _answers(port):
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=1):
-                return True
-        except OSError:
-            return False
+    def _listening_port(process, log, said_before):
+        """The port the stand-in said it listens on ("port N"), once it has; fails when it ended
+        instead (its port taken, say)."""
+        with open(log, "rb") as said:
+            said.seek(said_before)
+            lines = said.read().decode(errors="replace").splitlines()
+        for line in lines:
+            if line.startswith("port ") and line[5:].strip().isdigit():
+                return int(line[5:])
+        if process.poll() is not None:
+            raise StepFailed("the stand-in ended (status %s): %s" % (process.returncode, " / ".join(lines[-3:])))
+        return None
 
     def end(self, process, how=signal.SIGKILL, timeout=30):
         """Ends a process this desktop started (and its group); returns its exit status."""

@@ -11,11 +11,10 @@ import shutil
 import sqlite3
 import struct
 import subprocess
-import time
 import unittest
 
 from desktop import STEP_TIMEOUT, Desktop, StepFailed, wait_for
-from editor import DOUBLE_TAP_WAIT, IMPORT_TOOL, LIST_ROW_FIRST_Y, LIST_ROW_PITCH, LIST_ROW_X, Editor
+from editor import IMPORT_TOOL, LIST_ROW_FIRST_Y, LIST_ROW_PITCH, LIST_ROW_X, Editor
 from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
 
 SHAPEFILES = os.path.join(DATA, "shp")
@@ -37,8 +36,15 @@ SHAPE_IMPORT_BUTTON = (165, 510)
 # the world the CGCS2000 3-degree Gauss-Kruger zones from 75°E, the 16th being that of 120°E.
 DEGREES_ENTRY = 0
 GAUSS_KRUGER_120_ENTRY = 6 + 15
+# The dialog's parts above the source system list's box (below the fields, whose text cursor
+# blinks) and below it, one of which its open list of systems covers (left, top, right, bottom
+# from the dialog's corner).
+SHAPE_ABOVE_SOURCE_BOX = (10, 64, 290, 95)
+SHAPE_BELOW_SOURCE_BOX = (10, 119, 290, 500)
 # Inside 辅助图管理, from its corner: the list's first row and the buttons of its right column.
 MANAGER_FIRST_ROW = (200, 28)
+# The first row's box (from the manager's corner), which a selection fills with the list's blue.
+MANAGER_FIRST_ROW_BOX = (20, 22, 420, 36)
 MANAGER_BUTTONS = {"显示比例": (672, 22), "隐藏": (672, 51), "删除图层": (672, 167), "重命名": (672, 225)}
 # Where the manager goes while the chart is watched: below the side panel.
 MANAGER_ASIDE = (20, 610)
@@ -50,6 +56,17 @@ BOHAI_PROBE = (800, 270, 1118, 808)
 def yellow(pixel):
     r, g, b = pixel
     return r > 200 and g > 180 and b < 120
+
+
+def selection_blue(pixel):
+    """The selected row's fill (51, 133, 255 at 232 of 255) over the list's white."""
+    r, g, b = pixel
+    return 55 < r < 85 and 130 < g < 160 and b > 240
+
+
+def moved(box, by):
+    left, top, right, bottom = box
+    return left + by[0], top + by[1], right + by[0], bottom + by[1]
 
 
 def registry(store):
@@ -106,38 +123,36 @@ class AuxiliaryCharts(unittest.TestCase):
             self.assertGreater(drawn.count(BOHAI_PROBE, yellow), 10000)
 
             # The manager of the chart chosen in the list lists its layer under its whole name.
-            time.sleep(DOUBLE_TAP_WAIT)
             editor.desktop.click(*AUXILIARY_TOOL)
             manager = self.aside(editor.dialog("^辅助图管理$"))
             editor.shot("manager-bohai")
-            editor.click_in(manager, MANAGER_FIRST_ROW)
-            time.sleep(DOUBLE_TAP_WAIT)
+            self.select_first_layer(manager)
             editor.click_in(manager, MANAGER_BUTTONS["重命名"])
             editor.name_dialog("^合并辅助图层$", "Bohai")
             self.wait_registry("bohai_area_gk120", ["Bohai_Area|0|0|0"])
             editor.shot("manager-renamed")
 
-            editor.click_in(manager, MANAGER_FIRST_ROW)
-            time.sleep(DOUBLE_TAP_WAIT)
+            self.select_first_layer(manager)
             editor.click_in(manager, MANAGER_BUTTONS["隐藏"])
             self.wait_registry("bohai_area_gk120", ["Bohai_Area|1|0|0"])
             editor.wait_drawn()
             hidden = editor.shot("bohai-hidden")
             self.assertLess(hidden.count(BOHAI_PROBE, yellow), drawn.count(BOHAI_PROBE, yellow) // 10)
 
-            editor.click_in(manager, MANAGER_FIRST_ROW)
-            time.sleep(DOUBLE_TAP_WAIT)
+            self.select_first_layer(manager)
             editor.click_in(manager, MANAGER_BUTTONS["显示比例"])
             self.fill_fields("^显示比例尺范围设置$", "500000", "10000")
             self.wait_registry("bohai_area_gk120", ["Bohai_Area|1|500000|10000"])
             editor.shot("manager-scale-range")
 
             # A tap on the Hawaii chart's row shows its layer; 删除图层 asks and drops it.
+            first_row = self.first_row_box(manager)
+            bohai_row = editor.desktop.grab().crop(first_row)
             editor.desktop.click(LIST_ROW_X, LIST_ROW_FIRST_Y + LIST_ROW_PITCH)
-            time.sleep(DOUBLE_TAP_WAIT)
+            wait_for(lambda: editor.desktop.grab().crop(first_row).rgb != bohai_row.rgb, STEP_TIMEOUT,
+                     "the manager to list the Hawaii chart's layer")
             editor.shot("manager-places")
-            editor.click_in(manager, MANAGER_FIRST_ROW)
-            time.sleep(DOUBLE_TAP_WAIT)
+            self.select_first_layer(manager)
             editor.click_in(manager, MANAGER_BUTTONS["删除图层"])
             editor.answer(shot="delete-question")  # "确定要删除选择的辅助图层吗？"
             self.wait_registry("gis.osm_places_free_1", [])
@@ -146,12 +161,26 @@ class AuxiliaryCharts(unittest.TestCase):
 
     def aside(self, dialog):
         """Moves a dialog shown over the chart's middle to the lower left, as a user drags it out
-        of the way of the chart; returns it where it now is."""
+        of the way of the chart; returns it where it now is, once the screen has been drawn
+        again around it."""
         window = dialog[0]
         self.desktop.x(["xdotool", "windowmove", str(window), *map(str, MANAGER_ASIDE)])
         wait_for(lambda: self.desktop.geometry(window)[:2] == MANAGER_ASIDE, STEP_TIMEOUT, "the dialog to move aside")
-        time.sleep(1)
+        self.editor.wait_drawn(settle=0.5)
         return (window, *self.desktop.geometry(window))
+
+    @staticmethod
+    def first_row_box(manager):
+        _, left, top, _, _ = manager
+        return moved(MANAGER_FIRST_ROW_BOX, (left, top))
+
+    def select_first_layer(self, manager):
+        """A tap on the manager's first row; returns once the row shows itself selected (each
+        command that changes the layers lists them afresh, unselected)."""
+        box = self.first_row_box(manager)
+        self.editor.click_in(manager, MANAGER_FIRST_ROW)
+        wait_for(lambda: self.desktop.grab().count(box, selection_blue) > (box[2] - box[0]) * (box[3] - box[1]) // 2,
+                 STEP_TIMEOUT, "the manager's first layer to be selected")
 
     def wait_registry(self, chart, expected):
         """Waits until the chart's store holds the layers `expected` (as registry() prints them):
@@ -177,18 +206,32 @@ class AuxiliaryCharts(unittest.TestCase):
         return self.editor.dialog("^导入Shape$")
 
     def type_path(self, dialog, path):
+        """Types the path over the path field's text; returns once the dialog has drawn what the
+        path chose (the chart's name, its source system)."""
         self.editor.click_in(dialog, SHAPE_PATH_FIELD)
         self.desktop.wait_keyboard(dialog[0])
         self.desktop.key("ctrl+a")
         self.desktop.type(path)
-        time.sleep(0.5)
+        self.editor.wait_drawn(settle=0.5)
 
     def choose_source(self, dialog, entry, shot):
-        """The source system at position `entry` of the list, chosen in its drop-down."""
-        self.editor.click_in(dialog, SHAPE_SOURCE_LIST)
-        time.sleep(0.5)
+        """The source system at position `entry` of the list, chosen in its drop-down: the keys go to
+        the list once it is open (it takes the keyboard when it opens), and the list has closed
+        before the step ends."""
+        _, left, top, _, _ = dialog
+        around = [moved(box, (left, top)) for box in (SHAPE_ABOVE_SOURCE_BOX, SHAPE_BELOW_SOURCE_BOX)]
+        self.desktop.x(["xdotool", "mousemove", "--sync", str(left + SHAPE_SOURCE_LIST[0]), str(top + SHAPE_SOURCE_LIST[1])])
+        self.editor.wait_drawn(settle=0.3)  # the list's box shows the pointer over it
+        before = self.desktop.grab()
+        self.desktop.x(["xdotool", "click", "1"])
+        wait_for(lambda: any(self.desktop.grab().crop(box).rgb != before.crop(box).rgb for box in around), STEP_TIMEOUT,
+                 "the list of source systems to open")
         self.desktop.key("Home", *["Down"] * entry, "Return")
-        time.sleep(0.5)
+
+        def closed():
+            screen = self.desktop.grab()
+            return all(screen.crop(box).rgb == before.crop(box).rgb for box in around)
+        wait_for(closed, STEP_TIMEOUT, "the list of source systems to close")
         self.editor.shot(shot)
 
     def fill_fields(self, title, *texts):

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -34,6 +35,17 @@ using Clock = std::chrono::steady_clock;
 // The program's first start under the sanitizers on a loaded machine.
 constexpr std::chrono::seconds kStartTimeout{90};
 constexpr std::chrono::seconds kExitTimeout{60};
+// The status with which a sanitizer report ends the program in a sanitizer build, told apart
+// from the 1 of exit(1), which ends the program when its X server goes away.
+constexpr int kSanitizerReportStatus = 86;
+
+// The address sanitizer's options the tests run with, and the status of a report.
+std::string SanitizerOptions()
+{
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    const std::string options = inherited != nullptr ? inherited : "";
+    return "ASAN_OPTIONS=" + options + (options.empty() ? "" : ":") + "exitcode=" + std::to_string(kSanitizerReportStatus);
+}
 
 std::string WindowName(Display* display, Window window)
 {
@@ -111,7 +123,8 @@ public:
         std::string path = program.string();
         char* argv[] = {path.data(), nullptr};
         std::vector<std::string> variables = {"TAVRIK_SERVICE_PORT=" + std::to_string(standin_.Port()),
-                                              "TAVRIK_INSTANCE_LOCK=" + (folder_ / "instance.lock").string()};
+                                              "TAVRIK_INSTANCE_LOCK=" + (folder_ / "instance.lock").string(),
+                                              SanitizerOptions()};
         std::vector<char*> environment;
         for (std::string& variable : variables) environment.push_back(variable.data());
         for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -306,8 +319,10 @@ TEST(WindowEndToEnd, EndsWithoutACrashWhenTheXServerGoesAway)
     server.Stop();
     const int status = program.WaitForExit();
     ASSERT_NE(status, -1) << "the program did not end after its X server went away";
-    // Ended by exit() with a failure code, not by abort() or a crash.
-    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    // Ended by exit(1), not by abort(), a crash or a sanitizer report (in a sanitizer build, of
+    // memory the engine's threads used after it was freed).
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << (WEXITSTATUS(status) == kSanitizerReportStatus ? "a sanitizer report" : "");
     program.ExpectViewSaved();
 }
 

@@ -2,6 +2,7 @@
 
 #include "net/connection_pool.h"
 #include "tests/net/loopback_listener.h"
+#include "tests/net/pooled_connection.h"
 #include "tests/net/recording_client.h"
 #include "tests/net/standin_process.h"
 
@@ -85,9 +86,10 @@ TEST_F(RawHttpStandin, PooledConnectionClosedByTheServerIsReplaced) {
     closing.Perform();
     ASSERT_EQ(closing.events, "H200D");
     EXPECT_EQ(closing.received, "closing");
-    // The closed socket went back to the pool; the probe finds it dead and connects anew.
+    // The closed socket went back to the pool; once the server's close has arrived, the probe
+    // finds it dead and connects anew.
     ASSERT_EQ(ConnectionPool::Instance().IdleCount("127.0.0.1", standin_.Port()), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(Testing::PooledConnectionClosedByServer("127.0.0.1", standin_.Port()));
     RecordingClient next(standin_.Port(), "/test/bytes?size=10");
     next.Perform();
     EXPECT_EQ(next.events, "H200D");

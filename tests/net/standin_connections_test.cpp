@@ -3,8 +3,11 @@
 // thread, a request that waits on its client ends at its budget, bodies in flight are
 // bounded in total, malformed or ambiguous Content-Length headers and status codes that could not go
 // on the wire are answered with 400, a burst of connections is taken in full, a body over
-// the stated limit is refused with 413, and the routes and headers with which tests make the
-// server misbehave are there only when the tests start it so.
+// the stated limit is refused with 413, a second server does not start on its port, and the
+// routes and headers with which tests make the server misbehave are there only when the tests
+// start it so. Where an outcome depends on what the server has begun, the tests wait for the
+// server to report it (/test/in-flight), not for a time: on a loaded machine the server may
+// begin the connections of one test far apart.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -15,11 +18,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/net/standin_process.h"
 #include "tools/standin_server/connection_limits.h"
@@ -75,12 +82,27 @@ public:
             tail += c;
         return status;
     }
+    // Everything the server sends until it closes the connection.
+    std::string ReadToEnd()
+    {
+        std::string bytes;
+        char buffer[4096];
+        ssize_t n = 0;
+        while (Open() && (n = ::recv(fd_, buffer, sizeof buffer, 0)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+        return bytes;
+    }
     // True when the server closes the connection within the time.
     bool ClosedWithin(std::chrono::milliseconds time)
     {
         pollfd waiting{fd_, POLLIN, 0};
         char c = 0;
         return Open() && ::poll(&waiting, 1, static_cast<int>(time.count())) == 1 && ::recv(fd_, &c, 1, 0) == 0;
+    }
+    // True once the server has answered or closed the connection, without waiting.
+    bool Answered()
+    {
+        pollfd waiting{fd_, POLLIN, 0};
+        return Open() && ::poll(&waiting, 1, 0) == 1;
     }
 
 private:
@@ -92,6 +114,40 @@ private:
     int fd_;
 };
 
+int StatusOf(int port, const std::string& request)
+{
+    Connection connection(port);
+    return connection.Send(request) ? connection.ReadStatus() : 0;
+}
+
+// What the server holds for its clients, as its test control reports it.
+struct Held {
+    std::size_t connections = 0;
+    std::size_t bodyBytes = 0;
+};
+
+Held HeldBy(int port)
+{
+    Connection connection(port);
+    if (!connection.Send("GET /test/in-flight HTTP/1.1\r\nHost: loopback\r\nConnection: close\r\n\r\n")) return {};
+    const std::string answer = connection.ReadToEnd();
+    const std::size_t body = answer.find("\r\n\r\n");
+    const auto held = nlohmann::json::parse(body == std::string::npos ? "" : answer.substr(body + 4), nullptr, false);
+    if (!held.is_object() || !held["connections"].is_number_unsigned() || !held["bodyBytes"].is_number_unsigned()) return {};
+    return {held["connections"].get<std::size_t>(), held["bodyBytes"].get<std::size_t>()};
+}
+
+// Waits until the server holds what `wanted` looks for; false when it has not within a minute,
+// far more than a loaded machine needs.
+bool ServerHolds(int port, const std::function<bool(const Held&)>& wanted)
+{
+    for (const auto deadline = Clock::now() + std::chrono::minutes(1); Clock::now() < deadline;) {
+        if (wanted(HeldBy(port))) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 class StandinConnections : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { standin_ = std::make_unique<Tavrik::Testing::StandinProcess>(); }
@@ -99,45 +155,33 @@ protected:
     void SetUp() override { ASSERT_GT(standin_->Port(), 0) << "the stand-in did not start"; }
 
     static int Port() { return standin_->Port(); }
-    static int StatusOf(const std::string& request)
-    {
-        Connection connection(Port());
-        return connection.Send(request) ? connection.ReadStatus() : 0;
-    }
-
-    // Sends the request every tenth of a second until it is answered with the wanted status,
-    // for five seconds at most; returns the last status.
-    static int StatusOnceItIs(const std::string& request, int wanted)
-    {
-        int status = 0;
-        // Up to 20 s: on a loaded machine the server may take seconds to begin the bodies
-        // that change the answer.
-        for (int attempt = 0; attempt < 200 && status != wanted; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            status = StatusOf(request);
-        }
-        return status;
-    }
+    static int StatusOf(const std::string& request) { return ::StatusOf(Port(), request); }
 
     static inline std::unique_ptr<Tavrik::Testing::StandinProcess> standin_;
 };
 
 constexpr char kNormalRequest[] = "GET /test/status?code=204 HTTP/1.1\r\nHost: loopback\r\n\r\n";
+// A request head sent one byte at a time: its first byte, then the rest.
+constexpr char kHeadStart[] = "G";
+constexpr char kHeadRest[] = "ET /test/status HTTP/1.1\r\nX-Slow: ";
 
-// Slow clients, each sending one byte of a request head every 200 ms from the start until the
-// end: the per-read time-out never passes, only the budget of the whole request can end them.
+// Slow clients, each sending its opening bytes at once, then one byte every 200 ms (the next
+// one of `trickled`, then 'x') until it is dropped or the test ends: the per-read time-out
+// never passes, only the budget of the whole request can end them.
 class Tricklers {
 public:
-    Tricklers(int port, int count)
+    Tricklers(int port, int count, const std::string& opening = kHeadStart, std::string trickled = kHeadRest)
     {
         for (int i = 0; i < count; ++i) {
             slow_.push_back(std::make_unique<Connection>(port));
-            if (!slow_.back()->Send("G")) ++failedToStart_;
+            if (!slow_.back()->Send(opening)) ++failedToStart_;
         }
-        thread_ = std::thread([this] {
-            const std::string head = "ET /test/status HTTP/1.1\r\nX-Slow: ";
+        thread_ = std::thread([this, trickled = std::move(trickled)] {
             for (std::size_t at = 0; !stop_; ++at) {
-                for (auto& connection : slow_) connection->Send(std::string(1, at < head.size() ? head[at] : 'x'));
+                {
+                    std::lock_guard lock(mutex_);
+                    for (auto& connection : slow_) connection->Send(std::string(1, at < trickled.size() ? trickled[at] : 'x'));
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
         });
@@ -151,41 +195,53 @@ public:
     Tricklers& operator=(const Tricklers&) = delete;
 
     int FailedToStart() const { return failedToStart_; }
+    // Closes the connection opened last.
+    void DropNewest()
+    {
+        std::lock_guard lock(mutex_);
+        slow_.pop_back();
+    }
+    // How many of them the server has answered or closed: it gives one up only at its budget.
+    int GivenUp()
+    {
+        std::lock_guard lock(mutex_);
+        int answered = 0;
+        for (auto& connection : slow_) answered += connection->Answered() ? 1 : 0;
+        return answered;
+    }
 
 private:
+    std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> slow_;
     int failedToStart_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
-// The status of a normal request made while the tricklers trickle, and how long it took.
-std::pair<int, Clock::duration> NormalRequestBeside(int port, const Tricklers& tricklers, std::chrono::milliseconds after)
+// Once the server holds every trickler's connection, a normal request is answered while none
+// of them has been given up: it waited for none of their threads (a trickler is given up only
+// at its budget, seconds away).
+void ExpectNormalRequestAnsweredBeside(int port, Tricklers& tricklers, std::size_t count)
 {
-    EXPECT_EQ(tricklers.FailedToStart(), 0);
-    std::this_thread::sleep_for(after);
-    const auto start = Clock::now();
-    Connection normal(port);
-    const int status = normal.Send(kNormalRequest) ? normal.ReadStatus() : 0;
-    return {status, Clock::now() - start};
+    ASSERT_EQ(tricklers.FailedToStart(), 0);
+    // The tricklers' connections and the one asking.
+    ASSERT_TRUE(ServerHolds(port, [count](const Held& held) { return held.connections > count; }));
+    EXPECT_EQ(StatusOf(port, kNormalRequest), 204);
+    EXPECT_EQ(tricklers.GivenUp(), 0) << "the request was answered only once a trickler's budget ran out";
 }
 
 TEST_F(StandinConnections, TricklingClientsDoNotHoldUpANormalRequest)
 {
-    const Tricklers tricklers(Port(), 50);
-    const auto [status, waited] = NormalRequestBeside(Port(), tricklers, std::chrono::milliseconds(500));
-    EXPECT_EQ(status, 204);
-    EXPECT_LT(waited, std::chrono::seconds(1));
+    Tricklers tricklers(Port(), 50);
+    ExpectNormalRequestAnsweredBeside(Port(), tricklers, 50);
 }
 
 // Six hundred tricklers at the default budget, which the run command's stand-in meets: each
 // has a connection of its own, so a normal request is answered at once beside them.
 TEST_F(StandinConnections, SixHundredTricklersDoNotHoldUpANormalRequest)
 {
-    const Tricklers tricklers(Port(), 600);
-    const auto [status, waited] = NormalRequestBeside(Port(), tricklers, std::chrono::milliseconds(1000));
-    EXPECT_EQ(status, 204);
-    EXPECT_LT(waited, std::chrono::seconds(1));
+    Tricklers tricklers(Port(), 600);
+    ExpectNormalRequestAnsweredBeside(Port(), tricklers, 600);
 }
 
 // A request that waits on its client loses its connection at the budget, a second here, well
@@ -195,9 +251,11 @@ TEST(StandinRequestBudget, ARequestWaitingOnItsClientLosesItsConnectionAtTheBudg
     Tavrik::Testing::StandinProcess standin({"--request-wait-ms", "1000"});
     ASSERT_GT(standin.Port(), 0) << "the stand-in did not start";
     const Tricklers tricklers(standin.Port(), 140);
-    const auto [status, waited] = NormalRequestBeside(standin.Port(), tricklers, std::chrono::milliseconds(300));
-    EXPECT_EQ(status, 204);
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(tricklers.FailedToStart(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto asked = Clock::now();
+    EXPECT_EQ(StatusOf(standin.Port(), kNormalRequest), 204);
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5));
 
     Connection stalled(standin.Port());
     ASSERT_TRUE(stalled.Send("GET /test/status HTTP/1.1\r\n"));
@@ -208,22 +266,33 @@ TEST(StandinRequestBudget, ARequestWaitingOnItsClientLosesItsConnectionAtTheBudg
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(Tavrik::Standin::kReadTimeoutSeconds));
 }
 
-TEST_F(StandinConnections, BodiesInFlightAreBoundedInTotal)
+// Four bodies of the largest size, begun and kept going a byte at a time, fill the room for
+// bodies: a small body is refused while they are in flight, and let in once one of them is given
+// up. The small body is sent only once the server reports the room full: sent while the last of
+// the four was still to begin, it would take room the fourth then lacks (and the fourth is
+// refused), which a loaded machine made happen. A server of its own, whose budget lets the
+// bodies stay however long that takes.
+TEST(StandinBodies, BodiesInFlightAreBoundedInTotal)
 {
-    // Four bodies of the largest size, each begun and then left waiting, fill the room for bodies.
-    const std::string largest = "POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 67108864\r\n\r\nx";
-    std::vector<std::unique_ptr<Connection>> holders;
-    for (int i = 0; i < 4; ++i) {
-        holders.push_back(std::make_unique<Connection>(Port()));
-        ASSERT_TRUE(holders.back()->Send(largest));
-    }
-    // The room is full once the server has begun all four bodies, which takes longer on a loaded
-    // machine: a small body is refused from then on.
+    using Tavrik::Standin::kMaxBodiesInFlightBytes;
+    using Tavrik::Standin::kMaxRequestBodyBytes;
+    Tavrik::Testing::StandinProcess standin({"--request-wait-ms", "600000"});
+    ASSERT_GT(standin.Port(), 0) << "the stand-in did not start";
+    const std::string largest = "POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: " +
+                                std::to_string(kMaxRequestBodyBytes) + "\r\n\r\n";
+    constexpr std::size_t kHolders = kMaxBodiesInFlightBytes / kMaxRequestBodyBytes;
+    Tricklers holders(standin.Port(), static_cast<int>(kHolders), largest, "");
+    ASSERT_EQ(holders.FailedToStart(), 0);
+    ASSERT_TRUE(ServerHolds(standin.Port(), [](const Held& held) { return held.bodyBytes == kMaxBodiesInFlightBytes; }));
+
     const std::string small = "POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 5\r\n\r\n12345";
-    EXPECT_EQ(StatusOnceItIs(small, 503), 503);
+    EXPECT_EQ(StatusOf(standin.Port(), small), 503);
     // A body given up frees its room.
-    holders.pop_back();
-    EXPECT_EQ(StatusOnceItIs(small, 200), 200);
+    holders.DropNewest();
+    ASSERT_TRUE(ServerHolds(standin.Port(), [](const Held& held) {
+        return held.bodyBytes == kMaxBodiesInFlightBytes - kMaxRequestBodyBytes;
+    }));
+    EXPECT_EQ(StatusOf(standin.Port(), small), 200);
 }
 
 // Keep-alive clients that hold every thread of the server, each idle after a request of its own.
@@ -346,6 +415,17 @@ TEST_F(StandinConnections, ABodyOverTheLimitIsRefused)
     EXPECT_EQ(connection.ReadStatus(), 413);
 }
 
+// A second server asked for the port another one listens on does not start: sharing the port,
+// the two would split the clients' connections between them.
+TEST(StandinPort, ASecondServerDoesNotTakeAPortInUse)
+{
+    Tavrik::Testing::StandinProcess first;
+    ASSERT_GT(first.Port(), 0) << "the stand-in did not start";
+    const Tavrik::Testing::StandinProcess second({"--port", std::to_string(first.Port())});
+    EXPECT_FALSE(second.Started());
+    EXPECT_EQ(StatusOf(first.Port(), kNormalRequest), 204);
+}
+
 // Started as the run command starts it, the server has no test routes, and a request asking for
 // a fault is refused; the services themselves answer as ever.
 TEST(StandinTestControls, AreThereOnlyWhenTheTestsStartTheServerSo)
@@ -363,7 +443,8 @@ TEST(StandinTestControls, AreThereOnlyWhenTheTestsStartTheServerSo)
           "GET /test/arm-fault?path=/proj4/proj4.json HTTP/1.1\r\nHost: loopback\r\n\r\n",
           "POST /standin/storage/faults HTTP/1.1\r\nHost: loopback\r\nContent-Length: 2\r\n\r\n[]",
           "GET /standin/storage/log HTTP/1.1\r\nHost: loopback\r\n\r\n",
-          "GET /standin/tiles/log HTTP/1.1\r\nHost: loopback\r\n\r\n"})
+          "GET /standin/tiles/log HTTP/1.1\r\nHost: loopback\r\n\r\n",
+          "GET /test/in-flight HTTP/1.1\r\nHost: loopback\r\n\r\n"})
         EXPECT_EQ(status(request), 404) << request;
     for (const char* header : {"X-Standin-Fault: delay:5", "X-Standin-Result: 0"})
         EXPECT_EQ(status(std::string("GET /proj4/proj4.json HTTP/1.1\r\nHost: loopback\r\n") + header + "\r\n\r\n"), 403)

@@ -8,6 +8,7 @@
 
 #include "net/http_cache_headers.h"
 #include "portrayal/view/chart.h"
+#include "tests/net/pooled_connection.h"
 #include "tests/support/gui_application.h"
 #include "tile_standin_fixture.h"
 #include "ui/canvas/image.h"
@@ -172,7 +173,7 @@ TEST_F(WebMapTaskTest, SurvivesConnectionsTheServerClosedWhileIdle) {
     StartStandin({"--tile-fault", "close-idle"});
     auto map = Register(StandinDef("Road", kPlainRoadPath));
     Download(map, {TileKey{2, 1, 1}});
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(Testing::PooledConnectionClosedByServer("127.0.0.1", standin->Port()));
     Download(map, {TileKey{2, 2, 1}});
     TileRecord record;
     EXPECT_TRUE(map->LoadTile(TileKey{2, 1, 1}, record));

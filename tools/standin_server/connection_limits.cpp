@@ -78,6 +78,16 @@ std::chrono::milliseconds Milliseconds(time_t seconds, time_t microseconds) {
 
 }  // namespace
 
+void LimitedServer::TakePortAlone(int socket) {
+    // SO_REUSEADDR alone, in place of the library's SO_REUSEPORT: the port can be taken again at
+    // once after a stop (its last connections in TIME_WAIT), but not while another server
+    // listens on it, which SO_REUSEPORT allows, splitting the clients between the two servers
+    // (two data folders, and connections lost when the other one ends).
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listeningSocket_ = socket;
+}
+
 LimitedServer::LimitedServer(std::chrono::milliseconds requestWaitBudget, std::size_t connectionThreads,
                              TestControls testControls)
     : requestWaitBudget_(requestWaitBudget) {
@@ -89,10 +99,7 @@ LimitedServer::LimitedServer(std::chrono::milliseconds requestWaitBudget, std::s
     };
     set_read_timeout(kReadTimeoutSeconds, 0);
     set_payload_max_length(kMaxRequestBodyBytes);
-    set_socket_options([this](socket_t socket) {
-        httplib::default_socket_options(socket);
-        listeningSocket_ = socket;
-    });
+    set_socket_options([this](socket_t socket) { TakePortAlone(socket); });
     set_pre_routing_handler([this, testControls](const httplib::Request& request, httplib::Response& response) {
         if (testControls == TestControls::kOff && AsksForFault(request)) {
             Refuse(response, 403, "the test controls are off");
@@ -120,6 +127,11 @@ bool LimitedServer::RaiseListenBacklog() {
     return socket >= 0 && ::listen(socket, kListenBacklog) == 0;
 }
 
+std::size_t LimitedServer::OpenConnections() {
+    ConnectionThreads* threads = threads_;
+    return threads != nullptr ? threads->Connections() : 0;
+}
+
 bool LimitedServer::ReserveBody(const httplib::Request& request) {
     const std::size_t bytes = AnnouncedBodyBytes(request);
     std::size_t used = bodyBytesInFlight_.load();
@@ -141,8 +153,9 @@ bool LimitedServer::process_and_close_socket(socket_t sock) {
     const auto running = [this] { return svr_sock_ != INVALID_SOCKET; };
     bool served = false;
     for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
-        // Between two requests the thread goes to a connection that waits for one.
-        if (left != keep_alive_max_count_ && threads_.load()->ConnectionsWaiting()) break;
+        // Between two requests the thread goes to a connection that waits for one, unless
+        // another thread is already being freed for it.
+        if (left != keep_alive_max_count_ && threads_.load()->FreeForWaitingConnection()) break;
         idle_.Enter(sock);
         const bool arrived = stream.WaitForRequest(std::chrono::seconds(keep_alive_timeout_sec_), running);
         if (!idle_.Leave(sock) || !arrived) break;

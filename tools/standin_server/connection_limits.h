@@ -7,7 +7,8 @@
 // connections together (503 beyond it), and a 400 at once for a malformed or ambiguous
 // Content-Length (a request that also gives a Transfer-Encoding is ambiguous). Requests that ask
 // for the tests' faults (reply_faults.h) are refused with 403 unless the tests started the
-// server so.
+// server so. The port is the server's alone: it does not start on a port another server
+// listens on.
 #pragma once
 
 #include "tools/standin_server/connection_threads.h"
@@ -55,8 +56,14 @@ public:
 
     // Raises the backlog of the bound listening socket; false when it cannot.
     bool RaiseListenBacklog();
+    // The connections open, each served or waiting for a thread; none before the server listens.
+    std::size_t OpenConnections();
+    // The room the requests being received hold for their bodies, by their announced lengths.
+    std::size_t BodyBytesInFlight() const noexcept { return bodyBytesInFlight_.load(); }
 
 private:
+    // The listening socket's options: the port is this server's alone.
+    void TakePortAlone(int socket);
     bool process_and_close_socket(socket_t sock) override;
     // Reserves room for the request's body; false when the bodies in flight leave none.
     bool ReserveBody(const httplib::Request& request);

@@ -16,9 +16,23 @@ void ConnectionThreads::enqueue(std::function<void()> task) {
             return;
         }
         waiting_.push_back(std::move(task));
-        waitingCount_ = waiting_.size();
+        // Under the lock, so that no connection between two requests is freed for it meanwhile.
+        if (idle_.CloseLongestIdle()) ++freeing_;
+        CountUnserved();
     }
-    idle_.CloseLongestIdle();
+}
+
+bool ConnectionThreads::FreeForWaitingConnection() {
+    if (unservedCount_.load() == 0) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (waiting_.size() <= freeing_) return false;
+    ++freeing_;
+    CountUnserved();
+    return true;
+}
+
+void ConnectionThreads::CountUnserved() {
+    unservedCount_ = waiting_.size() > freeing_ ? waiting_.size() - freeing_ : 0;
 }
 
 void ConnectionThreads::Serve(std::function<void()> task) {
@@ -33,8 +47,16 @@ void ConnectionThreads::Serve(std::function<void()> task) {
         }
         task = std::move(waiting_.front());
         waiting_.pop_front();
-        waitingCount_ = waiting_.size();
+        // Taken by a thread freed for it, or by one whose connection ended of itself: either
+        // way one thread fewer is owed.
+        if (freeing_ > 0) --freeing_;
+        CountUnserved();
     }
+}
+
+std::size_t ConnectionThreads::Connections() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_ + waiting_.size();
 }
 
 void ConnectionThreads::shutdown() {

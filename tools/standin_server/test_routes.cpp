@@ -77,7 +77,7 @@ void Reply(const httplib::Request& request, httplib::Response& response) {
 
 }  // namespace
 
-void AddTestRoutes(httplib::Server& server) {
+void AddTestRoutes(LimitedServer& server) {
     server.Get("/test/bytes", Bytes);
     server.Get("/test/peer", [](const httplib::Request& request, httplib::Response& response) {
         SendBody(request, response, std::to_string(request.remote_port), kTextType);
@@ -102,6 +102,10 @@ void AddTestRoutes(httplib::Server& server) {
     server.Options("/test/echo", Echo);
     server.Patch("/test/echo", Echo);
     server.Post("/test/reply", Reply);
+    server.Get("/test/in-flight", [&server](const httplib::Request&, httplib::Response& response) {
+        const nlohmann::json held = {{"connections", server.OpenConnections()}, {"bodyBytes", server.BodyBytesInFlight()}};
+        response.set_content(held.dump(), kJsonType);
+    });
 }
 
 }  // namespace Tavrik::Standin

@@ -8,8 +8,14 @@
 //   ANY /test/echo                           the request head as JSON: method, headers, body size
 //   POST /test/reply                         deciphers the request field and answers its member
 //                                            "reply" (a text) as the body
-// Every route honours the failure modes of reply_faults.h.
+//   GET /test/in-flight                      what the server holds for its clients, as JSON:
+//                                            "connections" open (this one included) and
+//                                            "bodyBytes", the room taken by the bodies being
+//                                            received; tests wait for these rather than for a time
+// Every route but the last honours the failure modes of reply_faults.h.
 #pragma once
+
+#include "tools/standin_server/connection_limits.h"
 
 #include <httplib.h>
 
@@ -18,6 +24,6 @@ namespace Tavrik::Standin {
 // Largest body /test/bytes sends.
 inline constexpr std::size_t kMaxTestBytes = std::size_t{64} << 20;
 
-void AddTestRoutes(httplib::Server& server);
+void AddTestRoutes(LimitedServer& server);
 
 }  // namespace Tavrik::Standin
