@@ -30,9 +30,9 @@ PIXEL_MM = 0.2
 # The chart module's 量算, and the measuring dialog's 开启捕捉 from its corner.
 MEASURE_TOOL = (274, 122)
 MEASURE_SNAP_BOX = (30, 43)
-# Just inside the right edge of the side panel's column, where the list's scroll bar stands while
-# it has something to scroll, below the list's one row.
-BESIDE_THE_LIST = (455, 600)
+# Just right of the side panel's column (the list's scroll bar runs along its inside edge), below
+# the list's one row.
+BESIDE_THE_LIST = (480, 600)
 # Where the identify result window goes while the buoy in the chart's middle is tapped.
 IDENTIFY_ASIDE = (1300, 300)
 WGS84 = ["+proj=merc", "+ellps=WGS84"]
@@ -105,7 +105,7 @@ class ChartTools(unittest.TestCase):
             editor.shot("row-tapped")
             self.assertGreater(changed(seen, before, (700, 200, 1300, 900)), 1000, "the view went to the chart")
 
-            # Just right of the list's rows, below them, a tap identifies what lies there.
+            # Just right of the panel's column, below the list's row, a tap identifies what lies there.
             desktop.click(*IDENTIFY_TOOL)
             time.sleep(DOUBLE_TAP_WAIT)
             desktop.click(*BESIDE_THE_LIST)
