@@ -1,5 +1,4 @@
 // The chart window: mouse and keys.
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -69,7 +68,6 @@ void CChartView::keyPressEvent(QKeyEvent* event)
 
 void CChartView::OnMouseMove(int x, int y)
 {
-    pointerSeen_ = true;
     mouseX = x;
     mouseY = y;
     host.OnMouseMove(static_cast<float>(x), static_cast<float>(y));
@@ -142,7 +140,6 @@ void CChartView::OnRButtonDown(int x, int y)
 {
     setFocus(Qt::MouseFocusReason);
     rubberBand = true;
-    pointerSeen_ = true;
     anchorX = mouseX = x;
     anchorY = mouseY = y;
     host.OnRightDown(static_cast<float>(x), static_cast<float>(y));
@@ -188,14 +185,6 @@ void CChartView::OnKeyDown(int key)
     case Qt::Key_Z: chart.ZoomBy(kZoomInFactor); break;
     default: break;
     }
-}
-
-void CChartView::PlaceUnseenPointer()
-{
-    const QPoint at = mapFromGlobal(QCursor::pos());
-    const bool over = rect().contains(at);
-    mouseX = over ? at.x() : width() / 2;
-    mouseY = over ? at.y() : height() / 2;
 }
 
 void CChartView::OnChartTap(float x, float y)

@@ -160,7 +160,6 @@ void CChartView::paintEvent(QPaintEvent*)
         chart.Paint(&canvas);
     }
     host.UpdateHover(nullptr);
-    if (!pointerSeen_) PlaceUnseenPointer();
     host.Paint(&canvas);
     if (rubberBand) {
         canvas.SetStrokeWidth(1.0f);

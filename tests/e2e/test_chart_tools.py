@@ -92,7 +92,7 @@ class ChartTools(unittest.TestCase):
         with Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, "chart-tools"), work) as desktop:
             editor = Editor.installed(desktop, os.path.join(work, "program"), "editor")
             editor.start()
-            # The pointer rests in the middle of the screen: the read-out names that place.
+            # The pointer has not moved over the window yet: the read-out names the window's top-left corner.
             editor.shot("readout-before-the-pointer-moves")
             editor.begin_editing()
             editor.import_s57_folders([NOAA])
