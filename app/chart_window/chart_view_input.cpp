@@ -105,11 +105,7 @@ void CChartView::StoreCursor(int x, int y)
 
 void CChartView::OnLButtonDown(int x, int y)
 {
-    // Only a module that edits has a geometry to grab. In the chart module the vertices of the
-    // object last edited in another module would swallow the presses meant for measuring or
-    // identifying beside them.
-    const bool editing = activeModule >= CMuTop::kCorrections && activeModule <= CMuTop::kNotices;
-    if (editing && g_geometryEditState.mode != kEditModeAppend) {
+    if (g_geometryEditState.mode != kEditModeAppend) {
         const double tolerance = kGrabToleranceMm / g_pixelSizeMm;
         draggedVertex = -1;
         const auto& vertices = g_geometryEditState.vertices;
