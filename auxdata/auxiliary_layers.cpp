@@ -147,9 +147,7 @@ std::string DeleteRowLayer(DataSource& store, const DatasetRecord& row)
 bool RenameRowLayer(DataSource& store, const DatasetRecord& row, const std::string& newBaseName)
 {
     DataLayer* layer = store.FindLayer(row.layerName);
-    // The list shows base names trimmed: a name with blanks at an end would list as another.
-    const std::string trimmed = TrimmedName(newBaseName);
-    return layer != nullptr && !trimmed.empty() && layer->Rename(LayerNameOf(trimmed, row.geometry));
+    return layer != nullptr && !newBaseName.empty() && layer->Rename(LayerNameOf(newBaseName, row.geometry));
 }
 
 bool MergeNamedLayers(DataSource& store, const std::vector<std::string>& layerNames, const std::string& newLayerName)

@@ -64,7 +64,7 @@ std::string MarkStoreChanged(WorkspaceSession& session, const std::string& name)
 // Drops the row's layer. Empty on success, else the message that says why it stayed.
 std::string DeleteRowLayer(DataSource& store, const DatasetRecord& row);
 
-// Renames the row's layer to `newBaseName`, trimmed, with the suffix of the row's geometry. False
+// Renames the row's layer to `newBaseName` as given, with the suffix of the row's geometry. False
 // when the layer is missing or the store refuses the name (none, the present one, another
 // layer's).
 bool RenameRowLayer(DataSource& store, const DatasetRecord& row, const std::string& newBaseName);

@@ -96,8 +96,7 @@ std::vector<std::int32_t> HitsToConvert(const std::vector<IdentifyRow>& rows, co
     for (const std::int32_t row : selection.rows) {
         if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) continue;
         const std::int32_t hit = rows[static_cast<std::size_t>(row)].hitIndex;
-        if (hit < 0 || static_cast<std::size_t>(hit) >= hitCount) continue;
-        if (std::find(hits.begin(), hits.end(), hit) == hits.end()) hits.push_back(hit);
+        if (hit >= 0 && static_cast<std::size_t>(hit) < hitCount) hits.push_back(hit);
     }
     return hits;
 }

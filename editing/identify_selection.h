@@ -59,7 +59,7 @@ std::set<std::int32_t> SelectedHitIndexes(const std::vector<IdentifyRow>& rows, 
 // The class codes of the selected rows, each once, in list order.
 std::vector<std::int32_t> SelectedClassCodes(const std::vector<IdentifyRow>& rows,
                                              const IdentifyRowSelection& selection);
-// The found objects of the selected rows to turn into corrections: each once, in list order,
-// however many of its rows (object row and attribute rows) are selected.
+// The found objects of the selected rows to turn into corrections, one for every selected row in
+// list order: an object whose row and attribute rows are selected comes once for each of them.
 std::vector<std::int32_t> HitsToConvert(const std::vector<IdentifyRow>& rows, const IdentifyRowSelection& selection,
                                         std::size_t hitCount);

@@ -193,10 +193,6 @@ private:
     void StoreCursor(int x, int y);
     // The scale and cursor read-out in the lower right corner of the panel.
     void AddScaleReadout();
-    // Until the pointer first moves over the window, its mouse point is where the pointer
-    // stands when that is over the window, else the window's centre: the read-out then names a
-    // place the user sees, not the window's top-left corner.
-    void PlaceUnseenPointer();
 
     // Follows the changes of the primary screen of the moment (its old one's are dropped).
     void WatchPrimaryScreen();
@@ -204,7 +200,6 @@ private:
     std::vector<QMetaObject::Connection> screenConnections_;
     std::uint64_t fileCallbackId_ = 0;
     bool viewRestored_ = false;  // the first paint restored the saved view
-    bool pointerSeen_ = false;   // a mouse event has given the mouse point
     std::int64_t lastTimerWorkMs_ = 0;  // steady clock: when the timer last had work
     std::int64_t holdingSinceMs_ = -1;  // steady clock: when the frame the window waits for began; -1 none
 };

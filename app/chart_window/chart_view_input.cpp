@@ -1,5 +1,4 @@
 // The chart window: mouse and keys.
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -69,7 +68,6 @@ void CChartView::keyPressEvent(QKeyEvent* event)
 
 void CChartView::OnMouseMove(int x, int y)
 {
-    pointerSeen_ = true;
     mouseX = x;
     mouseY = y;
     host.OnMouseMove(static_cast<float>(x), static_cast<float>(y));
@@ -107,11 +105,7 @@ void CChartView::StoreCursor(int x, int y)
 
 void CChartView::OnLButtonDown(int x, int y)
 {
-    // Only a module that edits has a geometry to grab. In the chart module the vertices of the
-    // object last edited in another module would swallow the presses meant for measuring or
-    // identifying beside them.
-    const bool editing = activeModule >= CMuTop::kCorrections && activeModule <= CMuTop::kNotices;
-    if (editing && g_geometryEditState.mode != kEditModeAppend) {
+    if (g_geometryEditState.mode != kEditModeAppend) {
         const double tolerance = kGrabToleranceMm / g_pixelSizeMm;
         draggedVertex = -1;
         const auto& vertices = g_geometryEditState.vertices;
@@ -142,7 +136,6 @@ void CChartView::OnRButtonDown(int x, int y)
 {
     setFocus(Qt::MouseFocusReason);
     rubberBand = true;
-    pointerSeen_ = true;
     anchorX = mouseX = x;
     anchorY = mouseY = y;
     host.OnRightDown(static_cast<float>(x), static_cast<float>(y));
@@ -188,14 +181,6 @@ void CChartView::OnKeyDown(int key)
     case Qt::Key_Z: chart.ZoomBy(kZoomInFactor); break;
     default: break;
     }
-}
-
-void CChartView::PlaceUnseenPointer()
-{
-    const QPoint at = mapFromGlobal(QCursor::pos());
-    const bool over = rect().contains(at);
-    mouseX = over ? at.x() : width() / 2;
-    mouseY = over ? at.y() : height() / 2;
 }
 
 void CChartView::OnChartTap(float x, float y)

@@ -7,7 +7,6 @@
 
 #include "app/chart_window/chart_view.h"
 #include "app/dialogs/display_config.h"
-#include "app/panel/list_scroll_bar.h"
 #include "cloud/workspace_session.h"
 #include "overlays/announce_store.h"
 #include "overlays/correction_store.h"
@@ -36,7 +35,6 @@ void CChartView::OnTimer()
         return;
     }
     topModule.UpdatePanel();
-    FitScrollBarToList(host);
     if (HoldForFrame()) {
         host.OnTimer();
         KeepTimerFast();
@@ -162,7 +160,6 @@ void CChartView::paintEvent(QPaintEvent*)
         chart.Paint(&canvas);
     }
     host.UpdateHover(nullptr);
-    if (!pointerSeen_) PlaceUnseenPointer();
     host.Paint(&canvas);
     if (rubberBand) {
         canvas.SetStrokeWidth(1.0f);

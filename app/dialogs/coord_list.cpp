@@ -110,19 +110,6 @@ void CCoordList::SelectRow(std::int32_t row)
     if (model != nullptr && g_geometryEditState.active) g_geometryEditState.selectedRows.insert(row);
 }
 
-void CCoordList::RevealRow(std::int32_t row)
-{
-    if (row < 0 || static_cast<std::size_t>(row) >= rowOffsets.size()) return;
-    const auto index = static_cast<std::size_t>(row);
-    const float top = rowOffsets[index];
-    const float bottom = index + 1 < rowOffsets.size() ? rowOffsets[index + 1] : contentLength;
-    if (top < position) {
-        ScrollTo(top, false);
-    } else if (bottom > position + MainExtent()) {
-        ScrollTo(bottom - MainExtent(), false);
-    }
-}
-
 void CCoordView::CreateList()
 {
     auto list = std::make_unique<CCoordList>();

@@ -49,9 +49,6 @@ public:
     CCoordModel& Model() noexcept { return model_; }
     // Adds `row` to the edit's selected rows while an edit is active.
     void SelectRow(std::int32_t row);
-    // Scrolls the least that brings row `row` wholly into view (a vertex just added at the end
-    // of a long list among them).
-    void RevealRow(std::int32_t row);
 
     std::function<void(std::int32_t row)> onRowChosen;
 

@@ -220,7 +220,7 @@ void CDlgIdentify::OnConvertToCorrections()
         return;
     }
     if (hits_ == nullptr) return;
-    // Each object once, however many of its rows are selected.
+    // Once per selected row: an object with attribute rows selected too is asked for again.
     for (const std::int32_t index : HitsToConvert(rows_, view_->List()->Model().selection, hits_->size())) {
         const IdentifyHit& hit = (*hits_)[static_cast<std::size_t>(index)];
         if (hit.kind < 1 || hit.kind > 3) continue;

@@ -336,7 +336,7 @@ void CDlgOdeStyle::OnMerge()
     }
     // A refused merge, as one without a name, leaves the store as it was: the file is not marked
     // and the chart not registered again.
-    const std::string newName = TrimmedName(nameDialog.name);
+    const std::string& newName = nameDialog.name;
     const std::vector<std::string> layers = LayerNames(selected);
     const std::string newLayer = LayerNameOf(newName, geometry);
     Report(RunLayerJob(

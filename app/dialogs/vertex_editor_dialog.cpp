@@ -113,7 +113,6 @@ void CVertexEditorDialog::ShowPosition(std::size_t index)
                 coordView_->List()->Model().showDms, longitude, latitude);
     lonEdit->setText(QString::fromStdU16String(longitude).trimmed());
     latEdit->setText(QString::fromStdU16String(latitude).trimmed());
-    coordView_->List()->RevealRow(static_cast<std::int32_t>(index));
     coordView_->Host().redraw = 1;
 }
 

@@ -17,19 +17,6 @@ constexpr float kScrollBarInsetMm = 2.5f;
 constexpr float kPanelBottomMarginMm = 5.0f;
 constexpr float kListGapMm = 1.0f;
 
-// Only rows longer than the bar give it a thumb. Without one it draws nothing and a tap on it
-// pages nothing, yet as a view with a tap handler it would still take the taps meant for the rows
-// under it or, below the rows, for the chart: it then leaves the hit tests, and the rows take
-// the whole width.
-void ShowScrollBar(uiScrollBar& bar, bool shown)
-{
-    bar.state = shown ? kViewNormal : kViewInert;
-    if (shown)
-        bar.list->SetWidth(uiRule::Relative(1, 0, kListScrollBarId));
-    else
-        bar.list->SetWidth(uiRule::Relative(1, 1, kModuleTabsId));
-}
-
 }  // namespace
 
 void AttachListScrollBar(uiHost& host, uiList& list, const std::set<std::uint32_t>& markedRows)
@@ -50,21 +37,12 @@ void AttachListScrollBar(uiHost& host, uiList& list, const std::set<std::uint32_
     bar->list = &list;
     bar->Update();
     bar->SetMarkedRows(markedRows);
-    // The list shown takes the whole width until the bar is seen to have something to scroll.
-    ShowScrollBar(*bar, false);
+    // The rows end at the bar only when they are longer than it; otherwise they run under it.
+    if (bar->frame.Height() < list.contentLength)
+        list.SetWidth(uiRule::Relative(1, 0, kListScrollBarId));
+    else
+        list.SetWidth(uiRule::Relative(1, 1, kModuleTabsId));
     host.Layout();
-    FitScrollBarToList(host);
-}
-
-void FitScrollBarToList(uiHost& host)
-{
-    auto* bar = dynamic_cast<uiScrollBar*>(host.FindView(kListScrollBarId));
-    if (bar == nullptr || bar->list == nullptr) return;
-    const bool scrolls = bar->frame.Height() < bar->list->contentLength;
-    if ((bar->state == kViewNormal) == scrolls) return;
-    ShowScrollBar(*bar, scrolls);
-    host.Layout();
-    bar->Update();
 }
 
 void MarkScrollBarRows(uiHost& host, const std::set<std::uint32_t>& markedRows)

@@ -348,26 +348,26 @@ TEST_F(MainWindowTest, MalformedSnapSettingOpensWithTheDefault)
     EXPECT_TRUE(g_geometryEditState.snapToDepth);
 }
 
-// Before the pointer first moves over the window, the read-out names the place of the pointer
-// when it stands over the window, else the view's centre: never the window's top-left corner,
-// where the window's mouse point starts.
-TEST_F(MainWindowTest, BeforeThePointerMovesTheReadoutNamesAPlaceTheUserSees)
+// The window's mouse point is what the last mouse move or right-button event gave: a pointer that
+// stands over the window without moving leaves it, and the read-out, at the window's top-left
+// corner however often the window paints.
+TEST_F(MainWindowTest, OnlyMouseEventsMoveTheMousePoint)
 {
-    CloseWindow();
-    QCursor::setPos(-400, -400);
-    OpenWindow();
-    EXPECT_EQ(View().mouseX, View().width() / 2);
-    EXPECT_EQ(View().mouseY, View().height() / 2);
-    double longitude = 0, latitude = 0;
-    RenderBarrier(nullptr);
-    View().CursorPosition(longitude, latitude);
-    EXPECT_NEAR(longitude, kFirstStartLongitude, 1e-3) << "the centre of the first-start view";
-    EXPECT_NEAR(latitude, kFirstStartLatitude, 1e-3);
-
     const QPoint over(700, 300);
     QCursor::setPos(View().mapToGlobal(over));
-    View().update();
-    EXPECT_TRUE(QTest::qWaitFor([this, over] { return QPoint(View().mouseX, View().mouseY) == over; }, kPaceChangeWaitMs));
+    View().repaint();
+    View().repaint();
+    EXPECT_EQ(QPoint(View().mouseX, View().mouseY), QPoint(0, 0));
+    double longitude = 0, latitude = 0, cornerLongitude = 0, cornerLatitude = 0, x = 0, y = 0;
+    RenderBarrier(nullptr);
+    View().CursorPosition(longitude, latitude);
+    View().ScreenToWorld(0, 0, x, y);
+    GetProjection().Inverse(x, y, cornerLongitude, cornerLatitude);
+    EXPECT_NEAR(longitude, cornerLongitude, 1e-9);
+    EXPECT_NEAR(latitude, cornerLatitude, 1e-9);
+
+    QTest::mouseMove(&View(), over);
+    EXPECT_EQ(QPoint(View().mouseX, View().mouseY), over);
 }
 
 }  // namespace

@@ -71,17 +71,24 @@ TEST_F(ChartToolsTest, PressNearAnEditedVertexGrabsItUnlessAppending)
     EXPECT_EQ(View().draggedVertex, -1);
     QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
 
-    // In the chart module nothing is edited: the vertex left from another module's edit takes
-    // no press, and a measuring tap beside it counts.
+    // The chart module grabs the vertex left from another module's edit as well: the press is
+    // the grab's, so a measuring tap there adds no point, and the release stores nothing.
     View().ScreenToWorld(650, 300, vertex.x, vertex.y);
     g_geometryEditState.vertices = {vertex};
     View().activeModule = CMuTop::kCharts;
     View().measuring = true;
     View().measuredPoints.clear();
     QTest::mousePress(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(652, 301));
+    EXPECT_EQ(View().draggedVertex, 0);
+    EXPECT_EQ(g_geometryEditState.currentVertex, 0);
+    QTest::mouseMove(&View(), QPoint(700, 340));
+    QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(700, 340));
     EXPECT_EQ(View().draggedVertex, -1);
-    QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(652, 301));
-    EXPECT_EQ(View().measuredPoints.size(), 1u);
+    EXPECT_EQ(g_geometryEditState.mode, kEditModeIdle);
+    EXPECT_TRUE(View().measuredPoints.empty());
+    ASSERT_EQ(g_geometryEditState.vertices.size(), 1u);
+    EXPECT_EQ(g_geometryEditState.vertices[0].x, vertex.x) << "the chart module stores no vertex";
+    EXPECT_EQ(g_geometryEditState.vertices[0].y, vertex.y);
     EXPECT_EQ(messages, std::vector<std::string>(2, "保存坐标失败！"));
     SetMessageAnswerer(previousAnswerer);
 }

@@ -293,7 +293,7 @@ TEST_F(OdeManager, ARefusedRenameSaysNothingAndAMergeWithoutANameFails)
     Open();
     WorkspaceSession::Instance().ReplaceFiles({});
     const std::vector<std::string> layers = {"A_Point", "B_Point", "C_Point", "Sea_Area"};
-    for (const char* name : {"A", "B", "", "  "}) {
+    for (const char* name : {"A", "B", ""}) {
         TapRow(1);
         WhenModal([name](QDialog& names) { TypeAndOk(names, {{1068, name}}); });
         Click(CDlgOdeStyle::kRename);
@@ -302,17 +302,36 @@ TEST_F(OdeManager, ARefusedRenameSaysNothingAndAMergeWithoutANameFails)
         EXPECT_EQ(RowNames(), (std::vector<std::string>{"A", "B", "C", "Sea"})) << name;
         EXPECT_FALSE(Marked("chart.ode")) << name;
     }
-    for (const char* name : {"", "  "}) {
-        boxes.clear();
-        TapRow(0);
-        TapRow(1, uiHost::kShift);
-        WhenModal([name](QDialog& names) { TypeAndOk(names, {{1068, name}}); });
-        Click(CDlgOdeStyle::kMerge);
-        EXPECT_EQ(boxes, std::vector<std::string>{"几辅助图层合并失败！"}) << "\"" << name << "\"";
-        EXPECT_EQ(LayerNames(Path()), layers) << name;
-        EXPECT_FALSE(Marked("chart.ode")) << name;
-        EXPECT_FALSE(Marked("cells.cat")) << name;
-    }
+    boxes.clear();
+    TapRow(0);
+    TapRow(1, uiHost::kShift);
+    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, ""}}); });
+    Click(CDlgOdeStyle::kMerge);
+    EXPECT_EQ(boxes, std::vector<std::string>{"几辅助图层合并失败！"});
+    EXPECT_EQ(LayerNames(Path()), layers);
+    EXPECT_FALSE(Marked("chart.ode"));
+    EXPECT_FALSE(Marked("cells.cat"));
+}
+
+// The names typed for a rename and a merge are the layers' names as they stand, blanks at their
+// ends included; the list shows them without those blanks.
+TEST_F(OdeManager, RenameAndMergeTakeTheNameAsTyped)
+{
+    MakeChart();
+    Open();
+    TapRow(1);
+    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, " Shore "}}); });
+    Click(CDlgOdeStyle::kRename);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(LayerNames(Path()), (std::vector<std::string>{"A_Point", " Shore _Point", "C_Point", "Sea_Area"}));
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"A", "Shore", "C", "Sea"}));
+
+    TapRow(0);
+    TapRow(1, uiHost::kShift);
+    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, " M"}}); });
+    Click(CDlgOdeStyle::kMerge);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(LayerNames(Path()), (std::vector<std::string>{" M_Point", "C_Point", "Sea_Area"}));
 }
 
 TEST_F(OdeManager, DeleteDropsTheSelectedLayersMarksTheFileAndKeepsTheOtherRows)

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/modules/mu_top.h"
-#include "app/panel/list_scroll_bar.h"
 #include "app/panel/cell_list.h"
 #include "app/panel/side_panel.h"
 #include "app/panel/text_list.h"
@@ -80,8 +79,6 @@ public:
         };
         top->Activate();
         host.Layout();
-        // As the chart window's timer does once the panel stands.
-        FitScrollBarToList(host);
     }
 
     CCellList& Cells() { return *dynamic_cast<CCellList*>(host.FindView(kCellListId)); }

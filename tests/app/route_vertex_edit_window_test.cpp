@@ -108,10 +108,10 @@ TEST_F(RouteVertexEditWindowTest, ATapAndADragInTheChartShowInTheRouteEditor)
     Grab("route_editor_drag");
 }
 
-// A way point added at the end of a route longer than the editor's list shows comes into view
-// there, with the leg the route store gives a way point appended on the chart, also when the list
-// was scrolled back to its top.
-TEST_F(RouteVertexEditWindowTest, AWayPointAddedToALongRouteIsScrolledIntoViewWithItsStoredLeg)
+// A way point added at the end of a route longer than the editor's list shows has the leg the
+// route store gives a way point appended on the chart, and its fields show; the list stays where
+// the user left it.
+TEST_F(RouteVertexEditWindowTest, AWayPointAddedToALongRouteShowsItsFieldsAndLeavesTheListWhereItStood)
 {
     g_geometryEditState.snapEnabled = false;
     const QPoint centre = ChartCentre();
@@ -126,22 +126,11 @@ TEST_F(RouteVertexEditWindowTest, AWayPointAddedToALongRouteIsScrolledIntoViewWi
     g_routeEditor->OnAppend();
     Tap(centre + QPoint(60, 50));
     ASSERT_EQ(Stored().size(), 41u);
-    list->BuildRows();
-    const float rowHeight = list->contentLength / 41.0f;
-    EXPECT_GE(list->position + list->MainExtent() + 0.5f, list->contentLength) << "the new last row is in view";
-    EXPECT_LE(list->position, list->contentLength - rowHeight) << "and so is its top";
     EXPECT_EQ(g_routeRecords.Find(route_)->legs.back(), StoredDefaultLeg());
     EXPECT_EQ(g_routeEditor->turnNameEdit->text(), QString::fromUtf8("未命名"));
-    g_routeEditor->grab().save(QString::fromStdString(std::string(TAVRIK_BINARY_DIR) + "/tests/app/route_editor_scrolled.png"));
-
-    // Scrolled back to the top, the next way point added comes into view again.
-    list->ScrollTo(0, true);
-    const QPoint next = centre + QPoint(80, 70);
-    Tap(next);
-    ASSERT_EQ(Stored().size(), 42u);
-    EXPECT_EQ(Stored().back(), ToFixedPoints({World(next)}).front());
+    EXPECT_EQ(g_routeEditor->lonEdit->text(), LongitudeText(g_geometryEditState.vertices.back()));
     list->BuildRows();
-    EXPECT_GE(list->position + list->MainExtent() + 0.5f, list->contentLength);
+    EXPECT_EQ(list->position, 0.0f) << "the list is not scrolled to the new row";
 }
 
 // 添加 and 插入 only choose where the next taps put their way points: a position typed into the

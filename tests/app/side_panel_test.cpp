@@ -416,26 +416,29 @@ TEST_F(PanelLayout, ToolButtonsWrapOnlyWhenARowWouldExceedTheWidth)
 }
 
 // The list's scroll bar runs along the inside of the list area's right edge down to the panel's
-// bottom. While the rows fit it has nothing to scroll: a tap there reaches the row under it or,
-// below the rows, the chart.
-TEST_F(PanelLayout, AScrollBarWithNothingToScrollLeavesItsTapsToTheRowsAndTheChart)
+// bottom, over the rows that fit beside it. With nothing to scroll it pages nothing, yet it is
+// still the view under a tap on its strip: neither the row under it nor the chart below the rows
+// takes that tap.
+TEST_F(PanelLayout, AScrollBarWithNothingToScrollStillTakesTheTapsOnItsStrip)
 {
     Open(kCharts);
     std::vector<PointF> chartTaps;
     host.root.OnClick = [&chartTaps](uiView&, float x, float y) { chartTaps.push_back({x, y}); };
     auto* bar = dynamic_cast<uiScrollBar*>(host.FindView(kListScrollBarId));
     ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->state, kViewNormal);
     const float rowHeight = CCellList::kRowHeightMm * kPixelsPerMm;
     const float x = (bar->frame.left + bar->frame.right) / 2;
-    ASSERT_LT(x, Cells().frame.right);
+    ASSERT_LT(x, Cells().frame.right) << "the rows run under the bar";
 
     Tap(x, Cells().frame.top + 1.5f * rowHeight);
-    EXPECT_EQ(Checked(), (std::set<std::string>{"US4MD81M"})) << "the row under the bar takes the tap";
+    EXPECT_TRUE(Checked().empty()) << "the bar over the row takes the tap";
     const float belowRows = Cells().frame.top + 4 * rowHeight + 10 * kPixelsPerMm;
     ASSERT_LT(belowRows, bar->frame.bottom);
     Tap(x, belowRows);
-    ASSERT_EQ(chartTaps.size(), 1U) << "the chart below the rows takes the tap";
-    EXPECT_FLOAT_EQ(chartTaps[0].y, belowRows);
+    EXPECT_TRUE(chartTaps.empty()) << "the bar below the rows takes the tap";
+    Tap(Cells().frame.left + 1, Cells().frame.top + 1.5f * rowHeight);
+    EXPECT_EQ(Checked(), (std::set<std::string>{"US4MD81M"})) << "beside the bar the row takes the tap";
 }
 
 TEST_F(PanelLayout, AListLongerThanItsBarScrollsByTheBar)
@@ -443,11 +446,14 @@ TEST_F(PanelLayout, AListLongerThanItsBarScrollsByTheBar)
     std::vector<CatalogChart> many;
     for (int i = 0; i < 60; ++i) many.push_back({"CHART" + std::to_string(100 + i), kCellKindOec, 20000});
     Open(many);
+    // A catalog load refreshes the list once the panel stands: the bar is then as long as it stays.
+    top->chartModule.Refresh();
     auto* bar = dynamic_cast<uiScrollBar*>(host.FindView(kListScrollBarId));
     ASSERT_NE(bar, nullptr);
     ASSERT_LT(bar->frame.Height(), Cells().contentLength);
     EXPECT_EQ(bar->state, kViewNormal);
     EXPECT_LE(Cells().frame.right, bar->frame.left) << "the rows end at the bar";
+    bar->Update();  // as each paint does
     Tap((bar->frame.left + bar->frame.right) / 2, bar->frame.bottom - 1);
     EXPECT_GT(Cells().position, 0) << "a tap on the track below the thumb pages the list";
 }

@@ -73,9 +73,9 @@ TEST_F(AuxiliaryLayers, LayersNamedAfterTheirChartAreListedWholeAndFound)
                                                                         {"bohai_area_gk120", "bohai_area_gk120"}}));
     EXPECT_EQ(SetRowsHidden(store, rows, {1, 4}, true), "");
     EXPECT_EQ(SetRowsScaleRange(store, rows, {1, 4}, 50000, 5000), "");
-    EXPECT_TRUE(RenameRowLayer(store, rows[3], " Bohai "));
+    EXPECT_TRUE(RenameRowLayer(store, rows[3], "Bohai"));
     EXPECT_FALSE(RenameRowLayer(store, rows[0], "rock")) << "another layer's name";
-    EXPECT_FALSE(RenameRowLayer(store, rows[0], " ")) << "no name";
+    EXPECT_FALSE(RenameRowLayer(store, rows[0], "")) << "no name";
     EXPECT_EQ(DeleteRowLayer(store, rows[2]), "");
     EXPECT_EQ(DeleteRowLayer(store, rows[2]), "找不到辅助图层Coast_Area！");
     EXPECT_EQ(SetRowsHidden(store, rows, {3}, true), "找不到辅助图层Coast_Area！");

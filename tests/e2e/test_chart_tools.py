@@ -1,10 +1,10 @@
 """The chart window's pointer and keys with the built program on a real X display, over the NOAA
-cell: a single tap on the chart's row goes to the chart; a tap just right of the chart list's
-rows, below them, reaches the chart; beside Chesapeake Channel Lighted Buoy 86, where the ends
-of a depth contour lie within reach too, a correction line's first vertex snaps to the buoy and
-a double click on Thomas Point Shoal Light adds one vertex, the line as long as geod measures
-between the two; measuring the same way shows the same length; Escape on the chart changes
-nothing, and Escape in the measuring dialog closes it."""
+cell: a single tap on the chart's row goes to the chart; a tap just right of the side panel's
+column, below the list's rows, reaches the chart; beside Chesapeake Channel Lighted Buoy 86, where the ends
+of a depth contour lie within reach too, measuring to Thomas Point Shoal Light snaps to both;
+Escape on the chart changes nothing, and Escape in the measuring dialog closes it; a correction
+line drawn the same way has its first vertex on the buoy, a double click on the light adds one
+vertex, the line as long as geod measures between the two."""
 
 import os
 import shutil
@@ -30,9 +30,9 @@ PIXEL_MM = 0.2
 # The chart module's 量算, and the measuring dialog's 开启捕捉 from its corner.
 MEASURE_TOOL = (274, 122)
 MEASURE_SNAP_BOX = (30, 43)
-# Just inside the right edge of the side panel's column, where the list's scroll bar stands while
-# it has something to scroll, below the list's one row.
-BESIDE_THE_LIST = (455, 600)
+# Just right of the side panel's column (the list's scroll bar runs along its inside edge), below
+# the list's one row.
+BESIDE_THE_LIST = (480, 600)
 # Where the identify result window goes while the buoy in the chart's middle is tapped.
 IDENTIFY_ASIDE = (1300, 300)
 WGS84 = ["+proj=merc", "+ellps=WGS84"]
@@ -92,7 +92,7 @@ class ChartTools(unittest.TestCase):
         with Desktop(PROGRAM, STANDIN, os.path.join(SHOTS, "chart-tools"), work) as desktop:
             editor = Editor.installed(desktop, os.path.join(work, "program"), "editor")
             editor.start()
-            # The pointer rests in the middle of the screen: the read-out names that place.
+            # The pointer has not moved over the window yet: the read-out names the window's top-left corner.
             editor.shot("readout-before-the-pointer-moves")
             editor.begin_editing()
             editor.import_s57_folders([NOAA])
@@ -105,7 +105,7 @@ class ChartTools(unittest.TestCase):
             editor.shot("row-tapped")
             self.assertGreater(changed(seen, before, (700, 200, 1300, 900)), 1000, "the view went to the chart")
 
-            # Just right of the list's rows, below them, a tap identifies what lies there.
+            # Just right of the panel's column, below the list's row, a tap identifies what lies there.
             desktop.click(*IDENTIFY_TOOL)
             time.sleep(DOUBLE_TAP_WAIT)
             desktop.click(*BESIDE_THE_LIST)
@@ -139,22 +139,7 @@ class ChartTools(unittest.TestCase):
             editor.click_in(result, IDENTIFY_CLOSE_BUTTON)
             editor.gone(result[0])
 
-            # A correction line: a tap beside the buoy, a double click on the light.
-            editor.add_correction_line(2, [beside_buoy, on_light], double={1})
-            editor.wait_drawn()
-            editor.shot("correction-buoy-to-light")
-            rows = editor.overlay_rows("correct.lst")
-            self.assertEqual(len(rows), 1, rows)
-            vertices = [(x / 100, y / 100) for x, y in rows[0][1]]
-            self.assertEqual(len(vertices), 2, "the double click added one vertex: %r" % vertices)
-            for stored, charted in zip(vertices, [(bx, by), (lx, ly)]):
-                self.assertLess(max(abs(a - b) for a, b in zip(stored, charted)), 0.05, (stored, charted))
-            length = geod_metres(*longlat(vertices))
-            self.assertAlmostEqual(length, expected, delta=0.05)
-            print("the line: %.2f m, geod between the charted buoy and light: %.2f m (%.3f NM)"
-                  % (length, expected, expected / 1852))
-
-            # Measuring the same way shows the same length; only Escape in the dialog closes it.
+            # Measuring from the buoy to the light; only Escape in the dialog closes it.
             editor.open_module("charts")
             desktop.click(*MEASURE_TOOL)
             measure = editor.dialog("^距离量算$")
@@ -183,6 +168,23 @@ class ChartTools(unittest.TestCase):
             editor.gone(measure[0])
             editor.wait_drawn()
             editor.shot("escape-in-the-measuring-dialog")
+
+            # A correction line drawn the same way is as long: a tap beside the buoy, a double click on
+            # the light. (Drawn after measuring: the chart module too grabs the vertices of the
+            # object last edited, which would take the measuring taps.)
+            editor.add_correction_line(2, [beside_buoy, on_light], double={1})
+            editor.wait_drawn()
+            editor.shot("correction-buoy-to-light")
+            rows = editor.overlay_rows("correct.lst")
+            self.assertEqual(len(rows), 1, rows)
+            vertices = [(x / 100, y / 100) for x, y in rows[0][1]]
+            self.assertEqual(len(vertices), 2, "the double click added one vertex: %r" % vertices)
+            for stored, charted in zip(vertices, [(bx, by), (lx, ly)]):
+                self.assertLess(max(abs(a - b) for a, b in zip(stored, charted)), 0.05, (stored, charted))
+            length = geod_metres(*longlat(vertices))
+            self.assertAlmostEqual(length, expected, delta=0.05)
+            print("the line: %.2f m, geod between the charted buoy and light: %.2f m (%.3f NM)"
+                  % (length, expected, expected / 1852))
             self.assertEqual(editor.close(), 0)
 
 

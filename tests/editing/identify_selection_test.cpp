@@ -98,12 +98,13 @@ protected:
     std::vector<IdentifyRow> rows_;
 };
 
-TEST_F(IdentifySelectionTest, AnObjectWithItsAttributeRowsCountsOnce)
+TEST_F(IdentifySelectionTest, AnObjectWithItsAttributeRowsCountsOnceButIsConvertedPerRow)
 {
     const IdentifyRowSelection selection = Select({0, 1, 2, 4});
     EXPECT_EQ(SelectedHitIndexes(rows_, selection), (std::set<std::int32_t>{0, 1}));
     EXPECT_EQ(SelectedClassCodes(rows_, selection), (std::vector<std::int32_t>{75}));
-    EXPECT_EQ(HitsToConvert(rows_, selection, hits_.size()), (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(HitsToConvert(rows_, selection, hits_.size()), (std::vector<std::int32_t>{0, 0, 0, 1}))
+        << "conversion takes every selected row on its own";
     const IdentifyRowShown shown = ShowIdentifyRow(rows_, hits_, selection, 2);
     EXPECT_EQ(shown.valueText, Tavrik::FromUtf8("值1"));
     EXPECT_EQ(shown.selectedHit, 0);
