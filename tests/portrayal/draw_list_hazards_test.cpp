@@ -52,6 +52,8 @@ std::vector<IntPoint> Square(std::int32_t left, std::int32_t bottom, std::int32_
 class DrawListHazards : public testing::ProcedureTest {
 protected:
     void SetUp() override {
+        previousSettings_ = {g_displaySettings.safetyContour, g_displaySettings.shallowDangers,
+                             g_displaySettings.dangerNoScaleMin, g_displaySettings.displayCategory};
         ProcedureTest::SetUp();
         if (IsSkipped()) return;
         Tavrik::testing::EnsureGuiApplication();
@@ -83,6 +85,10 @@ protected:
         S57DrawT::Instance().Reset();
         if (previousPixelSize_ > 0) g_pixelSizeMm = previousPixelSize_;
         g_symbolRenderer = previousRenderer_;
+        g_displaySettings.safetyContour = previousSettings_.safetyContour;
+        g_displaySettings.shallowDangers = previousSettings_.shallowDangers;
+        g_displaySettings.dangerNoScaleMin = previousSettings_.dangerNoScaleMin;
+        g_displaySettings.displayCategory = previousSettings_.displayCategory;
         ProcedureTest::TearDown();
     }
 
@@ -173,6 +179,13 @@ private:
     Tavrik::test::TempFolder folder_;
     std::int32_t rules_ = 0;
     float previousPixelSize_ = 0;
+    // The display settings the tests change, given back to the tests that follow.
+    struct ChangedSettings {
+        double safetyContour;
+        std::uint8_t shallowDangers;
+        std::uint8_t dangerNoScaleMin;
+        std::uint8_t displayCategory;
+    } previousSettings_{};
     SymbolRenderer* previousRenderer_ = nullptr;
 };
 
