@@ -6,6 +6,7 @@
 #include "core/reader.h"
 #include "platform/resources.h"
 #include "portrayal/draw_lists/draw_buffers.h"
+#include "portrayal/draw_lists/portrayal_extents.h"
 #include "portrayal/frames/frame_renderer.h"
 #include "portrayal/frames/render_passes.h"
 #include "portrayal/frames/tile_workers.h"
@@ -137,6 +138,9 @@ void StopPortrayalEngine() {
     g_renderTileCache = nullptr;
     g_textStyle = nullptr;
     g_symbolRenderer = nullptr;
+    // A tile pass drawn on this thread left its renderer for the extents it measures; that
+    // renderer goes now, and the next engine's passes set their own.
+    if (g_extentRenderer == parts.renderer.get()) g_extentRenderer = nullptr;
     SetChartProjection(nullptr);
     parts.tileCache.reset();
     parts.textStyle.reset();

@@ -70,6 +70,9 @@ double GeodMetres(const LonLat& a, const LonLat& b)
     return metres;
 }
 
+// How long a step may take to show in the window on a loaded machine.
+constexpr int kStateWaitMs = 10000;
+
 class MeasureWindowTest : public NoaaHarbourWindowTest {
 protected:
     void TearDown() override
@@ -108,10 +111,20 @@ protected:
         GetProjection().Forward(at.longitude, at.latitude, x, y);
         return WorldToFixed(x, y);
     }
+    // The pointer moved to `at` once the chart is drawn (a move while a frame is pending is not
+    // tracked for snapping), then resting there for a few of the window's ticks, in which the
+    // layers snap the cursor.
     void Rest(const QPoint& at)
     {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !View().chart.dirty.load(); }, kStateWaitMs)) << "the chart is drawn";
         QTest::mouseMove(&View(), at);
+        EXPECT_TRUE(QTest::qWaitFor([this, at] { return QPoint(View().mouseX, View().mouseY) == at; }, kStateWaitMs));
         QTest::qWait(4 * CChartView::kTimerMs);
+    }
+    // A tap's point is taken once the double-click interval has passed without a second press.
+    bool WaitForPoints(std::size_t count)
+    {
+        return QTest::qWaitFor([this, count] { return View().measuredPoints.size() == count; }, kStateWaitMs);
     }
     // A left double click as the window system delivers it: press, release, the double click in
     // place of the second press, release.
@@ -120,7 +133,6 @@ protected:
         QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::qWait(700);
     }
 
     bool editing_ = false;  // the test put the workspace into edit mode
@@ -148,7 +160,8 @@ TEST_F(MeasureWindowTest, ATapBesideABuoySnapsToItAndTheLengthIsGeods)
     const QPoint nearBuoy = Pixel(*buoy) + QPoint(2, -2);
     ASSERT_TRUE(OnChart(nearBuoy) && OnChart(Pixel(*light)));
     Rest(nearBuoy);
-    ASSERT_TRUE(g_geometryEditState.snapIndex.count(kCell)) << "the cell under the cursor is indexed";
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_geometryEditState.snapIndex.count(kCell) != 0; }, kStateWaitMs))
+        << "the cell under the cursor is indexed";
     // The tap means something only where an end of a charted edge is within reach as well.
     const GeometryEditState& edit = g_geometryEditState;
     double cursorX = 0, cursorY = 0;
@@ -163,15 +176,13 @@ TEST_F(MeasureWindowTest, ATapBesideABuoySnapsToItAndTheLengthIsGeods)
     ASSERT_TRUE(edgeEndInReach) << "no charted edge end within reach beside the buoy";
 
     QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, nearBuoy);
-    QTest::qWait(700);
-    ASSERT_EQ(View().measuredPoints.size(), 1u);
+    ASSERT_TRUE(WaitForPoints(1));
     const IntPoint first = WorldToFixed(View().measuredPoints[0].x, View().measuredPoints[0].y);
     EXPECT_LE(std::hypot(double(first.x) - buoyFixed.x, double(first.y) - buoyFixed.y), 2) << "on the buoy, not the contour";
 
     Rest(Pixel(*light));
     QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, Pixel(*light));
-    QTest::qWait(700);
-    ASSERT_EQ(View().measuredPoints.size(), 2u);
+    ASSERT_TRUE(WaitForPoints(2));
     const double metres = GeodMetres(*buoy, *light);
     ASSERT_GT(metres, 0);
     // "总长：%.3f海里": the rhumb line and geod's geodesic differ by far less than its last digit.
@@ -193,10 +204,11 @@ TEST_F(MeasureWindowTest, ADoubleClickAddsOnePointAndOnlyEscapeInTheDialogEndsMe
     ASSERT_TRUE(OnChart(centre));
     Rest(centre);
     QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, centre);
-    QTest::qWait(700);
+    ASSERT_TRUE(WaitForPoints(1));
     const QPoint second = centre + QPoint(120, 40);
     Rest(second);
     DoubleClick(second);
+    ASSERT_TRUE(WaitForPoints(2));
     EXPECT_EQ(View().measuredPoints.size(), 2u) << "the second press of a double click is no tap";
     const std::string length = View().measuredLengthText;
     EXPECT_NE(length, "总长：0.000米");
@@ -231,8 +243,7 @@ TEST_F(MeasureWindowTest, ARightClickWhileMeasuringSelectsTheChartUnderIt)
     ASSERT_TRUE(OnChart(centre));
     Rest(centre);
     QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, centre);
-    QTest::qWait(700);
-    ASSERT_EQ(View().measuredPoints.size(), 1u);
+    ASSERT_TRUE(WaitForPoints(1));
 
     const QPoint corner = centre + QPoint(60, 30);
     Rest(corner);
@@ -241,7 +252,7 @@ TEST_F(MeasureWindowTest, ARightClickWhileMeasuringSelectsTheChartUnderIt)
     EXPECT_TRUE(View().restartMeasurement);
     EXPECT_EQ(View().measuredPoints.size(), 1u);
     QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, corner);
-    QTest::qWait(700);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !View().restartMeasurement; }, kStateWaitMs)) << "the tap was taken";
     EXPECT_EQ(View().measuredPoints.size(), 1u) << "the next tap starts a new line";
     cells->selection.ClearNames();
 }

@@ -15,7 +15,7 @@ namespace {
 using Tavrik::IntPoint;
 using Tavrik::IntRect;
 
-constexpr double kTolerance = 100;  // one metre
+constexpr double kSnapTolerance = 100;  // one metre
 const std::string kCell = "CELL";
 
 BoxedPoints MakeRun(std::vector<IntPoint> points, std::uint8_t kind = 2, std::int32_t margin = 0)
@@ -30,7 +30,7 @@ BoxedPoints MakeRun(std::vector<IntPoint> points, std::uint8_t kind = 2, std::in
 
 class VertexSnap : public testing::Test {
 protected:
-    VertexSnap() { state_.snapTolerance = kTolerance; }
+    VertexSnap() { state_.snapTolerance = kSnapTolerance; }
 
     CellSnapData& Cell() { return state_.snapIndex[kCell]; }
     CellSnapData& Corrections() { return state_.snapIndex[kCorrectionSnapName]; }
@@ -171,7 +171,7 @@ TEST(CorrectionSnapIndex, ClosesAreaRingsAndKeepsExactBoxes)
         return true;
     });
     GeometryEditState state;
-    state.snapTolerance = kTolerance;
+    state.snapTolerance = kSnapTolerance;
     VertexSnapIndex::AddCorrections(state);
     SetCorrectionShapeReader({});
     ASSERT_TRUE(VertexSnapIndex::Contains(state, kCorrectionSnapName));

@@ -1,6 +1,7 @@
 // Routes through GPX files: the export of one route, the file names of a multi-route export, and
 // the import with its duplicates, legs and everything it has to report.
 #include "store_fixture.h"
+#include "route_file_support.h"
 
 #include "command_runner.h"
 #include "core/code_page.h"
@@ -28,16 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string Wide(const fs::path& path) { return FromUtf8(path.string()); }
-
 void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-IntPoint Fixed(double longitude, double latitude)
-{
-    double x = 0, y = 0;
-    GetChartLibrary().Projection().Forward(longitude, latitude, x, y);
-    return {static_cast<std::int32_t>(std::lround(x * 100)), static_cast<std::int32_t>(std::lround(y * 100))};
-}
 
 std::string Gpx(const std::string& body)
 {

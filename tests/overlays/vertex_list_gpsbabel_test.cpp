@@ -3,6 +3,7 @@
 // The vertices reach the corners of the map: both hemispheres, the date line and the
 // projection's latitude limits.
 #include "overlays/vertex_list_gpx.h"
+#include "route_file_support.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +20,6 @@
 namespace Tavrik::test {
 namespace {
 
-std::u16string Wide(const std::filesystem::path& path) { return FromUtf8(path.string()); }
-
-// World metres to the stores' hundredths, rounded half away from zero as the stores round.
-IntPoint WorldToFixed(double x, double y)
-{
-    return {static_cast<std::int32_t>(std::lround(x * 100)), static_cast<std::int32_t>(std::lround(y * 100))};
-}
-
-IntPoint Fixed(double longitude, double latitude)
-{
-    double x = 0, y = 0;
-    GetChartLibrary().Projection().Forward(longitude, latitude, x, y);
-    return WorldToFixed(x, y);
-}
 
 std::vector<IntPoint> Vertices()
 {

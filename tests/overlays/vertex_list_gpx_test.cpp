@@ -1,5 +1,6 @@
 // Vertex lists of corrections, notices and routes through GPX files and back.
 #include "overlays/vertex_list_gpx.h"
+#include "route_file_support.h"
 
 #include "core/code_page.h"
 #include "core/mercator_projection.h"
@@ -16,8 +17,6 @@
 
 namespace Tavrik::test {
 namespace {
-
-std::u16string Wide(const std::filesystem::path& path) { return FromUtf8(path.string()); }
 
 std::string ReadFile(const std::filesystem::path& path)
 {
@@ -37,12 +36,6 @@ std::string LatLonAttributes(const IntPoint& p)
     return text;
 }
 
-IntPoint Fixed(double longitude, double latitude)
-{
-    double x = 0, y = 0;
-    GetChartLibrary().Projection().Forward(longitude, latitude, x, y);
-    return {static_cast<std::int32_t>(std::lround(x * 100)), static_cast<std::int32_t>(std::lround(y * 100))};
-}
 
 class VertexListGpxTest : public ::testing::Test {
 protected:

@@ -51,20 +51,20 @@ constexpr int kCircleSegments = 180;
 // Room around a drawing, in pixels.
 constexpr int kMargin = 20;
 
-enum class Kind { kSymbol, kLinestyle, kPattern };
+enum class DefinitionKind { kSymbol, kLinestyle, kPattern };
 
-const char* KindName(Kind kind) {
-    return kind == Kind::kSymbol ? "symbol" : kind == Kind::kLinestyle ? "line style" : "pattern";
+const char* KindName(DefinitionKind kind) {
+    return kind == DefinitionKind::kSymbol ? "symbol" : kind == DefinitionKind::kLinestyle ? "line style" : "pattern";
 }
 
 // The definitions the build draws itself, which the IHO library does not define: WIMCOM01, which
 // its simplified look-up table names for a windmotor (its symbol is WIMCON01), and the program's
 // own marks of route, default symbol and the line styles its library has always listed.
-const std::set<std::pair<Kind, std::string>>& NotInTheIhoLibrary() {
-    static const std::set<std::pair<Kind, std::string>> names = {
-        {Kind::kSymbol, "WIMCOM01"},     {Kind::kSymbol, "WAYPNT01"},     {Kind::kSymbol, "DEFSYM01"},
-        {Kind::kLinestyle, "PLNRTE03"},  {Kind::kLinestyle, "PRDARE11"}, {Kind::kLinestyle, "PRDARE14"},
-        {Kind::kLinestyle, "VLOLNE01"},
+const std::set<std::pair<DefinitionKind, std::string>>& NotInTheIhoLibrary() {
+    static const std::set<std::pair<DefinitionKind, std::string>> names = {
+        {DefinitionKind::kSymbol, "WIMCOM01"},     {DefinitionKind::kSymbol, "WAYPNT01"},     {DefinitionKind::kSymbol, "DEFSYM01"},
+        {DefinitionKind::kLinestyle, "PLNRTE03"},  {DefinitionKind::kLinestyle, "PRDARE11"}, {DefinitionKind::kLinestyle, "PRDARE14"},
+        {DefinitionKind::kLinestyle, "VLOLNE01"},
     };
     return names;
 }
@@ -76,7 +76,7 @@ struct Box {
 };
 
 struct DaiDefinition {
-    Kind kind = Kind::kSymbol;
+    DefinitionKind kind = DefinitionKind::kSymbol;
     std::string name;
     int pivotX = 0, pivotY = 0;
     Box box;  // in the definition's coordinates
@@ -109,9 +109,9 @@ DaiDefinition Describe(const std::string& tag, const std::string& data) {
     DaiDefinition d;
     std::size_t at = 0;
     d.name = Text(data, at, 8);
-    d.kind = tag == "SYMD" ? Kind::kSymbol : tag == "LIND" ? Kind::kLinestyle : Kind::kPattern;
-    if (d.kind != Kind::kLinestyle) at += 1;
-    if (d.kind == Kind::kPattern) {
+    d.kind = tag == "SYMD" ? DefinitionKind::kSymbol : tag == "LIND" ? DefinitionKind::kLinestyle : DefinitionKind::kPattern;
+    if (d.kind != DefinitionKind::kLinestyle) at += 1;
+    if (d.kind == DefinitionKind::kPattern) {
         d.fill = Text(data, at, 3);
         d.spacing = Text(data, at, 3);
         d.minDistance = Field(data, at, 5);
@@ -128,7 +128,7 @@ DaiDefinition Describe(const std::string& tag, const std::string& data) {
     return d;
 }
 
-using DaiLibrary = std::map<std::pair<Kind, std::string>, DaiDefinition>;
+using DaiLibrary = std::map<std::pair<DefinitionKind, std::string>, DaiDefinition>;
 
 // Lines are fields: a four-letter tag, a five-digit length, the data and a unit terminator. A
 // module runs from "0001" to "****"; the definitions are the modules with SYMD, LIND or PATD.
@@ -327,7 +327,7 @@ private:
         } else if (op == "SC") {
             FlushLine(s);
             const std::string name = args.substr(0, args.find(','));
-            const auto called = library_.find({Kind::kSymbol, name});
+            const auto called = library_.find({DefinitionKind::kSymbol, name});
             if (called == library_.end()) {
                 error = "calls " + name + ", which the file does not define";
                 return false;
@@ -402,9 +402,9 @@ int Unmatched(const Raster& a, const Raster& b, Rgba c) {
 
 // --- The library's side -----------------------------------------------------------------------
 
-const Symbols& Section(const PresentationLibrary& library, Kind kind) {
-    if (kind == Kind::kLinestyle) return library.GetLinestyles();
-    if (kind == Kind::kPattern) return library.GetPatterns();
+const Symbols& Section(const PresentationLibrary& library, DefinitionKind kind) {
+    if (kind == DefinitionKind::kLinestyle) return library.GetLinestyles();
+    if (kind == DefinitionKind::kPattern) return library.GetPatterns();
     return library.GetSymbols();
 }
 
@@ -435,15 +435,15 @@ std::string Show(const Box& b) {
 }
 
 // The names the build's own files define, by kind.
-std::vector<std::pair<Kind, std::string>> AddedNames() {
-    std::vector<std::pair<Kind, std::string>> names;
+std::vector<std::pair<DefinitionKind, std::string>> AddedNames() {
+    std::vector<std::pair<DefinitionKind, std::string>> names;
     for (const char* file : {"dai_symbols.json", "extra_symbols.json"}) {
         std::ifstream in(kBuilderFolder / file);
         const nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
         EXPECT_TRUE(document.is_object()) << file;
         if (!document.is_object()) continue;
-        for (const auto& [key, kind] : {std::pair{"symbols", Kind::kSymbol}, std::pair{"linestyles", Kind::kLinestyle},
-                                        std::pair{"patterns", Kind::kPattern}}) {
+        for (const auto& [key, kind] : {std::pair{"symbols", DefinitionKind::kSymbol}, std::pair{"linestyles", DefinitionKind::kLinestyle},
+                                        std::pair{"patterns", DefinitionKind::kPattern}}) {
             if (!document.contains(key)) continue;
             for (const auto& element : document[key]) names.emplace_back(kind, element["name"].get<std::string>());
         }
@@ -473,7 +473,7 @@ protected:
 
         Colours colours;
         std::string error;
-        const std::string picture = "added_" + std::string(d.kind == Kind::kSymbol ? "symbol" : d.kind == Kind::kLinestyle ? "linestyle" : "pattern") + "_" + d.name;
+        const std::string picture = "added_" + std::string(d.kind == DefinitionKind::kSymbol ? "symbol" : d.kind == DefinitionKind::kLinestyle ? "linestyle" : "pattern") + "_" + d.name;
         const fs::path ihoPng = TavrikTest::RenderViewsFolder() / (picture + "_iho.png");
         const fs::path ourPng = TavrikTest::RenderViewsFolder() / (picture + "_library.png");
         const Raster iho = Rasterise(width, height, ihoPng, [&](Canvas& canvas) {
@@ -533,14 +533,14 @@ TEST_F(AddedSymbols, AreTheIhoLibrarysOwnDefinitions) {
         // inside what their pens ink (S-52 draws some boxes round the pen's width, others round
         // the paths), within a pixel. A line style's box gives no more than its repetition along
         // the line, and not always that (INDHLT02's is narrower than its pieces).
-        if (kind != Kind::kLinestyle) {
+        if (kind != DefinitionKind::kLinestyle) {
             const Box paths = Shifted(PathBox(*element, library_), element->PivotX(), element->PivotY());
             const Box inked = Shifted(BoxOf(StrokesBounds(element->Strokes(), &library_)), element->PivotX(), element->PivotY());
             const Box box = Shifted(d.box, d.pivotX, d.pivotY);
             EXPECT_TRUE(Within(paths, box, kPixelUnits)) << "drawn " << Show(paths) << " outside the box " << Show(box);
             EXPECT_TRUE(Within(box, inked, kPixelUnits)) << "the box " << Show(box) << " beyond the ink " << Show(inked);
         }
-        if (kind == Kind::kPattern) {
+        if (kind == DefinitionKind::kPattern) {
             const PatternFill& fill = static_cast<const Pattern&>(*element).Fill();
             EXPECT_EQ(fill.fillType, d.fill == "LIN" ? 1 : 0) << "staggering " << d.fill;
             EXPECT_EQ(fill.spaceType, d.spacing == "SCL" ? 1 : 0) << "spacing " << d.spacing;

@@ -52,6 +52,9 @@ std::vector<IntPoint> Square(std::int32_t left, std::int32_t bottom, std::int32_
 class DrawListHazards : public testing::ProcedureTest {
 protected:
     void SetUp() override {
+        previousSettings_ = {g_displaySettings.safetyContour, g_displaySettings.shallowDangers,
+                             g_displaySettings.dangerNoScaleMin, g_displaySettings.displayCategory,
+                             g_passRect, g_labelRect, g_clipRect, g_passWorldBox, g_passTransform};
         ProcedureTest::SetUp();
         if (IsSkipped()) return;
         Tavrik::testing::EnsureGuiApplication();
@@ -83,6 +86,15 @@ protected:
         S57DrawT::Instance().Reset();
         if (previousPixelSize_ > 0) g_pixelSizeMm = previousPixelSize_;
         g_symbolRenderer = previousRenderer_;
+        g_displaySettings.safetyContour = previousSettings_.safetyContour;
+        g_displaySettings.shallowDangers = previousSettings_.shallowDangers;
+        g_displaySettings.dangerNoScaleMin = previousSettings_.dangerNoScaleMin;
+        g_displaySettings.displayCategory = previousSettings_.displayCategory;
+        g_passRect = previousSettings_.passRect;
+        g_labelRect = previousSettings_.labelRect;
+        g_clipRect = previousSettings_.clipRect;
+        g_passWorldBox = previousSettings_.passWorldBox;
+        g_passTransform = previousSettings_.passTransform;
         ProcedureTest::TearDown();
     }
 
@@ -173,6 +185,19 @@ private:
     Tavrik::test::TempFolder folder_;
     std::int32_t rules_ = 0;
     float previousPixelSize_ = 0;
+    // The display settings and pass geometry the tests change, given back to the tests that
+    // follow (a pass rectangle left this small clips their drawing).
+    struct ChangedSettings {
+        double safetyContour;
+        std::uint8_t shallowDangers;
+        std::uint8_t dangerNoScaleMin;
+        std::uint8_t displayCategory;
+        IntRect passRect;
+        IntRect labelRect;
+        IntRect clipRect;
+        IntRect passWorldBox;
+        PixelTransform passTransform;
+    } previousSettings_{};
     SymbolRenderer* previousRenderer_ = nullptr;
 };
 

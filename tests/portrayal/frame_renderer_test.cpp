@@ -18,11 +18,13 @@
 #include "portrayal/view/chart.h"
 #include "presentation/display_settings.h"
 #include "render_test_support.h"
+#include "tests/portrayal/image_compare.h"
 
 namespace Tavrik {
 namespace {
 
 using testing::FrameEngine;
+using testing::PixelAt;
 
 // The checkerboard: cells of 20 km, shaded in blocks of 10 × 10 cells.
 constexpr double kCellMetres = 20000;
@@ -74,15 +76,6 @@ public:
     double x = 0;
     double y = 0;
 };
-
-Rgba PixelAt(Image& image, std::int32_t x, std::int32_t y) {
-    ImageLock lock;
-    if (!lock.Lock(&image) || x < 0 || y < 0 || x >= image.Width() || y >= image.Height()) {
-        return {};
-    }
-    const std::uint8_t* p = lock.Data() + static_cast<std::size_t>(y) * lock.Stride() + static_cast<std::size_t>(x) * 4;
-    return Rgba{p[2], p[1], p[0], p[3]};
-}
 
 std::string PicturePath(const std::string& name) {
     const std::filesystem::path folder = std::filesystem::path(TAVRIK_BINARY_DIR) / "portrayal_frames";

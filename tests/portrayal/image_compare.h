@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "ui/canvas/canvas_types.h"
 #include "ui/canvas/image.h"
 
 namespace Tavrik::testing {
@@ -48,6 +49,16 @@ inline std::int32_t DifferentPixels(Image& a, Image& b,
         }
     }
     return count;
+}
+
+// The colour of one pixel; none outside the image.
+inline Rgba PixelAt(Image& image, std::int32_t x, std::int32_t y) {
+    ImageLock lock;
+    if (!lock.Lock(&image) || x < 0 || y < 0 || x >= image.Width() || y >= image.Height()) {
+        return {};
+    }
+    const std::uint8_t* p = lock.Data() + static_cast<std::size_t>(y) * lock.Stride() + static_cast<std::size_t>(x) * 4;
+    return Rgba{p[2], p[1], p[0], p[3]};
 }
 
 }  // namespace Tavrik::testing

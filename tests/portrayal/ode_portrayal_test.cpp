@@ -25,6 +25,7 @@
 #include "store/data_layer.h"
 #include "store/data_source.h"
 #include "store/field_set.h"
+#include "tests/portrayal/image_compare.h"
 #include "tests/portrayal/render_view_runner.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/temp_folder.h"
@@ -36,12 +37,7 @@ namespace {
 constexpr std::int32_t kTile = 256;
 constexpr std::int32_t kTextGroup = 29;
 
-Rgba PixelAt(Image& image, std::int32_t x, std::int32_t y) {
-    ImageLock lock;
-    if (!lock.Lock(&image)) return {};
-    const std::uint8_t* p = lock.Data() + y * lock.Stride() + x * 4;
-    return Rgba{p[2], p[1], p[0], p[3]};
-}
+using testing::PixelAt;
 
 class OdePortrayal : public ::testing::Test {
 protected:

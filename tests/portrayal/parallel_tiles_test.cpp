@@ -61,13 +61,7 @@ std::filesystem::path NoaaCells() { return TavrikTest::NoaaCells(); }
 std::string PresentationLibrary() { return std::string(TAVRIK_BINARY_DIR) + "/tavrik.pslb"; }
 #endif
 
-Rgba PixelAt(Image& image, std::int32_t x, std::int32_t y) {
-    ImageLock lock;
-    if (!lock.Lock(&image)) return {};
-    const std::uint8_t* p =
-        lock.Data() + static_cast<std::size_t>(y) * lock.Stride() + static_cast<std::size_t>(x) * 4;
-    return Rgba{p[2], p[1], p[0], p[3]};
-}
+using testing::PixelAt;
 
 class ParallelTiles : public ::testing::Test {
 protected:

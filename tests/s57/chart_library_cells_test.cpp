@@ -37,7 +37,7 @@ std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> Names(const std::vector<const CellEntry*>& list) {
+std::vector<std::string> EntryNames(const std::vector<const CellEntry*>& list) {
   std::vector<std::string> names;
   for (const CellEntry* entry : list) names.push_back(entry->name);
   return names;
@@ -82,7 +82,7 @@ class ChartLibraryCells : public testing::Test {
     view.SetScaleAt(scale, x, y, library_.Projection(), kPixelMm);
     std::vector<const CellEntry*> chosen;
     library_.CellsForView(view, kPixelMm, chosen);
-    return Names(chosen);
+    return EntryNames(chosen);
   }
 
   static inline std::unique_ptr<TempFolder> folder_;

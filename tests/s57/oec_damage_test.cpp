@@ -19,6 +19,7 @@
 #include "store/oec_file.h"
 #include "store/oec_layout.h"
 #include "tests/s57/converted_cells.h"
+#include "tests/s57/file_bytes.h"
 #include "tests/s57/oec_sample_cell.h"
 #include "tests/s57/s57_test_data.h"
 #include "tests/s57/to_oec_support.h"
@@ -35,18 +36,6 @@ enum class Outcome { kGood, kDamaged, kRefused };
 const char* Name(Outcome outcome)
 {
     return outcome == Outcome::kGood ? "good" : outcome == Outcome::kDamaged ? "damaged" : "refused";
-}
-
-Bytes ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
 }
 
 // Walks every layer and reads every feature and geometry; counts the entries read in full.

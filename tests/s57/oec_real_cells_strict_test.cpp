@@ -17,6 +17,7 @@
 #include "store/oec_file.h"
 #include "store/oec_layout.h"
 #include "tests/s57/converted_cells.h"
+#include "tests/s57/file_bytes.h"
 #include "tests/s57/flipped_copies.h"
 #include "tests/s57/oec_strict_check.h"
 #include "tests/s57/s57_test_data.h"
@@ -28,18 +29,6 @@ using namespace Tavrik;
 using namespace TavrikTest;
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
 
 class RealCellsStrict : public testing::Test {
 protected:

@@ -260,13 +260,6 @@ TEST_F(CellCacheTest, AFileThatCannotBeReadNowIsTriedAgainNotTakenForDamaged)
     SetWorkspaceLink(nullptr);
 }
 
-class FakeSettings final : public ChartSettingsLink {
-public:
-    ObjectScaleMap ObjectScales() override { return scales; }
-    bool IsCellNameHidden(const std::string&) override { return false; }
-    ObjectScaleMap scales;
-};
-
 TEST_F(CellCacheTest, OpenedCellsGetTheClassScalesAndHiddenFeatures)
 {
     const FeatureKey point{10, 1, 550};
@@ -298,7 +291,7 @@ TEST_F(CellCacheTest, OpenedCellsGetTheClassScalesAndHiddenFeatures)
     hidden.AddPoints(sounding, {{1000, 1000}});
     HiddenObjectTable::Entry(hidden.lines, line) = {30, 0, 0};
     ASSERT_TRUE(hidden.Save(folder_.File(kHiddenObjectFileName)));
-    FakeSettings settings;
+    test::FakeChartSettings settings;
     settings.scales[{30, kOecPrimLine}] = 12000;  // the display settings win
     SetChartSettingsLink(&settings);
     store_.Reset(true, true);

@@ -251,20 +251,12 @@ TEST(CellIndex, DegenerateExtentsStillBuildAndAreFound)
     }
 }
 
-class FakeSettings final : public ChartSettingsLink {
-public:
-    ObjectScaleMap ObjectScales() override { return scales; }
-    bool IsCellNameHidden(const std::string& name) override { return hidden.count(name) != 0; }
-    ObjectScaleMap scales;
-    std::set<std::string> hidden;
-};
-
 TEST(CellHidden, ByTheEntrysFlagOrTheDisplaySettings)
 {
     CellEntry entry = MakeEntry("A", 4, 1, 0, 0, 1, 1);
     EXPECT_FALSE(IsCellHidden(nullptr));
     EXPECT_FALSE(IsCellHidden(&entry));
-    FakeSettings settings;
+    test::FakeChartSettings settings;
     settings.hidden = {"A"};
     SetChartSettingsLink(&settings);
     EXPECT_TRUE(IsCellHidden(&entry));

@@ -27,11 +27,7 @@ using test::TempFolder;
 using test::TestCellSpec;
 using test::WriteTestCell;
 
-std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::FileBytes;
 
 class ChartCatalogTest : public testing::Test {
 protected:

@@ -4,12 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/byte_buffer.h"
 #include "store/cell_entry.h"
 #include "store/chart_library.h"
+#include "store/chart_settings_link.h"
 #include "tests/store/oec_test_cell.h"
 
 namespace Tavrik::test {
@@ -97,5 +102,20 @@ inline void WriteTestCell(const std::string& path, const TestCellSpec& spec = {}
 {
     OecTestCell::Save(TestCellBytes(spec, records), path);
 }
+
+inline std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The display settings a test gives the chart library: class display scales and hidden charts.
+class FakeChartSettings final : public ChartSettingsLink {
+public:
+    ObjectScaleMap ObjectScales() override { return scales; }
+    bool IsCellNameHidden(const std::string& name) override { return hidden.count(name) != 0; }
+    ObjectScaleMap scales;
+    std::set<std::string> hidden;
+};
 
 }  // namespace Tavrik::test

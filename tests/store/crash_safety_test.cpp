@@ -81,11 +81,7 @@ bool WriteTrack(DataLayer* layer, std::int32_t batch, std::int32_t seq,
         ::pause();
 }
 
-std::int64_t QueryInt(SqliteBase& db, const std::string& sql)
-{
-    SqliteStatement query = db.PrepareStatement(sql);
-    return query && query.StepRow() ? query.ColumnInt64(0) : -1;
-}
+using test::QueryInt;
 
 TEST(CrashSafety, AKilledWriterLosesOnlyItsOpenTransaction)
 {

@@ -20,11 +20,7 @@ using test::CatalogImage;
 using test::TempFolder;
 using test::WriteTestCell;
 
-std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::FileBytes;
 
 class DamagedCatalog : public testing::Test {
 protected:

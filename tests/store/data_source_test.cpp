@@ -24,11 +24,7 @@ std::vector<std::string> ColumnsOf(SqliteBase& db, const std::string& table)
     return names;
 }
 
-std::int64_t QueryInt(SqliteBase& db, const std::string& sql)
-{
-    SqliteStatement query = db.PrepareStatement(sql);
-    return query && query.StepRow() ? query.ColumnInt64(0) : -1;
-}
+using test::QueryInt;
 
 FieldSet TwoFields()
 {

@@ -4,6 +4,8 @@
 
 #include "core/int_geometry.h"
 #include "core/shape_ref.h"
+#include "store/sqlite_base.h"
+#include "store/sqlite_statement.h"
 #include "tests/support/temp_folder.h"
 
 #include <nlohmann/json.hpp>
@@ -16,6 +18,13 @@
 
 
 namespace Tavrik::test {
+
+// The first column of the first row a query gives, or -1 without one.
+inline std::int64_t QueryInt(SqliteBase& db, const std::string& sql)
+{
+    SqliteStatement query = db.PrepareStatement(sql);
+    return query && query.StepRow() ? query.ColumnInt64(0) : -1;
+}
 
 // A folder of its own for one test, removed with everything in it when the test ends.
 // One feature of a fixture: its attributes and its geometry in Web-Mercator centimetres.
