@@ -6,6 +6,8 @@
 #include "overlays/route_legs.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -119,7 +121,12 @@ void GpxPathReader::TakePoint(const gpx::WPT& point, GpxPath& path, bool barForm
             return;
         }
     }
-    path.points.push_back(PointInWorldMetres(point));
+    const std::optional<std::pair<double, double>> world = PointInWorldMetres(point);
+    if (!world) {
+        ++path.pointsOffEarth;
+        return;
+    }
+    path.points.push_back(*world);
     if (!readLegs_) return;
     const std::string& desc = point.desc.Value();
     if (kinds_ == GpxPathKinds::kWayPoints) {

@@ -26,7 +26,7 @@ using WorldPointList = std::vector<std::pair<double, double>>;
 struct GpxPath {
     // A route's own name; empty when it has none (a track's name stands in GpxTrackPaths).
     std::string name;
-    // The position of every point, in document order.
+    // The position of every point on the earth, in document order.
     WorldPointList points;
     // The legs, when legs are read: for the way points of the vertex-list import one per point,
     // its "desc" or the default leg; for the routes and track segments one per point up to the
@@ -35,6 +35,9 @@ struct GpxPath {
     nlohmann::json legs;
     // Every point element of the path.
     std::size_t pointElements = 0;
+    // Points left out, with their legs, for a "lat" or "lon" that is no number or lies beyond
+    // ±90° or ±180°.
+    std::size_t pointsOffEarth = 0;
     // Past the point limit, or a point's coordinate or "desc" past the text limit: the points
     // read are dropped and the import refuses the path whole.
     bool tooLarge = false;

@@ -60,6 +60,7 @@ public:
         route.vertices.reserve(path.points.size());
         for (const auto& [x, y] : path.points) route.vertices.push_back(Tavrik::WorldToFixed(x, y));
         route.legs = std::move(path.legs);
+        result.wayPointsOffEarth += static_cast<int>(path.pointsOffEarth);
         ++batched_;
         return true;
     }
@@ -105,6 +106,8 @@ std::string LossText(const RouteImportResult& result)
                       result.routesTooLarge, kMaxRoutePoints, kMaxGpxTextBytes);
         text += buffer;
     }
+    if (result.wayPointsOffEarth > 0)
+        text += std::to_string(result.wayPointsOffEarth) + "个航点的坐标不是数字或超出范围，未导入！";
     return text + WayPointsAloneText(result);
 }
 

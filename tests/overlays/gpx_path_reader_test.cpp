@@ -133,8 +133,9 @@ TEST_F(GpxTest, EachImportReadsItsOwnPathsAndCountsTheOthers)
     EXPECT_EQ(wayPoints.trackElements, 1u);
     const GpxPath& path = wayPoints.wayPoints;
     EXPECT_EQ(path.pointElements, 3u);
-    EXPECT_EQ(path.points.size(), 3u) << "a coordinate that is no number is 0, one past a pole is clamped";
-    EXPECT_EQ(path.legs, nlohmann::json::parse(R"([{"maxv":7,"xte":1},{"maxv":0,"xte":0},{"maxv":0,"xte":0}])"));
+    EXPECT_EQ(path.points.size(), 1u) << "a coordinate that is no number or lies past a pole is left out";
+    EXPECT_EQ(path.pointsOffEarth, 2u);
+    EXPECT_EQ(path.legs, nlohmann::json::parse(R"([{"maxv":7,"xte":1}])"));
     gpx::DeleteAllNodes();
 }
 

@@ -217,20 +217,26 @@ TEST_F(RouteGpxExchangeTest, LegsComeFromDescAndStayWithTheirWayPoints)
     EXPECT_EQ(Route(" (Track Segment #2)").legs, nlohmann::json({stored, stored}));
 }
 
-// Coordinates are read as the C library reads a number: what follows the number is ignored,
-// text without one is 0, and the projection keeps them to the charts' world.
-TEST_F(RouteGpxExchangeTest, EveryWayPointIsTakenWithItsCoordinatesReadAsNumbers)
+// Coordinates are read as the C library reads a number: what follows the number is ignored and
+// the projection keeps the latitude to the charts' world. A way point whose coordinate is no
+// number or lies off the earth is left out with its leg, and the message says how many.
+TEST_F(RouteGpxExchangeTest, WayPointsOffTheEarthAreLeftOutAndCounted)
 {
     const RouteImportResult result = Import(Gpx(
         "<rte><name>R</name><rtept lat=\"30\" lon=\"120\"/><rtept lat=\"abc\" lon=\"120.1\"/>"
         "<rtept lat=\"200\" lon=\"999\"/><rtept lat=\"30.2\" lon=\"\"/><rtept lat=\"0x10\" lon=\"1e1\"/>"
         "<rtept lat=\"nan\" lon=\"-inf\"/><rtept lat=\" +30.25 \" lon=\"\n.5\t\"/><rtept lat=\"1.2.3\" lon=\"12abc\"/>"
+        "<rtept lat=\"1e308\" lon=\"1\"><desc>{|maxv|:9}</desc></rtept>"
+        "<rtept lat=\"89\" lon=\"-180\"><desc>{|maxv|:7}</desc></rtept>"
         "</rte>"));
     EXPECT_EQ(result.status, RouteImportStatus::kDone);
-    EXPECT_TRUE(result.message.empty()) << WideToUtf8(result.message, kCodePageUtf8);
-    EXPECT_EQ(Route("R").vertices, (std::vector<IntPoint>{Fixed(120, 30), Fixed(120.1, 0), Fixed(180, 85.08405905),
-                                                          Fixed(0, 30.2), Fixed(10, 16), Fixed(-180, 0),
-                                                          Fixed(0.5, 30.25), Fixed(12, 1.2)}));
+    EXPECT_EQ(result.wayPointsOffEarth, 5);
+    EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8), "[in.gpx]5个航点的坐标不是数字或超出范围，未导入！");
+    EXPECT_EQ(Route("R").vertices, (std::vector<IntPoint>{Fixed(120, 30), Fixed(10, 16), Fixed(0.5, 30.25),
+                                                          Fixed(12, 1.2), Fixed(-180, 85.08405905)}));
+    // The leg of the point left out goes with it.
+    const nlohmann::json def = DefaultLeg();
+    EXPECT_EQ(Route("R").legs, nlohmann::json({def, def, def, def, {{"maxv", 7}}}));
 }
 
 TEST(CoordinateTextTest, TextIsReadAsTheCLibraryReadsANumber)
@@ -241,11 +247,11 @@ TEST(CoordinateTextTest, TextIsReadAsTheCLibraryReadsANumber)
     } cases[] = {
         {"38.5", 38.5}, {"-76.25", -76.25}, {"+1", 1},  {" 2.5\r\n", 2.5}, {".5", 0.5},    {"5.", 5},
         {"0x10", 16},   {"1e1", 10},        {"1E-3", 1e-3}, {"12abc", 12},  {"1,5", 1},     {"1.2.3", 1.2},
-        {"", 0},        {" ", 0},           {".", 0},   {"north", 0},       {"--1", 0},     {"nan", 0},
-        {"-nan", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(CoordinateDegrees(c.text), c.value) << '"' << c.text << '"';
     EXPECT_EQ(CoordinateDegrees("inf"), std::numeric_limits<double>::infinity());
+    for (const char* none : {"", " ", ".", "north", "--1", "nan", "-nan"})
+        EXPECT_FALSE(CoordinateDegrees(none).has_value()) << '"' << none << '"';
 }
 
 TEST_F(RouteGpxExchangeTest, RoutesBeyondTheSizeLimitsAreRefusedWithAMessage)
@@ -332,7 +338,7 @@ TEST_F(RouteGpxExchangeTest, OnlyTheWayPointsStandingAloneAreCountedInTheMessage
             "<rtept lat=\"30.1\" lon=\"120.1\"><name>Buoy 2</name><desc>{|maxv|:5,|xte|:9}</desc></rtept>"
             "<rtept lat=\"30.2\" lon=\"120.2\"><desc>Turn left</desc><extensions><x>1</x></extensions></rtept>"
             "<rtept lat=\"30.3\" lon=\"120.3\"><name>Gate</name><desc>Gate</desc></rtept></rte>"
-            "<rte><name>Lost</name><rtept lat=\"abc\" lon=\"1\"/></rte>"
+            "<rte><name>Lost</name><rtept lat=\"0\" lon=\"1\"/></rte>"
             "<trk><name>T</name><trkseg/><trkseg><trkpt lat=\"1\" lon=\"2\"><name>P</name><ele>3</ele></trkpt>"
             "</trkseg></trk><wpt lat=\"3\" lon=\"4\"/>"),
         Answer(DuplicateAction::kOverwrite, &asked));
