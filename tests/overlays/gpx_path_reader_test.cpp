@@ -36,12 +36,16 @@ std::size_t FeedInBlocks(const std::string& text, gpx::Parser& parser)
 
 TEST_F(GpxTest, ATrackIsHeldPointByPointAndNothingPastThePointLimit)
 {
+    constexpr std::size_t kMostNodes = 20;
+    // Each point's extensions are reported on the standard error stream: kept out of the log.
+    testing::internal::CaptureStderr();
     const std::string track = LoggedTrack(20000);
     {
-        // Within the limit: every point kept, and the registry never holds more than the root,
-        // the track, its segment and one point.
+        // Within the limit: every point kept, and the registry never holds more than the root
+        // with its attributes, the track with its name, its segment and one point with its
+        // children.
         GpxPathReader reader(GpxPathKinds::kRoutesAndTracks, 20000, true);
-        EXPECT_LE(FeedInBlocks(track, reader), 4u);
+        EXPECT_LE(FeedInBlocks(track, reader), kMostNodes);
         ASSERT_EQ(reader.tracks.size(), 1u);
         EXPECT_EQ(reader.tracks[0].name, "day");
         ASSERT_EQ(reader.tracks[0].segments.size(), 1u);
@@ -62,13 +66,14 @@ TEST_F(GpxTest, ATrackIsHeldPointByPointAndNothingPastThePointLimit)
         if (!reader.tracks.empty() && !reader.tracks[0].segments.empty())
             mostPoints = std::max(mostPoints, reader.tracks[0].segments[0].points.size());
     }
-    EXPECT_LE(mostNodes, 4u);
+    EXPECT_LE(mostNodes, kMostNodes);
     EXPECT_LE(mostPoints, 1000u);
     const GpxPath& segment = reader.tracks[0].segments[0];
     EXPECT_TRUE(segment.tooLarge);
     EXPECT_TRUE(segment.points.empty());
     EXPECT_TRUE(segment.legs.is_null());
     EXPECT_EQ(segment.pointElements, 20000u);
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(GpxTest, TextsPastTheLimitAreHeldCutAndRefuseTheirPath)

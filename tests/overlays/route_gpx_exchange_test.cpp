@@ -302,17 +302,24 @@ TEST_F(RouteGpxExchangeTest, BrokenFilesAndFilesWithoutRoutesAreFailuresWithThei
 }
 
 // GPX does not ask a route for a name: one without is stored under the file's name and its
-// number among the file's routes rather than lost; nothing goes to the console.
+// number among the file's routes rather than lost. What the GPX model does not know is reported
+// on the standard error stream, one line each, in a point or path read or not.
 TEST_F(RouteGpxExchangeTest, RoutesWithoutANameAreStoredUnderTheFilesNameAndNumber)
 {
     testing::internal::CaptureStderr();
-    const RouteImportResult one = Import(Gpx("<rte><rtept lat=\"1\" lon=\"2\"/><unknown/></rte>"
-                                             "<rte><name>C</name><rtept lat=\"3\" lon=\"4\"/></rte>"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the import printed on the console";
+    const RouteImportResult one = Import(Gpx("<rte><rtept lat=\"1\" lon=\"2\"><x/></rtept><unknown/></rte>"
+                                             "<rte><name>C</name><rtept lat=\"3\" lon=\"4\"/></rte>"
+                                             "<wpt lat=\"1\" lon=\"2\" k=\"v\"/><metadata><y/></metadata>"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Element gpx : Unknown child node added: xmlns.\n"
+              "Element rtept : Unknown child node added: x.\n"
+              "Element rte : Unknown child node added: unknown.\n"
+              "Element wpt : Unknown child node added: k.\n"
+              "Element metadata : Unknown child node added: y.\n");
     EXPECT_EQ(one.status, RouteImportStatus::kDone);
     EXPECT_EQ(one.routesImported, 2);
     EXPECT_EQ(one.routesDropped, 0);
-    EXPECT_TRUE(one.message.empty()) << WideToUtf8(one.message, kCodePageUtf8);
+    EXPECT_EQ(WideToUtf8(one.message, kCodePageUtf8), "[in.gpx]1个独立航点不属于任何航线，未导入！");
     EXPECT_EQ(Route("in #1").vertices, std::vector<IntPoint>{Fixed(2, 1)});
     EXPECT_EQ(Route("C").vertices, std::vector<IntPoint>{Fixed(4, 3)});
 
