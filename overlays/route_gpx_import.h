@@ -7,7 +7,8 @@
 // number among the file's routes, "<file name without extension> #<n>", rather than lost.
 //
 // The file is read path by path (gpx_path_reader.h), so its size does not decide the memory the
-// import takes, and the routes are written together in one transaction.
+// import takes; then each route is added (or found under its name) and its way points written,
+// one after the other in the file's order.
 //
 // What is lost is reported, never passed for a complete import: a file that breaks off with an
 // XML error is refused whole with the parser's message; routes that the store refused or that

@@ -361,24 +361,28 @@ TEST_F(RouteGpxExchangeTest, OnlyTheWayPointsStandingAloneAreCountedInTheMessage
     EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8), "[in.gpx]2个独立航点不属于任何航线，未导入！");
 }
 
-// An import writes its routes in one transaction, however many the file holds, and finds the
-// duplicates among them without searching the store once per route.
-TEST_F(RouteGpxExchangeTest, ThousandsOfSmallRoutesComeInTogether)
+// Each route is added and its way points written before the next one is looked at: when the user
+// is asked about a duplicate, the routes before it stand in the store already, and a stop there
+// keeps them.
+TEST_F(RouteGpxExchangeTest, EachRouteIsStoredBeforeTheNextIsLookedAt)
 {
-    constexpr int kRoutes = 3000;
-    std::string body;
-    for (int i = 0; i < kRoutes; ++i)
-        body += "<rte><name>r" + std::to_string(i) + "</name><rtept lat=\"1\" lon=\"2\"/><rtept lat=\"3\" lon=\"4\"/></rte>";
-    body += "<rte><name>R7</name></rte>";
-    std::vector<std::string> asked;
-    const RouteImportResult result = Import(Gpx(body), Answer(DuplicateAction::kOverwrite, &asked));
-    EXPECT_EQ(result.routesImported, kRoutes + 1);
-    EXPECT_EQ(asked, std::vector<std::string>{"R7"});
-    ASSERT_EQ(g_routeRecords.records.size(), static_cast<std::size_t>(kRoutes));
-    EXPECT_EQ(g_routeRecords.records.back()->orderNumber, kRoutes);
-    EXPECT_TRUE(Route("r7").vertices.empty()) << "the later route of the name replaced the earlier";
-    EXPECT_EQ(Query(kRouteFileName, "SELECT COUNT(DISTINCT Last) FROM \"Default\""), "1");
-    EXPECT_EQ(Query(kRouteFileName, "PRAGMA integrity_check"), "ok");
+    ASSERT_GT(AddRoute("B"), 0);
+    std::vector<std::size_t> routesWhenAsked;
+    std::vector<std::vector<IntPoint>> pointsOfAWhenAsked;
+    const RouteImportResult result =
+        Import(Gpx("<rte><name>A</name><rtept lat=\"1\" lon=\"2\"/></rte>"
+                   "<rte><name>B</name><rtept lat=\"3\" lon=\"4\"/></rte><rte><name>C</name></rte>"),
+               [&](const std::string&) {
+                   routesWhenAsked.push_back(g_routeRecords.records.size());
+                   pointsOfAWhenAsked.push_back(Route("A").vertices);
+                   return DuplicateAction::kStop;
+               });
+    EXPECT_EQ(result.status, RouteImportStatus::kStopped);
+    EXPECT_EQ(result.routesImported, 1);
+    EXPECT_EQ(routesWhenAsked, std::vector<std::size_t>{2});
+    EXPECT_EQ(pointsOfAWhenAsked, std::vector<std::vector<IntPoint>>{{Fixed(2, 1)}});
+    EXPECT_EQ(Query(kRouteFileName, "SELECT group_concat(Name, ',') FROM (SELECT Name FROM \"Default\" ORDER BY OrderNumber)"),
+              "B,A");
 }
 
 // The shared samples of other programs, imported and read by the field's tools: the way points
