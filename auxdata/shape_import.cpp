@@ -191,6 +191,15 @@ DataLayer* ImportShapes(DataSource& store, const std::string& shapefilePath, boo
     return layer;
 }
 
+// What an import that succeeded left out, for the dialog to tell; empty when it took everything.
+std::string LeftOutMessage(const ShapeImportReport& report) {
+    std::string text;
+    if (report.skippedVertices > 0)
+        text += std::to_string(report.skippedVertices) + "个节点无法转换到目标坐标系，未导入！";
+    if (report.skippedRecords > 0) text += std::to_string(report.skippedRecords) + "条记录没有有效的图形，未导入！";
+    return text;
+}
+
 // The message the dialog shows for a refused shapefile.
 std::string DamageMessage(const ShapeImportReport& report, const std::string& shapefilePath) {
     const std::string table = PathWithoutExtension(shapefilePath) + ".dbf";
@@ -265,6 +274,7 @@ bool CExchanger::ImportShapefile(const std::string& shapefilePath, const std::st
         imported = false;
     }
     if (!imported) RemoveFile(unfinishedPath);
+    if (imported) message = AnsiText(LeftOutMessage(counts));
     if (report) *report = counts;
     return imported;
 }

@@ -57,7 +57,8 @@ public:
     // Imports the shapefile at `shapefilePath` (UTF-8) into "<data folder><datasetName>.ode".
     // `sourceDefinition` is the shapefile's PROJ.4 definition; the target is EPSG 3395 with
     // `regularMercator`, else EPSG 3857. On false `message` holds the reason (ANSI code page),
-    // and no store is left behind. The store is built under a temporary name and
+    // and no store is left behind; on true it says how many vertices and records were left out
+    // (ANSI code page), or is empty when none was. The store is built under a temporary name and
     // renamed when it is complete, so an import that is killed part-way leaves no dataset.
     bool ImportShapefile(const std::string& shapefilePath, const std::string& datasetName,
                          const std::string& sourceDefinition, bool regularMercator, bool geometryOnly,

@@ -28,8 +28,8 @@ namespace {
 class Unattended : public Tavrik::S57ImportPrompts {
  public:
   void CellStarting(int, int, const std::string&) override {}
-  bool ContinueAfterReadFailure(const std::string& path, const std::string& reason) override {
-    std::fprintf(stderr, "s57_import_run: %s not read: %s\n", path.c_str(), reason.c_str());
+  bool ContinueAfterReadFailure(const std::string& path) override {
+    std::fprintf(stderr, "s57_import_run: %s not read\n", path.c_str());
     return true;
   }
   Tavrik::SkipOrReplace AskSkipOrReplace(const std::string&, bool& applyToAll) override {

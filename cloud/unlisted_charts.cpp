@@ -116,7 +116,6 @@ std::string SynchroniseMessage(int code)
     case kStorageLockedByOther: return "空间已被别人锁定，请结束当前编辑再重新开始！";
     case kStorageNoRoom: return "空间容量不足！";
     case kStorageTooLarge: return "要同步文件太大，建议分成多个小文件导入后再上传！";
-    case kStorageCommitRefused: return kCommitRefusedText;
     default: return "未知错误！";
     }
 }

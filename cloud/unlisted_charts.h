@@ -46,10 +46,6 @@ std::string DeleteUnlistedCharts(ChartLibrary& library, WorkspaceSession& sessio
 // empty on success.
 std::string KeepLocalCharts(ChartLibrary& library, WorkspaceSession& session, bool& changed);
 
-// What the user is told when the service still refuses the commit after the session sent the
-// staged uploads again: the edits are kept for the next synchronisation.
-inline constexpr char kCommitRefusedText[] = "服务器多次拒绝提交上传的文件，本地的修改已保留，请稍后重新同步！";
-
 // The message shown for a synchronisation's result code.
 std::string SynchroniseMessage(int code);
 

@@ -10,17 +10,21 @@
 #include <cstdlib>
 #include <locale.h>
 
-double CoordinateDegrees(const std::string& text)
+std::optional<double> CoordinateDegrees(const std::string& text)
 {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const double value = strtod_l(text.c_str(), nullptr, cLocale);
-    return std::isnan(value) ? 0.0 : value;
+    char* end = nullptr;
+    const double value = strtod_l(text.c_str(), &end, cLocale);
+    if (end == text.c_str() || std::isnan(value)) return std::nullopt;
+    return value;
 }
 
-std::pair<double, double> PointInWorldMetres(const gpx::WPT& point)
+std::optional<std::pair<double, double>> PointInWorldMetres(const gpx::WPT& point)
 {
+    const std::optional<double> longitude = CoordinateDegrees(point.lon.Value());
+    const std::optional<double> latitude = CoordinateDegrees(point.lat.Value());
+    if (!longitude || !latitude || std::fabs(*longitude) > 180.0 || std::fabs(*latitude) > 90.0) return std::nullopt;
     std::pair<double, double> world;
-    Tavrik::GetChartLibrary().Projection().Forward(CoordinateDegrees(point.lon.Value()),
-                                                   CoordinateDegrees(point.lat.Value()), world.first, world.second);
+    Tavrik::GetChartLibrary().Projection().Forward(*longitude, *latitude, world.first, world.second);
     return world;
 }

@@ -3,13 +3,23 @@
 
 #include "overlays/coordinate_text.h"
 #include "overlays/gpx/elements.h"
+#include "overlays/gpx/report.h"
 #include "overlays/route_legs.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace {
 
 using gpx::EqualsNoCase;
+
+// The imports' report: unknown elements are printed on the standard error stream.
+gpx::Report* CerrReport()
+{
+    static gpx::ReportCerr report;
+    return &report;
+}
 
 // A refused path keeps nothing of its points.
 void MarkTooLarge(GpxPath& path)
@@ -22,91 +32,61 @@ void MarkTooLarge(GpxPath& path)
 }  // namespace
 
 GpxPathReader::GpxPathReader(GpxPathKinds kinds, std::size_t maxPoints, bool readLegs)
-    : gpx::Parser(nullptr), kinds_(kinds), maxPoints_(maxPoints), readLegs_(readLegs)
+    : gpx::Parser(CerrReport()), kinds_(kinds), maxPoints_(maxPoints), readLegs_(readLegs)
 {
     LimitTexts(kMaxGpxTextBytes);
 }
 
-bool GpxPathReader::StartsPoint(GpxPath* path)
+void GpxPathReader::StartsPoint(GpxPath* path)
 {
+    pointMark_ = gpx::g_gpxNodes.size();
+    if (path == nullptr) return;
     ++path->pointElements;
     if (path->pointElements > maxPoints_ && !path->tooLarge) MarkTooLarge(*path);
-    if (path->tooLarge) return false;
-    pointMark_ = gpx::g_gpxNodes.size();
-    return true;
 }
 
-bool GpxPathReader::Builds(const std::string& name, std::int32_t kind)
+void GpxPathReader::NoteStart(const std::string& name)
 {
     const gpx::Node* current = Current();
-    // Without a document the parser only reports; a second "gpx" start tag it handles itself.
-    if (current == nullptr || (kind == gpx::kElement && EqualsNoCase(name, "gpx"))) return true;
-    const bool element = kind == gpx::kElement;
+    const bool readsRoutes = kinds_ == GpxPathKinds::kRoutesAndTracks;
     if (dynamic_cast<const gpx::GPX*>(current) != nullptr) {
-        if (!element) return false;
-        const bool readsRoutes = kinds_ == GpxPathKinds::kRoutesAndTracks;
         if (EqualsNoCase(name, "rte")) {
             ++routeElements;
             if (readsRoutes) routes.emplace_back();
+            pathMark_ = gpx::g_gpxNodes.size();
         } else if (EqualsNoCase(name, "trk")) {
             ++trackElements;
             if (readsRoutes) tracks.emplace_back();
+            pathMark_ = gpx::g_gpxNodes.size();
         } else if (EqualsNoCase(name, "wpt")) {
             ++wayPointElements;
-            return !readsRoutes && StartsPoint(&wayPoints);
-        } else {
-            return false;  // the file's metadata and extensions
+            StartsPoint(readsRoutes ? nullptr : &wayPoints);
         }
-        pathMark_ = gpx::g_gpxNodes.size();
-        return readsRoutes;
-    }
-    if (dynamic_cast<const gpx::RTE*>(current) != nullptr) {
-        if (element && EqualsNoCase(name, "rtept")) return StartsPoint(&routes.back());
-        return EqualsNoCase(name, "name");
-    }
-    if (dynamic_cast<const gpx::TRK*>(current) != nullptr) {
-        if (element && EqualsNoCase(name, "trkseg")) {
-            tracks.back().segments.emplace_back();
+    } else if (dynamic_cast<const gpx::RTE*>(current) != nullptr) {
+        if (EqualsNoCase(name, "rtept")) StartsPoint(readsRoutes ? &routes.back() : nullptr);
+    } else if (dynamic_cast<const gpx::TRK*>(current) != nullptr) {
+        if (EqualsNoCase(name, "trkseg")) {
+            if (readsRoutes) tracks.back().segments.emplace_back();
             segmentMark_ = gpx::g_gpxNodes.size();
-            return true;
         }
-        return EqualsNoCase(name, "name");
+    } else if (dynamic_cast<const gpx::TRKSeg*>(current) != nullptr) {
+        if (EqualsNoCase(name, "trkpt")) StartsPoint(readsRoutes ? &tracks.back().segments.back() : nullptr);
     }
-    if (dynamic_cast<const gpx::TRKSeg*>(current) != nullptr)
-        return element && EqualsNoCase(name, "trkpt") && StartsPoint(&tracks.back().segments.back());
-    if (dynamic_cast<const gpx::WPT*>(current) != nullptr)
-        return EqualsNoCase(name, "lat") || EqualsNoCase(name, "lon") || EqualsNoCase(name, "desc");
-    return false;  // inside a value: the parser would keep it beside the text
 }
 
 void GpxPathReader::OnStartElement(const std::string& name)
 {
-    if (skipDepth_ > 0 || !Builds(name, gpx::kElement)) {
-        ++skipDepth_;
-        return;
-    }
+    NoteStart(name);
     gpx::Parser::OnStartElement(name);
-}
-
-void GpxPathReader::OnAttribute(const std::string& name)
-{
-    if (skipDepth_ > 0 || !Builds(name, gpx::kAttribute)) {
-        ++skipDepth_;
-        return;
-    }
-    gpx::Parser::OnAttribute(name);
-}
-
-void GpxPathReader::OnText(const std::string& text)
-{
-    if (skipDepth_ == 0) gpx::Parser::OnText(text);
 }
 
 GpxPath* GpxPathReader::PathOf(const gpx::Node& parent)
 {
-    if (dynamic_cast<const gpx::RTE*>(&parent) != nullptr) return &routes.back();
-    if (dynamic_cast<const gpx::TRKSeg*>(&parent) != nullptr) return &tracks.back().segments.back();
-    if (dynamic_cast<const gpx::GPX*>(&parent) != nullptr) return &wayPoints;
+    const bool readsRoutes = kinds_ == GpxPathKinds::kRoutesAndTracks;
+    if (dynamic_cast<const gpx::RTE*>(&parent) != nullptr) return readsRoutes ? &routes.back() : nullptr;
+    if (dynamic_cast<const gpx::TRKSeg*>(&parent) != nullptr)
+        return readsRoutes ? &tracks.back().segments.back() : nullptr;
+    if (dynamic_cast<const gpx::GPX*>(&parent) != nullptr) return readsRoutes ? nullptr : &wayPoints;
     return nullptr;
 }
 
@@ -119,7 +99,12 @@ void GpxPathReader::TakePoint(const gpx::WPT& point, GpxPath& path, bool barForm
             return;
         }
     }
-    path.points.push_back(PointInWorldMetres(point));
+    const std::optional<std::pair<double, double>> world = PointInWorldMetres(point);
+    if (!world) {
+        ++path.pointsOffEarth;
+        return;
+    }
+    path.points.push_back(*world);
     if (!readLegs_) return;
     const std::string& desc = point.desc.Value();
     if (kinds_ == GpxPathKinds::kWayPoints) {
@@ -141,10 +126,6 @@ void GpxPathReader::Drop(gpx::Node& node, std::size_t mark)
 
 void GpxPathReader::OnEndElement()
 {
-    if (skipDepth_ > 0) {
-        --skipDepth_;
-        return;
-    }
     gpx::Node* ending = Current();
     gpx::Parser::OnEndElement();
     if (ending == nullptr || ending->Parent() == nullptr) return;
@@ -153,12 +134,12 @@ void GpxPathReader::OnEndElement()
             TakePoint(*point, *path, dynamic_cast<const gpx::TRKSeg*>(point->Parent()) == nullptr);
         Drop(*point, pointMark_);
     } else if (auto* rte = dynamic_cast<gpx::RTE*>(ending)) {
-        routes.back().name = rte->name.Value();
+        if (kinds_ == GpxPathKinds::kRoutesAndTracks) routes.back().name = rte->name.Value();
         Drop(*rte, pathMark_);
     } else if (auto* segment = dynamic_cast<gpx::TRKSeg*>(ending)) {
         Drop(*segment, segmentMark_);
     } else if (auto* trk = dynamic_cast<gpx::TRK*>(ending)) {
-        tracks.back().name = trk->name.Value();
+        if (kinds_ == GpxPathKinds::kRoutesAndTracks) tracks.back().name = trk->name.Value();
         Drop(*trk, pathMark_);
     }
 }

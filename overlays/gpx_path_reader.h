@@ -1,12 +1,12 @@
 // The paths of a GPX file as the imports take them in: the routes ("rte"), the segments of each
 // track ("trkseg" in "trk"), or the way points directly under "gpx" as one list. The reader runs
-// the GPX parser but keeps only what an import reads of a point, its "lat", "lon" and "desc":
-// each point is converted when its element ends (its position in world metres and, where legs
-// are read, its leg) and its nodes are dropped at once; a path stops taking points past the
-// import's point limit; every text is held to the text limit; and whatever else a path or point
-// holds (names, times, elevations, symbols, links, extensions) is skipped without being built.
-// What it holds thus grows with what the import keeps, never with the file: a track of two
-// million points is read in the memory of fifty thousand.
+// the GPX parser with the report that prints on the standard error stream, so every element is
+// built and reported as the parser builds it (unknown ones among them), but each point is
+// converted when its element ends (its position in world metres and, where legs are read, its
+// leg) and its nodes are dropped at once, and so are each segment and path when they end; a path
+// stops taking points past the import's point limit; every text is held to the text limit. What
+// it holds thus grows with what the import keeps, never with the points: a track of two million
+// points is read in the memory of fifty thousand.
 #pragma once
 
 #include "overlays/gpx/parser.h"
@@ -26,7 +26,7 @@ using WorldPointList = std::vector<std::pair<double, double>>;
 struct GpxPath {
     // A route's own name; empty when it has none (a track's name stands in GpxTrackPaths).
     std::string name;
-    // The position of every point, in document order.
+    // The position of every point on the earth, in document order.
     WorldPointList points;
     // The legs, when legs are read: for the way points of the vertex-list import one per point,
     // its "desc" or the default leg; for the routes and track segments one per point up to the
@@ -35,6 +35,9 @@ struct GpxPath {
     nlohmann::json legs;
     // Every point element of the path.
     std::size_t pointElements = 0;
+    // Points left out, with their legs, for a "lat" or "lon" that is no number or lies beyond
+    // ±90° or ±180°.
+    std::size_t pointsOffEarth = 0;
     // Past the point limit, or a point's coordinate or "desc" past the text limit: the points
     // read are dropped and the import refuses the path whole.
     bool tooLarge = false;
@@ -57,9 +60,7 @@ public:
     GpxPathReader(GpxPathKinds kinds, std::size_t maxPoints, bool readLegs);
 
     void OnStartElement(const std::string& name) override;
-    void OnAttribute(const std::string& name) override;
     void OnEndElement() override;
-    void OnText(const std::string& text) override;
 
     std::vector<GpxPath> routes;
     std::vector<GpxTrackPaths> tracks;
@@ -70,13 +71,14 @@ public:
     std::size_t wayPointElements = 0;
 
 private:
-    // Whether an element or attribute of that name under the current node is to be built; one
-    // that is not is skipped whole.
-    bool Builds(const std::string& name, std::int32_t kind);
+    // Counts and marks the paths and points that an element of that name under the current
+    // node starts.
+    void NoteStart(const std::string& name);
     // The path a point under `parent` belongs to, or null when none is being read there.
     GpxPath* PathOf(const gpx::Node& parent);
-    // A point element starting: counted, and built while its path stays within the limit.
-    bool StartsPoint(GpxPath* path);
+    // A point element starting: marked for Drop, and counted in its path (null when its path is
+    // not read), which stops taking points past the limit.
+    void StartsPoint(GpxPath* path);
     void TakePoint(const gpx::WPT& point, GpxPath& path, bool barForm) const;
     // Drops `node` from its parent and deletes it with what was made since `mark`.
     void Drop(gpx::Node& node, std::size_t mark);
@@ -84,8 +86,6 @@ private:
     const GpxPathKinds kinds_;
     const std::size_t maxPoints_;
     const bool readLegs_;
-    // Depth inside an element being skipped; 0 when none is.
-    int skipDepth_ = 0;
     // The registry's size when the element of each level began, for Drop.
     std::size_t pathMark_ = 0;
     std::size_t segmentMark_ = 0;

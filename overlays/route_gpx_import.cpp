@@ -1,5 +1,5 @@
 // The route import: the file read path by path, then one route per "rte" and per track segment,
-// written together.
+// each added and written in turn.
 #include "overlays/route_gpx_import.h"
 
 #include "core/code_page.h"
@@ -12,20 +12,13 @@
 
 #include <cstdio>
 #include <fstream>
-#include <unordered_map>
 #include <utility>
 
 namespace {
 
-std::u16string NameKey(const std::string& name) { return UpperAsciiName(Tavrik::FromUtf8(name)); }
-
 class RouteImporter {
 public:
-    RouteImporter(const DuplicateQuestion& ask, std::string fileStem) : ask_(ask), fileStem_(std::move(fileStem))
-    {
-        // The first route of a name answers for it, as FindRouteByName does.
-        for (const auto& route : g_routeRecords.records) holders_.emplace(NameKey(route->name), Holder{route->id, 0});
-    }
+    RouteImporter(const DuplicateQuestion& ask, std::string fileStem) : ask_(ask), fileStem_(std::move(fileStem)) {}
 
     // The name of route `number` (from 1) of the file: its own, or the file's with the number.
     std::string RouteName(const std::string& name, int number) const
@@ -33,59 +26,37 @@ public:
         return name.empty() ? fileStem_ + " #" + std::to_string(number) : name;
     }
 
-    // Puts the path into the batch under `name`, as a new route or over the one of that name;
-    // false when the user chose to stop.
+    // Writes the path as a new route named `name`, or over the first route of that name; false
+    // when the user chose to stop.
     bool Import(const std::string& name, GpxPath& path)
     {
         if (name.size() > kMaxGpxTextBytes || path.tooLarge) {
             ++result.routesTooLarge;
             return true;
         }
-        const std::u16string key = NameKey(name);
-        auto found = holders_.find(key);
-        if (found == holders_.end()) {
-            found = holders_.emplace(key, Holder{0, batch_.size() + 1}).first;
-            batch_.push_back({0, name, {}, {}});
+        std::u16string key = Tavrik::FromUtf8(name);
+        std::int32_t id = FindRouteByName(key);
+        if (id < 0) {
+            id = AddRoute(name);
         } else {
             const DuplicateAction action = ask_(name);
             if (action == DuplicateAction::kStop) return false;
             if (action == DuplicateAction::kSkip) return true;
-            if (found->second.batchPlace == 0) {
-                batch_.push_back({found->second.storeId, name, {}, {}});
-                found->second.batchPlace = batch_.size();
-            }
         }
-        ImportedRoute& route = batch_[found->second.batchPlace - 1];
-        route.vertices.clear();
-        route.vertices.reserve(path.points.size());
-        for (const auto& [x, y] : path.points) route.vertices.push_back(Tavrik::WorldToFixed(x, y));
-        route.legs = std::move(path.legs);
-        ++batched_;
+        std::vector<Tavrik::IntPoint> vertices;
+        vertices.reserve(path.points.size());
+        for (const auto& [x, y] : path.points) vertices.push_back(Tavrik::WorldToFixed(x, y));
+        result.wayPointsOffEarth += static_cast<int>(path.pointsOffEarth);
+        // A route the store could not add (id 0) or write is counted, not passed over.
+        ++(id > 0 && SaveRouteGeometry(id, vertices, path.legs) ? result.routesImported : result.routesDropped);
         return true;
-    }
-
-    // Writes the batch: every route in it is imported, or every one dropped.
-    void Write()
-    {
-        if (batched_ == 0) return;
-        (SaveImportedRoutes(batch_) ? result.routesImported : result.routesDropped) += batched_;
     }
 
     RouteImportResult result;
 
 private:
-    // Where a name stands already: a route of the store (storeId), and the place in the batch
-    // (from 1; 0 while not in it) of the route the import writes under it.
-    struct Holder {
-        std::int32_t storeId = 0;
-        std::size_t batchPlace = 0;
-    };
-
     const DuplicateQuestion& ask_;
     const std::string fileStem_;
-    std::unordered_map<std::u16string, Holder> holders_;
-    std::vector<ImportedRoute> batch_;
-    int batched_ = 0;
 };
 
 // Way points outside any route, which the import does not take.
@@ -105,6 +76,8 @@ std::string LossText(const RouteImportResult& result)
                       result.routesTooLarge, kMaxRoutePoints, kMaxGpxTextBytes);
         text += buffer;
     }
+    if (result.wayPointsOffEarth > 0)
+        text += std::to_string(result.wayPointsOffEarth) + "个航点的坐标不是数字或超出范围，未导入！";
     return text + WayPointsAloneText(result);
 }
 
@@ -158,7 +131,6 @@ RouteImportResult ImportRoutesFromGpx(const std::u16string& path, const Duplicat
         result.message = Tavrik::FromUtf8(prefix + "没有发现航线数据！" + WayPointsAloneText(result));
     } else {
         if (!ImportPaths(reader, importer)) result.status = RouteImportStatus::kStopped;
-        importer.Write();
         const std::string loss = LossText(result);
         if (!loss.empty()) result.message = Tavrik::FromUtf8(prefix + loss);
     }

@@ -111,44 +111,6 @@ bool SaveRouteGeometry(std::int32_t id, const std::vector<Tavrik::IntPoint>& ver
     return true;
 }
 
-bool SaveImportedRoutes(std::vector<ImportedRoute>& routes)
-{
-    if (routes.empty()) return true;
-    if (!EnsureRouteListLoaded(true)) return false;
-    OverlayPause pause;
-    OverlayWrite write(kRouteFileName);
-    const std::int64_t now = OverlayNow();
-    std::int32_t orderNumber = NextOrderNumber(g_routeRecords);
-    std::vector<std::unique_ptr<RouteRecord>> added;
-    for (ImportedRoute& route : routes) {
-        FitLegs(route.legs, route.vertices.size(), StoredDefaultLeg());
-        const bool isNew = route.id == 0;
-        if (isNew ? route.name.empty() : g_routeRecords.Find(route.id) == nullptr) return false;
-        bool written = isNew ? write.BeginInsert() && write.SetInt("OrderNumber", orderNumber) &&
-                                   write.SetText("Name", route.name)
-                             : write.BeginUpdate(route.id);
-        written = written && SetGeometryColumns(write, now, route.vertices, route.legs);
-        std::int32_t id = route.id;
-        if (!written || !(isNew ? write.WriteRow(0, &id) : write.WriteRow(id))) return false;
-        if (isNew) {
-            auto record = std::make_unique<RouteRecord>();
-            record->id = id;
-            record->orderNumber = orderNumber++;
-            record->name = route.name;
-            added.push_back(std::move(record));
-        }
-    }
-    if (!write.Commit()) return false;
-    auto next = added.begin();
-    for (ImportedRoute& route : routes) {
-        RouteRecord* record = route.id != 0 ? g_routeRecords.Find(route.id) : (next++)->get();
-        route.id = record->id;
-        AdoptGeometry(*record, now, std::move(route.vertices), std::move(route.legs));
-    }
-    for (auto& record : added) g_routeRecords.Append(std::move(record));
-    return true;
-}
-
 RouteRecord* GetRouteAt(int index) { return g_routeRecords.At(index); }
 
 bool MoveRoute(std::int32_t id, int direction)

@@ -30,21 +30,6 @@ bool DeleteRoutes(const std::set<std::int32_t>& ids);
 // default leg, StoredDefaultLeg, appended for each way point without one, surplus legs dropped)
 // and the caller keeps the fitted array.
 bool SaveRouteGeometry(std::int32_t id, const std::vector<Tavrik::IntPoint>& vertices, nlohmann::json& legs);
-// One route an import writes: a new route (id 0) named `name`, or the route `id` whose way
-// points and legs it replaces (its name stays).
-struct ImportedRoute {
-    std::int32_t id = 0;
-    std::string name;
-    std::vector<Tavrik::IntPoint> vertices;
-    nlohmann::json legs;
-};
-// Writes every route of `routes` in one transaction (an import of thousands of small routes is
-// one write, not one each), legs fitted as SaveRouteGeometry fits them, new routes numbered in
-// order after the last one; afterwards each one's id is set and its way points and legs have
-// moved into the store's record. False (nothing written, memory
-// unchanged) when the store cannot be loaded or created, a name is empty, a replaced route is
-// unknown, or any write fails.
-bool SaveImportedRoutes(std::vector<ImportedRoute>& routes);
 RouteRecord* GetRouteAt(int index);
 // The caller has loaded the store and paused the render thread.
 bool MoveRoute(std::int32_t id, int direction);

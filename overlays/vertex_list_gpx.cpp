@@ -78,6 +78,8 @@ bool ImportVertices(const std::u16string& path, WorldPointList& points, nlohmann
         for (const auto& leg : read.legs) legs->push_back(leg);
     }
     points.insert(points.end(), read.points.begin(), read.points.end());
+    if (read.pointsOffEarth > 0)
+        message = Tavrik::FromUtf8(prefix + std::to_string(read.pointsOffEarth) + "个节点的坐标不是数字或超出范围，未导入！");
     return true;
 }
 

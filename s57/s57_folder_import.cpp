@@ -57,7 +57,7 @@ S57ImportOutcome ImportS57Cells(const std::vector<std::string>& cells, const S57
             outcome.skipped.push_back(name);
             // A cell that an update cancels is withdrawn by its producer: left out silently.
             if (reader.cancelled) continue;
-            if (prompts.ContinueAfterReadFailure(path, reader.failureText)) continue;
+            if (prompts.ContinueAfterReadFailure(path)) continue;
             break;
         }
 

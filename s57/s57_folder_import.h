@@ -36,8 +36,8 @@ public:
     virtual ~S57ImportPrompts() = default;
     // Before cell `index` (0-based) of `count` is read; the window may repaint here.
     virtual void CellStarting(int index, int count, const std::string& cellName) = 0;
-    // The cell at `path` cannot be read for `reason`; true to go on with the next one.
-    virtual bool ContinueAfterReadFailure(const std::string& path, const std::string& reason) = 0;
+    // The cell at `path` cannot be read; true to go on with the next one.
+    virtual bool ContinueAfterReadFailure(const std::string& path) = 0;
     // The workspace holds the cell already; `applyToAll` (false on entry) extends the answer to
     // every later such cell.
     virtual SkipOrReplace AskSkipOrReplace(const std::string& cellName, bool& applyToAll) = 0;

@@ -175,11 +175,9 @@ void CDlgImport::CellStarting(int index, int count, const std::string& cellName)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-bool CDlgImport::ContinueAfterReadFailure(const std::string& path, const std::string& reason)
+bool CDlgImport::ContinueAfterReadFailure(const std::string& path)
 {
-    std::string question = "打开\"" + path + "\"失败，是否继续导入？";
-    if (!reason.empty()) question += "\n" + reason;
-    return Tavrik::AskYesNo(this, question);
+    return Tavrik::AskYesNo(this, "打开\"" + path + "\"失败，是否继续导入？");
 }
 
 bool CDlgImport::ImportWithUpdatesMissing(const std::string& cellName, const std::string& report)

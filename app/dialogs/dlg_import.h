@@ -49,7 +49,7 @@ protected:
 
 private:
     void CellStarting(int index, int count, const std::string& cellName) override;
-    bool ContinueAfterReadFailure(const std::string& path, const std::string& reason) override;
+    bool ContinueAfterReadFailure(const std::string& path) override;
     Tavrik::SkipOrReplace AskSkipOrReplace(const std::string& cellName, bool& applyToAll) override;
     bool ImportWithUpdatesMissing(const std::string& cellName, const std::string& report) override;
 

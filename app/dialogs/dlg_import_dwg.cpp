@@ -287,19 +287,19 @@ void CDlgImportDWG::OnImportAll()
         ImportAutoCAD(path, definition, ellipsoid == 1);
         return;
     }
-    if (ImportShape(definition, path, ellipsoid == 1, false)) CloseOnSuccess();
+    ImportShape(definition, path, ellipsoid == 1, false);
 }
 
 void CDlgImportDWG::OnImportGeometry()
 {
     UpdateData(true);
     if (!CheckSourcePath() || !CheckSourceProjection()) return;
-    if (ImportShape(definition, path, targetList_->currentIndex() == 0, true)) CloseOnSuccess();
+    ImportShape(definition, path, targetList_->currentIndex() == 0, true);
 }
 
-void CDlgImportDWG::CloseOnSuccess()
+void CDlgImportDWG::CloseOnSuccess(const std::string& leftOut)
 {
-    if (onImported) onImported();
+    if (onImported) onImported(leftOut);
     OnCancel();
 }
 
@@ -311,10 +311,14 @@ bool CDlgImportDWG::ImportShape(const std::string& sourceDefinition, const std::
         !Tavrik::AskYesNo(this, "缺少属性表文件dbf，只能导入图形，是否继续？"))
         return false;
     std::string message;
-    if (exchanger.ImportShapefile(sourcePath, chartName, sourceDefinition, regularMercator, geometryOnly, message))
-        return RegisterAuxiliaryChart(chartName, this);
-    Tavrik::ShowError(this, FromAnsi(message));
-    return false;
+    if (!exchanger.ImportShapefile(sourcePath, chartName, sourceDefinition, regularMercator, geometryOnly, message)) {
+        Tavrik::ShowError(this, FromAnsi(message));
+        return false;
+    }
+    if (!RegisterAuxiliaryChart(chartName, this)) return false;
+    // What the import left out is told with its end.
+    CloseOnSuccess(FromAnsi(message));
+    return true;
 }
 
 bool CDlgImportDWG::ImportAutoCAD(const std::string& sourcePath, const std::string& sourceDefinition,

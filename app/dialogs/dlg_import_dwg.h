@@ -72,7 +72,9 @@ public:
     std::string path;                // UTF-8
     Tavrik::CExchanger exchanger;
     std::string chartName;           // UTF-8
-    std::function<void()> onImported;  // set by the chart module; may be empty
+    // Set by the chart module; may be empty. Called with what the import left out (UTF-8),
+    // empty when it took everything.
+    std::function<void(const std::string& leftOut)> onImported;
     std::shared_ptr<ZoneLyr> zoneLayer;  // in the chart window's paint overlays while shown
     std::int32_t zoneOption = 0;       // 0 3-degree zones, 1 6-degree zones, 2 off
     // The source systems and the choice among them (the source list, the custom check and the
@@ -93,7 +95,7 @@ private:
     void ShowZonePreview();
     void RefillSystems();
     void OnConverted(bool success, const std::string& text, const std::string& name);
-    void CloseOnSuccess();
+    void CloseOnSuccess(const std::string& leftOut = {});
 
     QComboBox* sourceList_;
     QCheckBox* customBox_;

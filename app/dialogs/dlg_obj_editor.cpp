@@ -160,10 +160,10 @@ void CDlgObjEditor::OnImport()
     for (const std::string& path : paths) {
         WorldPointList points;
         std::u16string message;
-        if (!ImportNodesFromGpx(FromUtf8(path), points, message)) {
-            failures += u"\r" + message;
-            continue;
-        }
+        const bool read = ImportNodesFromGpx(FromUtf8(path), points, message);
+        // A file that was read may still have left points out: its message says how many.
+        if (!message.empty()) failures += u"\r" + message;
+        if (!read) continue;
         for (const auto& [x, y] : points) imported.push_back({x, y});
     }
     if (!failures.empty() && !AskYesNo(this, "部分数据导入失败，还要继续吗？" + WideToUtf8(failures + u"\r", kCodePageUtf8)))

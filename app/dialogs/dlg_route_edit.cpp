@@ -189,10 +189,10 @@ void CDlgRouteEdit::OnImportNodes()
         WorldPointList points;
         nlohmann::json legs;
         std::u16string message;
-        if (!ImportRouteNodesFromGpx(FromUtf8(path), points, legs, message)) {
-            failures += message + u"\r";
-            continue;
-        }
+        const bool read = ImportRouteNodesFromGpx(FromUtf8(path), points, legs, message);
+        // A file that was read may still have left points out: its message says how many.
+        if (!message.empty()) failures += message + u"\r";
+        if (!read) continue;
         std::vector<WorldPoint> world;
         for (const auto& [x, y] : points) world.push_back({x, y});
         const std::vector<IntPoint> fixed = ToFixedPoints(world);

@@ -212,9 +212,9 @@ void CMuChart::ImportData()
             if (importDialog == nullptr) {
                 importDialog = new CDlgImportDWG(MessageParent());
                 importDialog->Create(MessageParent());
-                importDialog->onImported = [this] {
+                importDialog->onImported = [this](const std::string& leftOut) {
                     RefreshChartList();
-                    Tell("数据导入完毕！");
+                    Tell(leftOut.empty() ? "数据导入完毕！" : "数据导入完毕！\r" + leftOut);
                 };
             }
             importDialog->mode = chooser.choice == kExchangeShapefile ? kImportShapefile : kImportAutoCad;

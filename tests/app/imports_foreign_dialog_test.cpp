@@ -117,7 +117,7 @@ protected:
     // chosen; `imported` counts the completions.
     QComboBox* ShowForShapefiles(CDlgImportDWG& dialog, int& imported)
     {
-        dialog.onImported = [&imported] { ++imported; };
+        dialog.onImported = [&imported](const std::string&) { ++imported; };
         dialog.mode = kImportShapefile;
         dialog.show();
         EXPECT_TRUE(DrainTasks());
@@ -178,7 +178,7 @@ TEST_F(ForeignImportDialog, ShapefilesWithAListedAndATypedSystemLandWhereCs2csPu
 {
     CDlgImportDWG dialog;
     int imported = 0;
-    dialog.onImported = [&imported] { ++imported; };
+    dialog.onImported = [&imported](const std::string&) { ++imported; };
     dialog.mode = kImportShapefile;
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("导入Shape"));
@@ -329,6 +329,31 @@ TEST_F(ForeignImportDialog, AShapefileWithoutItsTableIsImportedOnlyWhenTheUserAg
     EXPECT_TRUE(GetChartLibrary().HasCell("bare"));
 }
 
+// Points read in a system where most of them lie off its globe: the import takes the others and
+// the end of the import says how many vertices and records it left out.
+TEST_F(ForeignImportDialog, WhatAShapefileImportLeftOutIsToldWithItsEnd)
+{
+    CDlgImportDWG dialog;
+    int imported = 0;
+    ShowForShapefiles(dialog, imported);
+    std::vector<std::string> told;
+    dialog.onImported = [&](const std::string& leftOut) {
+        ++imported;
+        told.push_back(leftOut);
+    };
+    Tick(Control<QCheckBox>(dialog, "1084"));
+    // An orthographic globe a hundred units across: six of the ten points lie beyond its disc.
+    QTest::keyClicks(Control<QPlainTextEdit>(dialog, "1071"),
+                     QStringLiteral("+proj=ortho +lat_0=0 +lon_0=0 +datum=WGS84 +to_meter=63781.37 +no_defs"));
+    TypeSource(dialog, kShapeData + "shapefilecpp_synthetic/points.shp", "points");
+    boxes.clear();
+    QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_EQ(imported, 1);
+    EXPECT_EQ(told, std::vector<std::string>{"6个节点无法转换到目标坐标系，未导入！6条记录没有有效的图形，未导入！"});
+    EXPECT_EQ(ReadStore(WorkspaceSession::Instance().DataFolder() + "points.ode").rows.size(), 4u);
+}
+
 TEST_F(ForeignImportDialog, ADrawingComesBackFromTheServiceAndADwgIsRefused)
 {
     if (!ToolInstalled("ogr2ogr")) GTEST_SKIP() << "ogr2ogr (gdal-bin) is not installed";
@@ -340,7 +365,7 @@ TEST_F(ForeignImportDialog, ADrawingComesBackFromTheServiceAndADwgIsRefused)
 
     CDlgImportDWG dialog;
     int imported = 0;
-    dialog.onImported = [&imported] { ++imported; };
+    dialog.onImported = [&imported](const std::string&) { ++imported; };
     dialog.mode = kImportAutoCad;
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("导入AutoCAD"));

@@ -236,9 +236,7 @@ TEST_F(S57ImportDialog, RefusesBadInputAndADamagedCellWhileTheOthersImport)
     ASSERT_EQ(boxes.size(), 3u);
     const std::string broken = (source.Path() / "BROKEN.000").string();
     EXPECT_EQ(boxes[1].kind, Tavrik::MessageKind::YesNo);
-    // The reason is told in the window's language: where the file breaks off, and how.
-    EXPECT_EQ(boxes[1].text, "打开\"" + broken + "\"失败，是否继续导入？\n"
-                             "BROKEN.000：第9892个数据记录（第1193802字节处）的目录或字段长度与记录不符");
+    EXPECT_EQ(boxes[1].text, "打开\"" + broken + "\"失败，是否继续导入？");
     EXPECT_EQ(boxes[2].text, "转换完成！已转换1个海图，1个未转换。");
     EXPECT_TRUE(Tavrik::GetChartLibrary().HasCell("GOOD"));
     EXPECT_FALSE(Tavrik::GetChartLibrary().HasCell("BROKEN"));

@@ -125,7 +125,7 @@ TEST_F(TopModuleJourney, EveryFailureOfTheServiceIsShownAndTheEditSurvivesIt)
         {{{"path", "/storage/9"}, {"result", 3}}, "非法的参数！"},
         {{{"path", "/storage/9"}, {"result", 8}}, "要同步文件太大，建议分成多个小文件导入后再上传！"},
         {{{"path", "/storage/9"}, {"result", 10}}, "空间容量不足！"},
-        {{{"path", "/storage/9"}, {"result", 11}}, kCommitRefusedText},
+        {{{"path", "/storage/9"}, {"result", 11}}, "未知错误！"},
         {{{"path", "/storage/9"}, {"result", 99}}, "未知错误！"},
         {{{"path", "/storage/9"}, {"delayMs", kPastTimeoutMs}}, "网络错误！"},
         // Dropped part-way through the upload of the file's chunks.

@@ -205,6 +205,8 @@ TEST_F(ShapeImport, VerticesWithoutImageAreLeftOutAndCounted) {
     EXPECT_EQ(report_.skippedVertices, 4);
     EXPECT_EQ(report_.skippedRecords, 1);
     EXPECT_EQ(report_.rows, 1);
+    // The dialog tells what was left out beside the end of the import.
+    EXPECT_EQ(message_, AnsiText("4个节点无法转换到目标坐标系，未导入！1条记录没有有效的图形，未导入！"));
     const auto layer = ReadStore(StorePath("ortho"));
     ASSERT_EQ(layer.rows.size(), 1u);
     EXPECT_EQ(layer.rows[0].points.size(), 2u);  // the second part lost its line and went with it

@@ -1,6 +1,8 @@
 // Reconciling the catalogue with the chart files a workspace lists, and the synchronisation's
 // messages.
 #include "cloud/unlisted_charts.h"
+
+#include "cloud/storage_client.h"
 #include "tests/cloud/chart_catalog_fixture.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,9 @@ TEST(UnlistedCharts, EveryResultCodeHasItsMessage)
         {10, "空间容量不足！"},
         {8, "要同步文件太大，建议分成多个小文件导入后再上传！"},
         {1, "未知错误！"},
+        // The commit refused again after the staged uploads were sent anew: the edits stay for
+        // the next synchronisation, and the result is one of those without a message of its own.
+        {kStorageCommitRefused, "未知错误！"},
         {17, "未知错误！"},
     };
     for (const auto& [code, message] : cases) EXPECT_EQ(SynchroniseMessage(code), message) << code;

@@ -34,15 +34,26 @@ std::string Written(const gpx::Node& node)
     return out.str();
 }
 
-// What the imports read of the same bytes: every kept point finite, one leg for each where legs
-// are read, no path holding more than the limit, and nothing of the document left behind but
-// its root.
+// What the imports read of the same bytes: every kept point finite, no more legs than points
+// where legs are read (a route's legs end with its last way point that has one), and no path
+// holding more than the limit.
 void CheckPath(const GpxPath& path, std::size_t maxPoints, bool legs)
 {
-    if (path.points.size() > maxPoints || (legs && path.legs.size() != path.points.size())) std::abort();
+    if (path.points.size() > maxPoints || (legs && path.legs.size() > path.points.size())) std::abort();
     if (path.tooLarge && !path.points.empty()) std::abort();
     for (const auto& [x, y] : path.points)
         if (!std::isfinite(x) || !std::isfinite(y)) std::abort();
+}
+
+// Whether a route, track, segment or point is left in the registry: the reader drops each as it
+// ends, keeping only the root and what stands beside the paths under it.
+bool HoldsAPath()
+{
+    for (const gpx::Node* node : gpx::g_gpxNodes)
+        if (dynamic_cast<const gpx::WPT*>(node) != nullptr || dynamic_cast<const gpx::RTE*>(node) != nullptr ||
+            dynamic_cast<const gpx::TRK*>(node) != nullptr || dynamic_cast<const gpx::TRKSeg*>(node) != nullptr)
+            return true;
+    return false;
 }
 
 void CheckImports(const std::string& text)
@@ -53,7 +64,7 @@ void CheckImports(const std::string& text)
         std::istringstream in(text);
         const bool legs = kinds == GpxPathKinds::kRoutesAndTracks;
         GpxPathReader reader(kinds, kMaxPoints, legs);
-        if (gpx::ParseStream(in, reader) && gpx::g_gpxNodes.size() > 1) std::abort();
+        if (gpx::ParseStream(in, reader) && HoldsAPath()) std::abort();
         for (const GpxPath& route : reader.routes) CheckPath(route, kMaxPoints, legs);
         for (const GpxTrackPaths& track : reader.tracks)
             for (const GpxPath& segment : track.segments) CheckPath(segment, kMaxPoints, legs);

@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (!ParseGpxLeg(text).is_object() || !ParseTrackLeg(text).is_object()) std::abort();
 
-    // A coordinate is a number or infinite (clamped by the projection), never NaN.
-    if (std::isnan(CoordinateDegrees(text))) std::abort();
+    // A coordinate read is a number or infinite (then off the earth), never NaN.
+    const auto coordinate = CoordinateDegrees(text);
+    if (coordinate && std::isnan(*coordinate)) std::abort();
     const auto scale = ParseScaleDenominator(text);
     if (scale && *scale < 0) std::abort();
 

@@ -36,12 +36,16 @@ std::size_t FeedInBlocks(const std::string& text, gpx::Parser& parser)
 
 TEST_F(GpxTest, ATrackIsHeldPointByPointAndNothingPastThePointLimit)
 {
+    constexpr std::size_t kMostNodes = 20;
+    // Each point's extensions are reported on the standard error stream: kept out of the log.
+    testing::internal::CaptureStderr();
     const std::string track = LoggedTrack(20000);
     {
-        // Within the limit: every point kept, and the registry never holds more than the root,
-        // the track, its segment and one point.
+        // Within the limit: every point kept, and the registry never holds more than the root
+        // with its attributes, the track with its name, its segment and one point with its
+        // children.
         GpxPathReader reader(GpxPathKinds::kRoutesAndTracks, 20000, true);
-        EXPECT_LE(FeedInBlocks(track, reader), 4u);
+        EXPECT_LE(FeedInBlocks(track, reader), kMostNodes);
         ASSERT_EQ(reader.tracks.size(), 1u);
         EXPECT_EQ(reader.tracks[0].name, "day");
         ASSERT_EQ(reader.tracks[0].segments.size(), 1u);
@@ -62,13 +66,14 @@ TEST_F(GpxTest, ATrackIsHeldPointByPointAndNothingPastThePointLimit)
         if (!reader.tracks.empty() && !reader.tracks[0].segments.empty())
             mostPoints = std::max(mostPoints, reader.tracks[0].segments[0].points.size());
     }
-    EXPECT_LE(mostNodes, 4u);
+    EXPECT_LE(mostNodes, kMostNodes);
     EXPECT_LE(mostPoints, 1000u);
     const GpxPath& segment = reader.tracks[0].segments[0];
     EXPECT_TRUE(segment.tooLarge);
     EXPECT_TRUE(segment.points.empty());
     EXPECT_TRUE(segment.legs.is_null());
     EXPECT_EQ(segment.pointElements, 20000u);
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(GpxTest, TextsPastTheLimitAreHeldCutAndRefuseTheirPath)
@@ -133,8 +138,9 @@ TEST_F(GpxTest, EachImportReadsItsOwnPathsAndCountsTheOthers)
     EXPECT_EQ(wayPoints.trackElements, 1u);
     const GpxPath& path = wayPoints.wayPoints;
     EXPECT_EQ(path.pointElements, 3u);
-    EXPECT_EQ(path.points.size(), 3u) << "a coordinate that is no number is 0, one past a pole is clamped";
-    EXPECT_EQ(path.legs, nlohmann::json::parse(R"([{"maxv":7,"xte":1},{"maxv":0,"xte":0},{"maxv":0,"xte":0}])"));
+    EXPECT_EQ(path.points.size(), 1u) << "a coordinate that is no number or lies past a pole is left out";
+    EXPECT_EQ(path.pointsOffEarth, 2u);
+    EXPECT_EQ(path.legs, nlohmann::json::parse(R"([{"maxv":7,"xte":1}])"));
     gpx::DeleteAllNodes();
 }
 

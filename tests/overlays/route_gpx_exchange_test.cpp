@@ -210,20 +210,26 @@ TEST_F(RouteGpxExchangeTest, LegsComeFromDescAndStayWithTheirWayPoints)
     EXPECT_EQ(Route(" (Track Segment #2)").legs, nlohmann::json({stored, stored}));
 }
 
-// Coordinates are read as the C library reads a number: what follows the number is ignored,
-// text without one is 0, and the projection keeps them to the charts' world.
-TEST_F(RouteGpxExchangeTest, EveryWayPointIsTakenWithItsCoordinatesReadAsNumbers)
+// Coordinates are read as the C library reads a number: what follows the number is ignored and
+// the projection keeps the latitude to the charts' world. A way point whose coordinate is no
+// number or lies off the earth is left out with its leg, and the message says how many.
+TEST_F(RouteGpxExchangeTest, WayPointsOffTheEarthAreLeftOutAndCounted)
 {
     const RouteImportResult result = Import(Gpx(
         "<rte><name>R</name><rtept lat=\"30\" lon=\"120\"/><rtept lat=\"abc\" lon=\"120.1\"/>"
         "<rtept lat=\"200\" lon=\"999\"/><rtept lat=\"30.2\" lon=\"\"/><rtept lat=\"0x10\" lon=\"1e1\"/>"
         "<rtept lat=\"nan\" lon=\"-inf\"/><rtept lat=\" +30.25 \" lon=\"\n.5\t\"/><rtept lat=\"1.2.3\" lon=\"12abc\"/>"
+        "<rtept lat=\"1e308\" lon=\"1\"><desc>{|maxv|:9}</desc></rtept>"
+        "<rtept lat=\"89\" lon=\"-180\"><desc>{|maxv|:7}</desc></rtept>"
         "</rte>"));
     EXPECT_EQ(result.status, RouteImportStatus::kDone);
-    EXPECT_TRUE(result.message.empty()) << WideToUtf8(result.message, kCodePageUtf8);
-    EXPECT_EQ(Route("R").vertices, (std::vector<IntPoint>{Fixed(120, 30), Fixed(120.1, 0), Fixed(180, 85.08405905),
-                                                          Fixed(0, 30.2), Fixed(10, 16), Fixed(-180, 0),
-                                                          Fixed(0.5, 30.25), Fixed(12, 1.2)}));
+    EXPECT_EQ(result.wayPointsOffEarth, 5);
+    EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8), "[in.gpx]5个航点的坐标不是数字或超出范围，未导入！");
+    EXPECT_EQ(Route("R").vertices, (std::vector<IntPoint>{Fixed(120, 30), Fixed(10, 16), Fixed(0.5, 30.25),
+                                                          Fixed(12, 1.2), Fixed(-180, 85.08405905)}));
+    // The leg of the point left out goes with it.
+    const nlohmann::json def = DefaultLeg();
+    EXPECT_EQ(Route("R").legs, nlohmann::json({def, def, def, def, {{"maxv", 7}}}));
 }
 
 TEST(CoordinateTextTest, TextIsReadAsTheCLibraryReadsANumber)
@@ -234,11 +240,11 @@ TEST(CoordinateTextTest, TextIsReadAsTheCLibraryReadsANumber)
     } cases[] = {
         {"38.5", 38.5}, {"-76.25", -76.25}, {"+1", 1},  {" 2.5\r\n", 2.5}, {".5", 0.5},    {"5.", 5},
         {"0x10", 16},   {"1e1", 10},        {"1E-3", 1e-3}, {"12abc", 12},  {"1,5", 1},     {"1.2.3", 1.2},
-        {"", 0},        {" ", 0},           {".", 0},   {"north", 0},       {"--1", 0},     {"nan", 0},
-        {"-nan", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(CoordinateDegrees(c.text), c.value) << '"' << c.text << '"';
     EXPECT_EQ(CoordinateDegrees("inf"), std::numeric_limits<double>::infinity());
+    for (const char* none : {"", " ", ".", "north", "--1", "nan", "-nan"})
+        EXPECT_FALSE(CoordinateDegrees(none).has_value()) << '"' << none << '"';
 }
 
 TEST_F(RouteGpxExchangeTest, RoutesBeyondTheSizeLimitsAreRefusedWithAMessage)
@@ -289,17 +295,24 @@ TEST_F(RouteGpxExchangeTest, BrokenFilesAndFilesWithoutRoutesAreFailuresWithThei
 }
 
 // GPX does not ask a route for a name: one without is stored under the file's name and its
-// number among the file's routes rather than lost; nothing goes to the console.
+// number among the file's routes rather than lost. What the GPX model does not know is reported
+// on the standard error stream, one line each, in a point or path read or not.
 TEST_F(RouteGpxExchangeTest, RoutesWithoutANameAreStoredUnderTheFilesNameAndNumber)
 {
     testing::internal::CaptureStderr();
-    const RouteImportResult one = Import(Gpx("<rte><rtept lat=\"1\" lon=\"2\"/><unknown/></rte>"
-                                             "<rte><name>C</name><rtept lat=\"3\" lon=\"4\"/></rte>"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the import printed on the console";
+    const RouteImportResult one = Import(Gpx("<rte><rtept lat=\"1\" lon=\"2\"><x/></rtept><unknown/></rte>"
+                                             "<rte><name>C</name><rtept lat=\"3\" lon=\"4\"/></rte>"
+                                             "<wpt lat=\"1\" lon=\"2\" k=\"v\"/><metadata><y/></metadata>"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Element gpx : Unknown child node added: xmlns.\n"
+              "Element rtept : Unknown child node added: x.\n"
+              "Element rte : Unknown child node added: unknown.\n"
+              "Element wpt : Unknown child node added: k.\n"
+              "Element metadata : Unknown child node added: y.\n");
     EXPECT_EQ(one.status, RouteImportStatus::kDone);
     EXPECT_EQ(one.routesImported, 2);
     EXPECT_EQ(one.routesDropped, 0);
-    EXPECT_TRUE(one.message.empty()) << WideToUtf8(one.message, kCodePageUtf8);
+    EXPECT_EQ(WideToUtf8(one.message, kCodePageUtf8), "[in.gpx]1个独立航点不属于任何航线，未导入！");
     EXPECT_EQ(Route("in #1").vertices, std::vector<IntPoint>{Fixed(2, 1)});
     EXPECT_EQ(Route("C").vertices, std::vector<IntPoint>{Fixed(4, 3)});
 
@@ -325,7 +338,7 @@ TEST_F(RouteGpxExchangeTest, OnlyTheWayPointsStandingAloneAreCountedInTheMessage
             "<rtept lat=\"30.1\" lon=\"120.1\"><name>Buoy 2</name><desc>{|maxv|:5,|xte|:9}</desc></rtept>"
             "<rtept lat=\"30.2\" lon=\"120.2\"><desc>Turn left</desc><extensions><x>1</x></extensions></rtept>"
             "<rtept lat=\"30.3\" lon=\"120.3\"><name>Gate</name><desc>Gate</desc></rtept></rte>"
-            "<rte><name>Lost</name><rtept lat=\"abc\" lon=\"1\"/></rte>"
+            "<rte><name>Lost</name><rtept lat=\"0\" lon=\"1\"/></rte>"
             "<trk><name>T</name><trkseg/><trkseg><trkpt lat=\"1\" lon=\"2\"><name>P</name><ele>3</ele></trkpt>"
             "</trkseg></trk><wpt lat=\"3\" lon=\"4\"/>"),
         Answer(DuplicateAction::kOverwrite, &asked));
@@ -341,24 +354,28 @@ TEST_F(RouteGpxExchangeTest, OnlyTheWayPointsStandingAloneAreCountedInTheMessage
     EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8), "[in.gpx]2个独立航点不属于任何航线，未导入！");
 }
 
-// An import writes its routes in one transaction, however many the file holds, and finds the
-// duplicates among them without searching the store once per route.
-TEST_F(RouteGpxExchangeTest, ThousandsOfSmallRoutesComeInTogether)
+// Each route is added and its way points written before the next one is looked at: when the user
+// is asked about a duplicate, the routes before it stand in the store already, and a stop there
+// keeps them.
+TEST_F(RouteGpxExchangeTest, EachRouteIsStoredBeforeTheNextIsLookedAt)
 {
-    constexpr int kRoutes = 3000;
-    std::string body;
-    for (int i = 0; i < kRoutes; ++i)
-        body += "<rte><name>r" + std::to_string(i) + "</name><rtept lat=\"1\" lon=\"2\"/><rtept lat=\"3\" lon=\"4\"/></rte>";
-    body += "<rte><name>R7</name></rte>";
-    std::vector<std::string> asked;
-    const RouteImportResult result = Import(Gpx(body), Answer(DuplicateAction::kOverwrite, &asked));
-    EXPECT_EQ(result.routesImported, kRoutes + 1);
-    EXPECT_EQ(asked, std::vector<std::string>{"R7"});
-    ASSERT_EQ(g_routeRecords.records.size(), static_cast<std::size_t>(kRoutes));
-    EXPECT_EQ(g_routeRecords.records.back()->orderNumber, kRoutes);
-    EXPECT_TRUE(Route("r7").vertices.empty()) << "the later route of the name replaced the earlier";
-    EXPECT_EQ(Query(kRouteFileName, "SELECT COUNT(DISTINCT Last) FROM \"Default\""), "1");
-    EXPECT_EQ(Query(kRouteFileName, "PRAGMA integrity_check"), "ok");
+    ASSERT_GT(AddRoute("B"), 0);
+    std::vector<std::size_t> routesWhenAsked;
+    std::vector<std::vector<IntPoint>> pointsOfAWhenAsked;
+    const RouteImportResult result =
+        Import(Gpx("<rte><name>A</name><rtept lat=\"1\" lon=\"2\"/></rte>"
+                   "<rte><name>B</name><rtept lat=\"3\" lon=\"4\"/></rte><rte><name>C</name></rte>"),
+               [&](const std::string&) {
+                   routesWhenAsked.push_back(g_routeRecords.records.size());
+                   pointsOfAWhenAsked.push_back(Route("A").vertices);
+                   return DuplicateAction::kStop;
+               });
+    EXPECT_EQ(result.status, RouteImportStatus::kStopped);
+    EXPECT_EQ(result.routesImported, 1);
+    EXPECT_EQ(routesWhenAsked, std::vector<std::size_t>{2});
+    EXPECT_EQ(pointsOfAWhenAsked, std::vector<std::vector<IntPoint>>{{Fixed(2, 1)}});
+    EXPECT_EQ(Query(kRouteFileName, "SELECT group_concat(Name, ',') FROM (SELECT Name FROM \"Default\" ORDER BY OrderNumber)"),
+              "B,A");
 }
 
 // The shared samples of other programs, imported and read by the field's tools: the way points

@@ -79,55 +79,6 @@ TEST_F(OverlayStoreTest, SavedGeometryKeepsExactlyOneLegPerWayPoint)
     EXPECT_EQ(g_routeRecords.records[0]->legs.size(), 3u);
 }
 
-// An import writes all its routes in one transaction: new routes numbered on from the last one,
-// replaced routes keeping their names; one write that fails leaves the file and memory as they
-// were.
-TEST_F(OverlayStoreTest, ImportedRoutesAreWrittenTogetherOrNotAtAll)
-{
-    const std::int32_t old = AddRoute("old");
-    ASSERT_GT(old, 0);
-    const auto routes = [&](std::int32_t replaced) {
-        return std::vector<ImportedRoute>{{0, "a", {{1, 2}}, nlohmann::json::array({{{"maxv", 5}, {"xte", 1}}})},
-                                          {replaced, "ignored", {{3, 4}, {5, 6}}, nullptr},
-                                          {0, "b", {}, nullptr}};
-    };
-    const std::string before = ReadBytes(kRouteFileName);
-    std::vector<ImportedRoute> failing = routes(9999);
-    EXPECT_FALSE(SaveImportedRoutes(failing)) << "a route replaced that the store does not hold";
-    EXPECT_EQ(ReadBytes(kRouteFileName), before);
-    EXPECT_EQ(Query(kRouteFileName, "SELECT COUNT(*) FROM \"Default\""), "1");
-    EXPECT_EQ(g_routeRecords.records.size(), 1u);
-    std::vector<ImportedRoute> unnamed = {{0, "", {{1, 2}}, nullptr}};
-    EXPECT_FALSE(SaveImportedRoutes(unnamed));
-
-    std::vector<ImportedRoute> good = routes(old);
-    ASSERT_TRUE(SaveImportedRoutes(good));
-    ASSERT_EQ(g_routeRecords.records.size(), 3u);
-    EXPECT_EQ(good[1].id, old);
-    const RouteRecord* a = g_routeRecords.Find(good[0].id);
-    const RouteRecord* b = g_routeRecords.Find(good[2].id);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a->orderNumber, 2);
-    EXPECT_EQ(b->orderNumber, 3);
-    EXPECT_EQ(g_routeRecords.Find(old)->name, "old");
-    EXPECT_EQ(g_routeRecords.Find(old)->box, (IntRect{3, 4, 5, 6}));
-    EXPECT_EQ(CompactLegText(g_routeRecords.Find(old)->legs),
-              "[{\"maxv\":0,\"tgname\":\"未命名\",\"xte\":0},{\"maxv\":0,\"tgname\":\"未命名\",\"xte\":0}]");
-    EXPECT_EQ(CompactLegText(a->legs), "[{\"maxv\":5,\"xte\":1}]");
-    EXPECT_TRUE(b->vertices.empty());
-
-    // What memory holds is what the file holds.
-    const std::int64_t last = a->lastModified;
-    ClearRouteList();
-    ASSERT_TRUE(EnsureRouteListLoaded(false));
-    ASSERT_EQ(g_routeRecords.records.size(), 3u);
-    EXPECT_EQ(g_routeRecords.records[1]->name, "a");
-    EXPECT_EQ(g_routeRecords.records[1]->lastModified, last);
-    EXPECT_EQ(g_routeRecords.Find(old)->vertices, (std::vector<IntPoint>{{3, 4}, {5, 6}}));
-    EXPECT_EQ(Query(kRouteFileName, "PRAGMA integrity_check"), "ok");
-}
-
 TEST_F(OverlayStoreTest, RoutesAreFoundByNameAndDeletedOnlyAllTogether)
 {
     std::u16string wanted = u"route-A";

@@ -36,9 +36,9 @@ public:
     {
         progress.push_back(std::to_string(index + 1) + "/" + std::to_string(count) + " " + cellName);
     }
-    bool ContinueAfterReadFailure(const std::string& path, const std::string& reason) override
+    bool ContinueAfterReadFailure(const std::string& path) override
     {
-        readFailures.push_back(Tavrik::PathBaseName(path) + ": " + reason);
+        readFailures.push_back(Tavrik::PathBaseName(path));
         return continueAfterFailure;
     }
     SkipOrReplace AskSkipOrReplace(const std::string& cellName, bool& applyToAll) override
@@ -202,8 +202,7 @@ TEST_F(S57FolderImport, RefusesADamagedCellWithItsReasonAndImportsTheOthers)
     auto outcome = Import(source.Path(), prompts);
     EXPECT_EQ(outcome.end, S57ImportEnd::Completed);
     EXPECT_EQ(outcome.imported, std::vector<std::string>{"GOOD"});
-    ASSERT_EQ(prompts.readFailures.size(), 1u);
-    EXPECT_EQ(prompts.readFailures[0].rfind("BROKEN: BROKEN.000：", 0), 0u) << prompts.readFailures[0];
+    EXPECT_EQ(prompts.readFailures, std::vector<std::string>{"BROKEN"});
     EXPECT_FALSE(std::filesystem::exists(DataFile("BROKEN.oec")));
     EXPECT_FALSE(Tavrik::GetChartLibrary().HasCell("BROKEN"));
 
