@@ -39,6 +39,17 @@ struct LessByFirstInt {
 // While true, the chart window builds no index entries (an overlay module is starting an edit).
 extern bool g_snapIndexSuspended;
 
+// Holds indexing back while an overlay module starts an edit (its dialogs are open over the
+// chart), and lets it go however the start ends: a cancelled dialog or a refused edit must not
+// leave snapping without an index until the next editor shows.
+class SnapIndexSuspension {
+public:
+    SnapIndexSuspension() noexcept { g_snapIndexSuspended = true; }
+    ~SnapIndexSuspension() { g_snapIndexSuspended = false; }
+    SnapIndexSuspension(const SnapIndexSuspension&) = delete;
+    SnapIndexSuspension& operator=(const SnapIndexSuspension&) = delete;
+};
+
 // The snapping tolerance in hundredths of a metre: 2 mm on the screen, for the display's pixel
 // size in millimetres and the view's scale in pixels per metre.
 double SnapToleranceFor(float pixelSizeMm, double pixelsPerMetre) noexcept;

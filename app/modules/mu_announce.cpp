@@ -81,7 +81,7 @@ void CMuAnnounce::OnTool(std::int32_t index)
 void CMuAnnounce::Add(std::uint8_t kind)
 {
     if (!EditGuardsPass()) return;
-    g_snapIndexSuspended = true;
+    const SnapIndexSuspension suspension;
     CDlgAnnounce dialog(ChartWindowWidget(), kind == kKindArea ? 1 : 0);
     if (dialog.DoModal() != IDOK) return;
     if (NameTaken(dialog.name)) {
@@ -167,7 +167,7 @@ void CMuAnnounce::EditGeometry()
         return;
     }
     g_geometryEditState.ClearSnapIndex();
-    g_snapIndexSuspended = true;
+    const SnapIndexSuspension suspension;
     ShowEditor();
     g_geometryEditState.Reset();
     UpdatePanel();

@@ -142,7 +142,7 @@ void CMuODE::Add(std::uint8_t kind)
     if (!EditGuardsPass()) return;
     // The snap index is rebuilt with the corrections as they are now, once the editor is up.
     g_geometryEditState.ClearSnapIndex();
-    g_snapIndexSuspended = true;
+    const SnapIndexSuspension suspension;
     PickedStyle picked;
     if (!PickStyle(kind, {}, nullptr, picked)) return;
     const std::int32_t id = AddCorrection(kind, picked.name, kind == kKindPoint ? &picked.label : nullptr);
@@ -216,7 +216,7 @@ void CMuODE::EditGeometry()
         TellOverChart("请选择要编辑的一个物标！");
         return;
     }
-    g_snapIndexSuspended = true;
+    const SnapIndexSuspension suspension;
     ShowEditor();
     g_geometryEditState.Reset();
     UpdatePanel();

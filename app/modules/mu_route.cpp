@@ -88,7 +88,7 @@ void CMuRoute::OnTool(std::int32_t index)
 
 void CMuRoute::AddNew()
 {
-    g_snapIndexSuspended = true;
+    const SnapIndexSuspension suspension;
     CDlgRoute dialog(ChartWindowWidget());
     if (dialog.DoModal() != IDOK) return;
     if (NameTaken(dialog.name)) {
@@ -144,7 +144,7 @@ void CMuRoute::EditGeometry()
         TellOverChart("请选择要编辑的一条航线！");
         return;
     }
-    g_snapIndexSuspended = true;
+    const SnapIndexSuspension suspension;
     ShowEditor();
     g_geometryEditState.Reset();
     UpdatePanel();
