@@ -14,6 +14,15 @@ if(TAVRIK_SANITIZE OR TAVRIK_TSAN)
   set(CMAKE_C_FLAGS_RELWITHDEBINFO "-Og -g1 -DNDEBUG")
 endif()
 
+# The fuzz targets' coverage feedback comes from every engine library they link, not only from the
+# targets themselves. The window, the tools and the test programs, which no fuzz target links, are
+# left uninstrumented: the instrumentation costs them a fifth more compiler time for nothing.
+function(tavrik_fuzz_coverage target)
+  if(TAVRIK_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
 if(TAVRIK_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
@@ -37,6 +46,8 @@ function(tavrik_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    tavrik_precompile(${name})
+    tavrik_fuzz_coverage(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}")
@@ -57,6 +68,13 @@ function(tavrik_test_binary name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  tavrik_precompile(${name} <gtest/gtest.h> <gmock/gmock.h>)
+  # Under the sanitizers the test functions themselves compile without optimisation: optimising
+  # GoogleTest's assertion-heavy code took half of their compile time and gains their run little,
+  # which is spent in the libraries.
+  if(TAVRIK_SANITIZE OR TAVRIK_TSAN)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
   target_compile_definitions(${name} PRIVATE
     TAVRIK_SHARED_DATA="${TAVRIK_SHARED_DATA}"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of tests/fuzz with clang (AddressSanitizer and UBSan on) and runs
-# them within one total time budget shared evenly among the targets (TAVRIK_FUZZ_SECONDS, 420 s
-# by default). Each target is seeded with the files that tests/fuzz/<name>.seeds lists (one glob
-# a line, relative to the shared data folder) and with the seeds fuzz_seeds builds for it (the
-# built containers, converted cells, geometry blobs). Every input gets a few seconds, so a hang
-# is reported as one, and inputs may be as long as the largest seed. Fails when any target finds
-# a crash or a hang.
+# Builds the libFuzzer targets of tests/fuzz with clang (AddressSanitizer and UBSan on), in
+# TAVRIK_FUZZ_BUILD (build/fuzz by default), and runs them within one total time budget shared
+# evenly among the targets (TAVRIK_FUZZ_SECONDS, 420 s by default). Each target is seeded with the
+# files that tests/fuzz/<name>.seeds lists (one glob a line, relative to the shared data folder)
+# and with the seeds fuzz_seeds builds for it (the built containers, converted cells, geometry
+# blobs). Every input gets a few seconds, so a hang is reported as one, and inputs may be as long
+# as the largest seed. Fails when any target finds a crash or a hang.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVRIK_FUZZ_BUILD:-$root/build/fuzz}"
@@ -24,8 +24,11 @@ if [ ${#targets[@]} -eq 0 ]; then
   exit 0
 fi
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTAVRIK_SANITIZE=ON -DTAVRIK_FUZZ=ON -DTAVRIK_BUILD_TESTS=OFF -DTAVRIK_BUILD_BENCH=OFF >/dev/null
+# A build already made with the fuzz targets (the test command's) is used as it is.
+if ! grep -qs '^TAVRIK_FUZZ:BOOL=ON$' "$build/CMakeCache.txt"; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTAVRIK_SANITIZE=ON -DTAVRIK_FUZZ=ON -DTAVRIK_BUILD_TESTS=OFF -DTAVRIK_BUILD_BENCH=OFF >/dev/null
+fi
 names=()
 for source in "${targets[@]}"; do names+=("$(basename "$source" .cpp)"); done
 seed_tool="$build/tests/fuzz/fuzz_seeds"

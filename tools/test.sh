@@ -8,9 +8,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVRIK_TEST_BUILD:-$root/build/test}"
 jobs="$(nproc)"
 
-# The benchmarks are left out of the sanitizer build: no test runs them. That their sources still
-# compile is checked below, without generating code.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_SANITIZE=ON -DTAVRIK_BUILD_BENCH=OFF
+# One build, with clang, serves the tests and the fuzz targets: every library is instrumented for
+# the fuzzers' coverage feedback as well as for the sanitizers, which costs the tests little and
+# spares compiling every library a second time for fuzzing. The benchmarks are left out: no test
+# runs them. That their sources still compile is checked below, without generating code.
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_SANITIZE=ON \
+  -DTAVRIK_FUZZ=ON -DTAVRIK_BUILD_BENCH=OFF
 cmake --build "$build" -j "$jobs"
 
 bench_check="${TAVRIK_BENCH_CHECK_BUILD:-$root/build/bench-check}"
@@ -34,11 +37,13 @@ for program in portrayal/portrayal_thread_tests editing/editing_thread_tests; do
 done
 
 fuzz_status=0
-bash "$root/tools/fuzz.sh" || fuzz_status=$?
+TAVRIK_FUZZ_BUILD="$build" bash "$root/tools/fuzz.sh" || fuzz_status=$?
 
+# The journeys spend much of their time waiting for the window to answer: one test more than there
+# are cores keeps the cores busy.
 cd "$build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$jobs" --timeout 900
+  ctest --output-on-failure -j "$((jobs + 1))" --timeout 900
 if [ "$tsan_status" -ne 0 ]; then
   echo "render thread tests failed under ThreadSanitizer: see above"
   exit "$tsan_status"
