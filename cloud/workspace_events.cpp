@@ -62,6 +62,16 @@ public:
         return !local.Open(path) || local.mapped.size != size || local.hash != hash;
     }
 
+    // Whether the local file is the workspace's copy as the file list describes it.
+    bool HoldsWorkspaceCopy(const std::string& fileName)
+    {
+        std::uint64_t hash = 0;
+        std::int32_t size = 0;
+        if (!session_.InSyncCopy(fileName, hash, size)) return false;
+        LocalFile local;
+        return local.Open(session_.LocalPath(fileName)) && std::cmp_equal(local.mapped.size, size) && local.hash == hash;
+    }
+
     // The names reported since the last call.
     std::set<std::string> TakeReported()
     {
@@ -154,7 +164,12 @@ void MarkChartSetChanged()
 void SetAsideReportedDamage(WorkspaceSession& session)
 {
     if (g_sessionLink == nullptr) return;
-    for (const std::string& fileName : g_sessionLink->TakeReported()) session.SetAsideDamagedFile(fileName);
+    for (const std::string& fileName : g_sessionLink->TakeReported()) {
+        // A draw that read the damaged copy before it was set aside can report it after its
+        // replacement has come: the workspace's own copy is not set aside again.
+        if (g_sessionLink->HoldsWorkspaceCopy(fileName)) continue;
+        session.SetAsideDamagedFile(fileName);
+    }
     // A chart held by another program is left as it is; the redraw a second from now asks for it
     // again.
     if (g_sessionLink->TakeUnavailable()) MarkChartSetChanged();

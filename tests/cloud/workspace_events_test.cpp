@@ -155,6 +155,15 @@ TEST_F(WorkspaceEvents, ACellThatIsNoLongerTheWorkspacesCopyIsSetAsideAndFetched
     ASSERT_TRUE(DrainTasks());
     EXPECT_EQ(b.ReadDataFile("C1.oec"), "cell bytes");
     EXPECT_TRUE(matches("C1.oec"));
+
+    // A draw that read the damaged copy before it was set aside reports it only now: the copy
+    // fetched again stays, and nobody is told.
+    Tavrik::ReportDamagedWorkspaceFile("C1.oec");
+    SetAsideReportedDamage(b.session);
+    EXPECT_EQ(told.size(), 1U);
+    EXPECT_EQ(b.State("C1.oec"), InSync);
+    EXPECT_EQ(b.ReadDataFile("C1.oec"), "cell bytes");
+    EXPECT_FALSE(b.HasDataFile("C1.oec.damaged.1"));
 }
 
 // An auxiliary chart that only this copy holds, locked by another connection that writes to it:
