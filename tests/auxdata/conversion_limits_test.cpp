@@ -45,6 +45,8 @@ protected:
 
     Reply Post(const std::string& path, const httplib::Headers& headers, const std::string& body) {
         httplib::Client client("127.0.0.1", standin_->Port());
+        // As long as the program waits for a conversion's answer, not the library's 5 s.
+        client.set_read_timeout(std::chrono::seconds(60));
         const auto result = client.Post(path, headers, body, "application/octet-stream");
         if (!result) return {};
         return {result->status, nlohmann::json::parse(result->body, nullptr, false)};

@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +31,10 @@ public:
     };
 
     explicit RecordingProxy(int upstreamPort) : upstream_("127.0.0.1", upstreamPort) {
+        // The service answers a drawing's last chunk once it has converted the drawing, which
+        // under the sanitizers on a loaded machine takes longer than the HTTP library's default
+        // 5 s; the program itself waits up to a minute for that answer.
+        upstream_.set_read_timeout(std::chrono::seconds(60));
         const auto pass = [this](const httplib::Request& request, httplib::Response& response) {
             httplib::Headers fields;
             for (const char* name : kRequestFields)
