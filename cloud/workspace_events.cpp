@@ -58,8 +58,7 @@ public:
         std::uint64_t hash = 0;
         std::int32_t size = 0;
         if (!session_.InSyncCopy(fileName, hash, size)) return false;
-        LocalFile local;
-        return !local.Open(path) || local.mapped.size != size || local.hash != hash;
+        return !FileHolds(path, hash, size);
     }
 
     // Whether the local file is the workspace's copy as the file list describes it.
@@ -67,9 +66,7 @@ public:
     {
         std::uint64_t hash = 0;
         std::int32_t size = 0;
-        if (!session_.InSyncCopy(fileName, hash, size)) return false;
-        LocalFile local;
-        return local.Open(session_.LocalPath(fileName)) && std::cmp_equal(local.mapped.size, size) && local.hash == hash;
+        return session_.InSyncCopy(fileName, hash, size) && FileHolds(session_.LocalPath(fileName), hash, size);
     }
 
     // The names reported since the last call.
@@ -83,6 +80,13 @@ public:
     bool TakeUnavailable() { return unavailable_.exchange(false); }
 
 private:
+    // Whether the file at `path` has the given size and hash.
+    static bool FileHolds(const std::string& path, std::uint64_t hash, std::int32_t size)
+    {
+        LocalFile local;
+        return local.Open(path) && std::cmp_equal(local.mapped.size, size) && local.hash == hash;
+    }
+
     WorkspaceSession& session_;
     std::mutex reportedMutex_;
     std::set<std::string> reported_;

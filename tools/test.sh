@@ -8,9 +8,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVRIK_TEST_BUILD:-$root/build/test}"
 jobs="$(nproc)"
 
-# One build, with clang, serves the tests and the fuzz targets: every library is instrumented for
-# the fuzzers' coverage feedback as well as for the sanitizers, which costs the tests little and
-# spares compiling every library a second time for fuzzing. The benchmarks are left out: no test
+# One build, with clang, serves the tests and the fuzz targets: the engine libraries are
+# instrumented for the fuzzers' coverage feedback as well as for the sanitizers, which spares
+# compiling them a second time for fuzzing. The benchmarks are left out: no test
 # runs them. That their sources still compile is checked below, without generating code.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_SANITIZE=ON \
   -DTAVRIK_FUZZ=ON -DTAVRIK_BUILD_BENCH=OFF
