@@ -10,7 +10,10 @@ namespace {
 
 // The names unfinished writes leave behind; the suffixes are the writers' own (the cell writer,
 // the shapefile import) and the prefixes the download task's and the small files' replacement.
-const std::string kTemporaryPatterns[] = {"*.oec.tmp", "*.ode.importing", ".download-*",
+// An auxiliary chart being built is a SQLite store: killed inside a transaction it leaves its
+// rollback journal beside it, which goes with it. Only that store's journal: the journal of a
+// store in use holds what SQLite rolls back when the store is opened next.
+const std::string kTemporaryPatterns[] = {"*.oec.tmp", "*.ode.importing-journal", "*.ode.importing", ".download-*",
                                           std::string(Tavrik::kReplacementPrefix) + "*"};
 // An unfinished cell of a folder import: its presence alone tells that an import was killed.
 constexpr char kCellTemporaryPattern[] = "*.oec.tmp";

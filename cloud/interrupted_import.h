@@ -1,9 +1,10 @@
 // A program killed in the middle of writing workspace files leaves their temporaries in the data
 // folder: the cell a folder import was converting ("<cell>.oec.tmp"), an auxiliary chart being
-// built ("<name>.ode.importing"), a download not yet moved into place (".download-..."), the new
-// bytes of cells.cat, a global table or the base map not yet renamed over the old file
-// (".writing-<name>.XXXXXX"). Nothing else ever removes them. A folder import also marks itself in the settings while it runs, so
-// that the next start can say it did not finish (a kill between two cells leaves no temporary).
+// built ("<name>.ode.importing", with its "-journal" when killed inside a transaction), a download
+// not yet moved into place (".download-..."), the new bytes of cells.cat, a global table or the
+// base map not yet renamed over the old file (".writing-<name>.XXXXXX"). Nothing else ever removes
+// them. A folder import also marks itself in the settings while it runs, so that the next start
+// can say it did not finish (a kill between two cells leaves no temporary).
 #pragma once
 
 #include <string>

@@ -166,9 +166,9 @@ void CDlgImport::OnConvert()
     Tavrik::ShowMessage(this, CompletedText(outcome.imported.size(), cells.size()));
 }
 
-void CDlgImport::CellStarting(int index, int count, const std::string& cellName)
+void CDlgImport::CellStarting(int, int, const std::string& cellName)
 {
-    statusText = "正在处理" + cellName + "...(" + std::to_string(index + 1) + "/" + std::to_string(count) + ")";
+    statusText = "正在处理" + cellName + "...";
     status_->setText(FromUtf8(statusText));
     // The import holds the UI thread from cell to cell: let the windows repaint in between,
     // without taking the user's input meanwhile.

@@ -138,8 +138,8 @@ CDlgImportDWG::CDlgImportDWG(QWidget* parent)
     MapCommand(kBrowse, [this] { OnBrowse(); });
     MapCommand(kImport, [this] { OnImportAll(); });
     MapCommand(kGeometryOnly, [this] { OnImportGeometry(); });
-    // Only the user's edits are checked: the dialog's own writes are not.
-    connect(pathEdit, &QLineEdit::textEdited, this, &CDlgImportDWG::OnPathEdited);
+    // Only the user's changes are checked: the dialog's own writes are not.
+    connect(pathEdit, &QLineEdit::textEdited, this, &CDlgImportDWG::OnPathChanged);
     connect(customBox_, &QCheckBox::toggled, this, &CDlgImportDWG::OnCustomProjection);
     connect(targetList_, &QComboBox::activated, this, &CDlgImportDWG::OnTargetProjection);
 
@@ -224,22 +224,25 @@ void CDlgImportDWG::OnBrowse()
     UpdateData(false);
 }
 
-void CDlgImportDWG::OnPathEdited()
+void CDlgImportDWG::OnPathChanged()
 {
-    // A path typed by hand names nothing until it is complete: it names the chart once it does,
-    // and is refused only when the user imports it.
     UpdateData(true);
-    if (!SourceExists()) return;
+    if (!SourceExists()) {
+        ShowMissingSource();
+        return;
+    }
     chartName = Tavrik::PathBaseName(path);
     UpdateData(false);
 }
 
 bool CDlgImportDWG::SourceExists() const { return !path.empty() && Tavrik::FileExists(path); }
 
+void CDlgImportDWG::ShowMissingSource() { Tavrik::ShowError(this, path + "不存在！"); }
+
 bool CDlgImportDWG::CheckSourcePath()
 {
     if (SourceExists()) return true;
-    Tavrik::ShowError(this, path + "不存在！");
+    ShowMissingSource();
     if (QWidget* edit = GetDlgItem(kPathEdit)) edit->setFocus();
     return false;
 }

@@ -48,10 +48,13 @@ public:
 
     // Chooses the source file; the path names the chart again, also when nothing was chosen.
     void OnBrowse();
-    // A typed path names the chart once it names a file; nothing is said while it does not.
-    void OnPathEdited();
-    // Whether the path names a file or folder; when not, the user is told on import.
+    // Every change the user makes to the path (a key, a paste) is checked: a path that names a
+    // file or folder names the chart, any other text is refused with a message, the name staying.
+    // The dialog's own writes (a show, Browse) are no such change.
+    void OnPathChanged();
+    // Whether the path names a file or folder.
     bool SourceExists() const;
+    // Run by both imports: false, and the user told again, when the path names nothing.
     bool CheckSourcePath();
     void OnCustomProjection();
     void OnTargetProjection();
@@ -93,6 +96,8 @@ private:
     struct Conversion;
 
     void ShowZonePreview();
+    // "<path>不存在！" ("不存在！" alone for an empty path).
+    void ShowMissingSource();
     void RefillSystems();
     void OnConverted(bool success, const std::string& text, const std::string& name);
     void CloseOnSuccess(const std::string& leftOut = {});

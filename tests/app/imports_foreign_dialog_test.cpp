@@ -5,6 +5,8 @@
 #include "app/dialogs/dlg_import_dwg.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include "cloud/workspace_session.h"
 #include "core/code_page.h"
 #include "core/task_manager.h"
+#include "platform/widgets/file_choosers.h"
 #include "platform/widgets/message_box.h"
 #include "store/chart_library.h"
 #include "store/config_db.h"
@@ -99,12 +102,20 @@ protected:
         return control;
     }
 
-    // Types the source path and the chart name as a user does.
-    void TypeSource(CDlgImportDWG& dialog, const std::string& path, const std::string& name)
+    // Pastes `path` over the path field's text, one change of it, as a user enters a copied path
+    // (typed key by key, every incomplete path on the way would be refused).
+    void PastePath(CDlgImportDWG& dialog, const std::string& path)
     {
         auto* pathEdit = Control<QLineEdit>(dialog, "1068");
-        pathEdit->clear();
-        QTest::keyClicks(pathEdit, QString::fromStdString(path));
+        QGuiApplication::clipboard()->setText(QString::fromStdString(path));
+        QTest::keyClick(pathEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(pathEdit, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    // Enters the source path and types the chart name as a user does.
+    void TypeSource(CDlgImportDWG& dialog, const std::string& path, const std::string& name)
+    {
+        PastePath(dialog, path);
         auto* nameEdit = Control<QLineEdit>(dialog, "1106");
         nameEdit->clear();
         // Chinese is typed through the input method, which commits the text whole.
@@ -191,15 +202,16 @@ TEST_F(ForeignImportDialog, ShapefilesWithAListedAndATypedSystemLandWhereCs2csPu
     // A listed system: geographic WGS 84 for the Bohai clip in degrees, onto the ellipsoid.
     const std::string lonLat = kShapeData + "derived_bohai_cgcs2000_gk_gbk/bohai_area_lonlat.shp";
     systems->setCurrentIndex(systems->findText(QStringLiteral("WGS 84")));
-    // A path is typed without interruption; one that names nothing is refused on import, with
-    // the dialog left open and nothing imported.
+    // A path that names nothing is refused as it is entered and again on import, with the
+    // dialog left open and nothing imported.
     const std::string missing = kShapeData + "derived_bohai_cgcs2000_gk_gbk/no_such_area.shp";
     TypeSource(dialog, missing, "missing");
-    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
     QTest::mouseClick(Control<QPushButton>(dialog, "1066"), Qt::LeftButton);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes.front().kind, MessageKind::Error);
-    EXPECT_EQ(boxes.front().text, missing + "不存在！");
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const SeenBox& box : boxes) {
+        EXPECT_EQ(box.kind, MessageKind::Error);
+        EXPECT_EQ(box.text, missing + "不存在！");
+    }
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(imported, 0);
     EXPECT_FALSE(GetChartLibrary().HasCell("missing"));
@@ -243,6 +255,65 @@ TEST_F(ForeignImportDialog, ShapefilesWithAListedAndATypedSystemLandWhereCs2csPu
     EXPECT_EQ(RefusedImport(dialog), "已存在数据集渤海岸线!");
     EXPECT_EQ(imported, 2);
     EXPECT_TRUE(dialog.isVisible());
+    static_cast<QDialog&>(dialog).reject();
+}
+
+// The path is checked at every change the user makes: a text that names nothing is refused at
+// once, at every key of a path typed by hand, and leaves the chart's name as it was; a file or a
+// folder names the chart. The dialog's own writes (a show, Browse, a cancelled Browse) are not
+// checked.
+TEST_F(ForeignImportDialog, EveryChangeOfThePathIsChecked)
+{
+    CDlgImportDWG dialog;
+    int imported = 0;
+    ShowForShapefiles(dialog, imported);
+    auto* pathEdit = Control<QLineEdit>(dialog, "1068");
+    auto* nameEdit = Control<QLineEdit>(dialog, "1106");
+    const auto seen = [this] {
+        std::vector<std::string> texts;
+        for (const SeenBox& box : boxes) texts.push_back((box.kind == MessageKind::Error ? "error: " : "") + box.text);
+        boxes.clear();
+        return texts;
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(seen(), Texts{}) << "the show's empty path is the dialog's own";
+
+    const std::string lonLat = kShapeData + "derived_bohai_cgcs2000_gk_gbk/bohai_area_lonlat.shp";
+    PastePath(dialog, lonLat);
+    EXPECT_EQ(seen(), Texts{});
+    EXPECT_EQ(nameEdit->text(), QStringLiteral("bohai_area_lonlat"));
+
+    // Keys one by one: every key is a change.
+    QTest::keyClicks(pathEdit, QStringLiteral("xy"));
+    EXPECT_EQ(seen(), (Texts{"error: " + lonLat + "x不存在！", "error: " + lonLat + "xy不存在！"}));
+    EXPECT_EQ(nameEdit->text(), QStringLiteral("bohai_area_lonlat")) << "the name keeps its value";
+    QTest::keyClick(pathEdit, Qt::Key_Backspace);
+    QTest::keyClick(pathEdit, Qt::Key_Backspace);
+    EXPECT_EQ(seen(), Texts{"error: " + lonLat + "x不存在！"});
+    QTest::keyClick(pathEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pathEdit, Qt::Key_Delete);
+    EXPECT_EQ(seen(), Texts{"error: 不存在！"});
+    EXPECT_EQ(nameEdit->text(), QStringLiteral("bohai_area_lonlat"));
+
+    // A folder names the chart too.
+    PastePath(dialog, kShapeData + "osm_hawaii");
+    EXPECT_EQ(seen(), Texts{});
+    EXPECT_EQ(nameEdit->text(), QStringLiteral("osm_hawaii"));
+
+    // Browse writes the path and the name itself: a chosen path is not checked, and a cancelled
+    // choice names the chart from the path again.
+    const std::string chosen = session_.folder.File("gone.shp");
+    const ChooserAnswerer before = SetChooserAnswerer([&](const ChooserRequest&) { return std::vector{chosen}; });
+    QTest::mouseClick(Control<QPushButton>(dialog, "1065"), Qt::LeftButton);
+    EXPECT_EQ(pathEdit->text().toStdString(), chosen);
+    EXPECT_EQ(nameEdit->text(), QStringLiteral("gone"));
+    SetChooserAnswerer([](const ChooserRequest&) { return std::vector<std::string>{}; });
+    nameEdit->setText(QStringLiteral("typed"));
+    QTest::mouseClick(Control<QPushButton>(dialog, "1065"), Qt::LeftButton);
+    EXPECT_EQ(nameEdit->text(), QStringLiteral("gone"));
+    SetChooserAnswerer(before);
+    EXPECT_EQ(seen(), Texts{});
+    EXPECT_EQ(imported, 0);
     static_cast<QDialog&>(dialog).reject();
 }
 

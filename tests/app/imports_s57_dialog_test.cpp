@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -120,7 +121,7 @@ protected:
     int modalWhileAsked = 0;
 };
 
-TEST_F(S57ImportDialog, ImportsTheFoldersAsTheConverterWritesThemShowingEachCellOfHowMany)
+TEST_F(S57ImportDialog, ImportsTheFoldersAsTheConverterWritesThemShowingEachCell)
 {
     TAVRIK_REQUIRE_FILE(Chart1Folder());
     TAVRIK_REQUIRE_FILE(NoaaFolder());
@@ -140,14 +141,6 @@ TEST_F(S57ImportDialog, ImportsTheFoldersAsTheConverterWritesThemShowingEachCell
     EXPECT_EQ(boxes.front().text, "已找到" + chart1Count + "个S57文件，确定要转换吗？");
     EXPECT_EQ(boxes.back().kind, Tavrik::MessageKind::Plain);
     EXPECT_EQ(boxes.back().text, "转换完成！");
-    // Every cell was on the status line, painted, before the next one began.
-    for (std::size_t i = 1; i < sources.size(); ++i) {
-        const std::string ofHowMany = "/" + chart1Count + ")";
-        const std::string needle = "(" + std::to_string(i) + ofHowMany;
-        EXPECT_TRUE(std::any_of(status.painted.begin(), status.painted.end(),
-                                [&](const std::string& text) { return text.find(needle) != std::string::npos; }))
-            << needle;
-    }
     EXPECT_TRUE(Control<QLabel>(dialog, "1013")->text().isEmpty());
     EXPECT_FALSE(projection->isEnabled());  // the collection's projection is fixed now
 
@@ -156,6 +149,11 @@ TEST_F(S57ImportDialog, ImportsTheFoldersAsTheConverterWritesThemShowingEachCell
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes.front().text, "已找到1个S57文件，确定要转换吗？");
     EXPECT_TRUE(dialog.isVisible());  // the dialog stays for another folder
+    // Every cell was on the status line, by its name alone, painted before the next one began.
+    for (const auto& [source, name] : sources) {
+        const std::string line = "正在处理" + name + "...";
+        EXPECT_TRUE(std::find(status.painted.begin(), status.painted.end(), line) != status.painted.end()) << line;
+    }
 
     Tavrik::ChartLibrary& library = Tavrik::GetChartLibrary();
     for (const auto& [source, name] : sources) {

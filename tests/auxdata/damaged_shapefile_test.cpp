@@ -4,7 +4,9 @@
 #include "auxdata/ansi_text.h"
 #include "auxdata/dataset_name.h"
 #include "auxdata/shape_import.h"
+#include "cloud/interrupted_import.h"
 #include "core/file_system.h"
+#include "store/sqlite_base.h"
 #include "tests/auxdata/import_fixture.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -62,6 +65,25 @@ protected:
 
     // Nothing in the data folder: no dataset, no unfinished store.
     bool DataFolderIsEmpty() const { return fs::is_empty(folder_.File("data")); }
+
+    // A child imports the shapefile as "killed" and is killed as soon as `moment` holds; false
+    // when the import ended first.
+    bool KillImportWhen(const std::function<bool()>& moment) const {
+        const pid_t child = fork();
+        if (child < 0) return false;
+        if (child == 0) {
+            std::string message;
+            CExchanger().ImportShapefile(shp_, "killed", test::kLonLatWgs84, false, false, message);
+            _exit(0);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int status = 0;
+        while (!moment() && std::chrono::steady_clock::now() < deadline)
+            if (waitpid(child, &status, WNOHANG) == child) return false;
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return WIFSIGNALED(status);
+    }
 
     std::string shp_;
     std::string message_;
@@ -153,29 +175,30 @@ TEST_F(DamagedShapefile, DatasetNamesThatLeaveTheDataFolderAreRefused) {
 }
 
 TEST_F(DamagedShapefile, AnImportKilledPartWayDoesNotBlockTheRetry) {
-    // A child imports and is killed as soon as anything appears in the data folder.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::string message;
-        CExchanger().ImportShapefile(shp_, "killed", test::kLonLatWgs84, false, false, message);
-        _exit(0);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    bool finished = false;
-    while (DataFolderIsEmpty() && std::chrono::steady_clock::now() < deadline)
-        if ((finished = waitpid(child, &status, WNOHANG) == child)) break;
-    if (!finished) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    if (finished) GTEST_SKIP() << "the import finished before it could be killed";
+    if (!KillImportWhen([this] { return !DataFolderIsEmpty(); }))
+        GTEST_SKIP() << "the import finished before it could be killed";
 
     EXPECT_FALSE(FileExists(StorePath("killed"))) << "a killed import left a dataset";
     EXPECT_TRUE(Import("killed")) << message_;
     EXPECT_TRUE(FileExists(StorePath("killed")));
     EXPECT_FALSE(FileExists(StorePath("killed") + ".importing"));
+}
+
+// Killed inside a transaction, the import leaves SQLite's journal beside the store it was
+// building: the next start's clean-up removes both.
+TEST_F(DamagedShapefile, AnImportKilledInsideATransactionIsClearedByTheNextStart) {
+    const std::string journal = StorePath("killed") + ".importing-journal";
+    bool killed = false;
+    for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+        fs::remove(StorePath("killed"));  // an import that ended before the kill
+        killed = KillImportWhen([&] { return FileExists(journal); });
+    }
+    if (!killed) GTEST_SKIP() << "every import ended before its journal could be seen";
+
+    SqliteBase config;
+    ASSERT_TRUE(config.OpenConfig(SourcePath("settings.cfg")));
+    EXPECT_EQ(RecoverInterruptedImport(config, folder_.File("data") + "/"), "") << "no folder import to tell of";
+    EXPECT_TRUE(DataFolderIsEmpty());
 }
 
 }  // namespace

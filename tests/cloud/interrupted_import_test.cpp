@@ -74,6 +74,48 @@ TEST_F(InterruptedImport, TheMarkOfAKilledImportIsToldOnceWithItsFolder)
     EXPECT_FALSE(Has(".download-FFFFFFFFFFFFFFFF"));
 }
 
+// A shapefile import killed inside a transaction leaves the store it was building with SQLite's
+// rollback journal beside it: both go at the next start. The journal of a store in use stays: it
+// holds what SQLite rolls back when that store is opened next.
+TEST_F(InterruptedImport, AKilledAuxiliaryChartGoesWithItsJournalAndALiveStoreKeepsItsOwn)
+{
+    const std::string building = folder.File("data/harbour.ode.importing");
+    const std::string live = folder.File("data/harbour.ode");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        // Both stores with a committed row, then a transaction each that the kill cuts short.
+        Tavrik::SqliteBase stores[2];
+        for (Tavrik::SqliteBase* store : {&stores[0], &stores[1]}) {
+            const bool written = store->Open(store == &stores[0] ? building : live) &&
+                                 store->Exec("CREATE TABLE rows(x)") && store->Exec("INSERT INTO rows VALUES(1)") &&
+                                 store->Begin() && store->Exec("INSERT INTO rows VALUES(2)");
+            if (!written) _exit(1);
+        }
+        if (write(ready[1], "x", 1) != 1) _exit(2);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool inside = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    ASSERT_TRUE(inside) << "the writer failed before its transactions";
+    ASSERT_TRUE(Has("harbour.ode.importing-journal"));
+    ASSERT_TRUE(Has("harbour.ode-journal"));
+
+    EXPECT_EQ(Recover(), "") << "no folder import to tell of";
+    EXPECT_EQ(Names(), (std::set<std::string>{"harbour.ode", "harbour.ode-journal"}));
+    Tavrik::SqliteBase store;
+    ASSERT_TRUE(store.Open(live));
+    Tavrik::SqliteStatement rows = store.PrepareStatement("SELECT COUNT(*) FROM rows");
+    ASSERT_TRUE(rows.StepRow());
+    EXPECT_EQ(rows.ColumnInt(0), 1) << "the open transaction is rolled back";
+}
+
 // The small files (cells.cat, the global tables, the base map) are replaced by writing beside them
 // and renaming: a writer killed in between leaves its temporary, which the next start removes.
 // The file itself and names that only look like a leftover stay (earlier builds' "<file>.XXXXXX"

@@ -34,6 +34,13 @@ IMPORT_FOLDER_FIELD = (182, 71)
 IMPORT_CONVERT_BUTTON = (314, 223)
 IMPORT_CLOSE_BUTTON = (400, 223)
 
+# Inside the shapefile import (导入Shape): 浏览, right of the path field, from the dialog's upper
+# right corner.
+SHAPE_BROWSE_FROM_CORNER = (50, 21)
+# Qt's file choosers, titled in Chinese where Qt's translations are installed.
+OPEN_CHOOSER_TITLE = "^(打开|Open)$"
+SAVE_CHOOSER_TITLE = "^(另存为|Save As)$"
+
 # The program's own forms over the chart (drawn by its toolkit, centred in the window): the
 # version form ("发现新版本", 更新 / 关闭) and the confirmation ("下载完毕", 确定 / 取消).
 VERSION_FORM_UPDATE = (876, 578)
@@ -522,17 +529,28 @@ class Editor:
         time.sleep(DOUBLE_TAP_WAIT)
 
     def export_selected_route(self, path):
-        """航线, 导出: the save chooser gets the whole path typed into its name field."""
+        """航线, 导出: the save chooser gets the whole path."""
         self.desktop.click(*ROUTE_EXPORT)
-        # Qt's own title, in Chinese where its translations are installed.
-        dialog = self.dialog("^(另存为|Save As)$")
-        window, left, top, width, height = dialog
+        self.answer_chooser(SAVE_CHOOSER_TITLE, path, "export-chooser")
+        self.answer(shot="export-done", text="^导出完成！$")
+
+    def choose_shapefile(self, dialog, path):
+        """导入Shape's 浏览: the open chooser gets the whole path, which enters the import dialog's
+        path field as one change (typed there key by key, each incomplete path would be refused);
+        returns once the dialog has drawn the chart's name that the path gives."""
+        _, left, top, width, _ = dialog
+        self.desktop.click(left + width - SHAPE_BROWSE_FROM_CORNER[0], top + SHAPE_BROWSE_FROM_CORNER[1])
+        self.answer_chooser(OPEN_CHOOSER_TITLE, path, "open-chooser")
+        self.wait_drawn(settle=0.5)
+
+    def answer_chooser(self, title, path, shot):
+        """A file chooser gets the whole path typed into its name field, then Return."""
+        window, left, top, width, height = self.dialog(title)
         self.desktop.x(["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + height // 2)])
         self.replace_text(window, path)
-        self.shot("export-chooser")
+        self.shot(shot)
         self.desktop.key("Return")
         self.gone(window)
-        self.answer(shot="export-done", text="^导出完成！$")
 
     def overlay_rows(self, store):
         """The rows of an overlay store ("correct.lst", "announce.lst", "route.lst") as (name,

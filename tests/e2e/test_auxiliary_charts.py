@@ -28,8 +28,7 @@ WORLD_MERCATOR = "+proj=merc +lon_0=0 +k=1 +x_0=0 +y_0=0 +datum=WGS84 +units=m +
 AUXILIARY_TOOL = (65, 158)
 # Inside the import choice (数据导入): 导入Shape, its first button.
 IMPORT_SHAPE_BUTTON = (53, 22)
-# Inside 导入Shape, from its corner: the path field, the source system list and 导入.
-SHAPE_PATH_FIELD = (140, 21)
+# Inside 导入Shape, from its corner: the source system list and 导入.
 SHAPE_SOURCE_LIST = (195, 107)
 SHAPE_IMPORT_BUTTON = (165, 510)
 # Entries of the stand-in's source systems: "WGS 84 经纬度" first, and after the six systems of
@@ -93,7 +92,7 @@ class AuxiliaryCharts(unittest.TestCase):
 
             # Read as degrees the Gauss-Kruger area is refused, with the way to choose its system.
             dialog = self.open_shape_import()
-            self.type_path(dialog, BOHAI)
+            editor.choose_shapefile(dialog, BOHAI)
             self.choose_source(dialog, DEGREES_ENTRY, "degrees-chosen")
             editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
             editor.answer(shot="bohai-as-degrees-refused", text="不是经纬度：请在“请选择坐标投影”中选择")
@@ -108,7 +107,7 @@ class AuxiliaryCharts(unittest.TestCase):
 
             # The next import offers the last choice again; the Hawaii places are degrees.
             dialog = self.open_shape_import()
-            self.type_path(dialog, PLACES)
+            editor.choose_shapefile(dialog, PLACES)
             editor.shot("last-choice-offered")
             self.choose_source(dialog, DEGREES_ENTRY, "places-degrees-chosen")
             editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
@@ -204,15 +203,6 @@ class AuxiliaryCharts(unittest.TestCase):
         choice = self.editor.dialog("^数据导入$")
         self.editor.click_in(choice, IMPORT_SHAPE_BUTTON)
         return self.editor.dialog("^导入Shape$")
-
-    def type_path(self, dialog, path):
-        """Types the path over the path field's text; returns once the dialog has drawn what the
-        path chose (the chart's name, its source system)."""
-        self.editor.click_in(dialog, SHAPE_PATH_FIELD)
-        self.desktop.wait_keyboard(dialog[0])
-        self.desktop.key("ctrl+a")
-        self.desktop.type(path)
-        self.editor.wait_drawn(settle=0.5)
 
     def choose_source(self, dialog, entry, shot):
         """The source system at position `entry` of the list, chosen in its drop-down: the keys go to

@@ -10,7 +10,6 @@ import glob
 import json
 import os
 import struct
-import time
 import unittest
 
 from desktop import START_TIMEOUT, STEP_TIMEOUT, Desktop, wait_for
@@ -22,9 +21,8 @@ CHART1 = os.path.join(DATA, "s57", "ecdis_chart1")
 PLACES = os.path.join(DATA, "shp", "osm_hawaii", "gis.osm_places_free_1.shp")
 CELLS = 15  # US4MD81M and the 14 cells of the Chart 1 views
 # Inside the import choice (数据导入): 导入Shape, its first button; inside 导入Shape, from its corner:
-# the path field and 导入.
+# 导入.
 IMPORT_SHAPE_BUTTON = (53, 22)
-SHAPE_PATH_FIELD = (140, 21)
 SHAPE_IMPORT_BUTTON = (165, 510)
 
 
@@ -128,16 +126,13 @@ class DamagedCatalogue(unittest.TestCase):
             self.assertEqual(catalogue_names(workspace.file("cells.cat")), sorted(charts + ["gis.osm_places_free_1"]))
 
     def import_shapefile(self, editor, path):
-        """导入, 导入Shape, the path (its .prj chooses the system), 导入: the chart is imported."""
+        """导入, 导入Shape, the path through 浏览, 导入 (the list's first source system, degrees, fits
+        the places): the chart is imported."""
         editor.desktop.click(*IMPORT_TOOL)
         choice = editor.dialog("^数据导入$")
         editor.click_in(choice, IMPORT_SHAPE_BUTTON)
         dialog = editor.dialog("^导入Shape$")
-        editor.click_in(dialog, SHAPE_PATH_FIELD)
-        editor.desktop.wait_keyboard(dialog[0])
-        editor.desktop.key("ctrl+a")
-        editor.desktop.type(path)
-        time.sleep(0.5)
+        editor.choose_shapefile(dialog, path)
         editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
         editor.answer(timeout=START_TIMEOUT, shot="shapefile-imported", text="导入完毕")
         editor.gone(dialog[0], STEP_TIMEOUT)
