@@ -26,6 +26,7 @@
 #include "presentation/shipped_library.h"
 #include "presentation/symbol.h"
 #include "presentation/symbols.h"
+#include "tests/portrayal/iho_library_files.h"
 #include "tests/portrayal/render_view_runner.h"
 #include "tests/support/gui_application.h"
 #include "ui/canvas/canvas.h"
@@ -35,9 +36,6 @@ namespace Tavrik {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kIhoLibrary = fs::path(TAVRIK_SHARED_DATA) / "s52/iho_preslib_4.0/PresLib_e4.0.0.dai";
-const fs::path kBuilderFolder = fs::path(TAVRIK_SOURCE_DIR) / "tools/pslb_builder";
 
 // Drawn at 0.05 mm a pixel: a fifth of a chart pixel, fine enough to tell a stroke moved by a
 // tenth of a millimetre, coarse enough for the library's pen widths, whole steps of 0.2 mm where
@@ -438,7 +436,7 @@ std::string Show(const Box& b) {
 std::vector<std::pair<DefinitionKind, std::string>> AddedNames() {
     std::vector<std::pair<DefinitionKind, std::string>> names;
     for (const char* file : {"dai_symbols.json", "extra_symbols.json"}) {
-        std::ifstream in(kBuilderFolder / file);
+        std::ifstream in(TavrikTest::LibraryBuilderFolder() / file);
         const nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
         EXPECT_TRUE(document.is_object()) << file;
         if (!document.is_object()) continue;
@@ -454,10 +452,11 @@ std::vector<std::pair<DefinitionKind, std::string>> AddedNames() {
 class AddedSymbols : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kIhoLibrary)) GTEST_SKIP() << "the IHO presentation library (DAI form) is missing: " << kIhoLibrary;
+        const fs::path iho = TavrikTest::IhoLibraryFile();
+        if (!fs::exists(iho)) GTEST_SKIP() << "the IHO presentation library (DAI form) is missing: " << iho;
         Tavrik::testing::EnsureGuiApplication();
         ASSERT_TRUE(LoadShippedPresentationLibrary(library_, std::string(TAVRIK_BINARY_DIR) + "/tavrik.pslb"));
-        dai_ = ReadDai(kIhoLibrary);
+        dai_ = ReadDai(iho);
         ASSERT_GT(dai_.size(), 500u) << "the DAI file reads as too few definitions";
     }
 

@@ -6,8 +6,8 @@
 // left out, a radio tower that is not conspicuous is drawn in the land's brown and not in black, a
 // conspicuous lighthouse is a black tower with its name, a traffic separation boundary is the 1 mm
 // wide dashed line of S-52, obstructions that are always dry or awash are drawn, piles are S-52's
-// black dot, the simplified symbols show no topmark, and a DGPS station's letters are strokes of
-// its symbol.
+// black dot, the simplified symbols show no topmark, a DGPS station's letters are strokes of its
+// symbol, and the arrows of a two-way recommended route's centreline keep traffic to starboard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +129,63 @@ int LineThickness(const Picture& picture) {
     return thickest;
 }
 
+enum class Heading { West, East, Unclear };
+
+const char* Name(Heading heading) {
+    return heading == Heading::West ? "west" : heading == Heading::East ? "east" : "unclear";
+}
+
+// The arrows drawn along a west-to-east line in the rows [top, bottom] relative to it, from west
+// to east. Inked columns closer than a dash gap form one arrow; a piece shorter than an arrow (a
+// question mark crossing the rows) is passed over. An arrow's head is its tallest column: at its
+// west end for an arrow pointing west.
+std::vector<Heading> ArrowsAlong(const Picture& picture, int top, int bottom) {
+    constexpr int kJoined = 4;
+    constexpr int kShortest = 16;
+    std::vector<int> height(static_cast<std::size_t>(picture.image.Width()), 0);
+    for (int px = 0; px < picture.image.Width(); ++px) {
+        for (int py = picture.y + top; py <= picture.y + bottom; ++py) {
+            height[static_cast<std::size_t>(px)] += picture.Inside(px, py) && Magenta(picture.At(px, py)) ? 1 : 0;
+        }
+    }
+    std::vector<Heading> arrows;
+    const auto judge = [&](int first, int last) {
+        if (last - first + 1 < kShortest) return;
+        int head = first;
+        for (int px = first; px <= last; ++px) {
+            if (height[static_cast<std::size_t>(px)] > height[static_cast<std::size_t>(head)]) head = px;
+        }
+        const int third = (last - first + 1) / 3;
+        arrows.push_back(head < first + third ? Heading::West : head > last - third ? Heading::East : Heading::Unclear);
+    };
+    int first = -1;
+    int last = -1;
+    for (int px = 0; px < picture.image.Width(); ++px) {
+        if (height[static_cast<std::size_t>(px)] == 0) continue;
+        if (first >= 0 && px - last > kJoined) {
+            judge(first, last);
+            first = -1;
+        }
+        if (first < 0) first = px;
+        last = px;
+    }
+    if (first >= 0) judge(first, last);
+    return arrows;
+}
+
+// A two-way route's centreline drawn west to east: the arrows above it (on its left) point west,
+// those below point east, so that traffic keeps to starboard.
+void ExpectTrafficKeepsToStarboard(const Picture& p) {
+    constexpr int kNearest = 3;   // rows next to the line, where its own dashes lie
+    constexpr int kFarthest = 12;
+    const std::vector<Heading> above = ArrowsAlong(p, -kFarthest, -kNearest);
+    const std::vector<Heading> below = ArrowsAlong(p, kNearest, kFarthest);
+    EXPECT_FALSE(above.empty()) << "no arrow above the line";
+    EXPECT_FALSE(below.empty()) << "no arrow below the line";
+    for (const Heading heading : above) EXPECT_STREQ(Name(heading), "west") << "an arrow above the line";
+    for (const Heading heading : below) EXPECT_STREQ(Name(heading), "east") << "an arrow below the line";
+}
+
 struct Probe {
     const char* what;
     bool noaa;  // else a Chart 1 plate
@@ -180,6 +237,11 @@ const std::vector<Probe>& Probes() {
          }},
         {"page 245, TSSBND", false, -5.06285, 15.08119,
          [](const Picture& p) { EXPECT_GE(LineThickness(p), 3) << "the boundary is narrower than 1 mm"; }},
+        // RCRTCL lines drawn west to east: without TRAFIC and CATTRK (S-52's RCRDEF11), and two-way
+        // (TRAFIC 4) with CATTRK 1 and 2.
+        {"page 245, RCRTCL without a direction", false, -5.0411245, 15.092861, ExpectTrafficKeepsToStarboard},
+        {"page 245, RCRTCL CATTRK 1 TRAFIC 4", false, -5.050426, 15.091512, ExpectTrafficKeepsToStarboard},
+        {"page 245, RCRTCL CATTRK 2 TRAFIC 4", false, -5.050426, 15.090162, ExpectTrafficKeepsToStarboard},
         // An orange and white rhombus on a beacon (TOPSHP 12), which the file's table gave the
         // topmark procedure and so a buoy's slanted board in black.
         {"US4MD81M, DAYMAR TOPSHP 12", true, -76.3931781, 38.8332981,

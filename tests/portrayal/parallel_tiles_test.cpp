@@ -55,10 +55,10 @@ std::filesystem::path EnvironmentPath(const char* name) {
     return value != nullptr && std::filesystem::exists(value) ? std::filesystem::path(value) : std::filesystem::path();
 }
 std::filesystem::path NoaaCells() { return EnvironmentPath("TAVRIK_NOAA_CELLS"); }
-std::string PresentationLibrary() { return EnvironmentPath("TAVRIK_PSLB").string(); }
+std::string PresentationLibraryFile() { return EnvironmentPath("TAVRIK_PSLB").string(); }
 #else
 std::filesystem::path NoaaCells() { return TavrikTest::NoaaCells(); }
-std::string PresentationLibrary() { return std::string(TAVRIK_BINARY_DIR) + "/tavrik.pslb"; }
+std::string PresentationLibraryFile() { return std::string(TAVRIK_BINARY_DIR) + "/tavrik.pslb"; }
 #endif
 
 using testing::PixelAt;
@@ -68,7 +68,7 @@ protected:
     void SetUp() override {
         Tavrik::testing::EnsureGuiApplication();
         folder_ = NoaaCells();
-        if (folder_.empty() || PresentationLibrary().empty()) {
+        if (folder_.empty() || PresentationLibraryFile().empty()) {
             GTEST_SKIP() << "the NOAA cell US4MD81M, the stand-in, the converter's tables or the presentation library "
                             "are missing";
         }
@@ -76,7 +76,7 @@ protected:
         library.SetFolder((folder_ / "").string());
         ASSERT_NE(library.AddOecCell("US4MD81M"), nullptr);
         std::string error;
-        ASSERT_TRUE(StartPortrayalEngine(PresentationLibrary(), error)) << error;
+        ASSERT_TRUE(StartPortrayalEngine(PresentationLibraryFile(), error)) << error;
         FrameRenderHooks& hooks = GetFrameRenderHooks();
         hooks.tilePass = [this, pass = hooks.tilePass](const ViewTransform& transform, Canvas& canvas,
                                                        std::int32_t column, std::int32_t row, Rgba clear,

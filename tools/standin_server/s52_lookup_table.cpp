@@ -62,8 +62,11 @@ constexpr ProcedureSwap kProcedureSwaps[] = {
 // without a body that S-52 4.0 gives a symbol, misspells the symbols of the simplified DGPS
 // station and new object, writes the paper chart's DGPS station as a radio station with the
 // letters in type beside it (S-52 4.0 draws them as strokes of its symbol), and fills vegetation
-// areas with a pattern it has only as a picture. Its simplified landmarks lack most of S-52 4.0's
-// entries without CONVIS and those of radio towers: a windmill, a windmotor, a dish aerial or a
+// areas with a pattern it has only as a picture. It draws a recommended route's centreline
+// without a direction (RCRTCL without attributes) with an older library's line style, whose
+// arrows lie on the sides that say traffic keeps to port: S-52 4.0's line style puts the arrow
+// pointing back along the line on the line's left. Its simplified landmarks lack most of S-52
+// 4.0's entries without CONVIS and those of radio towers: a windmill, a windmotor, a dish aerial or a
 // monument would be the plain landmark's circle, and a conspicuous radio tower would lose its
 // radio arcs; they take S-52 4.0's simplified entries, as the paper chart's landmarks take its
 // paper-chart ones. Each correction takes the place of the file's entry with the same
@@ -82,6 +85,7 @@ struct EntryCorrection {
 };
 constexpr const char* kNameText = ";TE('%s','OBJNAM',2,1,2,'15110',-1,-1,CHBLK,21)";
 constexpr const char* kTowerText = ";TX(OBJNAM,3,2,2,'15110',1,-1,CHBLK,26)";
+constexpr const char* kOrientText = ";TE('%03.0lf deg','ORIENT',3,1,2,'15110',1,-1,CHBLK,11)";
 constexpr EntryCorrection kEntryCorrections[] = {
     {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP19", "SY(DAYSQR21)", kNameText, 7, 'O', 2, 27025},
     {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP20", "SY(DAYSQR21)", kNameText, 7, 'O', 2, 27025},
@@ -108,6 +112,7 @@ constexpr EntryCorrection kEntryCorrections[] = {
     {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK19", "SY(WIMCOM01)", "", 4, 'O', 3, 32220},
     {LookupTableKind::SimplifiedPoints, "LNDMRK", "CATLMK20", "SY(POSGEN01)", "", 4, 'O', 3, 32220},
     {LookupTableKind::Lines, "TSSBND", "", "LS(DASH,4,TRFCD)", "", 7, 'O', 2, 25010},
+    {LookupTableKind::Lines, "RCRTCL", "", "LC(RCRDEF11)", kOrientText, 6, 'O', 2, 25020},
     {LookupTableKind::SimplifiedPoints, "LOGPON", "", "SY(FLTHAZ02)", "", 4, 'O', 3, 34050},
     {LookupTableKind::PaperPoints, "LOGPON", "", "SY(FLTHAZ02)", "", 4, 'O', 3, 34050},
     {LookupTableKind::SimplifiedPoints, "CHKPNT", "", "SY(CHKPNT01)", "", 4, 'S', 3, 32410},
