@@ -187,8 +187,9 @@ bool LoadContainer(PresentationLibrary& library, const fs::path& path) {
 // pivot, drawn in every direction; the sheet goes to `sheetFile`.
 void ExpectCallsOnTheirSides(PresentationLibrary& library, const std::string& sheetFile) {
     const std::vector<OffLineCall> calls = OffLineCalls(library);
-    // S-52's recommended route centreline without a direction: the arrow pointing back along the
-    // line on its left, the one pointing along it on its right.
+    // S-52's recommended route centrelines: without a direction, the arrow pointing back along the
+    // line on its left and the one pointing along it on its right; one-way, only the one pointing
+    // along it, on its right.
     const auto has = [&calls](const char* style, const char* symbol, Side side) {
         for (const OffLineCall& call : calls) {
             if (call.style == style && call.symbol == symbol && call.side == side) return true;
@@ -197,6 +198,10 @@ void ExpectCallsOnTheirSides(PresentationLibrary& library, const std::string& sh
     };
     EXPECT_TRUE(has("RCRDEF11", "EMRCRTC1", Side::kLeft));
     EXPECT_TRUE(has("RCRDEF11", "EMRCRTC2", Side::kRight));
+    for (const char* oneWay : {"RCRTCL12", "RCRTCL14"}) {
+        EXPECT_TRUE(has(oneWay, "EMRCRTC2", Side::kRight)) << oneWay;
+        EXPECT_FALSE(has(oneWay, "EMRCRTC1", Side::kLeft)) << oneWay;
+    }
 
     PresentationLibrary* previous = g_presentationLibrary;
     g_presentationLibrary = &library;

@@ -7,7 +7,8 @@
 // conspicuous lighthouse is a black tower with its name, a traffic separation boundary is the 1 mm
 // wide dashed line of S-52, obstructions that are always dry or awash are drawn, piles are S-52's
 // black dot, the simplified symbols show no topmark, a DGPS station's letters are strokes of its
-// symbol, and the arrows of a two-way recommended route's centreline keep traffic to starboard.
+// symbol, the arrows of a two-way recommended route's centreline keep traffic to starboard, and
+// those of a one-way route's centreline point the way the line is drawn, on its right.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,16 +174,31 @@ std::vector<Heading> ArrowsAlong(const Picture& picture, int top, int bottom) {
     return arrows;
 }
 
+// The rows beside a route's centreline where its arrows lie, clear of its own dashes.
+constexpr int kNearestArrowRow = 3;
+constexpr int kFarthestArrowRow = 12;
+
+std::vector<Heading> ArrowsAbove(const Picture& p) { return ArrowsAlong(p, -kFarthestArrowRow, -kNearestArrowRow); }
+std::vector<Heading> ArrowsBelow(const Picture& p) { return ArrowsAlong(p, kNearestArrowRow, kFarthestArrowRow); }
+
 // A two-way route's centreline drawn west to east: the arrows above it (on its left) point west,
 // those below point east, so that traffic keeps to starboard.
 void ExpectTrafficKeepsToStarboard(const Picture& p) {
-    constexpr int kNearest = 3;   // rows next to the line, where its own dashes lie
-    constexpr int kFarthest = 12;
-    const std::vector<Heading> above = ArrowsAlong(p, -kFarthest, -kNearest);
-    const std::vector<Heading> below = ArrowsAlong(p, kNearest, kFarthest);
+    const std::vector<Heading> above = ArrowsAbove(p);
+    const std::vector<Heading> below = ArrowsBelow(p);
     EXPECT_FALSE(above.empty()) << "no arrow above the line";
     EXPECT_FALSE(below.empty()) << "no arrow below the line";
     for (const Heading heading : above) EXPECT_STREQ(Name(heading), "west") << "an arrow above the line";
+    for (const Heading heading : below) EXPECT_STREQ(Name(heading), "east") << "an arrow below the line";
+}
+
+// A one-way route's centreline drawn west to east, the way its traffic goes: its arrows lie below
+// it (on its right) and point east; none lies above it.
+void ExpectOneWayAlongTheLine(const Picture& p) {
+    const std::vector<Heading> above = ArrowsAbove(p);
+    const std::vector<Heading> below = ArrowsBelow(p);
+    EXPECT_TRUE(above.empty()) << above.size() << " arrows above the line, the first pointing " << Name(above.front());
+    EXPECT_FALSE(below.empty()) << "no arrow below the line";
     for (const Heading heading : below) EXPECT_STREQ(Name(heading), "east") << "an arrow below the line";
 }
 
@@ -242,6 +258,9 @@ const std::vector<Probe>& Probes() {
         {"page 245, RCRTCL without a direction", false, -5.0411245, 15.092861, ExpectTrafficKeepsToStarboard},
         {"page 245, RCRTCL CATTRK 1 TRAFIC 4", false, -5.050426, 15.091512, ExpectTrafficKeepsToStarboard},
         {"page 245, RCRTCL CATTRK 2 TRAFIC 4", false, -5.050426, 15.090162, ExpectTrafficKeepsToStarboard},
+        // One-way (TRAFIC 3) lines drawn west to east, with CATTRK 1 and 2 (RCRTCL14 and RCRTCL12).
+        {"page 245, RCRTCL CATTRK 1 TRAFIC 3", false, -5.05973, 15.091512, ExpectOneWayAlongTheLine},
+        {"page 245, RCRTCL CATTRK 2 TRAFIC 3", false, -5.05973, 15.090162, ExpectOneWayAlongTheLine},
         // An orange and white rhombus on a beacon (TOPSHP 12), which the file's table gave the
         // topmark procedure and so a buoy's slanted board in black.
         {"US4MD81M, DAYMAR TOPSHP 12", true, -76.3931781, 38.8332981,

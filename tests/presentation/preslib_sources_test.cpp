@@ -379,8 +379,9 @@ TEST(PreslibSources, TheDefinitionsTakenFromTheIhoLibraryAreWrittenByTheTool)
         << "tools/pslb_builder/dai_symbols.json is not what the tool writes from dai_symbols.txt";
 }
 
-// The pick list names each item by kind and name; the tool writes their conversions in the
-// symbol JSON form, and refuses a list naming what the library does not draw or no known kind.
+// The pick list names each item by kind and name, and marks those that take the place of the
+// default source's own; the tool writes their conversions in the symbol JSON form, and refuses a
+// list naming what the library does not draw, no known kind or another mark.
 TEST(PreslibSources, PickedDefinitionsAreWrittenAsConverted)
 {
     TemporaryFolder folder;
@@ -396,14 +397,15 @@ TEST(PreslibSources, PickedDefinitionsAreWrittenAsConverted)
                            folder.Path() / "said", &message);
     };
     std::string message;
-    ASSERT_TRUE(pick("# a comment\n\nlinestyle TESTLIN1\nsymbol TESTDOT1\n", message)) << message;
+    ASSERT_TRUE(pick("# a comment\n\nlinestyle TESTLIN1 replacing\nsymbol TESTDOT1\n", message)) << message;
     const nlohmann::json written = nlohmann::json::parse(FileText(folder.Path() / "out.json"));
     const nlohmann::json expected = {
         {"symbols", {{{"name", "TESTDOT1"}, {"pivot", "500,500"}, {"strokes", {{{"pen", "255,CHBLK,2,0,0"}, {"path", "E450,450,550,550"}}}}}}},
-        {"linestyles", {{{"name", "TESTLIN1"}, {"pivot", "500,500"}, {"strokes", {{{"pen", "255,CHRED,3,0,0"}, {"path", "M500,500;L900,500"}}}}}}},
+        {"linestyles", {{{"name", "TESTLIN1"}, {"replacing", true}, {"pivot", "500,500"}, {"strokes", {{{"pen", "255,CHRED,3,0,0"}, {"path", "M500,500;L900,500"}}}}}}},
         {"patterns", nlohmann::json::array()}};
     EXPECT_EQ(written, expected);
-    for (const char* list : {"symbol NOSUCH01\n", "symbol TESTPIC1\n", "pattern TESTDOT1\n", "shape TESTDOT1\n"}) {
+    for (const char* list : {"symbol NOSUCH01\n", "symbol TESTPIC1\n", "pattern TESTDOT1\n", "shape TESTDOT1\n",
+                             "symbol\n", "symbol TESTDOT1 instead\n", "symbol TESTDOT1 replacing twice\n"}) {
         EXPECT_FALSE(pick(list, message)) << list;
         EXPECT_FALSE(message.empty()) << list;
     }
@@ -428,6 +430,59 @@ TEST(PreslibSources, TheBuildsOwnFilesGiveANameOneDefinition)
         << message;
     EXPECT_FALSE(RunTool("--xml", folder.Path() / "source.xml", folder.Path() / "other.pslb", &message, {first, other}));
     EXPECT_NE(message.find("TESTOWN1 stands for 2 different definitions"), std::string::npos) << message;
+}
+
+// The source's drawing wins over the build's own files, except for a definition they mark as
+// replacing it, which then stands in the source's place in the library's order. A mark that is not
+// true or false is refused.
+TEST(PreslibSources, ADefinitionMarkedReplacingTakesTheSourcesPlace)
+{
+    TemporaryFolder folder;
+    WriteXml(folder.Path() / "source.xml",
+             WithShippedItems({{"symbol", "TESTOWN1", "ACHBLK", {"SPA;SW1;PU500,500;CI50;"}}}));
+    const auto own = [&folder](const char* file, const char* mark) {
+        std::ofstream(folder.Path() / file)
+            << R"({"symbols": [{"name": "TESTOWN1", )" << mark << R"("pivot": "0,0", "strokes": [)"
+            << R"({"pen": "255,CHBLK,2", "path": "E-90,-90,90,90"}]}], )"
+            << R"("linestyles": [{"name": "RCRTCL12", )" << mark << R"("pivot": "0,0", "strokes": [)"
+            << R"({"pen": "255,CHBLK,2", "path": "M0,0;L200,0"}]}]})";
+        return folder.Path() / file;
+    };
+    struct Case {
+        const char* what;
+        const char* mark;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"not marked", "", false},
+        {"marked false", R"("replacing": false, )", false},
+        {"marked true", R"("replacing": true, )", true},
+    };
+    std::ofstream(folder.Path() / "none.json") << "{}";
+    PresentationLibrary plain;
+    ASSERT_TRUE(RunTool("--xml", folder.Path() / "source.xml", folder.Path() / "plain.pslb", nullptr,
+                        {folder.Path() / "none.json"}));
+    ASSERT_TRUE(LoadFile(plain, folder.Path() / "plain.pslb"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path container = folder.Path() / "out.pslb";
+        std::string message;
+        ASSERT_TRUE(RunTool("--xml", folder.Path() / "source.xml", container, &message, {own("own.json", c.mark)}))
+            << message;
+        PresentationLibrary library;
+        ASSERT_TRUE(LoadFile(library, container));
+        nlohmann::json symbol;
+        nlohmann::json linestyle;
+        library.GetSymbols().Find("TESTOWN1")->WriteJson(symbol);
+        library.GetLinestyles().Find("RCRTCL12")->WriteJson(linestyle);
+        EXPECT_EQ(symbol["strokes"][0]["path"], c.replaces ? "E-90,-90,90,90" : "E450,450,550,550");
+        EXPECT_EQ(linestyle["strokes"][0]["path"], c.replaces ? "M0,0;L200,0" : "M0,0;L100,0");
+        EXPECT_EQ(library.GetLinestyles().IndexOf("RCRTCL12"), plain.GetLinestyles().IndexOf("RCRTCL12"));
+    }
+    std::string message;
+    EXPECT_FALSE(RunTool("--xml", folder.Path() / "source.xml", folder.Path() / "bad.pslb", &message,
+                         {own("bad.json", R"("replacing": "yes", )")}));
+    EXPECT_NE(message.find("\"replacing\" of TESTOWN1 is not true or false"), std::string::npos) << message;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tools/pslb_builder/duplicate_names.h"
 #include "tools/pslb_builder/item_conversion.h"
 #include "tools/pslb_builder/item_order.h"
+#include "tools/pslb_builder/picked_definitions.h"
 
 namespace Tavrik::PslbBuilder {
 namespace {
@@ -81,9 +82,12 @@ bool SameDefinition(const Symbol& a, const Symbol& b)
     return first == second;
 }
 
-// Adds the definitions of one file of the build's own. A name that one of these files already
-// gives for another definition of the same kind is refused, as in a source.
-bool ReadExtras(const std::string& path, Catalogues& out, std::string& error)
+using KindAndName = std::pair<ItemKind, std::string>;
+
+// Adds the definitions of one file of the build's own, and to `replacing` those marked to take the
+// place of the source's. A name that one of these files already gives for another definition of
+// the same kind is refused, as in a source.
+bool ReadExtras(const std::string& path, Catalogues& out, std::set<KindAndName>& replacing, std::string& error)
 {
     std::ifstream in(path);
     const nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
@@ -104,6 +108,13 @@ bool ReadExtras(const std::string& path, Catalogues& out, std::string& error)
             if (!element->ReadJson(object)) {
                 error = path + ": a definition in \"" + key + "\" does not read: " + object.dump().substr(0, 80);
                 return false;
+            }
+            if (object.contains(kReplacingKey)) {
+                if (!object[kReplacingKey].is_boolean()) {
+                    error = path + ": \"" + kReplacingKey + "\" of " + element->Name() + " is not true or false";
+                    return false;
+                }
+                if (object[kReplacingKey].get<bool>()) replacing.insert({kind, element->Name()});
             }
             const Symbol* known = out.Of(kind).Find(element->Name());
             if (known != nullptr && !SameDefinition(*known, *element)) {
@@ -206,9 +217,11 @@ bool AssembleLibrary(const AssemblyInput& input, PresentationLibrary& library, s
         !ConvertAll(items, source, error)) {
         return false;
     }
+    std::set<KindAndName> replacing;
     for (const std::string& path : input.extrasPaths) {
-        if (!ReadExtras(path, extras, error)) return false;
+        if (!ReadExtras(path, extras, replacing, error)) return false;
     }
+    for (const auto& [kind, name] : replacing) source.Of(kind).Take(name);
     library.SetVersion(kContainerVersion);
 
     std::vector<std::unique_ptr<Symbol>> glyphs;

@@ -8,7 +8,8 @@
 // build's own symbols the source lacks; line styles and patterns in the shipped order first, then
 // the others of the source and of the build's own files. The source's pictures are left out, and
 // where one of its names stands for different definitions the one chosen for it is kept
-// (duplicate_names.h); the source wins over the build's own files.
+// (duplicate_names.h); the source wins over the build's own files, except where one of those marks
+// its definition as replacing the source's (picked_definitions.h).
 #pragma once
 
 #include <string>
@@ -30,7 +31,8 @@ struct AssemblyInput {
 
 // Fills `library` (cleared first). False, with a message, when a name of the source stands for
 // different definitions and none is chosen for it, the build's own files give one name two
-// different definitions, a definition does not convert,
+// different definitions or mark one with a "replacing" that is not true or false, a definition
+// does not convert,
 // a shipped line style or pattern is in neither source, a stroke names a colour the table lacks,
 // or a symbol call names a point symbol the library lacks.
 bool AssembleLibrary(const AssemblyInput& input, PresentationLibrary& library, std::string& error);

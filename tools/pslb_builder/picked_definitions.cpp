@@ -30,12 +30,13 @@ constexpr const char* kFillKeys[] = {"fillType", "spaceType", "horzMin", "horzMa
 
 // One element a few lines long, a stroke to a line, so that a change of one stroke shows as one
 // changed line.
-void WriteElement(const Symbol& element, std::ostream& out)
+void WriteElement(const Symbol& element, bool replacing, std::ostream& out)
 {
     nlohmann::json object;
     element.WriteJson(object);
-    out << "    {\n      \"name\": " << object["name"].dump() << ",\n      \"pivot\": " << object["pivot"].dump()
-        << ",\n";
+    out << "    {\n      \"name\": " << object["name"].dump() << ",\n";
+    if (replacing) out << "      \"" << kReplacingKey << "\": true,\n";
+    out << "      \"pivot\": " << object["pivot"].dump() << ",\n";
     for (const char* key : kFillKeys) {
         if (object.contains(key)) out << "      \"" << key << "\": " << object[key].dump() << ",\n";
     }
@@ -62,13 +63,18 @@ bool ReadPickList(const std::string& path, std::vector<PickedName>& names, std::
         std::string kind;
         std::string name;
         if (!(words >> kind) || kind.front() == '#') continue;
+        words >> name;
         const auto section = std::find_if(std::begin(kSections), std::end(kSections),
                                           [&kind](const Section& s) { return kind == s.listWord; });
-        if (section == std::end(kSections) || !(words >> name)) {
-            error = path + ":" + std::to_string(number) + ": not a kind and a name: '" + line + "'";
+        std::string mark;
+        const bool marked = static_cast<bool>(words >> mark);
+        std::string rest;
+        if (section == std::end(kSections) || name.empty() || (marked && mark != kReplacingKey) || (words >> rest)) {
+            error = path + ":" + std::to_string(number) + ": not a kind and a name, with \"" + kReplacingKey +
+                    "\" or nothing after them: '" + line + "'";
             return false;
         }
-        names.push_back({section->kind, name});
+        names.push_back({section->kind, name, marked});
     }
     return true;
 }
@@ -97,7 +103,7 @@ bool WritePickedDefinitions(std::vector<SourceItem> items, const std::vector<Pic
             if (!ConvertItem(*item, element, error)) return false;
             text << (firstElement ? "\n" : ",\n");
             firstElement = false;
-            WriteElement(*element, text);
+            WriteElement(*element, picked.replacing, text);
         }
         text << (firstElement ? "]" : "\n  ]");
     }
