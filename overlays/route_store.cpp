@@ -84,12 +84,35 @@ bool RenameRoute(std::int32_t id, const std::string& name)
     return true;
 }
 
+namespace {
+
+std::u16string NameKey(const std::string& name) { return UpperAsciiName(Tavrik::FromUtf8(name)); }
+
+}  // namespace
+
 std::int32_t FindRouteByName(std::u16string& name)
 {
     name = UpperAsciiName(name);
     for (const auto& route : g_routeRecords.records)
-        if (UpperAsciiName(Tavrik::FromUtf8(route->name)) == name) return route->id;
+        if (NameKey(route->name) == name) return route->id;
     return -1;
+}
+
+RouteNameIndex::RouteNameIndex()
+{
+    for (const auto& route : g_routeRecords.records) Added(route->id, route->name);
+}
+
+std::int32_t RouteNameIndex::Find(const std::string& name) const
+{
+    const auto it = ids_.find(NameKey(name));
+    return it == ids_.end() ? -1 : it->second;
+}
+
+void RouteNameIndex::Added(std::int32_t id, const std::string& name)
+{
+    // The first route of a name stays the one found, as in the list.
+    ids_.emplace(NameKey(name), id);
 }
 
 bool DeleteRoutes(const std::set<std::int32_t>& ids) { return DeleteOverlayRecords(kRouteFileName, g_routeRecords, ids); }
