@@ -46,7 +46,7 @@ public:
         for (const auto& [x, y] : path.points) vertices.push_back(Tavrik::WorldToFixed(x, y));
         result.wayPointsOffEarth += static_cast<int>(path.pointsOffEarth);
         // A route the store could not add (id 0) or write is counted, not passed over.
-        ++(id > 0 && SaveRouteGeometry(id, vertices, path.legs) ? result.routesImported : result.routesDropped);
+        ++(id > 0 && SaveRouteGeometry(id, vertices, std::move(path.legs)) ? result.routesImported : result.routesDropped);
         return true;
     }
 

@@ -46,6 +46,9 @@ bool DeleteRoutes(const std::set<std::int32_t>& ids);
 // default leg, StoredDefaultLeg, appended for each way point without one, surplus legs dropped)
 // and the caller keeps the fitted array.
 bool SaveRouteGeometry(std::int32_t id, const std::vector<Tavrik::IntPoint>& vertices, nlohmann::json& legs);
+// The same for a caller that keeps no legs (an import): they are fitted and moved into the route,
+// where the form above copies them twice (a route of thousands of legs is thousands of objects).
+bool SaveRouteGeometry(std::int32_t id, const std::vector<Tavrik::IntPoint>& vertices, nlohmann::json&& legs);
 RouteRecord* GetRouteAt(int index);
 // The caller has loaded the store and paused the render thread.
 bool MoveRoute(std::int32_t id, int direction);
