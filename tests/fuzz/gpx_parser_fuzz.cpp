@@ -46,12 +46,14 @@ void CheckPath(const GpxPath& path, std::size_t maxPoints, bool legs)
 }
 
 // Whether a route, track, segment or point is left in the registry: the reader drops each as it
-// ends, keeping only the root and what stands beside the paths under it.
-bool HoldsAPath()
+// ends, keeping only the root and what stands beside the paths under it. While a segment is
+// handed over, its track is still being read (`trackOpen`).
+bool HoldsAPath(bool trackOpen = false)
 {
     for (const gpx::Node* node : gpx::g_gpxNodes)
         if (dynamic_cast<const gpx::WPT*>(node) != nullptr || dynamic_cast<const gpx::RTE*>(node) != nullptr ||
-            dynamic_cast<const gpx::TRK*>(node) != nullptr || dynamic_cast<const gpx::TRKSeg*>(node) != nullptr)
+            (!trackOpen && dynamic_cast<const gpx::TRK*>(node) != nullptr) ||
+            dynamic_cast<const gpx::TRKSeg*>(node) != nullptr)
             return true;
     return false;
 }
@@ -66,7 +68,7 @@ void CheckImports(const std::string& text)
         std::size_t routes = 0;
         GpxPathReader reader(kinds, kMaxPoints, legs, [&](GpxPath& path) {
             // Each path comes alone: the reader holds no other part of the document then.
-            if (HoldsAPath()) std::abort();
+            if (HoldsAPath(path.segment > 0)) std::abort();
             CheckPath(path, kMaxPoints, legs);
             if (path.segment == 0) ++routes;
             return true;

@@ -152,6 +152,30 @@ TEST_F(GpxTest, TrackNamesGivenLateAreFoundByAFirstReading)
         << "the routes are not taken in a reading of tracks";
 }
 
+// The model places an attribute named like a child element as that child: "<gpx rte=...>" makes
+// a route, "<rte rtept=...>" a way point of it (without coordinates), "<trk trkseg=...>" a
+// segment. The reader reads them as the model has them, and holds nothing of them after.
+TEST_F(GpxTest, AttributesNamedLikePathsAreReadAsTheModelPlacesThem)
+{
+    testing::internal::CaptureStderr();
+    TakenPaths taken;
+    GpxPathReader reader(GpxPathKinds::kRoutesAndTracks, kMaxRoutePoints, true, taken.Taker());
+    FeedInBlocks("<gpx version=\"1.1\" rte=\"a\"><rte rtept=\"b\"><rtept lat=\"1\" lon=\"2\"/></rte>"
+                 "<trk trkseg=\"c\"><name>T</name></trk><wpt trk=\"d\"/></gpx>",
+                 reader);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reader.routeElements, 2u);
+    EXPECT_EQ(reader.trackElements, 1u);
+    ASSERT_EQ(taken.paths.size(), 3u);
+    EXPECT_TRUE(taken.paths[0].points.empty());
+    EXPECT_EQ(taken.paths[1].pointElements, 2u);
+    EXPECT_EQ(taken.paths[1].pointsOffEarth, 1u);
+    EXPECT_EQ(taken.paths[1].points.size(), 1u);
+    EXPECT_EQ(taken.paths[2].segment, 1u);
+    EXPECT_EQ(gpx::g_gpxNodes.size(), 1u) << "only the root is left";
+    gpx::DeleteAllNodes();
+}
+
 TEST_F(GpxTest, TextsPastTheLimitAreHeldCutAndRefuseTheirPath)
 {
     // The parser holds a text to one byte past its limit, in one piece or in many (a long text
