@@ -45,3 +45,19 @@ print_median_ratio() {
   awk -v label="$2" '/"median"/ { gsub(/[",]/, ""); m[++n] = $2 }
     END { if (m[1] > 0) printf "%s (medians): %.2f\n", label, m[2] / m[1] }' "$1"
 }
+
+# Writes a GPX file of numbered routes, each of the same number of way points with five decimals
+# (as a logger writes them), one way point a line:
+#   write_routes_gpx 8000 300 routes.gpx
+write_routes_gpx() {
+  awk -v routes="$1" -v points="$2" 'BEGIN {
+    print "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    print "<gpx version=\"1.1\" creator=\"bench\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+    for (i = 0; i < routes; i++) {
+      printf "<rte><name>route %d</name>\n", i
+      for (j = 0; j < points; j++) printf "<rtept lat=\"%.5f\" lon=\"%.5f\"/>\n", 31 + i * 1e-4 + j * 1e-5, 121.5 + j * 1e-5
+      print "</rte>"
+    }
+    print "</gpx>"
+  }' >"$3"
+}

@@ -45,16 +45,7 @@ peak import "$import" "$track" "$work/track-data"
 sed 's/^/    /' "$work/said"
 
 routes="$work/routes.gpx"
-awk 'BEGIN {
-  print "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-  print "<gpx version=\"1.1\" creator=\"bench\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
-  for (i = 0; i < 10000; i++) {
-    printf "<rte><name>route %d</name>", i
-    for (j = 0; j < 3; j++) printf "<rtept lat=\"%.5f\" lon=\"%.5f\"/>", 31 + i * 1e-4 + j * 1e-3, 121.5 + j * 1e-3
-    print "</rte>"
-  }
-  print "</gpx>"
-}' >"$routes"
+write_routes_gpx 10000 3 "$routes"
 bytes=$(stat -c %s "$routes")
 echo "input: $bytes bytes, 10000 routes of 3 way points"
 peak import "$import" "$routes" "$work/routes-data"

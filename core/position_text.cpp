@@ -197,8 +197,6 @@ std::u16string FormatDms(double x)
 
 bool IsLongitude(double degrees) { return std::fabs(degrees) <= 180.0; }
 
-bool IsLatitude(double degrees) { return std::fabs(degrees) <= 90.0; }
-
 std::string FormatLonDm(double longitude) { return FormatDm(longitude, 'E', 'W'); }
 
 std::string FormatLatDm(double latitude) { return FormatDm(latitude, 'N', 'S'); }

@@ -2,7 +2,7 @@
 // seconds; degrees and decimal minutes with a hemisphere letter; decimal degrees) and the two
 // display forms. The parser checks no range: the projection takes any value and clamps it to the
 // edge of the world, so a caller that projects what the user typed checks it first (IsLongitude,
-// IsLatitude).
+// and the latitude against the projection's limit).
 #pragma once
 
 #include <string>
@@ -13,9 +13,8 @@ namespace Tavrik {
 // when the result is true. A leading '-' and a hemisphere letter together are refused.
 bool ParseLatLon(const std::u16string& text, double* value);
 
-// Whether degrees name a place on the earth: a longitude within ±180°, a latitude within ±90°.
+// Whether degrees name a longitude on the earth: within ±180°.
 bool IsLongitude(double degrees);
-bool IsLatitude(double degrees);
 
 // Degrees, degree sign, minutes, apostrophe, seconds with one decimal, quotation mark, for
 // example 38°33'57.0". A negative value is written as a sign and the magnitude's parts, so the

@@ -30,18 +30,34 @@ std::vector<WorldPoint> WithoutSelected(const std::vector<WorldPoint>& vertices,
     return kept;
 }
 
+namespace {
+
+// The editors show a latitude in degrees and minutes to three decimals of the minute, so a
+// vertex on the charts' limit (85°05.0435′) reads "85°05.044N", 0.9 m beyond it: a latitude
+// within half that last digit of the limit is the limit itself (the projection puts it there),
+// so that the editor takes back the text it shows.
+constexpr double kShownLatitudeSlack = 0.0005 / 60.0;
+
+bool IsChartLatitude(double degrees)
+{
+    return std::fabs(degrees) <= MercatorProjection::kLatitudeLimit + kShownLatitudeSlack;
+}
+
+}  // namespace
+
 std::optional<WorldPoint> ParseTypedVertex(const std::u16string& longitude, const std::u16string& latitude,
                                            const MercatorProjection& projection, const char*& error)
 {
     double lon = 0;
     double lat = 0;
-    // A text past the ends of the earth ("200", or "7623.500W" typed without its degree sign) is
-    // refused as one that does not parse: projected, it would become the corner of the world.
+    // A text past the ends of the charts' world ("200", "89", or "7623.500W" typed without its
+    // degree sign) is refused as one that does not parse: projected, it would become the edge of
+    // the world, hundreds of kilometres from the place typed.
     if (!Tavrik::ParseLatLon(longitude, &lon) || !Tavrik::IsLongitude(lon)) {
         error = kBadLongitude;
         return std::nullopt;
     }
-    if (!Tavrik::ParseLatLon(latitude, &lat) || !Tavrik::IsLatitude(lat)) {
+    if (!Tavrik::ParseLatLon(latitude, &lat) || !IsChartLatitude(lat)) {
         error = kBadLatitude;
         return std::nullopt;
     }

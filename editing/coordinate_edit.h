@@ -33,8 +33,9 @@ std::vector<Tavrik::IntPoint> ToFixedPoints(const std::vector<WorldPoint>& verti
 std::vector<WorldPoint> WithoutSelected(const std::vector<WorldPoint>& vertices, const std::set<std::int32_t>& selected);
 
 // The vertex typed as longitude and latitude text, projected to world metres. Stops at the first
-// text that does not parse or lies beyond ±180° (longitude) or ±90° (latitude): `error` names
-// which one (kBadLongitude or kBadLatitude).
+// text that does not parse or lies beyond the charts' world, ±180° of longitude or ±85.08405905°
+// of latitude, where the projection ends: `error` names which one (kBadLongitude or
+// kBadLatitude).
 std::optional<WorldPoint> ParseTypedVertex(const std::u16string& longitude, const std::u16string& latitude,
                                            const MercatorProjection& projection, const char*& error);
 

@@ -31,62 +31,87 @@ void MarkTooLarge(GpxPath& path)
 
 }  // namespace
 
-GpxPathReader::GpxPathReader(GpxPathKinds kinds, std::size_t maxPoints, bool readLegs)
-    : gpx::Parser(CerrReport()), kinds_(kinds), maxPoints_(maxPoints), readLegs_(readLegs)
+GpxPathReader::GpxPathReader(GpxPathKinds kinds, std::size_t maxPoints, bool readLegs, PathTaker take,
+                             bool reportUnknown)
+    : gpx::Parser(reportUnknown ? CerrReport() : nullptr),
+      kinds_(kinds),
+      maxPoints_(maxPoints),
+      readLegs_(readLegs),
+      take_(std::move(take))
 {
     LimitTexts(kMaxGpxTextBytes);
 }
 
-void GpxPathReader::StartsPoint(GpxPath* path)
+bool GpxPathReader::TakesRoutes() const noexcept
 {
-    pointMark_ = gpx::g_gpxNodes.size();
+    return kinds_ == GpxPathKinds::kRoutesAndTracks || kinds_ == GpxPathKinds::kRoutes;
+}
+
+bool GpxPathReader::TakesTracks() const noexcept
+{
+    return kinds_ == GpxPathKinds::kRoutesAndTracks || kinds_ == GpxPathKinds::kTracks;
+}
+
+void GpxPathReader::StartsPoint(GpxPath* path, std::size_t mark)
+{
+    pointMark_ = mark;
     if (path == nullptr) return;
     ++path->pointElements;
     if (path->pointElements > maxPoints_ && !path->tooLarge) MarkTooLarge(*path);
 }
 
-void GpxPathReader::NoteStart(const std::string& name)
+void GpxPathReader::NoteStart(const gpx::Node* before, std::size_t mark)
 {
-    const gpx::Node* current = Current();
-    const bool readsRoutes = kinds_ == GpxPathKinds::kRoutesAndTracks;
-    if (dynamic_cast<const gpx::GPX*>(current) != nullptr) {
-        if (EqualsNoCase(name, "rte")) {
-            ++routeElements;
-            if (readsRoutes) routes.emplace_back();
-            pathMark_ = gpx::g_gpxNodes.size();
-        } else if (EqualsNoCase(name, "trk")) {
-            ++trackElements;
-            if (readsRoutes) tracks.emplace_back();
-            pathMark_ = gpx::g_gpxNodes.size();
-        } else if (EqualsNoCase(name, "wpt")) {
-            ++wayPointElements;
-            StartsPoint(readsRoutes ? nullptr : &wayPoints);
-        }
-    } else if (dynamic_cast<const gpx::RTE*>(current) != nullptr) {
-        if (EqualsNoCase(name, "rtept")) StartsPoint(readsRoutes ? &routes.back() : nullptr);
-    } else if (dynamic_cast<const gpx::TRK*>(current) != nullptr) {
-        if (EqualsNoCase(name, "trkseg")) {
-            if (readsRoutes) tracks.back().segments.emplace_back();
-            segmentMark_ = gpx::g_gpxNodes.size();
-        }
-    } else if (dynamic_cast<const gpx::TRKSeg*>(current) != nullptr) {
-        if (EqualsNoCase(name, "trkpt")) StartsPoint(readsRoutes ? &tracks.back().segments.back() : nullptr);
+    const gpx::Node* started = Current();
+    // The parser enters a node for every element and attribute it places, a new one for each
+    // route, track, segment and point; it stays where it was for one it cannot place.
+    if (started == before || started == nullptr || started->Parent() == nullptr) return;
+    const gpx::Node& parent = *started->Parent();
+    if (dynamic_cast<const gpx::RTE*>(started) != nullptr) {
+        ++routeElements;
+        if (trackElements > 0) routeAfterTrack_ = true;
+        open_ = GpxPath();
+        pathMark_ = mark;
+    } else if (dynamic_cast<const gpx::TRK*>(started) != nullptr) {
+        ++trackElements;
+        segments_ = 0;
+        segmentTrackName_.reset();
+        trackNameVaried_ = false;
+        pathMark_ = mark;
+    } else if (dynamic_cast<const gpx::TRKSeg*>(started) != nullptr) {
+        open_ = GpxPath();
+        open_.segment = ++segments_;
+        segmentMark_ = mark;
+    } else if (dynamic_cast<const gpx::WPT*>(started) != nullptr) {
+        if (dynamic_cast<const gpx::GPX*>(&parent) != nullptr) ++wayPointElements;
+        StartsPoint(PathOf(parent), mark);
     }
 }
 
 void GpxPathReader::OnStartElement(const std::string& name)
 {
-    NoteStart(name);
+    const gpx::Node* before = Current();
+    const std::size_t mark = gpx::g_gpxNodes.size();
     gpx::Parser::OnStartElement(name);
+    NoteStart(before, mark);
+}
+
+// The model places an attribute that bears the name of a child element as that child (a route
+// made by a "rte" attribute is a route of the document): it is read like the element.
+void GpxPathReader::OnAttribute(const std::string& name)
+{
+    const gpx::Node* before = Current();
+    const std::size_t mark = gpx::g_gpxNodes.size();
+    gpx::Parser::OnAttribute(name);
+    NoteStart(before, mark);
 }
 
 GpxPath* GpxPathReader::PathOf(const gpx::Node& parent)
 {
-    const bool readsRoutes = kinds_ == GpxPathKinds::kRoutesAndTracks;
-    if (dynamic_cast<const gpx::RTE*>(&parent) != nullptr) return readsRoutes ? &routes.back() : nullptr;
-    if (dynamic_cast<const gpx::TRKSeg*>(&parent) != nullptr)
-        return readsRoutes ? &tracks.back().segments.back() : nullptr;
-    if (dynamic_cast<const gpx::GPX*>(&parent) != nullptr) return readsRoutes ? nullptr : &wayPoints;
+    if (dynamic_cast<const gpx::RTE*>(&parent) != nullptr) return TakesRoutes() ? &open_ : nullptr;
+    if (dynamic_cast<const gpx::TRKSeg*>(&parent) != nullptr) return TakesTracks() ? &open_ : nullptr;
+    if (dynamic_cast<const gpx::GPX*>(&parent) != nullptr)
+        return kinds_ == GpxPathKinds::kWayPoints ? &wayPoints : nullptr;
     return nullptr;
 }
 
@@ -124,6 +149,30 @@ void GpxPathReader::Drop(gpx::Node& node, std::size_t mark)
     gpx::DeleteNodesMadeSince(mark);
 }
 
+void GpxPathReader::HandOver()
+{
+    if (!Stopped() && take_ && !take_(open_)) Stop();
+    open_ = GpxPath();
+}
+
+void GpxPathReader::SegmentEnds(const std::string& trackName)
+{
+    // A name the file gives the track only after this segment is the one a first reading found.
+    const auto late = lateTrackNames_.find(trackElements - 1);
+    open_.name = late != lateTrackNames_.end() ? late->second : trackName;
+    if (!segmentTrackName_)
+        segmentTrackName_ = trackName;
+    else if (*segmentTrackName_ != trackName)
+        trackNameVaried_ = true;
+    if (TakesTracks()) HandOver();
+}
+
+void GpxPathReader::TrackEnds(const std::string& trackName)
+{
+    if (segmentTrackName_ && (trackNameVaried_ || *segmentTrackName_ != trackName))
+        lateTrackNames_[trackElements - 1] = trackName;
+}
+
 void GpxPathReader::OnEndElement()
 {
     gpx::Node* ending = Current();
@@ -134,12 +183,15 @@ void GpxPathReader::OnEndElement()
             TakePoint(*point, *path, dynamic_cast<const gpx::TRKSeg*>(point->Parent()) == nullptr);
         Drop(*point, pointMark_);
     } else if (auto* rte = dynamic_cast<gpx::RTE*>(ending)) {
-        if (kinds_ == GpxPathKinds::kRoutesAndTracks) routes.back().name = rte->name.Value();
+        open_.name = rte->name.Value();
         Drop(*rte, pathMark_);
+        if (TakesRoutes()) HandOver();
     } else if (auto* segment = dynamic_cast<gpx::TRKSeg*>(ending)) {
+        const std::string trackName = static_cast<const gpx::TRK*>(segment->Parent())->name.Value();
         Drop(*segment, segmentMark_);
+        SegmentEnds(trackName);
     } else if (auto* trk = dynamic_cast<gpx::TRK*>(ending)) {
-        if (kinds_ == GpxPathKinds::kRoutesAndTracks) tracks.back().name = trk->name.Value();
+        TrackEnds(trk->name.Value());
         Drop(*trk, pathMark_);
     }
 }

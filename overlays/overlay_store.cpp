@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 std::string OverlayPath(const std::string& fileName) { return WorkspaceSession::Instance().LocalPath(fileName); }
 
@@ -63,11 +64,41 @@ bool CreateOverlayFile(const std::string& fileName)
     return false;
 }
 
+namespace {
+
+OverlayStoreHold* g_heldStore = nullptr;
+
+}  // namespace
+
+OverlayStoreHold::OverlayStoreHold(std::string fileName) : fileName_(std::move(fileName))
+{
+    if (g_heldStore == nullptr) g_heldStore = this;
+}
+
+OverlayStoreHold::~OverlayStoreHold()
+{
+    if (g_heldStore == this) g_heldStore = nullptr;
+    store_.Close();
+}
+
+Tavrik::LstFile* OverlayStoreHold::HeldStore(const std::string& fileName)
+{
+    OverlayStoreHold* hold = g_heldStore;
+    if (hold == nullptr || hold->fileName_ != fileName) return nullptr;
+    // A store that is not there yet (the first route creates it) is opened at a later write.
+    if (!hold->open_) hold->open_ = hold->store_.Open(OverlayPath(fileName));
+    return hold->open_ ? &hold->store_ : nullptr;
+}
+
 OverlayWrite::OverlayWrite(const std::string& fileName)
 {
     if (!WorkspaceSession::Instance().MarkFileChanged(fileName)) return;
-    if (!store_.Open(OverlayPath(fileName)) || store_.Layer() == nullptr || !store_.Begin()) return;
-    transaction_.emplace(&store_);
+    if (Tavrik::LstFile* held = OverlayStoreHold::HeldStore(fileName))
+        store_ = held;
+    else if (!own_.Open(OverlayPath(fileName)))
+        return;
+    if (store_->Layer() == nullptr || !store_->Begin()) return;
+    transaction_.emplace(store_);
     ok_ = true;
 }
 
@@ -75,47 +106,47 @@ OverlayWrite::~OverlayWrite()
 {
     // The guard rolls back an uncommitted transaction before the store closes.
     transaction_.reset();
-    store_.Close();
+    own_.Close();
 }
 
 std::int32_t OverlayWrite::FieldIndex(std::string_view field)
 {
-    Tavrik::FieldSet* fields = ok_ ? store_.Layer()->GetFields() : nullptr;
+    Tavrik::FieldSet* fields = ok_ ? store_->Layer()->GetFields() : nullptr;
     return fields != nullptr ? fields->IndexOf(field) : -1;
 }
 
-bool OverlayWrite::BeginInsert() { return ok_ && store_.Layer()->BeginInsert(); }
+bool OverlayWrite::BeginInsert() { return ok_ && store_->Layer()->BeginInsert(); }
 
-bool OverlayWrite::BeginUpdate(std::int32_t id) { return ok_ && store_.Layer()->BeginUpdate(id); }
+bool OverlayWrite::BeginUpdate(std::int32_t id) { return ok_ && store_->Layer()->BeginUpdate(id); }
 
 bool OverlayWrite::SetInt(std::string_view field, std::int32_t value)
 {
     const std::int32_t i = FieldIndex(field);
-    return i >= 0 && store_.Layer()->SetInt(i, value);
+    return i >= 0 && store_->Layer()->SetInt(i, value);
 }
 
 bool OverlayWrite::SetInt64(std::string_view field, std::int64_t value)
 {
     const std::int32_t i = FieldIndex(field);
-    return i >= 0 && store_.Layer()->SetInt64(i, value);
+    return i >= 0 && store_->Layer()->SetInt64(i, value);
 }
 
 bool OverlayWrite::SetText(std::string_view field, std::string_view value)
 {
     const std::int32_t i = FieldIndex(field);
-    return i >= 0 && store_.Layer()->SetText(i, value);
+    return i >= 0 && store_->Layer()->SetText(i, value);
 }
 
 bool OverlayWrite::SetBlob(std::string_view field, std::span<const std::uint8_t> value)
 {
     const std::int32_t i = FieldIndex(field);
-    return i >= 0 && store_.Layer()->SetBlob(i, value);
+    return i >= 0 && store_->Layer()->SetBlob(i, value);
 }
 
 bool OverlayWrite::WriteRow(std::int32_t expectedId, std::int32_t* insertedId)
 {
     if (!ok_) return false;
-    const std::int32_t id = store_.Layer()->WriteRow();
+    const std::int32_t id = store_->Layer()->WriteRow();
     if (insertedId != nullptr) {
         *insertedId = id;
         return id > 0;
@@ -123,11 +154,11 @@ bool OverlayWrite::WriteRow(std::int32_t expectedId, std::int32_t* insertedId)
     return id == expectedId;
 }
 
-bool OverlayWrite::DeleteRow(std::int32_t id) { return ok_ && store_.Layer()->DeleteRow(id); }
+bool OverlayWrite::DeleteRow(std::int32_t id) { return ok_ && store_->Layer()->DeleteRow(id); }
 
 bool OverlayWrite::Commit()
 {
-    if (!ok_ || !store_.Commit()) return false;
+    if (!ok_ || !store_->Commit()) return false;
     transaction_->committed = true;
     return true;
 }

@@ -85,10 +85,10 @@ private:
 // The path of a workspace file in the data folder.
 std::string OverlayPath(const std::string& fileName);
 
-// One write of an overlay store: marks the file changed, opens the store and begins the
-// transaction on construction; Ok() says whether all three succeeded. The row calls fail once
-// one of them failed. Commit ends it; destruction without a commit rolls back; the store is
-// closed either way.
+// One write of an overlay store: marks the file changed, opens the store (or takes the one an
+// OverlayStoreHold keeps open) and begins the transaction on construction; Ok() says whether all
+// three succeeded. The row calls fail once one of them failed. Commit ends it; destruction
+// without a commit rolls back; a store it opened itself is closed either way.
 class OverlayWrite {
 public:
     explicit OverlayWrite(const std::string& fileName);
@@ -114,9 +114,35 @@ public:
 private:
     std::int32_t FieldIndex(std::string_view field);
 
-    Tavrik::LstFile store_;
+    Tavrik::LstFile own_;
+    Tavrik::LstFile* store_ = &own_;
     std::optional<Tavrik::TransactionGuard> transaction_;
     bool ok_ = false;
+};
+
+// Keeps one store open for an operation that writes record after record (a route import): while
+// the hold lives, every OverlayWrite of that file uses the one open store, opened at the first
+// write, instead of opening and closing it for each. Every write is still its own transaction,
+// committed in turn. What is saved is the opening (the schema read, the page cache filled again)
+// and the count of the layer's rows, which a store brings up to date when it closes after an
+// insert by a scan of the whole table: once at the end instead of after every record, which made
+// an import of thousands of routes slower with every route it stored. One hold at a time, on
+// the UI thread.
+class OverlayStoreHold {
+public:
+    explicit OverlayStoreHold(std::string fileName);
+    ~OverlayStoreHold();
+    OverlayStoreHold(const OverlayStoreHold&) = delete;
+    OverlayStoreHold& operator=(const OverlayStoreHold&) = delete;
+
+    // The open store of fileName while a hold of that file lives (opened now if need be); null
+    // otherwise.
+    static Tavrik::LstFile* HeldStore(const std::string& fileName);
+
+private:
+    const std::string fileName_;
+    Tavrik::LstFile store_;
+    bool open_ = false;
 };
 
 // One row of an overlay store as loading reads it; absent or NULL fields read as 0 or empty.

@@ -84,31 +84,70 @@ bool RenameRoute(std::int32_t id, const std::string& name)
     return true;
 }
 
+namespace {
+
+std::u16string NameKey(const std::string& name) { return UpperAsciiName(Tavrik::FromUtf8(name)); }
+
+}  // namespace
+
 std::int32_t FindRouteByName(std::u16string& name)
 {
     name = UpperAsciiName(name);
     for (const auto& route : g_routeRecords.records)
-        if (UpperAsciiName(Tavrik::FromUtf8(route->name)) == name) return route->id;
+        if (NameKey(route->name) == name) return route->id;
     return -1;
+}
+
+RouteNameIndex::RouteNameIndex()
+{
+    for (const auto& route : g_routeRecords.records) Added(route->id, route->name);
+}
+
+std::int32_t RouteNameIndex::Find(const std::string& name) const
+{
+    const auto it = ids_.find(NameKey(name));
+    return it == ids_.end() ? -1 : it->second;
+}
+
+void RouteNameIndex::Added(std::int32_t id, const std::string& name)
+{
+    // The first route of a name stays the one found, as in the list.
+    ids_.emplace(NameKey(name), id);
 }
 
 bool DeleteRoutes(const std::set<std::int32_t>& ids) { return DeleteOverlayRecords(kRouteFileName, g_routeRecords, ids); }
 
-bool SaveRouteGeometry(std::int32_t id, const std::vector<Tavrik::IntPoint>& vertices, nlohmann::json& legs)
+namespace {
+
+// Writes the way points and the legs fitted to them; on success the route takes both, and
+// `fittedBack`, when given, a copy of the legs.
+bool SaveGeometry(std::int32_t id, const std::vector<Tavrik::IntPoint>& vertices, nlohmann::json legs,
+                  nlohmann::json* fittedBack)
 {
     if (!EnsureRouteListLoaded(false)) return false;
     OverlayPause pause;
     RouteRecord* route = g_routeRecords.Find(id);
     OverlayWrite write(kRouteFileName);
     if (route == nullptr) return false;
-    nlohmann::json fitted = legs;
-    FitLegs(fitted, vertices.size(), StoredDefaultLeg());
+    FitLegs(legs, vertices.size(), StoredDefaultLeg());
     const std::int64_t now = OverlayNow();
-    const bool written = write.BeginUpdate(id) && SetGeometryColumns(write, now, vertices, fitted) && write.WriteRow(id);
+    const bool written = write.BeginUpdate(id) && SetGeometryColumns(write, now, vertices, legs) && write.WriteRow(id);
     if (!written || !write.Commit()) return false;
-    legs = fitted;
-    AdoptGeometry(*route, now, vertices, std::move(fitted));
+    if (fittedBack != nullptr) *fittedBack = legs;
+    AdoptGeometry(*route, now, vertices, std::move(legs));
     return true;
+}
+
+}  // namespace
+
+bool SaveRouteGeometry(std::int32_t id, const std::vector<Tavrik::IntPoint>& vertices, nlohmann::json& legs)
+{
+    return SaveGeometry(id, vertices, legs, &legs);
+}
+
+bool SaveRouteGeometry(std::int32_t id, const std::vector<Tavrik::IntPoint>& vertices, nlohmann::json&& legs)
+{
+    return SaveGeometry(id, vertices, std::move(legs), nullptr);
 }
 
 RouteRecord* GetRouteAt(int index) { return g_routeRecords.At(index); }

@@ -26,9 +26,9 @@ bool ExportAnnounceNodesToGpx(const std::u16string& path, const AnnounceRecord& 
 // message set and nothing appended, when it is no GPX document, breaks off with an XML error,
 // holds no "wpt" or would pass the import limits. Of each "wpt" the imports read its "lat" and
 // "lon" (as the route import does) and the route editor's also its leg from "desc" (the default
-// leg where there is none), one per point. A point whose coordinates are no numbers or lie beyond
-// ±90° or ±180° is left out: the others are appended, the result is true and the message says how
-// many were left out. The file is read point by point (gpx_path_reader.h): past the limits
+// leg where there is none), one per point. A point whose coordinates are no decimal numbers or lie
+// beyond the charts' world (a latitude beyond ±85.08405905°, a longitude beyond ±180°) is left out:
+// the others are appended, the result is true and the message says how many were left out. The file is read point by point (gpx_path_reader.h): past the limits
 // nothing more of it is held.
 bool ImportRouteNodesFromGpx(const std::u16string& path, WorldPointList& points, nlohmann::json& legs,
                              std::u16string& message);

@@ -32,7 +32,7 @@ Parser::~Parser()
 bool Parser::Parse(const char* bytes, int length, bool final)
 {
     // A document that failed stays failed: a later block cannot start a new one mid-way.
-    if (!errorText_.empty()) return false;
+    if (!errorText_.empty() || stopped_) return false;
     if (expat_ == nullptr) {
         expat_ = XML_ParserCreate(nullptr);
         if (expat_ == nullptr) return false;
@@ -48,7 +48,7 @@ bool Parser::Parse(const char* bytes, int length, bool final)
     }
     const bool ok = XML_Parse(expat_, bytes, length, final ? 1 : 0) == XML_STATUS_OK;
     if (final || !ok) FlushText();
-    if (!ok) {
+    if (!ok && !stopped_) {
         const XML_LChar* text = XML_ErrorString(XML_GetErrorCode(expat_));
         errorText_ = tooDeep_ ? "elements nested too deeply" : text != nullptr ? text : "";
         errorLine_ = static_cast<std::int32_t>(XML_GetCurrentLineNumber(expat_));
@@ -60,6 +60,13 @@ bool Parser::Parse(const char* bytes, int length, bool final)
         expat_ = nullptr;
     }
     return ok;
+}
+
+void Parser::Stop()
+{
+    if (stopped_ || expat_ == nullptr) return;
+    stopped_ = true;
+    XML_StopParser(expat_, XML_FALSE);
 }
 
 void Parser::ExpatStartElement(void* user, const char* name, const char** attributes)

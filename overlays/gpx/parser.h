@@ -25,8 +25,13 @@ public:
 
     // Feeds one block; final marks the last one (which may be empty). Returns whether expat
     // accepted the block; on failure ErrorText, ErrorLine and ErrorColumn say what and where,
-    // and every later block is refused.
+    // and every later block is refused. After Stop it returns false with no error.
     bool Parse(const char* bytes, int length, bool final);
+
+    // Ends the reading where it stands; called from one of the On handlers while a block is
+    // parsed. The rest of the block and every later block are not read.
+    void Stop();
+    bool Stopped() const noexcept { return stopped_; }
 
     // The document, or null while no "gpx" element has started. Registered in g_gpxNodes;
     // the parser never deletes it.
@@ -73,6 +78,7 @@ private:
     // the recursive walks over the tree (writing, validating) stay far from the stack's end.
     int depth_ = 0;
     bool tooDeep_ = false;
+    bool stopped_ = false;
 };
 
 // No GPX file nests more than a dozen levels, extensions included; 256 leaves room for any
@@ -82,8 +88,8 @@ constexpr int kMaxDepth = 256;
 // expat reads a document in blocks of this size, the last one shorter (possibly empty).
 constexpr std::size_t kParseBlockSize = 4096;
 
-// Feeds a whole stream to the parser block by block, stopping at the first block that fails.
-// Returns whether every block parsed; the root (if any) holds what was read either way.
+// Feeds a whole stream to the parser block by block, stopping at the first block that fails or
+// at a Stop. Returns whether every block parsed; the root (if any) holds what was read either way.
 bool ParseStream(std::istream& in, Parser& parser);
 
 }  // namespace gpx

@@ -1,7 +1,7 @@
 // The coordinate editor with the real main window: its buttons and fields edit the vertices of a
 // correction under edit (add and insert by taps on the chart, delete, modify by typed
 // coordinates), every change stored at once; Modify stops at the first coordinate that does not
-// parse or lies beyond the earth and saves nothing. Add and insert only choose where the taps
+// parse or lies beyond the charts' world and saves nothing. Add and insert only choose where the taps
 // put their vertices: a typed position goes to the chosen vertex, and Enter without one says so.
 // A notice's rectangle and circle are placed by two taps each. Escape and the close box hide the
 // editors and leave the record just added in its list, vertices or none.
@@ -190,12 +190,14 @@ TEST_F(CoordinateEditorWindowTest, AddInsertDeleteAndModifyAreStoredAtOnce)
     } bad[] = {{"76°28.5Q", "38°58.25N", "输入的经度格式有误！"},
                {"76°28.5W", "38°58.25Q", "输入的纬度格式有误！"},
                {"abc", "xyz", "输入的经度格式有误！"},
-               // Beyond the earth: degrees and minutes typed without the degree sign, and plain
-               // degrees past 180 or 90, would be clamped to the corner of the world.
+               // Beyond the charts' world: degrees and minutes typed without the degree sign,
+               // plain degrees past 180 or 90, and a latitude past the projection's limit
+               // (85.08405905) would be clamped to its edge, hundreds of kilometres away.
                {"7623.500W", "3855.300N", "输入的经度格式有误！"},
                {"200", "95", "输入的经度格式有误！"},
                {"76°28.5W", "3855.300N", "输入的纬度格式有误！"},
-               {"-76.475", "-95", "输入的纬度格式有误！"}};
+               {"-76.475", "-95", "输入的纬度格式有误！"},
+               {"-76.475", "89.5", "输入的纬度格式有误！"}};
     for (const auto& input : bad) {
         messages.clear();
         Type(g_objEditor->lonEdit, QString::fromUtf8(input.longitude));

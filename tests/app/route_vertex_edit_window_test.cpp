@@ -4,9 +4,11 @@
 // scrolled into view. 添加 and 插入 only choose the mode; a typed position goes to the chosen way
 // point, and one beyond the earth is refused.
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "app/dialogs/coord_list.h"
 #include "app/dialogs/dlg_route_edit.h"
+#include "core/mercator_projection.h"
 #include "editing/coordinate_edit.h"
 #include "overlays/route_legs.h"
 #include "overlays/route_waypoint_edit.h"
@@ -191,6 +193,48 @@ TEST_F(RouteVertexEditWindowTest, ModifyRefusesAPositionBeyondTheEarth)
     EXPECT_TRUE(messages.empty()) << messages.front();
     double x = 0, y = 0;
     GetChartLibrary().Projection().Forward(-180, -80, x, y);
+    EXPECT_EQ(Stored()[1], WorldToFixed(x, y));
+}
+
+// A latitude past the charts' limit, typed as a user types it and applied with 修改, is refused
+// as one past a pole is; the limit itself as the editor shows it is taken, and Enter takes back
+// the texts the editor shows for that way point.
+TEST_F(RouteVertexEditWindowTest, ALatitudeTheChartsCannotHoldIsRefused)
+{
+    const QPoint centre = ChartCentre();
+    StartRouteEdit({World(centre + QPoint(-60, 20)), World(centre + QPoint(40, -30))});
+    g_routeEditor->CoordView()->List()->Model().OnRowTap(1);
+    const auto typeIn = [](QLineEdit* edit, const char* text) {
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    };
+    const auto press = [](const char* text) {
+        for (QPushButton* button : g_routeEditor->findChildren<QPushButton*>())
+            if (button->text() == QString::fromUtf8(text)) return QTest::mouseClick(button, Qt::LeftButton);
+        ADD_FAILURE() << "no button " << text;
+    };
+    const std::vector<IntPoint> before = Stored();
+    for (const char* latitude : {"89", "89.5", "-85.0841", "85°05.045N"}) {
+        messages.clear();
+        typeIn(g_routeEditor->lonEdit, "76°28.5W");
+        typeIn(g_routeEditor->latEdit, latitude);
+        press("修改");
+        EXPECT_EQ(messages, std::vector<std::string>{"输入的纬度格式有误！"}) << latitude;
+        EXPECT_EQ(g_routeEditor->focusWidget(), g_routeEditor->latEdit) << latitude;
+        EXPECT_EQ(Stored(), before) << latitude;
+    }
+    messages.clear();
+    typeIn(g_routeEditor->latEdit, "85°05.044N");
+    press("修改");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    double x = 0, y = 0;
+    GetChartLibrary().Projection().Forward(-(76 + 28.5 / 60), MercatorProjection::kLatitudeLimit, x, y);
+    EXPECT_EQ(Stored()[1], WorldToFixed(x, y));
+    // Chosen again, the way point on the limit shows as typed, and Enter keeps it there.
+    g_routeEditor->CoordView()->List()->Model().OnRowTap(1);
+    EXPECT_EQ(g_routeEditor->latEdit->text(), QString::fromUtf8("85°05.044N"));
+    QTest::keyClick(g_routeEditor->latEdit, Qt::Key_Return);
+    EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(Stored()[1], WorldToFixed(x, y));
 }
 

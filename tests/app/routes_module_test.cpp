@@ -363,5 +363,33 @@ TEST_F(RoutesJourney, RealGpxFilesOfOtherProgramsImportThroughTheModule)
     EXPECT_EQ(g_routeRecords.Find(id)->vertices.size(), 86u);
 }
 
+// A way point the charts cannot hold (88° N, past the projection's 85.08405905°) or whose
+// latitude is no decimal number is left out of the imported route, and the end message counts
+// it; exported again, the route has only the way points that came in.
+TEST_F(RoutesJourney, WayPointsTheChartsCannotHoldAreLeftOutAndCounted)
+{
+    OpenRoutes();
+    const fs::path file = folder.Path() / "arctic.gpx";
+    std::ofstream(file) << "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+                           "xmlns=\"http://www.topografix.com/GPX/1/1\"><rte><name>north</name>"
+                           "<rtept lat=\"70.5\" lon=\"20\"/><rtept lat=\"88\" lon=\"21\"/>"
+                           "<rtept lat=\"0x10\" lon=\"22\"/><rtept lat=\"71\" lon=\"23\"/></rte></gpx>\n";
+    chosen = {file.string()};
+    TapTool(CMuRoute::kImport);
+    EXPECT_EQ(messages.back(), "导入完成,有数据未能导入！\r[arctic.gpx]2个航点的坐标不是数字或超出范围，未导入！\r");
+    ASSERT_EQ(Named("north").vertices.size(), 2U);
+
+    TapRouteRow(0);
+    const fs::path out = folder.Path() / "north.gpx";
+    chosen = {out.string()};
+    TapTool(CMuRoute::kExport);
+    EXPECT_EQ(messages.back(), "导出完成！");
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("lat=\"70.5\" lon=\"20\""), std::string::npos) << text;
+    EXPECT_NE(text.find("lat=\"71\" lon=\"23\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("85.08"), std::string::npos) << "no way point on the edge of the world: " << text;
+}
+
 }  // namespace
 }  // namespace Tavrik::test

@@ -61,16 +61,21 @@ TEST(CoordinateEdit, TypedCoordinatesParseInEveryFormAndStopAtTheFirstBadOne)
     EXPECT_FALSE(ParseTypedVertex(u"118.5", u"-38.5N", Projection(), error).has_value());
     EXPECT_STREQ(error, kBadLatitude);
 
-    // Beyond ±180° or ±90° a text names no place: projected, it would be the corner of the world.
-    // Degrees and minutes typed without the degree sign read as degrees.
+    // Beyond ±180° or the charts' ±85.08405905° a text names no place the charts hold: projected,
+    // it would be the edge of the world, hundreds of kilometres away. Degrees and minutes typed
+    // without the degree sign read as degrees. A latitude the editor shows for a vertex on the
+    // limit ("85°05.044N", the limit rounded to the shown minute) is the limit.
     const struct {
         const char* longitude;
         const char* latitude;
         const char* error;  // null: accepted
     } ranges[] = {{"7623.500W", "3855.300N", kBadLongitude}, {"200", "95", kBadLongitude},
                   {"-180.001", "0", kBadLongitude},       {"118°42.582E", "3855.300N", kBadLatitude},
-                  {"118.5", "-90.5", kBadLatitude},         {"180", "90", nullptr},
-                  {"-180°00.000", "-90", nullptr}};
+                  {"118.5", "-90.5", kBadLatitude},         {"180", "89", kBadLatitude},
+                  {"0", "89.5", kBadLatitude},              {"0", "-85.0841", kBadLatitude},
+                  {"0", "85°05.045N", kBadLatitude},        {"180", "85.08405905", nullptr},
+                  {"-180°00.000", "-85.08405905", nullptr}, {"0", "85°05.044N", nullptr},
+                  {"0", "85°05'02.6\"S", nullptr}};
     for (const auto& c : ranges) {
         error = nullptr;
         const auto parsed = ParseTypedVertex(Tavrik::FromUtf8(c.longitude), Tavrik::FromUtf8(c.latitude), Projection(), error);
@@ -79,15 +84,28 @@ TEST(CoordinateEdit, TypedCoordinatesParseInEveryFormAndStopAtTheFirstBadOne)
             EXPECT_STREQ(error, c.error) << c.longitude << " " << c.latitude;
         }
     }
+    // The limit shown is stored on the limit, not beyond it.
+    const auto shownLimit = ParseTypedVertex(u"0", Tavrik::FromUtf8("85°05.044N"), Projection(), error);
+    ASSERT_TRUE(shownLimit.has_value());
+    WorldPoint limit;
+    Projection().Forward(0, MercatorProjection::kLatitudeLimit, limit.x, limit.y);
+    EXPECT_EQ(shownLimit->y, limit.y);
 
-    // The texts the editor shows parse back to the vertex.
-    for (const bool dms : {false, true}) {
-        std::u16string lonText, latText;
-        VertexTexts(*vertex, Projection(), dms, lonText, latText);
-        const auto back = ParseTypedVertex(lonText, latText, Projection(), error);
-        ASSERT_TRUE(back.has_value()) << dms;
-        EXPECT_NEAR(back->x, vertex->x, 5.0);
-        EXPECT_NEAR(back->y, vertex->y, 5.0);
+    // The texts the editor shows parse back to the vertex, also to one on the limit (where the
+    // tenth of a second shown spans 18 m of the world's northing).
+    const struct {
+        WorldPoint vertex;
+        double metres;
+    } shown[] = {{*vertex, 5.0}, {limit, 18.0}};
+    for (const auto& [point, metres] : shown) {
+        for (const bool dms : {false, true}) {
+            std::u16string lonText, latText;
+            VertexTexts(point, Projection(), dms, lonText, latText);
+            const auto back = ParseTypedVertex(lonText, latText, Projection(), error);
+            ASSERT_TRUE(back.has_value()) << dms;
+            EXPECT_NEAR(back->x, point.x, metres);
+            EXPECT_NEAR(back->y, point.y, metres);
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 // validating, copying and writing it. Whatever parsed completely must parse again completely
 // after the writer has written it, into the same text. The imports' reader takes the same bytes
 // path by path: its limits must hold, its coordinates come out finite, and what it drops must be
-// gone from the registry.
+// gone from the registry, each path as the reader hands it over.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,12 +46,14 @@ void CheckPath(const GpxPath& path, std::size_t maxPoints, bool legs)
 }
 
 // Whether a route, track, segment or point is left in the registry: the reader drops each as it
-// ends, keeping only the root and what stands beside the paths under it.
-bool HoldsAPath()
+// ends, keeping only the root and what stands beside the paths under it. While a segment is
+// handed over, its track is still being read (`trackOpen`).
+bool HoldsAPath(bool trackOpen = false)
 {
     for (const gpx::Node* node : gpx::g_gpxNodes)
         if (dynamic_cast<const gpx::WPT*>(node) != nullptr || dynamic_cast<const gpx::RTE*>(node) != nullptr ||
-            dynamic_cast<const gpx::TRK*>(node) != nullptr || dynamic_cast<const gpx::TRKSeg*>(node) != nullptr)
+            (!trackOpen && dynamic_cast<const gpx::TRK*>(node) != nullptr) ||
+            dynamic_cast<const gpx::TRKSeg*>(node) != nullptr)
             return true;
     return false;
 }
@@ -63,14 +65,27 @@ void CheckImports(const std::string& text)
     for (const GpxPathKinds kinds : {GpxPathKinds::kRoutesAndTracks, GpxPathKinds::kWayPoints}) {
         std::istringstream in(text);
         const bool legs = kinds == GpxPathKinds::kRoutesAndTracks;
-        GpxPathReader reader(kinds, kMaxPoints, legs);
-        if (gpx::ParseStream(in, reader) && HoldsAPath()) std::abort();
-        for (const GpxPath& route : reader.routes) CheckPath(route, kMaxPoints, legs);
-        for (const GpxTrackPaths& track : reader.tracks)
-            for (const GpxPath& segment : track.segments) CheckPath(segment, kMaxPoints, legs);
+        std::size_t routes = 0;
+        GpxPathReader reader(kinds, kMaxPoints, legs, [&](GpxPath& path) {
+            // Each path comes alone: the reader holds no other part of the document then.
+            if (HoldsAPath(path.segment > 0)) std::abort();
+            CheckPath(path, kMaxPoints, legs);
+            if (path.segment == 0) ++routes;
+            return true;
+        });
+        const bool complete = gpx::ParseStream(in, reader);
+        // Every route begun in a document read whole is handed over once.
+        if (complete && (HoldsAPath() || (legs && routes != reader.routeElements))) std::abort();
         CheckPath(reader.wayPoints, kMaxPoints, legs);
         gpx::DeleteAllNodes();
     }
+    // A taker that stops at the first path is never called again, and the stop is no error.
+    std::istringstream in(text);
+    int taken = 0;
+    GpxPathReader stopping(GpxPathKinds::kRoutesAndTracks, kMaxPoints, true, [&](GpxPath&) { return ++taken > 1; }, false);
+    gpx::ParseStream(in, stopping);
+    if (taken > 1 || (stopping.Stopped() && !stopping.ErrorText().empty())) std::abort();
+    gpx::DeleteAllNodes();
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The imports' reader of GPX paths: what it holds while a file goes through it (one point's
-// nodes, never more than the limits), the texts held to their limit by the parser, and what it
-// keeps of each kind of path.
+// nodes, one path's points, never more than the limits), the texts held to their limit by the
+// parser, and what it hands over of each kind of path.
 #include "gpx_test_support.h"
 
 #include "overlays/gpx_path_reader.h"
 
 #include <algorithm>
+#include <map>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 namespace Tavrik::test {
 namespace {
@@ -21,6 +25,18 @@ std::string LoggedTrack(int count)
                 "<name>P" + std::to_string(i) + "</name><extensions><speed>4</speed></extensions></trkpt>\n";
     return text + "</trkseg></trk></gpx>\n";
 }
+
+// The paths a reader of routes and tracks hands over, in order.
+struct TakenPaths {
+    std::vector<GpxPath> paths;
+    GpxPathReader::PathTaker Taker()
+    {
+        return [this](GpxPath& path) {
+            paths.push_back(path);
+            return true;
+        };
+    }
+};
 
 // Feeds the text in the import's blocks and returns the most nodes the registry held between two.
 std::size_t FeedInBlocks(const std::string& text, gpx::Parser& parser)
@@ -44,36 +60,120 @@ TEST_F(GpxTest, ATrackIsHeldPointByPointAndNothingPastThePointLimit)
         // Within the limit: every point kept, and the registry never holds more than the root
         // with its attributes, the track with its name, its segment and one point with its
         // children.
-        GpxPathReader reader(GpxPathKinds::kRoutesAndTracks, 20000, true);
+        TakenPaths taken;
+        GpxPathReader reader(GpxPathKinds::kRoutesAndTracks, 20000, true, taken.Taker());
         EXPECT_LE(FeedInBlocks(track, reader), kMostNodes);
-        ASSERT_EQ(reader.tracks.size(), 1u);
-        EXPECT_EQ(reader.tracks[0].name, "day");
-        ASSERT_EQ(reader.tracks[0].segments.size(), 1u);
-        const GpxPath& segment = reader.tracks[0].segments[0];
+        ASSERT_EQ(taken.paths.size(), 1u);
+        const GpxPath& segment = taken.paths[0];
+        EXPECT_EQ(segment.name, "day");
+        EXPECT_EQ(segment.segment, 1u);
         EXPECT_FALSE(segment.tooLarge);
         EXPECT_EQ(segment.points.size(), 20000u);
         EXPECT_TRUE(segment.legs.is_null()) << "no point has a leg, and a name is none";
         gpx::DeleteAllNodes();
     }
     // Past the limit the path is refused and holds no point at any time.
-    GpxPathReader reader(GpxPathKinds::kRoutesAndTracks, 1000, true);
-    std::size_t mostNodes = 0;
-    std::size_t mostPoints = 0;
-    for (std::size_t at = 0; at <= track.size(); at += gpx::kParseBlockSize) {
-        const std::size_t size = std::min(gpx::kParseBlockSize, track.size() - at);
-        ASSERT_TRUE(reader.Parse(track.data() + at, static_cast<int>(size), size < gpx::kParseBlockSize));
-        mostNodes = std::max(mostNodes, gpx::g_gpxNodes.size());
-        if (!reader.tracks.empty() && !reader.tracks[0].segments.empty())
-            mostPoints = std::max(mostPoints, reader.tracks[0].segments[0].points.size());
-    }
-    EXPECT_LE(mostNodes, kMostNodes);
-    EXPECT_LE(mostPoints, 1000u);
-    const GpxPath& segment = reader.tracks[0].segments[0];
+    TakenPaths taken;
+    GpxPathReader reader(GpxPathKinds::kRoutesAndTracks, 1000, true, taken.Taker());
+    EXPECT_LE(FeedInBlocks(track, reader), kMostNodes);
+    ASSERT_EQ(taken.paths.size(), 1u);
+    const GpxPath& segment = taken.paths[0];
     EXPECT_TRUE(segment.tooLarge);
     EXPECT_TRUE(segment.points.empty());
     EXPECT_TRUE(segment.legs.is_null());
     EXPECT_EQ(segment.pointElements, 20000u);
     testing::internal::GetCapturedStderr();
+}
+
+// A file of many routes is handed over route by route: when the taker has a route, the reader
+// holds nothing of it any more, and the next route starts empty.
+TEST_F(GpxTest, RoutesAreHandedOverOneByOneAndNotKept)
+{
+    std::string text = kHeader;
+    for (int r = 0; r < 300; ++r) {
+        text += "<rte><name>r" + std::to_string(r) + "</name>";
+        for (int p = 0; p < 40; ++p) text += "<rtept lat=\"31.5\" lon=\"121.5\"/>";
+        text += "</rte>";
+    }
+    text += "</gpx>";
+    std::size_t routes = 0;
+    std::size_t mostNodes = 0;
+    GpxPathReader reader(GpxPathKinds::kRoutesAndTracks, kMaxRoutePoints, true, [&](GpxPath& path) {
+        EXPECT_EQ(path.name, "r" + std::to_string(routes));
+        EXPECT_EQ(path.points.size(), 40u);
+        mostNodes = std::max(mostNodes, gpx::g_gpxNodes.size());
+        ++routes;
+        return true;
+    });
+    FeedInBlocks(text, reader);
+    EXPECT_EQ(routes, 300u);
+    EXPECT_EQ(reader.routeElements, 300u);
+    EXPECT_LE(mostNodes, 1u) << "only the root stands while a route is taken";
+    gpx::DeleteAllNodes();
+
+    // A taker that says no stops the reading at once: no later route is read.
+    routes = 0;
+    GpxPathReader stopping(GpxPathKinds::kRoutesAndTracks, kMaxRoutePoints, true, [&](GpxPath&) {
+        return ++routes < 3;
+    });
+    std::istringstream in(text);
+    EXPECT_FALSE(gpx::ParseStream(in, stopping));
+    EXPECT_TRUE(stopping.Stopped());
+    EXPECT_TRUE(stopping.ErrorText().empty()) << "a stop is no error";
+    EXPECT_EQ(routes, 3u);
+    EXPECT_EQ(stopping.routeElements, 3u);
+    gpx::DeleteAllNodes();
+}
+
+// A track's segments are named after it as each ends; a name the file gives only after a
+// segment is found by a first reading, which a second reading is given.
+TEST_F(GpxTest, TrackNamesGivenLateAreFoundByAFirstReading)
+{
+    const std::string text = std::string(kHeader) +
+                             "<trk><name>early</name><trkseg/><trkseg/></trk>"
+                             "<trk><trkseg/><name>late</name><trkseg/></trk>"
+                             "<trk><name>a</name><trkseg/><name>b</name><trkseg/><name>a</name></trk>"
+                             "<rte><name>after</name></rte></gpx>";
+    GpxPathReader survey(GpxPathKinds::kNone, kMaxRoutePoints, true, {}, false);
+    FeedInBlocks(text, survey);
+    gpx::DeleteAllNodes();
+    EXPECT_EQ(survey.LateTrackNames(), (std::map<std::size_t, std::string>{{1, "late"}, {2, "a"}}));
+    EXPECT_TRUE(survey.RouteAfterTrack());
+
+    TakenPaths taken;
+    GpxPathReader reader(GpxPathKinds::kTracks, kMaxRoutePoints, true, taken.Taker());
+    reader.UseTrackNames(survey.LateTrackNames());
+    FeedInBlocks(text, reader);
+    gpx::DeleteAllNodes();
+    std::vector<std::pair<std::string, std::size_t>> named;
+    for (const GpxPath& path : taken.paths) named.emplace_back(path.name, path.segment);
+    EXPECT_EQ(named, (std::vector<std::pair<std::string, std::size_t>>{
+                         {"early", 1}, {"early", 2}, {"late", 1}, {"late", 2}, {"a", 1}, {"a", 2}}))
+        << "the routes are not taken in a reading of tracks";
+}
+
+// The model places an attribute named like a child element as that child: "<gpx rte=...>" makes
+// a route, "<rte rtept=...>" a way point of it (without coordinates), "<trk trkseg=...>" a
+// segment. The reader reads them as the model has them, and holds nothing of them after.
+TEST_F(GpxTest, AttributesNamedLikePathsAreReadAsTheModelPlacesThem)
+{
+    testing::internal::CaptureStderr();
+    TakenPaths taken;
+    GpxPathReader reader(GpxPathKinds::kRoutesAndTracks, kMaxRoutePoints, true, taken.Taker());
+    FeedInBlocks("<gpx version=\"1.1\" rte=\"a\"><rte rtept=\"b\"><rtept lat=\"1\" lon=\"2\"/></rte>"
+                 "<trk trkseg=\"c\"><name>T</name></trk><wpt trk=\"d\"/></gpx>",
+                 reader);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reader.routeElements, 2u);
+    EXPECT_EQ(reader.trackElements, 1u);
+    ASSERT_EQ(taken.paths.size(), 3u);
+    EXPECT_TRUE(taken.paths[0].points.empty());
+    EXPECT_EQ(taken.paths[1].pointElements, 2u);
+    EXPECT_EQ(taken.paths[1].pointsOffEarth, 1u);
+    EXPECT_EQ(taken.paths[1].points.size(), 1u);
+    EXPECT_EQ(taken.paths[2].segment, 1u);
+    EXPECT_EQ(gpx::g_gpxNodes.size(), 1u) << "only the root is left";
+    gpx::DeleteAllNodes();
 }
 
 TEST_F(GpxTest, TextsPastTheLimitAreHeldCutAndRefuseTheirPath)
@@ -96,21 +196,23 @@ TEST_F(GpxTest, TextsPastTheLimitAreHeldCutAndRefuseTheirPath)
     // The reader refuses a path with a text past kMaxGpxTextBytes that it reads: a route's name,
     // a coordinate or a leg; a way point's name it does not read.
     const std::string longText(kMaxGpxTextBytes + 1, '1');
-    GpxPathReader reader(GpxPathKinds::kRoutesAndTracks, kMaxRoutePoints, true);
+    TakenPaths taken;
+    GpxPathReader reader(GpxPathKinds::kRoutesAndTracks, kMaxRoutePoints, true, taken.Taker());
     FeedInBlocks(std::string(kHeader) + "<rte><rtept lat=\"" + longText + "\" lon=\"1\"/></rte>" +
                      "<rte><rtept lat=\"1\" lon=\"1\"><desc>" + longText + "</desc></rtept></rte>" +
                      "<rte><rtept lat=\"1\" lon=\"1\"><name>" + longText + "</name></rtept></rte>" +
                      "<rte><name>" + longText + "</name><rtept lat=\"1\" lon=\"1\"/></rte>" +
                      "<rte><rtept lat=\"1\" lon=\"1\"><desc>" + std::string(kMaxGpxTextBytes, ' ') + "</desc></rtept></rte></gpx>",
                  reader);
-    ASSERT_EQ(reader.routes.size(), 5u);
-    for (int i = 0; i < 2; ++i) EXPECT_TRUE(reader.routes[i].tooLarge) << i;
-    EXPECT_FALSE(reader.routes[2].tooLarge);
-    EXPECT_EQ(reader.routes[2].points.size(), 1u);
+    const std::vector<GpxPath>& routes = taken.paths;
+    ASSERT_EQ(routes.size(), 5u);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(routes[i].tooLarge) << i;
+    EXPECT_FALSE(routes[2].tooLarge);
+    EXPECT_EQ(routes[2].points.size(), 1u);
     // A name past the limit comes cut to one byte more, which the import refuses.
-    EXPECT_EQ(reader.routes[3].name.size(), kMaxGpxTextBytes + 1);
-    EXPECT_FALSE(reader.routes[4].tooLarge);
-    EXPECT_EQ(reader.routes[4].points.size(), 1u);
+    EXPECT_EQ(routes[3].name.size(), kMaxGpxTextBytes + 1);
+    EXPECT_FALSE(routes[4].tooLarge);
+    EXPECT_EQ(routes[4].points.size(), 1u);
     gpx::DeleteAllNodes();
 }
 
@@ -121,19 +223,21 @@ TEST_F(GpxTest, EachImportReadsItsOwnPathsAndCountsTheOthers)
                              "<rte><name>R</name><rtept lat=\"3\" lon=\"4\"/></rte>"
                              "<trk><trkseg><trkpt lat=\"5\" lon=\"6\"/></trkseg></trk>"
                              "<wpt lat=\"abc\" lon=\"2\"/><wpt lat=\"95\" lon=\"2\"/></gpx>";
-    GpxPathReader routes(GpxPathKinds::kRoutesAndTracks, kMaxRoutePoints, true);
+    TakenPaths taken;
+    GpxPathReader routes(GpxPathKinds::kRoutesAndTracks, kMaxRoutePoints, true, taken.Taker());
     FeedInBlocks(text, routes);
     EXPECT_EQ(routes.wayPointElements, 3u);
     EXPECT_EQ(routes.wayPoints.pointElements, 0u) << "the route import takes no way point";
-    ASSERT_EQ(routes.routes.size(), 1u);
-    EXPECT_EQ(routes.routes[0].name, "R");
-    EXPECT_EQ(routes.tracks.at(0).segments.at(0).points.size(), 1u);
+    ASSERT_EQ(taken.paths.size(), 2u);
+    EXPECT_EQ(taken.paths[0].name, "R");
+    EXPECT_EQ(taken.paths[1].segment, 1u);
+    EXPECT_EQ(taken.paths[1].points.size(), 1u);
     gpx::DeleteAllNodes();
 
-    GpxPathReader wayPoints(GpxPathKinds::kWayPoints, kMaxRoutePoints, true);
+    TakenPaths none;
+    GpxPathReader wayPoints(GpxPathKinds::kWayPoints, kMaxRoutePoints, true, none.Taker());
     FeedInBlocks(text, wayPoints);
-    EXPECT_TRUE(wayPoints.routes.empty());
-    EXPECT_TRUE(wayPoints.tracks.empty());
+    EXPECT_TRUE(none.paths.empty());
     EXPECT_EQ(wayPoints.routeElements, 1u);
     EXPECT_EQ(wayPoints.trackElements, 1u);
     const GpxPath& path = wayPoints.wayPoints;

@@ -14,12 +14,24 @@
 #include "overlays/vertex_list_gpx.h"
 #include "store/chart_library.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRIK_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TAVRIK_TEST_ASAN)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <signal.h>
 #include <unistd.h>
@@ -28,6 +40,16 @@ namespace Tavrik::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The bytes the heap has handed out and not taken back.
+std::size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(TAVRIK_TEST_ASAN)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -210,41 +232,84 @@ TEST_F(RouteGpxExchangeTest, LegsComeFromDescAndStayWithTheirWayPoints)
     EXPECT_EQ(Route(" (Track Segment #2)").legs, nlohmann::json({stored, stored}));
 }
 
-// Coordinates are read as the C library reads a number: what follows the number is ignored and
-// the projection keeps the latitude to the charts' world. A way point whose coordinate is no
-// number or lies off the earth is left out with its leg, and the message says how many.
+// A coordinate is a decimal number, as GPX types it, within the charts' world. A way point
+// whose coordinate is anything else, or lies beyond ±180° or beyond the projection's ±85.08405905°
+// (which would put it on the edge of the world), is left out with its leg, and the message says
+// how many; a point on the limit itself is kept, and comes out of an export where it went in.
 TEST_F(RouteGpxExchangeTest, WayPointsOffTheEarthAreLeftOutAndCounted)
 {
     const RouteImportResult result = Import(Gpx(
         "<rte><name>R</name><rtept lat=\"30\" lon=\"120\"/><rtept lat=\"abc\" lon=\"120.1\"/>"
         "<rtept lat=\"200\" lon=\"999\"/><rtept lat=\"30.2\" lon=\"\"/><rtept lat=\"0x10\" lon=\"1e1\"/>"
-        "<rtept lat=\"nan\" lon=\"-inf\"/><rtept lat=\" +30.25 \" lon=\"\n.5\t\"/><rtept lat=\"1.2.3\" lon=\"12abc\"/>"
+        "<rtept lat=\"nan\" lon=\"-inf\"/><rtept lat=\" +30.25 \" lon=\"&#10;.5&#9;\"/><rtept lat=\"1.2.3\" lon=\"12abc\"/>"
         "<rtept lat=\"1e308\" lon=\"1\"><desc>{|maxv|:9}</desc></rtept>"
-        "<rtept lat=\"89\" lon=\"-180\"><desc>{|maxv|:7}</desc></rtept>"
+        "<rtept lat=\"88\" lon=\"-180\"><desc>{|maxv|:8}</desc></rtept>"
+        "<rtept lat=\"-85.0841\" lon=\"10\"/>"
+        "<rtept lat=\"85.08405905\" lon=\"-180\"><desc>{|maxv|:7}</desc></rtept>"
         "</rte>"));
     EXPECT_EQ(result.status, RouteImportStatus::kDone);
-    EXPECT_EQ(result.wayPointsOffEarth, 5);
-    EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8), "[in.gpx]5个航点的坐标不是数字或超出范围，未导入！");
-    EXPECT_EQ(Route("R").vertices, (std::vector<IntPoint>{Fixed(120, 30), Fixed(10, 16), Fixed(0.5, 30.25),
-                                                          Fixed(12, 1.2), Fixed(-180, 85.08405905)}));
-    // The leg of the point left out goes with it.
+    EXPECT_EQ(result.wayPointsOffEarth, 9);
+    EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8), "[in.gpx]9个航点的坐标不是数字或超出范围，未导入！");
+    EXPECT_EQ(Route("R").vertices,
+              (std::vector<IntPoint>{Fixed(120, 30), Fixed(0.5, 30.25), Fixed(-180, 85.08405905)}));
+    // The leg of a point left out goes with it.
     const nlohmann::json def = DefaultLeg();
-    EXPECT_EQ(Route("R").legs, nlohmann::json({def, def, def, def, {{"maxv", 7}}}));
+    EXPECT_EQ(Route("R").legs, nlohmann::json({def, def, {{"maxv", 7}}}));
+
+    // Exported, each point keeps its own latitude: none is written on the limit but the one that
+    // lies there.
+    const fs::path file = folder_.Path() / "out.gpx";
+    ASSERT_TRUE(ExportRoutesToGpx(Wide(file), Route("R")));
+    std::vector<std::string> latitudes;
+    for (const auto& [latitude, longitude] : PointTexts(file)) latitudes.push_back(latitude);
+    EXPECT_EQ(latitudes, (std::vector<std::string>{"30", "30.25", "85.084059"}));
 }
 
-TEST(CoordinateTextTest, TextIsReadAsTheCLibraryReadsANumber)
+// The texts a GPX coordinate may be: xsd:decimal, the type the GPX schema gives "lat" and "lon",
+// with blanks around it. No exponent (gpsbabel reads "1e1" as 10, but the schema refuses it and
+// no GPX writer may write it), no hexadecimal (the C library reads "0x10" as 16, gpsbabel as 0),
+// no infinity or NaN, and nothing after the number.
+TEST(CoordinateTextTest, OnlyAWholeDecimalNumberIsACoordinate)
 {
     const struct {
         const char* text;
-        double value;
+        std::optional<double> value;
     } cases[] = {
-        {"38.5", 38.5}, {"-76.25", -76.25}, {"+1", 1},  {" 2.5\r\n", 2.5}, {".5", 0.5},    {"5.", 5},
-        {"0x10", 16},   {"1e1", 10},        {"1E-3", 1e-3}, {"12abc", 12},  {"1,5", 1},     {"1.2.3", 1.2},
+        {"38.5", 38.5},       {"-76.25", -76.25}, {"+1", 1},          {" 2.5\r\n", 2.5},  {"\t.5 ", 0.5},
+        {"5.", 5},            {"007", 7},         {"-0", 0},          {"85.08405905", 85.08405905},
+        {"", {}},             {" ", {}},          {".", {}},          {"+", {}},          {"-.", {}},
+        {"north", {}},        {"--1", {}},        {"+-1", {}},        {"12abc", {}},      {"0x10", {}},
+        {"0x1p3", {}},        {"1e5", {}},        {"1E-3", {}},       {"inf", {}},        {"-inf", {}},
+        {"nan", {}},          {"-nan", {}},       {"1,5", {}},        {"1.2.3", {}},      {"1 2", {}},
+        {"1.5\v", {}},        {"\xef\xbc\x91\xef\xbc\x92", {}},  // "１２" in full-width digits
     };
     for (const auto& c : cases) EXPECT_EQ(CoordinateDegrees(c.text), c.value) << '"' << c.text << '"';
-    EXPECT_EQ(CoordinateDegrees("inf"), std::numeric_limits<double>::infinity());
-    for (const char* none : {"", " ", ".", "north", "--1", "nan", "-nan"})
-        EXPECT_FALSE(CoordinateDegrees(none).has_value()) << '"' << none << '"';
+}
+
+// xmllint with the GPX 1.1 schema agrees on every text above that lies within ±90°: a file whose
+// way point carries it validates exactly when the import takes the coordinate.
+TEST(CoordinateTextTest, TheSchemaAcceptsTheSameTexts)
+{
+    const fs::path schema = fs::path(TAVRIK_SHARED_DATA) / "gpx" / "gpx-1.1.xsd";
+    if (!HaveTool("xmllint") || !fs::exists(schema)) GTEST_SKIP() << "xmllint or gpx-1.1.xsd missing";
+    TempFolder folder;
+    const std::vector<std::string> texts{"38.5", "+1", " 2.5\r\n", "\t.5 ", "5.", "-0", "", ".", "+", "12abc",
+                                         "0x10", "1e1", "1E-3", "inf", "nan", "1,5", "1.2.3", "1 2"};
+    std::string files;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        // Blanks as character references, so that the attribute keeps them as they are.
+        std::string attribute;
+        for (const char c : texts[i]) attribute += c == '\t' ? "&#9;" : c == '\r' ? "&#13;" : c == '\n' ? "&#10;" : std::string(1, c);
+        const fs::path file = folder.Path() / (std::to_string(i) + ".gpx");
+        WriteFile(file, Gpx("<wpt lat=\"" + attribute + "\" lon=\"0\"/>"));
+        files += " " + Quote(file);
+    }
+    const CommandResult check = RunCommand("xmllint --noout --schema " + Quote(schema) + files);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string file = (folder.Path() / (std::to_string(i) + ".gpx")).string();
+        const bool valid = check.output.find(file + " validates") != std::string::npos;
+        EXPECT_EQ(valid, CoordinateDegrees(texts[i]).has_value()) << '"' << texts[i] << "\"\n" << check.output;
+    }
 }
 
 TEST_F(RouteGpxExchangeTest, RoutesBeyondTheSizeLimitsAreRefusedWithAMessage)
@@ -376,6 +441,38 @@ TEST_F(RouteGpxExchangeTest, EachRouteIsStoredBeforeTheNextIsLookedAt)
     EXPECT_EQ(pointsOfAWhenAsked, std::vector<std::vector<IntPoint>>{{Fixed(2, 1)}});
     EXPECT_EQ(Query(kRouteFileName, "SELECT group_concat(Name, ',') FROM (SELECT Name FROM \"Default\" ORDER BY OrderNumber)"),
               "B,A");
+    // The store kept open for the import counts its rows when it closes.
+    EXPECT_EQ(Query(kRouteFileName, "SELECT COUNT FROM TAVRIK_REGISTRY WHERE NAME = 'Default'"), "2");
+}
+
+// The import holds one route at a time, whatever the size of the file: while the user is asked
+// about the last of many routes, no more memory is in use than about the size of one of them.
+TEST_F(RouteGpxExchangeTest, TheImportHoldsOneRouteAtATime)
+{
+    constexpr int kRoutes = 24;
+    constexpr int kPoints = 1500;
+    std::string body;
+    for (int r = 0; r < kRoutes; ++r) {
+        body += "<rte><name>same</name>";
+        for (int p = 0; p < kPoints; ++p) body += "<rtept lat=\"31.5\" lon=\"121.5\"/>";
+        body += "</rte>";
+    }
+    ASSERT_GT(AddRoute("same"), 0);
+    const std::string file = Gpx(body);
+    const std::size_t before = HeapInUse();
+    std::size_t most = 0;
+    int asked = 0;
+    const RouteImportResult result = Import(file, [&](const std::string&) {
+        ++asked;
+        most = std::max(most, HeapInUse());
+        return DuplicateAction::kSkip;
+    });
+    EXPECT_EQ(result.status, RouteImportStatus::kDone);
+    EXPECT_EQ(asked, kRoutes);
+    // Held all at once, the routes' points alone would take 16 bytes each, 576 KB; one route
+    // takes 24 KB.
+    constexpr std::size_t kOneRouteAndRoom = 256 * 1024;
+    EXPECT_LT(most - std::min(most, before), kOneRouteAndRoom) << "in use while asked: " << most << ", before: " << before;
 }
 
 // The shared samples of other programs, imported and read by the field's tools: the way points

@@ -124,15 +124,17 @@ TEST_F(VertexListGpxTest, DescriptionsThatAreNoLegGiveTheDefaultLeg)
                                     "{\"maxv\":0,\"xte\":0},{\"xte\":7}]");
 }
 
-// Coordinates are read as the C library reads numbers; a point whose coordinate is no number or
-// lies off the earth is left out with its leg, the others are appended, and the message says how
+// Coordinates are decimal numbers, as the route import reads them; a point whose coordinate is
+// anything else or lies beyond the charts' world (a latitude past ±85.08405905°, where the
+// projection ends) is left out with its leg, the others are appended, and the message says how
 // many were left out.
 TEST_F(VertexListGpxTest, PointsOffTheEarthAreLeftOutAndCounted)
 {
     const auto file = temp_.Path() / "odd.gpx";
     WriteFile(file, "<gpx><wpt lat=\"north\" lon=\"5\"/><wpt lat=\"89\" lon=\"180\"/><wpt lat=\"nan\" lon=\"1e400\"/>"
-                    "<wpt lat=\" -2.5 \" lon=\"3x\"><desc>{|maxv|:4}</desc></wpt>"
-                    "<wpt lat=\"-90.0001\" lon=\"-180.5\"><desc>{|maxv|:9}</desc></wpt><wpt lat=\"200\" lon=\"1\"/></gpx>");
+                    "<wpt lat=\" -2.5 \" lon=\"3\"><desc>{|maxv|:4}</desc></wpt><wpt lat=\"1\" lon=\"3x\"/>"
+                    "<wpt lat=\"-90.0001\" lon=\"-180.5\"><desc>{|maxv|:9}</desc></wpt><wpt lat=\"200\" lon=\"1\"/>"
+                    "<wpt lat=\"-85.08405905\" lon=\"7\"/></gpx>");
     const auto world = [](double longitude, double latitude) {
         double x = 0, y = 0;
         GetChartLibrary().Projection().Forward(longitude, latitude, x, y);
@@ -141,17 +143,16 @@ TEST_F(VertexListGpxTest, PointsOffTheEarthAreLeftOutAndCounted)
     WorldPointList points;
     std::u16string message;
     EXPECT_TRUE(ImportNodesFromGpx(Wide(file), points, message));
-    EXPECT_EQ(WideToUtf8(message, kCodePageUtf8), "[odd.gpx]4个节点的坐标不是数字或超出范围，未导入！");
-    // Latitude 89 is on the earth, beyond the charts' Mercator: it is placed at their edge.
-    EXPECT_EQ(points, (WorldPointList{world(180, 85.08405905), world(3, -2.5)}));
+    EXPECT_EQ(WideToUtf8(message, kCodePageUtf8), "[odd.gpx]6个节点的坐标不是数字或超出范围，未导入！");
+    EXPECT_EQ(points, (WorldPointList{world(3, -2.5), world(7, -85.08405905)}));
 
     WorldPointList routePoints;
     nlohmann::json legs;
     message.clear();
     EXPECT_TRUE(ImportRouteNodesFromGpx(Wide(file), routePoints, legs, message));
-    EXPECT_EQ(WideToUtf8(message, kCodePageUtf8), "[odd.gpx]4个节点的坐标不是数字或超出范围，未导入！");
+    EXPECT_EQ(WideToUtf8(message, kCodePageUtf8), "[odd.gpx]6个节点的坐标不是数字或超出范围，未导入！");
     EXPECT_EQ(routePoints, points);
-    EXPECT_EQ(legs, nlohmann::json({DefaultLeg(), {{"maxv", 4}}}));
+    EXPECT_EQ(legs, nlohmann::json({{{"maxv", 4}}, DefaultLeg()}));
 }
 
 TEST_F(VertexListGpxTest, AFileBeyondTheSizeLimitsAppendsNothing)
