@@ -2,7 +2,8 @@
 // the launch of the program (and from the start of the engine in a running process) to the
 // first frame on screen, the frames of a pan of one screen's
 // width by arrow keys and by a left drag over the NOAA cell US4MD81M and the road map, the first
-// full frame after a turn of the wheel, and the processor time an idle window costs.
+// full frame after a turn of the wheel, and the processor time an idle window costs (also with a
+// chart in view whose file the program may not read).
 //
 // The cell is converted once with the stand-in's rules; the stand-in also serves the tiles.
 #include <QApplication>
@@ -13,8 +14,10 @@
 #include <QTest>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <time.h>
@@ -33,13 +36,20 @@
 #include "app/dialogs/display_config.h"
 #include "app/shell/engine_runtime.h"
 #include "app/shell/main_dialog.h"
+#include "cloud/file_list_record.h"
+#include "cloud/storage_client.h"
+#include "cloud/workspace_session.h"
+#include "core/byte_buffer.h"
 #include "core/task_manager.h"
 #include "net/online_map_sources.h"
 #include "net/web_map.h"
+#include "platform/widgets/message_box.h"
 #include "portrayal/view/engine_setup.h"
 #include "portrayal/view/update_and_redraw.h"
 #include "store/chart_library.h"
 #include "store/config_db.h"
+#include "store/data_file.h"
+#include "store/lst_file.h"
 #include "tests/s57/converted_cells.h"
 #include "tests/support/paint_counter.h"
 #include "ui/canvas/pixel_reserve.h"
@@ -162,6 +172,7 @@ public:
 
     bool Ready() const noexcept { return ready_; }
     CChartView& View() { return dialog_->ChartView(); }
+    std::filesystem::path DataFolder() const { return folder_ / "Tavrik.Editor" / "data"; }
 
 private:
     std::filesystem::path folder_;
@@ -238,9 +249,60 @@ private:
     std::vector<double> cpu_;
 };
 
+// An overlay store of `records` lines of `vertices` points each, as a working user's corrections
+// or routes.
+bool WriteOverlayStore(const std::filesystem::path& path, int records, int vertices)
+{
+    LstFile store;
+    if (!store.Create(path.string()) || !store.Begin()) return false;
+    DataLayer* layer = store.Layer();
+    const FieldSet& fields = *layer->GetFields();
+    std::string legs = "[";
+    for (int i = 0; i < vertices; ++i) legs += std::string(i ? "," : "") + R"({"maxv":12,"xte":50,"tgname":""})";
+    legs += "]";
+    for (int record = 0; record < records; ++record) {
+        std::vector<std::uint8_t> geometry;
+        for (int i = 0; i < vertices; ++i) {
+            AppendLE(geometry, static_cast<std::int32_t>(-851000000 + record * 1000 + i * 100));
+            AppendLE(geometry, static_cast<std::int32_t>(472000000 + i * 100));
+        }
+        if (!layer->BeginInsert() || !layer->SetInt(fields.IndexOf("OrderNumber"), record + 1) ||
+            !layer->SetText(fields.IndexOf("Name"), "Line " + std::to_string(record)) ||
+            !layer->SetInt(fields.IndexOf("PRIM"), 2) || !layer->SetBlob(fields.IndexOf("GEOM"), geometry) ||
+            !layer->SetInt64(fields.IndexOf("Last"), 1700000000) || !layer->SetText(fields.IndexOf("Json"), legs) ||
+            layer->WriteRow() == 0)
+            return false;
+    }
+    return store.Commit();
+}
+
+// Names the workspace "bench" and records the catalogue, the cell and three overlay stores as its
+// files in sync, with their sizes and hashes, as a synchronised copy of a workspace holds them.
+bool RecordWorkspaceCopy(const std::filesystem::path& data)
+{
+    const std::vector<std::pair<std::string, int>> stores = {
+        {"correct.lst", 2000}, {"route.lst", 400}, {"announce.lst", 200}};
+    for (const auto& [name, records] : stores)
+        if (!WriteOverlayStore(data / name, records, 60)) return false;
+    std::vector<WorkspaceFileEntry> files;
+    for (const std::string& name :
+         std::vector<std::string>{"cells.cat", kCell + ".oec", "correct.lst", "route.lst", "announce.lst"}) {
+        const std::vector<std::uint8_t> bytes = ReadDataFile((data / name).string());
+        if (bytes.empty()) return false;
+        files.push_back(WorkspaceFileEntry{name, StorageHash(bytes.data(), bytes.size()),
+                                           static_cast<std::int32_t>(bytes.size()), 1700000000, "0123456789ABCDEF",
+                                           InSync});
+    }
+    std::vector<std::uint8_t> record;
+    return WriteFileList(files, WorkspaceEditData{}, record) && g_configDb.SetConfigText(kWorkspaceNameKey, "bench") &&
+           g_configDb.SetConfigBlob(kFileListKey, record.data(), static_cast<std::int32_t>(record.size()));
+}
+
 // An application folder under `root` with the cell catalogued and the view on it saved, as a
-// user who worked there yesterday leaves it; false when the cell cannot be converted.
-bool PrepareApplicationFolder(const std::filesystem::path& root)
+// user who worked there yesterday leaves it; false when the cell cannot be converted. With
+// `workspaceCopy` the folder is a workspace's copy in sync (RecordWorkspaceCopy), whose files the
+// start compares with the workspace's as it loads them.
+bool PrepareApplicationFolder(const std::filesystem::path& root, bool workspaceCopy)
 {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
@@ -253,6 +315,7 @@ bool PrepareApplicationFolder(const std::filesystem::path& root)
             added = GetChartLibrary().AddOecCell(kCell) != nullptr && GetChartLibrary().SaveCatalog();
         });
     }
+    if (added && workspaceCopy) added = RecordWorkspaceCopy(data);
     SavedView view;
     view.scale = kScale;
     GetChartLibrary().Projection().Forward(kLongitude, kLatitude, view.centerX, view.centerY);
@@ -303,14 +366,17 @@ double LaunchToFirstFrameMs(const std::filesystem::path& root, int tilePort)
 }
 
 // From the launch of the program to its first completed frame of the base map and the cell, at
-// the view saved by the last run: what a user waits for after starting it.
+// the view saved by the last run: what a user waits for after starting it. With the argument 1 the
+// folder is a workspace's copy in sync (the workspace itself is not provisioned on the stand-in, so
+// its list stays as recorded): the start compares the catalogue, the overlay stores and the cell
+// with the file list's sizes and hashes.
 void BM_ProcessStartToFirstFrame(benchmark::State& state)
 {
     EnsureApplication();
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("window_bench_process_" + std::to_string(getpid()));
     Testing::StandinProcess tiles;
-    if (!tiles.Started() || !PrepareApplicationFolder(root)) {
+    if (!tiles.Started() || !PrepareApplicationFolder(root, state.range(0) != 0)) {
         state.SkipWithError("the NOAA cell or the stand-in is not there");
         std::filesystem::remove_all(root);
         return;
@@ -331,7 +397,7 @@ void BM_ProcessStartToFirstFrame(benchmark::State& state)
     }
     std::filesystem::remove_all(root);
 }
-BENCHMARK(BM_ProcessStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_ProcessStartToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // From the start of the engine in a process that runs already to the first frame: the share of
 // the start that is the program's own work.
@@ -458,14 +524,9 @@ long UiThreadWakeUps()
     return usage.ru_nvcsw;
 }
 
-// Processor time of the idle window: nothing changes, and its timers have slowed down.
-void BM_IdleWindowCpu(benchmark::State& state)
+// Processor time of the idle window over 3 s, once its timers have slowed down.
+void MeasureIdle(benchmark::State& state, WindowOnCell& window)
 {
-    WindowOnCell& window = Prepared();
-    if (!window.Ready() || !Settle(window.View())) {
-        state.SkipWithError("the window is not there");
-        return;
-    }
     const auto deadline = Clock::now() + kFrameTimeout;
     while (window.View().timer.interval() != CChartView::kIdleTimerMs && Clock::now() < deadline) {
         QTest::qWait(CChartView::kIdleTimerMs);
@@ -490,6 +551,77 @@ void BM_IdleWindowCpu(benchmark::State& state)
     state.counters["paints"] = counter.paints;
     state.counters["ui_wakeups_per_s"] = wakeUps;
 }
+
+// Processor time of the idle window: nothing changes, and its timers have slowed down.
+void BM_IdleWindowCpu(benchmark::State& state)
+{
+    WindowOnCell& window = Prepared();
+    if (!window.Ready() || !Settle(window.View())) {
+        state.SkipWithError("the window is not there");
+        return;
+    }
+    MeasureIdle(state, window);
+}
 BENCHMARK(BM_IdleWindowCpu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// While it lives, the process reads files as an ordinary user does: root gives up its right to
+// read any file (its effective user becomes nobody, in every thread, which keeps the right to take
+// it back); an ordinary user has no such right to give up.
+class OrdinaryUserRights {
+public:
+    OrdinaryUserRights() : dropped_(geteuid() == 0 && seteuid(kNobody) == 0) {}
+    ~OrdinaryUserRights()
+    {
+        if (dropped_) seteuid(0);
+    }
+    OrdinaryUserRights(const OrdinaryUserRights&) = delete;
+    OrdinaryUserRights& operator=(const OrdinaryUserRights&) = delete;
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool dropped_;
+};
+
+// The same with a second chart over the first in view, whose file the user may not read (its mode
+// 000): the window idles as it does without it.
+void BM_IdleWindowCpuWithUnreadableChart(benchmark::State& state)
+{
+    WindowOnCell& window = Prepared();
+    if (!window.Ready() || !Settle(window.View())) {
+        state.SkipWithError("the window is not there");
+        return;
+    }
+    const std::string name = "UNREAD01";
+    const std::filesystem::path path = window.DataFolder() / (name + ".oec");
+    std::filesystem::copy_file(window.DataFolder() / (kCell + ".oec"), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    bool added = false;
+    UpdateAndRedrawAll([&] { added = GetChartLibrary().AddOecCell(name) != nullptr; });
+    chmod(path.c_str(), 0);
+    // What the window tells the user meanwhile is counted, not shown.
+    int told = 0;
+    const MessageAnswerer shown = SetMessageAnswerer([&told](MessageKind, const std::string&) {
+        ++told;
+        return true;
+    });
+    {
+        const OrdinaryUserRights ordinary;
+        // Opened again from now on, as a user's next start would.
+        UpdateAndRedrawAll([&] { NotifyChartFileChanged(kChartFileCell, name); });
+        const int readable = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (readable >= 0) ::close(readable);
+        if (!added || readable >= 0 || !Settle(window.View())) {
+            state.SkipWithError("the chart could not be added and made unreadable");
+        } else {
+            MeasureIdle(state, window);
+            state.counters["messages"] = told;
+        }
+    }
+    SetMessageAnswerer(shown);
+    chmod(path.c_str(), 0644);
+    UpdateAndRedrawAll([&] { GetChartLibrary().RemoveCell(name); });
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_IdleWindowCpuWithUnreadableChart)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The program as it starts, for the start-up benchmark: the same application start as vostrafel,
-// over the application folder in <root> and the tiles of a stand-in on <tile port>. It writes one
+// over the application folder in <root> and the tiles and storage of a stand-in on <tile port>. It writes one
 // line, "frame", to standard output when the chart window first paints a completed frame, then
 // closes its window and ends as the program does.
 //
@@ -16,6 +16,7 @@
 #include "app/shell/application.h"
 #include "core/large_page_heap.h"
 #include "net/online_map_sources.h"
+#include "net/service_call.h"
 #include "portrayal/view/engine_setup.h"
 #include "ui/canvas/pixel_reserve.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     FirstFrameWatch watch;
     application.installEventFilter(&watch);
     Tavrik::g_tileServiceHosts.port = std::atoi(argv[2]);
+    Tavrik::g_cloudServicePort = static_cast<std::uint16_t>(std::atoi(argv[2]));
     Tavrik::CVostrafelApp::Options options;
     options.rootFolder = argv[1];
     options.lockPath = std::string(argv[1]) + "/vostrafel.lock";

@@ -1,10 +1,12 @@
 // Setting damaged workspace files aside and making a removed data folder again.
 #include "cloud/local_damage.h"
 
+#include "cloud/local_file.h"
 #include "cloud/workspace_session.h"
 #include "core/file_system.h"
 #include "store/data_file.h"
 #include "store/lst_file.h"
+#include "store/workspace_link.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -46,6 +49,24 @@ std::string MakeFolderAgain(const std::string& folder)
     }
 }
 
+// How a local file stands to the workspace's copy that the file list records for it in sync.
+enum class InSyncComparison {
+    kNotCompared,  // not in sync, or it could not be read whole
+    kSame,
+    kDiffers,
+};
+
+InSyncComparison CompareWithInSyncCopy(const WorkspaceSession& session, const std::string& fileName)
+{
+    std::uint64_t hash = 0;
+    std::int32_t size = 0;
+    LocalFile local;
+    if (!session.InSyncCopy(fileName, hash, size) || !local.Open(session.LocalPath(fileName)))
+        return InSyncComparison::kNotCompared;
+    return std::cmp_equal(local.mapped.size, size) && local.hash == hash ? InSyncComparison::kSame
+                                                                          : InSyncComparison::kDiffers;
+}
+
 }  // namespace
 
 std::string LocalDamageMessage(const LocalDamage& damage)
@@ -74,9 +95,26 @@ std::string LocalDamageMessage(const LocalDamage& damage)
 bool WorkspaceSession::CheckLocalStore(const std::string& fileName)
 {
     const std::string path = LocalPath(fileName);
-    switch (Tavrik::CheckLstFile(path)) {
+    // A store in sync must still be the workspace's copy: a changed byte can leave a store that
+    // SQLite finds whole, with a way point moved across the world, for the next synchronisation
+    // to send to every other editor.
+    const InSyncComparison compared = CompareWithInSyncCopy(*this, fileName);
+    if (compared == InSyncComparison::kDiffers) {
+        SetAsideDamagedFile(fileName);
+        return false;
+    }
+    int systemError = 0;
+    switch (Tavrik::CheckLstFile(path, &systemError)) {
     case Tavrik::FileCondition::kIntact: return true;
-    case Tavrik::FileCondition::kDamaged: SetAsideDamagedFile(fileName); return false;
+    case Tavrik::FileCondition::kDamaged:
+        // The workspace's own copy: fetching it again would bring the same bytes back.
+        if (compared == InSyncComparison::kSame) {
+            Tavrik::ReportDamagedWorkspaceFile(fileName);
+        } else {
+            SetAsideDamagedFile(fileName);
+        }
+        return false;
+    case Tavrik::FileCondition::kUnreadable: Tavrik::ReportUnreadableWorkspaceFile(fileName, systemError); return false;
     case Tavrik::FileCondition::kUnavailable: break;
     }
     // Gone with the data folder, or alone; a store another program holds is tried again later.

@@ -9,15 +9,20 @@
 #include "portrayal/view/render_thread.h"
 #include "portrayal/view/update_and_redraw.h"
 #include "store/chart_library.h"
+#include "store/data_source.h"
+#include "store/lst_file.h"
+#include "store/oec_file.h"
 #include "store/oec_cell_store.h"
 #include "store/workspace_link.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,6 +36,16 @@ public:
 
     bool IsFileLocal(const std::string& fileName) override { return session_.IsFileLocalOrNoWorkspace(fileName); }
 
+    bool IsInSyncFile(const std::string& path) override
+    {
+        const std::filesystem::path file(path);
+        const std::string fileName = file.filename().string();
+        std::uint64_t hash = 0;
+        std::int32_t size = 0;
+        return session_.InSyncCopy(fileName, hash, size) &&
+               file.lexically_normal() == std::filesystem::path(session_.LocalPath(fileName)).lexically_normal();
+    }
+
     void MarkFileChanged(const std::string& fileName) override { session_.MarkFileChanged(fileName); }
 
     bool MatchesWorkspaceCopy(const std::string& fileName, std::span<const std::uint8_t> bytes) override
@@ -43,11 +58,24 @@ public:
 
     void ReportDamagedFile(const std::string& fileName) override
     {
+        // Judged now, while the file is the one that failed: a report the pump reads later may
+        // find the workspace's copy fetched again in its place.
+        const bool workspaceCopy = HoldsWorkspaceCopy(fileName);
         const std::lock_guard lock(reportedMutex_);
-        reported_.insert(fileName);
+        if (workspaceCopy) {
+            unreadable_.push_back(UnreadableFile{fileName, 0, true});
+        } else {
+            reported_.insert(fileName);
+        }
     }
 
     void ReportUnavailableFile(const std::string&) override { unavailable_.store(true); }
+
+    void ReportUnreadableFile(const std::string& fileName, int systemError) override
+    {
+        const std::lock_guard lock(reportedMutex_);
+        unreadable_.push_back(UnreadableFile{fileName, systemError, false});
+    }
 
     bool HoldsOtherCopy(const std::string& fileName, const std::string& path) override
     {
@@ -79,7 +107,45 @@ public:
     // Whether a file could not be read now since the last call.
     bool TakeUnavailable() { return unavailable_.exchange(false); }
 
+    // The files reported unreadable since the last call that the user has not been told of yet.
+    // The caches remember such a file as failed, but meet it again after they are emptied, and an
+    // overlay store is asked for until it loads: each is told once, and again only for another
+    // reason (or, for the workspace's damaged copy, another copy).
+    std::vector<UnreadableFile> TakeUnreadableNotTold()
+    {
+        std::vector<UnreadableFile> reported;
+        {
+            const std::lock_guard lock(reportedMutex_);
+            reported = std::exchange(unreadable_, {});
+        }
+        std::vector<UnreadableFile> untold;
+        for (const UnreadableFile& file : reported) {
+            // A read of an earlier file of that name, reported after the workspace's copy came in
+            // its place, is no word on that copy.
+            if (file.workspaceCopy && Opens(file.name)) continue;
+            std::uint64_t hash = 0;
+            std::int32_t size = 0;
+            session_.InSyncCopy(file.name, hash, size);
+            const std::string what = file.workspaceCopy ? "copy " + std::to_string(hash) : "error " + std::to_string(file.systemError);
+            if (told_.insert(UpperName(file.name) + '\n' + what).second) untold.push_back(file);
+        }
+        return untold;
+    }
+
 private:
+    // Whether the local file opens as what its name says it is: a chart cell, an auxiliary chart,
+    // an overlay store.
+    bool Opens(const std::string& fileName) const
+    {
+        const std::string path = session_.LocalPath(fileName);
+        std::string baseName;
+        switch (Tavrik::ClassifyChartFile(fileName, baseName)) {
+        case Tavrik::kChartFileCell: return Tavrik::OECFile().Open(path);
+        case Tavrik::kChartFileSource: return Tavrik::DataSource().OpenToRead(path);
+        default: return Tavrik::CheckLstFile(path) == Tavrik::FileCondition::kIntact;
+        }
+    }
+
     // Whether the file at `path` has the given size and hash.
     static bool FileHolds(const std::string& path, std::uint64_t hash, std::int32_t size)
     {
@@ -90,7 +156,10 @@ private:
     WorkspaceSession& session_;
     std::mutex reportedMutex_;
     std::set<std::string> reported_;
+    std::vector<UnreadableFile> unreadable_;
     std::atomic<bool> unavailable_{false};
+    // What the user has been told of (TakeUnreadableNotTold); the UI thread's only.
+    std::set<std::string> told_;
 };
 
 // The program's link, while its session has one.
@@ -177,6 +246,10 @@ void SetAsideReportedDamage(WorkspaceSession& session)
     // A chart held by another program is left as it is; the redraw a second from now asks for it
     // again.
     if (g_sessionLink->TakeUnavailable()) MarkChartSetChanged();
+    // One that cannot be read for good is left as it is too, remembered as failed where it was
+    // opened: no redraw would mend it. The user is told, once.
+    const std::vector<UnreadableFile> unreadable = g_sessionLink->TakeUnreadableNotTold();
+    if (!unreadable.empty()) session.unreadableFilesCallbacks.Notify(unreadable);
 }
 
 void ApplyChartFileChanges(const std::vector<std::pair<std::string, int>>& changes)

@@ -31,8 +31,10 @@ void RegisterWorkspaceCallbacks(WorkspaceSession& session, MarkAttachedChartsDir
 // Sets aside, through the session, every file the chart library reported damaged or gone since
 // the last call (cells and sources that did not open, or differ from the workspace's copy); when
 // it reported one that could not be read now, marks the chart set changed, so that the next
-// full redraw tries it again. On the UI thread, outside the render pause bracket; the engine pump
-// calls it.
+// full redraw tries it again. Files that cannot be read for good (the system refuses them for a
+// lasting reason, or the damaged file is the workspace's copy itself) are left as they are, and
+// the session's unreadableFilesCallbacks told of each once. On the UI thread, outside the render
+// pause bracket; the engine pump calls it.
 void SetAsideReportedDamage(WorkspaceSession& session);
 
 // Marks the chart set changed now: the engine pump runs one full redraw a second after the last

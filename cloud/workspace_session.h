@@ -19,6 +19,7 @@
 #include "cloud/file_list_record.h"
 #include "cloud/local_damage.h"
 #include "cloud/set_aside_changes.h"
+#include "cloud/unreadable_files.h"
 #include "cloud/workspace_callback_list.h"
 #include "cloud/workspace_file_entry.h"
 
@@ -136,10 +137,13 @@ public:
     // the newer version: see changesSetAsideCallbacks.
     void MergeServerList(const std::vector<WorkspaceFileEntry>& serverList);
 
-    // True when the overlay store (a workspace file listed as local) reads whole and has the
-    // overlay form (Tavrik::CheckLstFile). A damaged one is set aside (SetAsideDamagedFile), a
-    // missing one forgotten (RemakeDataFolder when the whole folder went); false then, and while
-    // another program holds the store locked.
+    // True when the overlay store (a workspace file listed as local) is, when in sync, still the
+    // workspace's copy (the file list's size and hash), reads whole and has the overlay form
+    // (Tavrik::CheckLstFile). A damaged one or one no longer the workspace's copy is set aside
+    // (SetAsideDamagedFile), a missing one forgotten (RemakeDataFolder when the whole folder
+    // went); one the system refuses to read for a lasting reason, or the workspace's own copy
+    // damaged, is left as it is and reported to the chart library's link, which tells the user
+    // once; false then, and while another program holds the store locked.
     bool CheckLocalStore(const std::string& fileName);
     // A local file that did not read (damaged, or gone) is set aside (KeepDamagedDataFile) and
     // its entry wants the workspace's copy again (NotDownloaded; an Added file, of which the
@@ -201,6 +205,9 @@ public:
     // RemakeDataFolder, or a load that found changed files gone). Notified after the list was
     // replaced.
     WorkspaceCallbackList<const LocalDamage&> localDamageCallbacks;
+    // Local files that cannot be read and are left as they are (UnreadableFile): each told once,
+    // by the engine pump (SetAsideReportedDamage).
+    WorkspaceCallbackList<const std::vector<UnreadableFile>&> unreadableFilesCallbacks;
 
 private:
     void RebuildIndex();

@@ -7,6 +7,7 @@
 #include "core/byte_buffer.h"
 #include "core/file_system.h"
 #include "store/data_file.h"
+#include "store/workspace_link.h"
 
 namespace Tavrik {
 namespace {
@@ -28,7 +29,10 @@ bool ChartLibrary::FailLoad()
 bool ChartLibrary::LoadCatalog()
 {
     const std::string path = folder_ + kCatalogFileName;
-    const bool loaded = LoadCatalogBytes(ReadDataFile(path));
+    const std::vector<std::uint8_t> bytes = ReadDataFile(path);
+    // A catalogue in sync that is no longer the workspace's copy (a byte changed, bytes added)
+    // may still read, with charts moved or lost: it counts as damaged.
+    const bool loaded = MatchesWorkspaceCopy(kCatalogFileName, bytes) ? LoadCatalogBytes(bytes) : FailLoad();
     catalogDamaged_ = !loaded && FileExists(path);
     return loaded;
 }

@@ -74,7 +74,8 @@ public:
     bool RemoveCell(const std::string& name);
 
     // Replaces the catalogue with <folder>cells.cat. Any failure leaves an empty catalogue on
-    // the WGS-84 ellipsoid.
+    // the WGS-84 ellipsoid. A cells.cat in sync with the workspace that is no longer its copy
+    // (MatchesWorkspaceCopy) fails as a damaged one does.
     bool LoadCatalog();
     // True after a LoadCatalog that found cells.cat but could not read it, until a load succeeds
     // or the file is set aside: saving then would replace every entry the file still holds with

@@ -5,6 +5,7 @@
 #include "core/file_system.h"
 #include "core/geometry_blob.h"
 #include "store/sql_names.h"
+#include "store/workspace_link.h"
 
 #include <algorithm>
 
@@ -115,18 +116,28 @@ bool DataSource::Create(const std::string& path)
     return true;
 }
 
-bool DataSource::Open(const std::string& path)
+bool DataSource::Open(const std::string& path) { return OpenStore(path, false); }
+
+bool DataSource::OpenToRead(const std::string& path)
+{
+    // Its bytes must stay the workspace's: no journal beside it is rolled back into it.
+    return OpenStore(path, IsInSyncWorkspaceFile(path));
+}
+
+bool DataSource::OpenStore(const std::string& path, bool asItStands)
 {
     Close();
     openCondition_ = FileCondition::kUnavailable;
+    openError_ = 0;
     if (path.empty() || !FileExists(path))
         return false;
-    if (!SqliteBase::Open(path))
-        return false;
-    if (!TableExists("TAVRIK_REGISTRY") || !LoadLayers()) {
+    const bool opened = asItStands ? OpenAsItStands(path) : SqliteBase::Open(path);
+    if (!opened || !TableExists("TAVRIK_REGISTRY") || !LoadLayers()) {
         // The read that failed tells a file at fault (not a store) from a moment at fault (a
-        // lock another connection holds); a read that succeeded found no store.
-        openCondition_ = SqliteFailureCondition(sqlite3_errcode(Connection()));
+        // lock another connection holds) and from a lasting refusal of the system (no read
+        // permission, a read error); a read that succeeded found no store.
+        openError_ = LastSystemError();
+        openCondition_ = SqliteFailureCondition(LastFailure(), openError_);
         Close();
         return false;
     }

@@ -29,10 +29,17 @@ public:
     bool Create(const std::string& path);
     // Opens an existing store and loads its layers; never creates a file.
     bool Open(const std::string& path) override;
+    // The same for a caller that only reads the store: a workspace file in sync with the
+    // workspace (IsInSyncWorkspaceFile) is read as it stands (SqliteBase::OpenAsItStands), so
+    // that reading it changes none of its bytes. A writer opens with Open.
+    bool OpenToRead(const std::string& path);
     // What the last Open found: kIntact when it opened; kDamaged when SQLite read the file and it
     // is no store (not a database, malformed, no registry or a bad one); kUnavailable when it is
-    // missing, locked by another connection or not readable now, so nothing is known of it.
+    // missing, locked by another connection or not readable now, and kUnreadable when the system
+    // refuses to read it for a lasting reason (SqliteFailureCondition), so nothing is known of it.
     FileCondition OpenCondition() const noexcept { return openCondition_; }
+    // The errno behind a failed Open, 0 when no system call failed.
+    int OpenError() const noexcept { return openError_; }
     // Destroys the layers (each writes its out-of-date statistics first), then the connection.
     void Close() override;
 
@@ -61,12 +68,14 @@ public:
 private:
     friend class DataLayer;  // Rename moves the layer's index entry
 
+    bool OpenStore(const std::string& path, bool asItStands);
     bool LoadLayers();
     void MoveIndexEntry(const std::string& oldName, const std::string& newName, DataLayer* layer);
 
     std::vector<std::unique_ptr<DataLayer>> layers_;
     std::map<std::string, DataLayer*, std::less<>> index_;
     FileCondition openCondition_ = FileCondition::kIntact;
+    int openError_ = 0;
 };
 
 }  // namespace Tavrik

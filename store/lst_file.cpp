@@ -41,7 +41,9 @@ bool LstFile::Create(const std::string& path)
 
 bool LstFile::Open(const std::string& path)
 {
-    if (!DataSource::Open(path))
+    // The overlay code writes a store only after it has marked the file changed, when it is no
+    // longer in sync: a store in sync is only read.
+    if (!DataSource::OpenToRead(path))
         return false;
     DataLayer* first = LayerAt(0);
     const FieldSet* fields =
@@ -57,9 +59,9 @@ bool LstFile::Open(const std::string& path)
     return true;
 }
 
-FileCondition CheckLstFile(const std::string& path)
+FileCondition CheckLstFile(const std::string& path, int* systemError)
 {
-    const FileCondition condition = CheckSqliteFile(path);
+    const FileCondition condition = CheckSqliteFile(path, systemError);
     if (condition != FileCondition::kIntact) return condition;
     LstFile store;
     return store.Open(path) ? FileCondition::kIntact : FileCondition::kDamaged;

@@ -21,7 +21,9 @@ public:
 
     // Replaces any file at the path with a new overlay store; on failure no file is left.
     bool Create(const std::string& path);
-    // Opens an existing store and accepts it when its first layer has the overlay form.
+    // Opens an existing store and accepts it when its first layer has the overlay form. A store
+    // in sync with the workspace is read as it stands (DataSource::OpenToRead): the overlay code
+    // marks a store changed before it opens it to write.
     bool Open(const std::string& path) override;
     // Forgets the layer, then closes the store.
     void Close() override;
@@ -38,8 +40,9 @@ private:
     DataLayer* layer_ = nullptr;
 };
 
-// Whether the store at `path` can be loaded: CheckSqliteFile, and a file that SQLite finds intact
-// but that has not the overlay form (another database written over it) counts as damaged.
-FileCondition CheckLstFile(const std::string& path);
+// Whether the store at `path` can be loaded: CheckSqliteFile (with the errno behind a failure to
+// read it in `systemError`, when given), and a file that SQLite finds intact but that has not the
+// overlay form (another database written over it) counts as damaged.
+FileCondition CheckLstFile(const std::string& path, int* systemError = nullptr);
 
 }  // namespace Tavrik

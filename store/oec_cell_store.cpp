@@ -3,6 +3,7 @@
 #include "store/oec_cell_store.h"
 
 #include "core/file_system.h"
+#include "core/mapped_file.h"
 #include "core/path.h"
 #include "store/chart_settings_link.h"
 #include "store/workspace_link.h"
@@ -12,16 +13,34 @@ namespace {
 
 // Tells the workspace of a file that did not open. One that is there but could not be read now
 // (another program holds it locked, the system refused it for the moment) is not damaged: it is
-// left as it is and asked for again later; true then. One that read as damaged, or is gone, is
-// set aside by the workspace and its copy fetched.
-bool ReportFailedOpening(const std::string& fileName, const std::string& path, FileCondition condition)
+// left as it is and asked for again later; true then. One the system refuses for a lasting reason
+// (no read permission, a read error) is left as it is too, but remembered as failed, as a damaged
+// one is: asking again would fail again, every time the charts are drawn. One that read as
+// damaged, or is gone, is set aside by the workspace and its copy fetched.
+bool ReportFailedOpening(const std::string& fileName, const std::string& path, FileCondition condition,
+                         int systemError)
 {
     if (condition == FileCondition::kUnavailable && FileExists(path)) {
         ReportUnavailableWorkspaceFile(fileName);
         return true;
     }
+    if (condition == FileCondition::kUnreadable) {
+        ReportUnreadableWorkspaceFile(fileName, systemError);
+        return false;
+    }
     ReportDamagedWorkspaceFile(fileName);
     return false;
+}
+
+// True unless the file at `path` is a workspace file in sync whose bytes are no longer the
+// workspace's copy. Read whole only when it is in sync; one that cannot be mapped is left to its
+// opening to judge.
+bool InSyncFileMatches(const std::string& fileName, const std::string& path)
+{
+    if (!IsInSyncWorkspaceFile(path)) return true;
+    MappedFile file;
+    if (!file.Open(path) || !file.Map()) return true;
+    return MatchesWorkspaceCopy(fileName, {file.data, static_cast<std::size_t>(file.size)});
 }
 
 }  // namespace
@@ -61,7 +80,7 @@ OECFile* OecCellStore::GetCell(const std::string& name)
             const std::string path = folder_ + fileName;
             auto cell = std::make_unique<OECFile>();
             if (!cell->Open(path)) {
-                later = ReportFailedOpening(fileName, path, cell->OpenCondition());
+                later = ReportFailedOpening(fileName, path, cell->OpenCondition(), cell->OpenError());
                 return nullptr;
             }
             // A cell that is no longer the workspace's copy (cut or overwritten where the
@@ -99,6 +118,18 @@ void OdeSourceStore::SetFolder(const std::string& folder)
     folder_ = WithTrailingSlash(folder);
 }
 
+void OdeSourceStore::CloseAll() noexcept
+{
+    sources_.CloseAll();
+    matched_.clear();
+}
+
+bool OdeSourceStore::CloseSource(const std::string& name)
+{
+    matched_.erase(name);
+    return sources_.Close(name);
+}
+
 DataSource* OdeSourceStore::GetSource(const std::string& name)
 {
     const std::string fileName = name + ".ode";
@@ -106,11 +137,18 @@ DataSource* OdeSourceStore::GetSource(const std::string& name)
         name, [&] { return IsWorkspaceFileLocal(fileName); },
         [&](bool& later) -> std::unique_ptr<DataSource> {
             const std::string path = folder_ + fileName;
-            auto source = std::make_unique<DataSource>();
-            if (!source->Open(path)) {
-                later = ReportFailedOpening(fileName, path, source->OpenCondition());
+            // A source in sync that is no longer the workspace's copy would be drawn with what
+            // the damage made of it: the workspace sets it aside and fetches its copy.
+            if (!matched_.contains(name) && !InSyncFileMatches(fileName, path)) {
+                ReportDamagedWorkspaceFile(fileName);
                 return nullptr;
             }
+            auto source = std::make_unique<DataSource>();
+            if (!source->OpenToRead(path)) {
+                later = ReportFailedOpening(fileName, path, source->OpenCondition(), source->OpenError());
+                return nullptr;
+            }
+            matched_.insert(name);
             return source;
         });
 }

@@ -41,7 +41,8 @@ public:
     // differs from the workspace's copy (checked at its first opening) or is marked damaged is
     // reported to the workspace (ReportDamagedWorkspaceFile); one that is there but could not be
     // read now is reported as such (ReportUnavailableWorkspaceFile) and tried again at the next
-    // request.
+    // request; one the system refuses for a lasting reason is reported as such
+    // (ReportUnreadableWorkspaceFile) and remembered as failed, as a damaged one is.
     OECFile* GetCell(const std::string& name);
     // Closes the cell and forgets a failed open; false when the cache knew nothing of the name.
     bool CloseCell(const std::string& name);
@@ -72,12 +73,15 @@ public:
 
     // Closes every source, then stores the folder with a trailing separator.
     void SetFolder(const std::string& folder);
-    void CloseAll() noexcept { sources_.CloseAll(); }
-    // The open source of that name (<folder><name>.ode), or null. A failed opening is reported
-    // to the workspace as the cell store reports one: damaged or gone, or (locked by another
-    // connection) unavailable and tried again at the next request.
+    void CloseAll() noexcept;
+    // The open source of that name (<folder><name>.ode), or null. A source in sync with the
+    // workspace is compared with the workspace's copy at its first opening, as a cell is. A
+    // failed opening is reported to the workspace as the cell store reports one: damaged, gone or
+    // different from the workspace's copy; unreadable for a lasting reason (remembered as
+    // failed); or (locked by another connection) unavailable and tried again at the next request.
     DataSource* GetSource(const std::string& name);
-    bool CloseSource(const std::string& name) { return sources_.Close(name); }
+    // Closes the source and forgets a failed open; false when the cache knew nothing of the name.
+    bool CloseSource(const std::string& name);
 
     bool Knows(const std::string& name) const { return sources_.Knows(name); }
     std::size_t KnownCount() const noexcept { return sources_.KnownCount(); }
@@ -86,6 +90,8 @@ public:
 private:
     std::string folder_;
     RecentFileCache<DataSource> sources_{kMaxOpenSources};
+    // Sources found to be the workspace's copy since their file last changed (see OecCellStore).
+    std::set<std::string> matched_;
 };
 
 }  // namespace Tavrik

@@ -110,9 +110,12 @@ bool OECFile::Open(const std::string& path)
 {
     Close();
     openCondition_ = FileCondition::kIntact;
+    openError_ = 0;
     if (ReadAndCheck(path)) return true;
-    // A file the system would not hand over was never read: that is no fault of its bytes.
-    openCondition_ = stream_.SystemError() != 0 ? FileCondition::kUnavailable : FileCondition::kDamaged;
+    // A file the system would not hand over was never read: that is no fault of its bytes, and
+    // whether asking again may help is the system's error's to say.
+    openError_ = stream_.SystemError();
+    openCondition_ = openError_ != 0 ? SystemFailureCondition(openError_) : FileCondition::kDamaged;
     Close();
     return false;
 }

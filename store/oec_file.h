@@ -271,9 +271,13 @@ public:
     void Close() noexcept;
     bool IsOpen() const noexcept { return stream_.IsOpen(); }
     // What the last Open found: kIntact when it opened; kDamaged when the file was read and
-    // failed its checks; kUnavailable when it is missing or the system would not open or map it
-    // now (too many open files, no address space left), so nothing is known of its bytes.
+    // failed its checks (or is no plain file with content); kUnavailable when it is missing or
+    // the system would not open or map it now (too many open files, no memory left), kUnreadable
+    // when the system refuses it for a lasting reason (no read permission, ...), so nothing is
+    // known of its bytes.
     FileCondition OpenCondition() const noexcept { return openCondition_; }
+    // The errno behind a failed Open, 0 when it failed on the file's bytes.
+    int OpenError() const noexcept { return openError_; }
     // True once a read through a feature handle or a walk of this cell's callers met a damaged
     // record: the cell is then not to be shown as good.
     bool IsDamaged() const noexcept { return damaged_.load(std::memory_order_relaxed); }
@@ -343,6 +347,7 @@ private:
 
     OecStream stream_;
     FileCondition openCondition_ = FileCondition::kIntact;
+    int openError_ = 0;
     OecHeader header_;
     std::int32_t keyBlockOffset_ = 0;
     std::vector<OecDescriptor> descriptors_;

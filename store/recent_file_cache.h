@@ -2,11 +2,12 @@
 // first when a new one is opened. The open-cell cache and the user-data-source cache are both
 // one of these.
 //
-// A file that failed to open is remembered as failed (null), so a damaged file is tried once, not
-// on every request, until it is closed by name or the cache is emptied; so is a file found
-// damaged after it opened. A file the workspace does not yet have locally, and one that could not
-// be read at the moment (locked by another program), is not remembered at all and is asked for
-// again next time.
+// A file that failed to open is remembered as failed (null), so a damaged file, or one the system
+// refuses to read for a lasting reason (no read permission, a read error), is tried once, not on
+// every request, until it is closed by name or the cache is emptied; so is a file found damaged
+// after it opened. A file the workspace does not yet have locally, and one that could not be read
+// at the moment (locked by another program, no file handle left), is not remembered at all and is
+// asked for again next time.
 #pragma once
 
 #include <cstddef>

@@ -3,9 +3,31 @@
 
 #include "store/sql_names.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
 namespace Tavrik {
 
 SqliteBase::~SqliteBase() { SqliteBase::Close(); }
+
+int OpenSqliteAsItStands(const std::string& path, sqlite3** connection)
+{
+    // A URI's path takes every byte but the unreserved ones as a %HH escape.
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || std::strchr("/-_.~", c) != nullptr) {
+            uri += c;
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", byte);
+            uri += escape;
+        }
+    }
+    uri += "?immutable=1";
+    return sqlite3_open_v2(uri.c_str(), connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+}
 
 bool SqliteBase::Open(const std::string& path)
 {
@@ -13,14 +35,40 @@ bool SqliteBase::Open(const std::string& path)
     sqlite3* connection = nullptr;
     const int status = sqlite3_open_v2(path.c_str(), &connection,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    return Adopt(status, connection, path);
+}
+
+bool SqliteBase::OpenAsItStands(const std::string& path)
+{
+    Close();
+    sqlite3* connection = nullptr;
+    return Adopt(OpenSqliteAsItStands(path, &connection), connection, path);
+}
+
+bool SqliteBase::Adopt(int status, sqlite3* connection, const std::string& path)
+{
     if (status != SQLITE_OK) {
+        openFailure_ = connection != nullptr ? sqlite3_extended_errcode(connection) : status;
+        openSystemError_ = connection != nullptr ? sqlite3_system_errno(connection) : 0;
         // SQLite hands out a handle even on failure, so that the error can be read; drop it.
         sqlite3_close(connection);
         return false;
     }
+    openFailure_ = SQLITE_OK;
+    openSystemError_ = 0;
     connection_ = connection;
     path_ = path;
     return true;
+}
+
+int SqliteBase::LastFailure() const noexcept
+{
+    return connection_ != nullptr ? sqlite3_extended_errcode(connection_) : openFailure_;
+}
+
+int SqliteBase::LastSystemError() const noexcept
+{
+    return connection_ != nullptr ? sqlite3_system_errno(connection_) : openSystemError_;
 }
 
 void SqliteBase::Close()

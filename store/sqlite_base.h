@@ -24,7 +24,13 @@ public:
 
     // Closes first (through the override), then opens or creates the file read-write.
     virtual bool Open(const std::string& path);
+    // Closes first, then opens an existing file read-only as its bytes stand (OpenSqliteAsItStands).
+    bool OpenAsItStands(const std::string& path);
     virtual void Close();
+    // The extended result code and the errno under it (0 when no system call failed) of the last
+    // failed call on the open connection, or of the Open that failed.
+    int LastFailure() const noexcept;
+    int LastSystemError() const noexcept;
 
     bool IsOpen() const noexcept { return connection_ != nullptr; }
     const std::string& Path() const noexcept { return path_; }
@@ -66,6 +72,7 @@ public:
     static constexpr int kCachePages = 6000;
 
 private:
+    bool Adopt(int status, sqlite3* connection, const std::string& path);
     sqlite3_stmt* PrepareText(const char* sql);
     bool ExecStep(const char* sql);
     bool WriteConfig(std::string_view key, std::string_view text, bool asBlob);
@@ -73,7 +80,15 @@ private:
     std::string path_;
     sqlite3* connection_ = nullptr;
     std::int32_t depth_ = 0;  // open transactions, the outermost included
+    int openFailure_ = 0;     // of the last Open that failed
+    int openSystemError_ = 0;
 };
+
+// Opens the database at `path` read-only as its bytes stand ("immutable"): nothing is written,
+// no lock is taken, and no journal or write-ahead log beside it is rolled back or read. For a file
+// that nobody changes while it is open: a workspace file in sync, which the program only reads and
+// whose bytes must stay the workspace's. The result and `connection` as of sqlite3_open_v2.
+int OpenSqliteAsItStands(const std::string& path, sqlite3** connection);
 
 // Rolls the guarded transaction back when the writer leaves its scope without committing.
 // Lives on the writer's stack; the connection is not owned.

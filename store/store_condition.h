@@ -1,7 +1,8 @@
-// Whether an SQLite file of the program (an overlay store, the settings database) can be trusted
-// before it is read. SQLite reads a cut or overwritten file page by page and reports the damage
-// only when a query reaches a bad page, often as an empty or shortened answer that the caller
-// cannot tell from a good one; so a file is checked as a whole, once, when it is loaded.
+// Whether a file of the program (an overlay store, an auxiliary chart, a chart cell, the settings
+// database) can be trusted before it is read, and what a failure to read it says of it. SQLite
+// reads a cut or overwritten file page by page and reports the damage only when a query reaches a
+// bad page, often as an empty or shortened answer that the caller cannot tell from a good one; so
+// an SQLite file is checked as a whole, once, when it is loaded.
 #pragma once
 
 #include <string>
@@ -9,21 +10,34 @@
 namespace Tavrik {
 
 enum class FileCondition {
-    kIntact,       // SQLite's integrity check finds nothing wrong
-    kDamaged,      // not an SQLite database, or the check finds faults
-    kUnavailable,  // missing, or held locked by another program: nothing is known of it now
+    kIntact,       // read and found good (SQLite's integrity check finds nothing wrong)
+    kDamaged,      // read and found bad: not what the program wrote, or the check finds faults
+    kUnavailable,  // missing, or not readable at the moment (held locked by another program, no
+                   // file handle or memory left): nothing is known of it now; ask again later
+    kUnreadable,   // there, but the system refuses to read it for a reason that lasts (no read
+                   // permission, a disk read error, no plain file): nothing is known of its bytes,
+                   // and asking again is of no use until someone mends it
 };
 
-// What an SQLite result code that made a read fail says of the file: kUnavailable for a lock
-// another connection holds, a file the system would not open or read now, or no memory;
-// kDamaged for anything else (not a database, malformed, or a query that found no fault yet
-// did not get what it needed).
-FileCondition SqliteFailureCondition(int code);
+// What the errno of a failed system call on a file says of it: kUnavailable for a refusal that
+// passes (no file handle or memory left, busy, interrupted) and for a file that is not there;
+// kUnreadable for any other (no permission, a read error, no plain file), 0 included.
+FileCondition SystemFailureCondition(int systemError);
 
-// Checks the SQLite file at `path` ("PRAGMA integrity_check"). It changes nothing, except that a
-// transaction a killed writer left in the file's journal is rolled back first, as any opening
-// of the file does. Its cost grows with the file: for the program's stores and settings, not
-// for charts.
-FileCondition CheckSqliteFile(const std::string& path);
+// What an SQLite extended result code that made a read fail says of the file, with the errno of
+// the system call that failed under it (sqlite3_system_errno; 0 when none did): kUnavailable for
+// a lock another connection holds and for no memory; for a file the system would not open or read,
+// as SystemFailureCondition says; kUnreadable for a killed writer's journal that this user may
+// not roll back; kDamaged for anything else (not a database, malformed, a file that ends before a
+// page it lists, or a query that found no fault yet did not get what it needed).
+FileCondition SqliteFailureCondition(int extendedCode, int systemError);
+
+// Checks the SQLite file at `path` ("PRAGMA integrity_check"); `systemError`, when given, gets the
+// errno behind a failure to read it. A workspace file in sync is read as it stands and changes in
+// nothing (IsInSyncWorkspaceFile). Any other file is opened as the program opens it for writing:
+// a transaction that a killed writer left in its journal is rolled back first, and only what
+// stands after that is judged. Its cost grows with the file: for the program's stores and
+// settings, not for charts.
+FileCondition CheckSqliteFile(const std::string& path, int* systemError = nullptr);
 
 }  // namespace Tavrik

@@ -21,6 +21,11 @@ bool IsWorkspaceFileLocal(const std::string& fileName)
     return installedWorkspace == nullptr || installedWorkspace->IsFileLocal(fileName);
 }
 
+bool IsInSyncWorkspaceFile(const std::string& path)
+{
+    return installedWorkspace != nullptr && installedWorkspace->IsInSyncFile(path);
+}
+
 void MarkWorkspaceFileChanged(const std::string& fileName)
 {
     if (installedWorkspace != nullptr) installedWorkspace->MarkFileChanged(fileName);
@@ -39,6 +44,11 @@ void ReportDamagedWorkspaceFile(const std::string& fileName)
 void ReportUnavailableWorkspaceFile(const std::string& fileName)
 {
     if (installedWorkspace != nullptr) installedWorkspace->ReportUnavailableFile(fileName);
+}
+
+void ReportUnreadableWorkspaceFile(const std::string& fileName, int systemError)
+{
+    if (installedWorkspace != nullptr) installedWorkspace->ReportUnreadableFile(fileName, systemError);
 }
 
 bool WorkspaceHoldsOtherCopy(const std::string& fileName, const std::string& path)

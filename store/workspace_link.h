@@ -30,10 +30,19 @@ public:
     {
         return true;
     }
+    // True when the file at `path` is a workspace file of the local data folder in sync with the
+    // workspace: the program only reads it, and must leave its bytes the workspace's copy. Any
+    // thread.
+    virtual bool IsInSyncFile(const std::string& /*path*/) { return false; }
     // Records that reading the file (name without folder) found it damaged or gone, so that the
-    // workspace sets it aside and fetches its own copy. Any thread may call it; the workspace
-    // acts on it later, on its own thread.
+    // workspace sets it aside and fetches its own copy; when the damaged file is the workspace's
+    // copy itself, fetching it again would bring the same bytes back, so the user is told instead,
+    // once. Any thread may call it; the workspace acts on it later, on its own thread.
     virtual void ReportDamagedFile(const std::string& /*fileName*/) {}
+    // Records that the system refuses to read the file (name without folder) for a lasting reason
+    // (no read permission, a disk read error; `systemError` the errno, 0 when none is known): the
+    // file is left as it is, and the user is told once. Any thread; acted on later.
+    virtual void ReportUnreadableFile(const std::string& /*fileName*/, int /*systemError*/) {}
     // Records that the file (name without folder) is there but could not be read now (another
     // program holds it locked, or the system refused it for the moment): it is not damaged, and
     // the workspace has the charts drawn again later, which tries it again. Any thread.
@@ -51,12 +60,14 @@ public:
 WorkspaceLink* GetWorkspaceLink() noexcept;
 void SetWorkspaceLink(WorkspaceLink* link) noexcept;
 
-// Through the installed link; without one, true and nothing.
+// Through the installed link; without one, true and nothing (IsInSyncWorkspaceFile: false).
 bool IsWorkspaceFileLocal(const std::string& fileName);
+bool IsInSyncWorkspaceFile(const std::string& path);
 void MarkWorkspaceFileChanged(const std::string& fileName);
 bool MatchesWorkspaceCopy(const std::string& fileName, std::span<const std::uint8_t> bytes);
 void ReportDamagedWorkspaceFile(const std::string& fileName);
 void ReportUnavailableWorkspaceFile(const std::string& fileName);
+void ReportUnreadableWorkspaceFile(const std::string& fileName, int systemError);
 bool WorkspaceHoldsOtherCopy(const std::string& fileName, const std::string& path);
 
 // The three callbacks that the workspace's event handlers run.

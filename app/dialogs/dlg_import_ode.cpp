@@ -103,7 +103,7 @@ std::string CDlgImportOde::RunImport()
         if (!sources.IsSelected(static_cast<std::int32_t>(i))) continue;
         const DatasetRecord& row = sources.rows[i];
         DataSource source;
-        if (!source.Open(AuxiliaryStorePath(session, row.name))) {
+        if (!source.OpenToRead(AuxiliaryStorePath(session, row.name))) {
             if (SkipSource(row.name)) continue;
             break;
         }

@@ -179,7 +179,7 @@ void CDlgOdeStyle::LoadDataset(const std::string& name)
 bool CDlgOdeStyle::LoadLayers()
 {
     DataSource store;
-    if (datasetName_.empty() || !store.Open(AuxiliaryStorePath(WorkspaceSession::Instance(), datasetName_))) {
+    if (datasetName_.empty() || !store.OpenToRead(AuxiliaryStorePath(WorkspaceSession::Instance(), datasetName_))) {
         ShowMessage(this, OpenFailedText(datasetName_));
         return false;
     }
@@ -205,7 +205,7 @@ void CDlgOdeStyle::OnLayerClicked(std::int32_t index)
     Item<QPushButton>(kHide)->setText(QString::fromUtf8(anyShown ? kHideText : kShowText));
     if (index < 0 || index >= Model().RowCount()) return;
     DataSource store;
-    if (!store.Open(AuxiliaryStorePath(WorkspaceSession::Instance(), datasetName_))) {
+    if (!store.OpenToRead(AuxiliaryStorePath(WorkspaceSession::Instance(), datasetName_))) {
         ShowMessage(this, OpenFailedText(datasetName_));
         return;
     }

@@ -64,10 +64,11 @@ constexpr std::size_t kReadPiece = 1024;
 // Steady-clock time of the last housekeeping pass; 0 until the first pump.
 std::int64_t g_lastHousekeeping = 0;
 
-// The start's subscriptions to set-aside changes and to damaged local files, removed again when
-// the engine stops.
+// The start's subscriptions to set-aside changes and to damaged and unreadable local files, removed
+// again when the engine stops.
 std::uint64_t g_setAsideSubscription = 0;
 std::uint64_t g_localDamageSubscription = 0;
+std::uint64_t g_unreadableFilesSubscription = 0;
 
 // Where a data container comes from: the embedded resource, else the file found in the
 // executable's folder or one of its four parents. False when neither exists.
@@ -262,6 +263,11 @@ bool InitRuntime(const std::string& folderName, const std::string& rootFolder, c
     g_localDamageSubscription = session.localDamageCallbacks.Add([](const LocalDamage& damage) {
         QTimer::singleShot(0, [text = LocalDamageMessage(damage)] { ShowMessage(g_chartView, text); });
     });
+    // Local files that cannot be read and are left as they are: told once the pump that found
+    // them has returned.
+    g_unreadableFilesSubscription = session.unreadableFilesCallbacks.Add([](const std::vector<UnreadableFile>& files) {
+        QTimer::singleShot(0, [text = UnreadableFilesMessage(files)] { ShowMessage(g_chartView, text); });
+    });
     if (!damagedConfig.empty()) {
         QTimer::singleShot(0, [damagedConfig] { ShowMessage(g_chartView, damagedConfig); });
     }
@@ -284,6 +290,7 @@ void ShutdownRuntime()
     GetChartLibrary().onCatalogRecovered = nullptr;
     WorkspaceSession::Instance().changesSetAsideCallbacks.Remove(g_setAsideSubscription);
     WorkspaceSession::Instance().localDamageCallbacks.Remove(g_localDamageSubscription);
+    WorkspaceSession::Instance().unreadableFilesCallbacks.Remove(g_unreadableFilesSubscription);
     // What was read from this start's folder or names its services goes with it: a start after
     // this one, in another folder or against other hosts, begins from nothing.
     WebMapRegistry::Instance().Clear();

@@ -116,8 +116,10 @@ protected:
         g_configDb.SetConfigText(kWorkspaceNameKey, "");
         WorkspaceSession& session = WorkspaceSession::Instance();
         session.Load();
-        for (const char* name : {kCorrectionFileName, kRouteFileName, kAnnounceFileName})
+        for (const char* name : {kCorrectionFileName, kRouteFileName, kAnnounceFileName}) {
             std::filesystem::remove(session.LocalPath(name));
+            std::filesystem::remove(session.LocalPath(name) + ".damaged");
+        }
         ClearCorrectionList();
         ClearRouteList();
         ClearAnnounceList();
@@ -285,6 +287,79 @@ TEST_F(OverlayStoreArrivalTest, DamagedStoresAndARemovedDataFolderAreToldAndFetc
     EXPECT_EQ(g_routeRecords.records.size(), 1u);
     for (const char* name : {kCorrectionFileName, kRouteFileName, kAnnounceFileName}) EXPECT_TRUE(restored(name)) << name;
     Grab("overlay_stores_fetched_again");
+}
+
+// The route store in sync with one byte of its way point changed while the program was closed:
+// SQLite still finds it whole, and it would show the route elsewhere (and send it so to every
+// other editor at the next synchronisation). Loading it compares it with the file list's size and
+// hash: it is set aside, the user told, and the workspace's route fetched and shown.
+TEST_F(OverlayStoreArrivalTest, ARouteStoreInSyncWithAChangedByteIsSetAsideToldAndFetchedAgain)
+{
+    ASSERT_TRUE(WaitForLoaded());
+    MessageRecorder recorder;
+    WorkspaceSession& session = WorkspaceSession::Instance();
+    const std::string routes = session.LocalPath(kRouteFileName);
+    const IntPoint wayPoint = Beside(40, 60);
+    std::string bytes;
+    {
+        std::ifstream file(routes, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    const std::string packed(reinterpret_cast<const char*>(&wayPoint), sizeof wayPoint);
+    const std::size_t at = bytes.find(packed);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 3] = static_cast<char>(bytes[at + 3] ^ 0x40);
+    std::ofstream(routes, std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_EQ(CheckLstFile(routes), FileCondition::kIntact) << "SQLite finds nothing wrong";
+
+    ClearRouteList();
+    EXPECT_FALSE(EnsureRouteListLoaded(false));
+    EXPECT_TRUE(std::filesystem::exists(routes + ".damaged"));
+    ASSERT_TRUE(WaitForLoaded()) << "the workspace's copy is fetched and loaded";
+    ASSERT_EQ(recorder.messages.size(), 1U);
+    EXPECT_EQ(recorder.messages[0], "数据文件 route.lst 已损坏，已另存为 route.lst.damaged，正在从服务器重新下载。");
+    ASSERT_EQ(g_routeRecords.records.size(), 1u);
+    EXPECT_EQ(g_routeRecords.records[0]->vertices.front(), wayPoint);
+    EXPECT_EQ(State(kRouteFileName), InSync);
+}
+
+// Another client commits a route store whose second page is overwritten: this window fetches it
+// after its "同步" refreshed the list, and it matches the file list's size and hash. Fetching it
+// again would bring the same bytes back: the user is told once, by name, and the store is left as
+// it is, not set aside and fetched again and again while the window runs.
+TEST_F(OverlayStoreArrivalTest, ARouteStoreDamagedInTheWorkspaceItselfIsToldOnceAndNotFetchedAgainAndAgain)
+{
+    ASSERT_TRUE(WaitForLoaded());
+    MessageRecorder recorder;
+    ASSERT_TRUE(other_.session.MarkFileChanged(kRouteFileName));
+    std::vector<StoreRow> rows = {{kKindLine, "HARBOUR ENTRY", "", {Beside(40, 60), Beside(200, 60)}}};
+    for (int i = 0; i < 40; ++i) rows.push_back({kKindLine, std::string(1000, 'p'), "", {Beside(40, 80)}});
+    ASSERT_TRUE(WriteStore(other_.DataFile(kRouteFileName), rows));
+    {
+        std::fstream file(other_.DataFile(kRouteFileName), std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(4096);
+        file << std::string(4096, '\x5A');
+    }
+    ASSERT_EQ(other_.session.UploadChanges(), kStorageOk);
+    WorkspaceSession& session = WorkspaceSession::Instance();
+    const std::string routes = session.LocalPath(kRouteFileName);
+    const auto fetched = [&] {
+        WorkspaceFileEntry entry;
+        return session.LookupFile(kRouteFileName, entry) && entry.state == InSync &&
+               entry.hash != 0 && std::filesystem::exists(routes) &&
+               CheckLstFile(routes) == FileCondition::kDamaged;
+    };
+    TapCommand(CMuTop::kSyncButton);
+    ASSERT_TRUE(WaitFor([&] { return fetched() && !recorder.messages.empty(); }));
+    // A few more passes of the engine's housekeeping (one a second).
+    QTest::qWait(3500);
+    ASSERT_EQ(recorder.messages.size(), 1U) << recorder.messages.back();
+    EXPECT_EQ(recorder.messages[0], "工作空间中的数据文件 route.lst 已损坏，无法读取。");
+    EXPECT_TRUE(fetched());
+    EXPECT_FALSE(std::filesystem::exists(routes + ".damaged")) << "not set aside";
+    EXPECT_FALSE(g_routeRecords.loaded);
+    EXPECT_TRUE(g_correctionRecords.loaded) << "the other stores stay loaded";
+    Grab("overlay_store_damaged_in_workspace");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // with chosen names, kinds, scales and extents, each with a small local file listed in sync.
 #pragma once
 
+#include "cloud/storage_client.h"
 #include "cloud/workspace_session.h"
 #include "store/cell_entry.h"
 #include "store/chart_library.h"
@@ -52,20 +53,20 @@ public:
     void Build(const std::vector<CatalogChart>& charts, const std::vector<std::string>& extraFiles = {})
     {
         std::vector<WorkspaceFileEntry> files;
-        auto list = [&](const std::string& name) {
-            if (name != ChartLibrary::kCatalogFileName) WriteDataFile(name, "bytes of " + name);
+        // Listed with its own size and hash: the local copy is the workspace's.
+        auto list = [&](const std::string& name, const std::string& bytes) {
+            WriteDataFile(name, bytes);
             WorkspaceFileEntry entry;
             entry.name = name;
-            entry.hash = 1;
-            entry.size = 10;
+            entry.hash = StorageHash(bytes.data(), bytes.size());
+            entry.size = static_cast<std::int32_t>(bytes.size());
             entry.state = InSync;
             files.push_back(entry);
         };
-        for (const CatalogChart& chart : charts) list(FileOf(chart));
-        for (const std::string& name : extraFiles) list(name);
+        for (const CatalogChart& chart : charts) list(FileOf(chart), "bytes of " + FileOf(chart));
+        for (const std::string& name : extraFiles) list(name, "bytes of " + name);
         const auto catalog = CatalogBytesOf(charts);
-        WriteDataFile(ChartLibrary::kCatalogFileName, std::string(catalog.begin(), catalog.end()));
-        list(ChartLibrary::kCatalogFileName);
+        list(ChartLibrary::kCatalogFileName, std::string(catalog.begin(), catalog.end()));
         Seed("demo", files, WorkspaceEditData{true, 7, "editor", 1});
         session.refreshPending = false;
         library.SetFolder(session.DataFolder());

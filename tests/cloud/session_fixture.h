@@ -54,6 +54,7 @@ public:
         session.listClearedCallbacks = {};
         session.changesSetAsideCallbacks = {};
         session.localDamageCallbacks = {};
+        session.unreadableFilesCallbacks = {};
         TaskManager::Instance().CancelAll();
         DrainTasks();
     }

@@ -2,19 +2,28 @@
 // stale is dropped before its file is deleted, arriving cells schedule one redraw, the session
 // becoming usable marks the views dirty, and the chart library asks the session through its link
 // (damaged files set aside, locked ones tried again, a damaged catalogue fetched again).
+#include "cloud/storage_client.h"
 #include "cloud/unlisted_charts.h"
 #include "cloud/workspace_events.h"
 #include "portrayal/view/render_thread.h"
 #include "store/chart_library.h"
 #include "store/data_source.h"
+#include "store/lst_file.h"
+#include "store/oec_cell_store.h"
+#include "store/oec_layout.h"
 #include "store/workspace_link.h"
 #include "tests/cloud/workspace_client.h"
 #include "tests/store/chart_test_support.h"
+#include "tests/support/ordinary_user.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -312,6 +321,182 @@ TEST_F(WorkspaceEvents, ChartsChangedHereGoBackIntoTheWorkspacesCatalogueFetched
     library.Reset();
     ASSERT_TRUE(library.LoadCatalog()) << "saved";
     EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"C1", "C3", "D"}));
+}
+
+// The way points of the route store's one route, as its GEOM keeps them: int32 x, y pairs.
+constexpr std::int32_t kWayPoints[] = {1320000000, 450000000, 1321000000, 451000000};
+
+std::vector<std::uint8_t> WayPointBytes()
+{
+    std::vector<std::uint8_t> bytes(sizeof kWayPoints);
+    std::memcpy(bytes.data(), kWayPoints, sizeof kWayPoints);
+    return bytes;
+}
+
+// Writes a route store at `path`: the route, and `padding` more rows of a kilobyte each.
+void WriteRouteStore(const std::string& path, int padding = 0)
+{
+    Tavrik::LstFile store;
+    ASSERT_TRUE(store.Create(path));
+    ASSERT_TRUE(store.Begin());
+    Tavrik::DataLayer& layer = *store.Layer();
+    const Tavrik::FieldSet& fields = *layer.GetFields();
+    for (int row = 0; row <= padding; ++row) {
+        ASSERT_TRUE(layer.BeginInsert());
+        ASSERT_TRUE(layer.SetText(fields.IndexOf("Name"), row == 0 ? "HARBOUR ENTRY" : std::string(1000, 'p')));
+        ASSERT_TRUE(layer.SetBlob(fields.IndexOf("GEOM"), WayPointBytes()));
+        ASSERT_GT(layer.WriteRow(), 0);
+    }
+    ASSERT_TRUE(store.Commit());
+}
+
+// Changes one byte of a file in place.
+void FlipByte(const std::string& path, std::size_t at)
+{
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekg(static_cast<std::streamoff>(at));
+    const char byte = static_cast<char>(file.get());
+    file.seekp(static_cast<std::streamoff>(at));
+    file.put(static_cast<char>(byte ^ 0x40));
+}
+
+// One byte of an in-sync route store's way point (SQLite still finds the store whole) and one of a
+// chart's box in an in-sync cells.cat (the catalogue still reads) are changed while the program is
+// closed. The start compares both with the file list's size and hash: each is set aside, told,
+// and the workspace's copy fetched again; the next synchronisation sends neither.
+TEST_F(WorkspaceEvents, AStoreAndACatalogueInSyncWhoseBytesChangedAreSetAsideFetchedAgainAndNeverUploaded)
+{
+    ASSERT_TRUE(a.session.MarkFileChanged("route.lst"));
+    WriteRouteStore(a.DataFile("route.lst"));
+    ASSERT_EQ(a.session.UploadChanges(), 0);
+    b.Refresh();
+    for (const char* name : {"cells.cat", "route.lst"}) {
+        ASSERT_TRUE(b.session.StartDownload(name, 0)) << name;
+        ASSERT_TRUE(DrainTasks());
+    }
+    const std::string routes = b.ReadDataFile("route.lst");
+    const std::string catalog = b.ReadDataFile("cells.cat");
+    const std::string wayPoints(reinterpret_cast<const char*>(kWayPoints), sizeof kWayPoints);
+    ASSERT_NE(routes.find(wayPoints), std::string::npos);
+    FlipByte(b.DataFile("route.lst"), routes.find(wayPoints) + 3);
+    FlipByte(b.DataFile("cells.cat"), 12 + 4 + 4 + 6);  // the first chart's minimum x
+    ASSERT_EQ(Tavrik::CheckLstFile(b.DataFile("route.lst")), Tavrik::FileCondition::kIntact);
+    {
+        Tavrik::ChartLibrary scratch;
+        const std::string flipped = b.ReadDataFile("cells.cat");
+        ASSERT_TRUE(scratch.LoadCatalogBytes({flipped.begin(), flipped.end()})) << "the catalogue still reads";
+    }
+    const std::string damagedRoutes = b.ReadDataFile("route.lst");
+    const std::string damagedCatalog = b.ReadDataFile("cells.cat");
+
+    std::vector<LocalDamage> told;
+    b.session.localDamageCallbacks.Add([&](const LocalDamage& damage) { told.push_back(damage); });
+    b.session.Load();
+    EXPECT_TRUE(Tavrik::GetChartLibrary().Entries().empty()) << "the changed catalogue is not used";
+    EXPECT_FALSE(b.session.CheckLocalStore("route.lst"));
+    SetAsideReportedDamage(b.session);
+    ASSERT_TRUE(DrainTasks());
+    ASSERT_EQ(told.size(), 2U);
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        ASSERT_EQ(told[i].files.size(), 1U);
+        const DamagedFile& file = told[i].files[0];
+        EXPECT_EQ(file.name, i == 0 ? "route.lst" : "cells.cat");
+        EXPECT_EQ(file.keptAs, file.name + ".damaged");
+        EXPECT_TRUE(file.fetchedAgain);
+        EXPECT_FALSE(file.changesLost);
+    }
+    EXPECT_EQ(b.ReadDataFile("route.lst.damaged"), damagedRoutes);
+    EXPECT_EQ(b.ReadDataFile("cells.cat.damaged"), damagedCatalog);
+
+    for (const char* name : {"cells.cat", "route.lst"}) {
+        ASSERT_TRUE(b.session.StartDownload(name, 0)) << name;
+        ASSERT_TRUE(DrainTasks());
+    }
+    EXPECT_EQ(b.ReadDataFile("route.lst"), routes);
+    EXPECT_EQ(b.ReadDataFile("cells.cat"), catalog);
+    EXPECT_TRUE(b.session.CheckLocalStore("route.lst"));
+    EXPECT_EQ(Tavrik::GetChartLibrary().Entries().size(), 2U);
+    SetAsideReportedDamage(b.session);
+    EXPECT_EQ(told.size(), 2U);
+
+    ASSERT_EQ(b.session.BeginEdit(Tavrik::test::kSecondUser, Tavrik::test::kSecondPassword, 1), 0);
+    ASSERT_TRUE(DrainTasks());
+    ASSERT_EQ(b.session.UploadChanges(), 0);
+    a.Refresh();
+    for (const auto& [name, bytes] : {std::pair{"route.lst", routes}, std::pair{"cells.cat", catalog}}) {
+        WorkspaceFileEntry listed;
+        ASSERT_TRUE(a.session.LookupFile(name, listed));
+        EXPECT_EQ(listed.hash, StorageHash(bytes.data(), bytes.size())) << name << ": the workspace keeps its copy";
+    }
+}
+
+// Files that cannot be read for good: another editor committed a cell whose layer descriptors are
+// damaged and a route store whose second page was overwritten, so that this copy fetches them as
+// the file list describes them; and a cell this copy holds in sync has lost its read permission.
+// Nothing the program does would mend them: each is told once, by name, and left as it is. No
+// copy is set aside or fetched again, and the charts are not drawn again and again, however often
+// they are asked for.
+TEST_F(WorkspaceEvents, FilesThatCannotBeReadForGoodAreToldOnceByNameAndLeftAsTheyAre)
+{
+    std::vector<std::uint8_t> cell = Tavrik::test::TestCellBytes(Tavrik::test::TestCellSpec{});
+    cell[Tavrik::kOecHeaderSize] ^= 0x40;
+    a.Edit("C2.oec", std::string(cell.begin(), cell.end()));
+    ASSERT_TRUE(a.session.MarkFileChanged("route.lst"));
+    WriteRouteStore(a.DataFile("route.lst"), 40);
+    {
+        std::fstream file(a.DataFile("route.lst"), std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(4096);
+        file << std::string(4096, '\x5A');
+    }
+    ASSERT_TRUE(a.session.MarkFileChanged("C1.oec"));
+    Tavrik::test::WriteTestCell(a.DataFile("C1.oec"));
+    ASSERT_EQ(a.session.UploadChanges(), 0);
+    b.Refresh();
+    for (const char* name : {"C1.oec", "C2.oec", "route.lst"}) {
+        ASSERT_TRUE(b.session.StartDownload(name, 10001)) << name;
+        ASSERT_TRUE(DrainTasks());
+    }
+    ASSERT_EQ(chmod(b.DataFile("C1.oec").c_str(), 0), 0);
+    std::vector<std::vector<UnreadableFile>> told;
+    b.session.unreadableFilesCallbacks.Add([&](const std::vector<UnreadableFile>& files) { told.push_back(files); });
+    std::vector<LocalDamage> setAside;
+    b.session.localDamageCallbacks.Add([&](const LocalDamage& damage) { setAside.push_back(damage); });
+    Tavrik::g_chartSetChanged = false;
+
+    Tavrik::OecCellStore& cells = Tavrik::GetChartLibrary().CellStore();
+    for (int pass = 0; pass < 3; ++pass) {
+        {
+            const Tavrik::test::OrdinaryUserThread ordinary;
+            EXPECT_EQ(cells.GetCell("C1"), nullptr);
+            EXPECT_EQ(cells.GetCell("C2"), nullptr);
+        }
+        EXPECT_FALSE(b.session.CheckLocalStore("route.lst"));
+        SetAsideReportedDamage(b.session);
+        // As a global table's arrival empties the cache: every cell is asked for again.
+        cells.Reset(false, false);
+    }
+    ASSERT_EQ(told.size(), 1U);
+    std::vector<UnreadableFile> files = told[0];
+    std::sort(files.begin(), files.end(), [](const auto& x, const auto& y) { return x.name < y.name; });
+    ASSERT_EQ(files.size(), 3U);
+    EXPECT_EQ(files[0].name, "C1.oec");
+    EXPECT_EQ(files[0].systemError, EACCES);
+    EXPECT_FALSE(files[0].workspaceCopy);
+    EXPECT_EQ(files[1].name, "C2.oec");
+    EXPECT_TRUE(files[1].workspaceCopy);
+    EXPECT_EQ(files[2].name, "route.lst");
+    EXPECT_TRUE(files[2].workspaceCopy);
+    EXPECT_EQ(UnreadableFilesMessage(files),
+              "数据文件 C1.oec 无法读取（没有读取它的权限），将不会显示；排除问题后请重新启动程序。\n"
+              "工作空间中的海图文件 C2.oec 已损坏，无法读取，需要重新导入该海图。\n"
+              "工作空间中的数据文件 route.lst 已损坏，无法读取。");
+    EXPECT_TRUE(setAside.empty());
+    EXPECT_FALSE(Tavrik::g_chartSetChanged) << "no redraw would mend them";
+    for (const char* name : {"C1.oec", "C2.oec", "route.lst"}) {
+        EXPECT_EQ(b.State(name), InSync) << name;
+        EXPECT_FALSE(b.HasDataFile(std::string(name) + ".damaged")) << name;
+    }
+    ASSERT_EQ(chmod(b.DataFile("C1.oec").c_str(), 0644), 0);
 }
 
 }  // namespace

@@ -116,10 +116,11 @@ class Editor:
 
     # -- start and end -----------------------------------------------------------------------
 
-    def start(self):
-        """Starts the program and waits for its main window, then lets it fill the screen (there
-        is no window manager to maximise it)."""
-        self.process = self.desktop.launch(self.executable, instance_lock=self.instance_lock)
+    def start(self, wrapper=()):
+        """Starts the program (through `wrapper`, a command line that runs it, when given) and
+        waits for its main window, then lets it fill the screen (there is no window manager to
+        maximise it)."""
+        self.process = self.desktop.launch(self.executable, instance_lock=self.instance_lock, wrapper=wrapper)
         self.window = self.desktop.window_of(self.process, "^Vostrafel - ", START_TIMEOUT)
         self.first_size = self.desktop.geometry(self.window)[2:]
         width, height = self.desktop.screen_size

@@ -1,24 +1,31 @@
 """The data folder and the application folder as a user's machine may leave them, each found,
 told and mended from the workspace where the program used to show empty lists, draw a damaged
 chart as whole, switch folders in silence or not start at all: the data folder removed while the
-program is closed (fetched again) and while it runs (made again and said); a route store cut short
-and a cell whose last 4 KiB were zeroed (set aside, said, fetched again); the settings file cut
-under a route not synchronised yet (set aside, said, fresh settings; the run command's next
-start names the workspace again, and the local route store, of which no file list is left, is
-kept beside the workspace's and named); an application folder the user cannot write (said, and
-no start elsewhere). Ending the edit right after a synchronisation asks first,
-and loses nothing."""
+program is closed (fetched again) and while it runs (made again and said); a route store whose way
+point lost a byte, a catalogue whose chart's box did, both still reading, and a cell whose last
+4 KiB were zeroed (set aside, said, fetched again, and none of their bytes synchronised); the
+settings file cut under a route not synchronised yet (set aside, said, fresh settings; the run
+command's next start names the workspace again, and the local route store, of which no file list
+is left, is kept beside the workspace's and named); an application folder the user cannot write
+(said, and no start elsewhere); a cell the user may not read, and a cell another editor
+synchronised with its layer descriptors damaged (each named once and left as it is, neither moved
+aside nor fetched again and again). Ending the edit right after a synchronisation asks first, and
+loses nothing. The workspace on the stand-in and the local files are compared after each damage."""
 
+import glob
+import json
 import os
 import shutil
 import sqlite3
 import stat
 import struct
+import time
 import unittest
 
 from desktop import START_TIMEOUT, STEP_TIMEOUT, Desktop, wait_for
 from editor import BEGIN_EDIT, CHART_MIDDLE, Editor
 from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
+from test_damaged_catalogue import StandinWorkspace
 from test_working_day import ANNAPOLIS
 
 NOAA = os.path.join(DATA, "s57", "noaa_US4MD81M")
@@ -29,8 +36,14 @@ ROUTE = [(1250, 760), (1560, 640)]
 SECOND_ROUTE = [(1250, 560), (1560, 440)]
 # The command bar's first button (开始编辑 / 结束编辑).
 EDIT_BUTTON_BOX = (BEGIN_EDIT[0] - 40, BEGIN_EDIT[1] - 12, BEGIN_EDIT[0] + 40, BEGIN_EDIT[1] + 12)
+# A route added after the damaged files were fetched again.
+THIRD_ROUTE = [(1250, 360), (1560, 240)]
 # An ordinary user's rights over files: root without the rights to override a file's mode.
 ORDINARY_USER = ("setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner")
+# The layer descriptors of a cell follow its 120-byte header; the header's CRC-32 covers them.
+CELL_DESCRIPTORS = 120
+# How long a program left alone is watched for a message or a download coming back again.
+WATCH_SECONDS = 6
 
 
 def read(path):
@@ -43,6 +56,76 @@ def intact_store(path):
         verdict = db.execute("PRAGMA integrity_check").fetchall()
     db.close()
     return verdict == [("ok",)]
+
+
+def flip(path, at):
+    """Changes one byte of a file in place."""
+    with open(path, "r+b") as f:
+        f.seek(at)
+        byte = f.read(1)[0]
+        f.seek(at)
+        f.write(bytes([byte ^ 0x40]))
+
+
+_MASK = (1 << 64) - 1
+_P1, _P2, _P3, _P4, _P5 = (0x9E3779B185EBCA87, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9, 0x85EBCA77C2B2AE63,
+                           0x27D4EB2F165667C5)
+
+
+def _rotl(x, r):
+    return ((x << r) | (x >> (64 - r))) & _MASK
+
+
+def _round(acc, lane):
+    return (_rotl((acc + lane * _P2) & _MASK, 31) * _P1) & _MASK
+
+
+def xxh64(data):
+    """XXH64 with seed 0: the storage's hash of a file's bytes."""
+    n, at = len(data), 0
+    if n >= 32:
+        v = [(_P1 + _P2) & _MASK, _P2, 0, (-_P1) & _MASK]
+        lanes = struct.unpack_from("<%dQ" % (n // 32 * 4), data)
+        for i in range(0, len(lanes), 4):
+            v = [_round(v[j], lanes[i + j]) for j in range(4)]
+        h = (_rotl(v[0], 1) + _rotl(v[1], 7) + _rotl(v[2], 12) + _rotl(v[3], 18)) & _MASK
+        for lane in v:
+            h = ((h ^ _round(0, lane)) * _P1 + _P4) & _MASK
+        at = n // 32 * 32
+    else:
+        h = _P5
+    h = (h + n) & _MASK
+    while at + 8 <= n:
+        h = (_rotl(h ^ _round(0, struct.unpack_from("<Q", data, at)[0]), 27) * _P1 + _P4) & _MASK
+        at += 8
+    if at + 4 <= n:
+        h = (_rotl(h ^ (struct.unpack_from("<I", data, at)[0] * _P1 & _MASK), 23) * _P2 + _P3) & _MASK
+        at += 4
+    while at < n:
+        h = (_rotl(h ^ (data[at] * _P5 & _MASK), 11) * _P1) & _MASK
+        at += 1
+    h = ((h ^ (h >> 33)) * _P2) & _MASK
+    h = ((h ^ (h >> 29)) * _P3) & _MASK
+    return h ^ (h >> 32)
+
+
+class StandinStorage(StandinWorkspace):
+    """The workspace's committed files on the stand-in, which another editor's synchronisation
+    replaces."""
+
+    def commit_as_another_editor(self, name, data):
+        """Replaces a committed file as another editor's synchronisation does: a new blob, then the
+        manifest, in one rename."""
+        entries, folder = self.manifest()
+        entry = entries[name]
+        assert entry["hash"] == xxh64(self.file(name)), "the storage's hash"
+        entry.update(hash=xxh64(data), size=len(data), time=int(time.time()), uploader="FEDCBA9876543210")
+        with open(os.path.join(folder, "blobs", "%016X-%d" % (entry["hash"], entry["size"])), "wb") as f:
+            f.write(data)
+        manifest = os.path.join(folder, "manifest.json")
+        with open(manifest + ".new", "w") as f:
+            json.dump(list(entries.values()), f)
+        os.replace(manifest + ".new", manifest)
 
 
 def set_writable(folder, writable):
@@ -72,14 +155,8 @@ class RemovedDataFolder(unittest.TestCase):
             editor.synchronise()
 
             # Nothing is left unsynchronised: 结束编辑 still asks, and yes ends the edit.
-            editing = desktop.grab().crop(EDIT_BUTTON_BOX)
-            desktop.click(*BEGIN_EDIT)
-            editor.answer(shot="end-edit-question", text="^将要丢弃所有的修改，确定要结束编辑吗？$")
-            wait_for(lambda: desktop.grab().crop(EDIT_BUTTON_BOX).rgb != editing.rgb, STEP_TIMEOUT,
-                     "the button to read 开始编辑")
-            self.assertEqual(editor.open_messages(), [], "a message after the question")
-            editor.shot("edit-ended")
-            good = {name: read(os.path.join(data, name)) for name in ("route.lst", "US4MD81M.oec")}
+            self.end_editing(editor)
+            good = {name: read(os.path.join(data, name)) for name in ("route.lst", "US4MD81M.oec", "cells.cat")}
             self.assertEqual(editor.close(), 0)
 
             # The data folder removed while the program is closed: the next start fetches the
@@ -97,17 +174,23 @@ class RemovedDataFolder(unittest.TestCase):
             wait_for(lambda: os.path.exists(os.path.join(data, "route.lst")), START_TIMEOUT, "the route store")
             self.assertEqual(editor.close(), 0)
 
-            # The route store cut short and the cell's last 4 KiB zeroed while the program was
-            # closed: the start reads the store, the view opens the cell; each is set aside, said
-            # and fetched again, and the harbour is drawn from the workspace's copy.
+            # One byte of the route's first way point changed in the route store (SQLite still
+            # finds it whole) and one of the chart's box in the catalogue (it still reads), and
+            # the cell's last 4 KiB zeroed, while the program was closed: the start reads the
+            # catalogue and the store, the view opens the cell; each is no longer the workspace's
+            # copy, and is set aside, said and fetched again; the harbour is drawn from the
+            # workspace's copy.
             route_store, cell = os.path.join(data, "route.lst"), os.path.join(data, "US4MD81M.oec")
-            os.truncate(route_store, len(good["route.lst"]) // 2)
+            catalogue = os.path.join(data, "cells.cat")
+            flip(route_store, good["route.lst"].index(struct.pack("<2i", *routes[0][1][0])) + 3)
+            self.assertTrue(intact_store(route_store), "SQLite finds the store whole")
+            flip(catalogue, 12 + 4 + 4 + 6)  # the first entry's minimum x
             with open(cell, "r+b") as f:
                 f.seek(-4096, os.SEEK_END)
                 f.write(bytes(4096))
             damaged = {name: read(os.path.join(data, name)) for name in good}
             editor.start()
-            self.answer_messages(editor, 2, "damaged")
+            self.answer_messages(editor, 3, "damaged")
             for name in good:
                 self.assertEqual(read(os.path.join(data, name + ".damaged")), damaged[name], name)
                 wait_for(lambda: os.path.exists(os.path.join(data, name)) and read(os.path.join(data, name)) == good[name],
@@ -118,6 +201,22 @@ class RemovedDataFolder(unittest.TestCase):
             seen = editor.wait_chart(CHART_AREA)
             editor.shot("damaged-files-fetched-again")
             self.assertGreater(seen.colours(CHART_AREA), 20, "the cell is drawn")
+
+            # The next synchronisation sends none of the damaged bytes: a route added to the
+            # fetched store goes to the workspace beside the first, whose way points are where
+            # they were, and the catalogue and the cell stay the workspace's.
+            editor.begin_editing()
+            editor.add_route("After the damage", THIRD_ROUTE)
+            editor.synchronise()
+            self.end_editing(editor)
+            synchronised = editor.overlay_rows("route.lst")
+            self.assertEqual(synchronised[:1], routes)
+            self.assertEqual(len(synchronised), 2, synchronised)
+            routes, good["route.lst"] = synchronised, read(route_store)
+            storage = StandinStorage(os.path.join(work, "standin-data"))
+            for name in good:
+                self.assertEqual(storage.file(name), good[name], name)
+                self.assertEqual(read(os.path.join(data, name)), good[name], name)
 
             # The data folder removed while the program runs: made again, said, filled again.
             shutil.rmtree(data)
@@ -131,6 +230,35 @@ class RemovedDataFolder(unittest.TestCase):
             self.assertGreater(seen.colours(CHART_AREA), 20, "the cell is drawn")
             self.assertEqual(editor.close(), 0)
 
+            # The cell in view without read permission, and the program started by a user who may
+            # not override it: said once, with the reason; the file is left as it is, and neither
+            # set aside nor fetched again.
+            os.chmod(cell, 0)
+            editor.start(wrapper=ORDINARY_USER)
+            said = editor.answer(timeout=START_TIMEOUT, shot="unreadable-cell", text="US4MD81M.oec")
+            self.assertEqual(said, "数据文件 US4MD81M.oec 无法读取（没有读取它的权限），将不会显示；排除问题后请重新启动程序。")
+            self.assert_left_alone(editor, data, "a cell the user may not read")
+            self.assertEqual(stat.S_IMODE(os.stat(cell).st_mode), 0)
+            self.assertEqual(editor.close(), 0)
+            os.chmod(cell, 0o644)
+            self.assertEqual(read(cell), storage.file("US4MD81M.oec"))
+
+            # Another editor synchronises the cell with its layer descriptors damaged: the start
+            # fetches it (it is the workspace's copy), and says once that the chart must be
+            # imported again, without setting it aside and fetching it again and again.
+            broken = bytearray(good["US4MD81M.oec"])
+            broken[CELL_DESCRIPTORS] ^= 0x40
+            storage.commit_as_another_editor("US4MD81M.oec", bytes(broken))
+            editor.start()
+            said = editor.answer(timeout=START_TIMEOUT, shot="damaged-workspace-cell", text="US4MD81M.oec")
+            self.assertEqual(said, "工作空间中的海图文件 US4MD81M.oec 已损坏，无法读取，需要重新导入该海图。")
+            self.assert_left_alone(editor, data, "the workspace's damaged cell")
+            self.assertEqual(read(cell), bytes(broken))
+            for name in good:
+                self.assertEqual(read(os.path.join(data, name)), storage.file(name), name)
+            self.assertEqual(editor.close(), 0)
+            storage.commit_as_another_editor("US4MD81M.oec", good["US4MD81M.oec"])
+
             # The settings file cut while a route is not synchronised yet, then two starts by the
             # run command, which names the workspace at each: the first sets the settings aside
             # and says what must be chosen again; the second, named again but without the file
@@ -139,7 +267,7 @@ class RemovedDataFolder(unittest.TestCase):
             editor.begin_editing()
             editor.add_route("Not synchronised", SECOND_ROUTE)
             local_routes = editor.overlay_rows("route.lst")
-            self.assertEqual(len(local_routes), 2, local_routes)
+            self.assertEqual(len(local_routes), len(routes) + 1, local_routes)
             self.assertEqual(editor.close(), 0)
             settings = desktop.settings_path(editor.folder)
             os.truncate(settings, os.path.getsize(settings) // 2)
@@ -187,6 +315,27 @@ class RemovedDataFolder(unittest.TestCase):
                     os.environ["XDG_DATA_HOME"] = saved_data_home
             self.assertEqual(desktop.windows("^Vostrafel - "), [])
             self.assertFalse(os.path.exists(os.path.join(user_data, "Tavrik.Editor")))
+
+    def end_editing(self, editor):
+        """结束编辑 with nothing left unsynchronised: it still asks, and yes ends the edit."""
+        desktop = editor.desktop
+        editing = desktop.grab().crop(EDIT_BUTTON_BOX)
+        desktop.click(*BEGIN_EDIT)
+        editor.answer(shot="end-edit-question", text="^将要丢弃所有的修改，确定要结束编辑吗？$")
+        wait_for(lambda: desktop.grab().crop(EDIT_BUTTON_BOX).rgb != editing.rgb, STEP_TIMEOUT,
+                 "the button to read 开始编辑")
+        self.assertEqual(editor.open_messages(), [], "a message after the question")
+        editor.shot("edit-ended")
+
+    def assert_left_alone(self, editor, data, what):
+        """Watches the running program for a while after it has said what it found: it says
+        nothing more, downloads nothing and sets nothing aside."""
+        downloads = editor.desktop.storage_requests("/storage/2")
+        aside = sorted(glob.glob(os.path.join(data, "*.damaged*")))
+        time.sleep(WATCH_SECONDS)
+        self.assertEqual(editor.open_messages(), [], what)
+        self.assertEqual(editor.desktop.storage_requests("/storage/2"), downloads, what)
+        self.assertEqual(sorted(glob.glob(os.path.join(data, "*.damaged*"))), aside, what)
 
     @staticmethod
     def routes_of(path):

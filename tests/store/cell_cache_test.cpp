@@ -6,9 +6,12 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
+#include <utility>
 
 #include "store/chart_settings_link.h"
 #include "store/data_source.h"
@@ -17,6 +20,7 @@
 #include "store/oec_cell_store.h"
 #include "store/workspace_link.h"
 #include "tests/store/chart_test_support.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace Tavrik {
@@ -48,13 +52,20 @@ public:
         ++comparisons;
         return !differing.contains(fileName);
     }
+    bool IsInSyncFile(const std::string& path) override { return inSync.contains(path); }
     void ReportDamagedFile(const std::string& fileName) override { reported.push_back(fileName); }
     void ReportUnavailableFile(const std::string& fileName) override { unavailable.push_back(fileName); }
+    void ReportUnreadableFile(const std::string& fileName, int systemError) override
+    {
+        unreadable.emplace_back(fileName, systemError);
+    }
     std::set<std::string> local;
+    std::set<std::string> inSync;  // paths
     std::set<std::string> changed;
     std::set<std::string> differing;
     std::vector<std::string> reported;
     std::vector<std::string> unavailable;
+    std::vector<std::pair<std::string, int>> unreadable;
     int questions = 0;
     int comparisons = 0;
 };
@@ -257,6 +268,74 @@ TEST_F(CellCacheTest, AFileThatCannotBeReadNowIsTriedAgainNotTakenForDamaged)
     EXPECT_TRUE(sources.Knows("JUNK"));
     EXPECT_EQ(workspace.reported, (std::vector<std::string>{"JUNK.ode"}));
     EXPECT_EQ(workspace.unavailable.size(), 2U);
+    SetWorkspaceLink(nullptr);
+}
+
+// A cell or source that the user may not read (mode 000) is not damaged, and asking again would
+// only fail again, every time the charts are drawn: it is reported once as unreadable, with the
+// system's reason, and remembered as failed until it is closed by name or the cache is emptied.
+TEST_F(CellCacheTest, AFileTheUserMayNotReadIsRememberedAsFailedAndReportedOnce)
+{
+    FakeWorkspace workspace;
+    SetWorkspaceLink(&workspace);
+    workspace.local = {"A.oec", "S.ode"};
+    WriteTestCell(folder_.File("A.oec"));
+    {
+        DataSource source;
+        ASSERT_TRUE(source.Create(folder_.File("S.ode")));
+    }
+    OdeSourceStore sources;
+    sources.SetFolder(folder_.Path().string());
+    for (const char* name : {"A.oec", "S.ode"}) ASSERT_EQ(chmod(folder_.File(name).c_str(), 0), 0);
+    {
+        const test::OrdinaryUserThread ordinary;
+        for (int pass = 0; pass < 3; ++pass) {
+            EXPECT_EQ(store_.GetCell("A"), nullptr);
+            EXPECT_EQ(sources.GetSource("S"), nullptr);
+        }
+        EXPECT_TRUE(store_.Knows("A")) << "remembered as failed";
+        EXPECT_TRUE(sources.Knows("S"));
+    }
+    const std::vector<std::pair<std::string, int>> once = {{"A.oec", EACCES}, {"S.ode", EACCES}};
+    EXPECT_EQ(workspace.unreadable, once);
+    EXPECT_TRUE(workspace.reported.empty()) << "not damaged";
+    EXPECT_TRUE(workspace.unavailable.empty()) << "not asked for again";
+
+    // Mended, and the caches emptied: read again.
+    for (const char* name : {"A.oec", "S.ode"}) ASSERT_EQ(chmod(folder_.File(name).c_str(), 0644), 0);
+    ASSERT_TRUE(store_.CloseCell("A"));
+    ASSERT_TRUE(sources.CloseSource("S"));
+    EXPECT_NE(store_.GetCell("A"), nullptr);
+    EXPECT_NE(sources.GetSource("S"), nullptr);
+    SetWorkspaceLink(nullptr);
+}
+
+// A source in sync with the workspace is compared with the workspace's copy at its first opening,
+// as a cell is: one that differs is not opened but reported damaged; one that matches is not read
+// whole again until its file changes.
+TEST_F(CellCacheTest, ASourceInSyncThatIsNoLongerTheWorkspacesCopyIsReportedNotOpened)
+{
+    FakeWorkspace workspace;
+    SetWorkspaceLink(&workspace);
+    for (const char* name : {"GOOD", "CHANGED", "MINE"}) {
+        workspace.local.insert(std::string(name) + ".ode");
+        DataSource source;
+        ASSERT_TRUE(source.Create(folder_.File(std::string(name) + ".ode")));
+    }
+    workspace.inSync = {folder_.File("GOOD.ode"), folder_.File("CHANGED.ode")};
+    workspace.differing = {"CHANGED.ode", "MINE.ode"};
+    OdeSourceStore sources;
+    sources.SetFolder(folder_.Path().string());
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_NE(sources.GetSource("GOOD"), nullptr);
+        EXPECT_EQ(sources.GetSource("CHANGED"), nullptr);
+        EXPECT_NE(sources.GetSource("MINE"), nullptr) << "changed here: nothing to compare it with";
+    }
+    EXPECT_EQ(workspace.reported, std::vector<std::string>{"CHANGED.ode"});
+    EXPECT_EQ(workspace.comparisons, 2);
+    ASSERT_TRUE(sources.CloseSource("GOOD"));
+    EXPECT_NE(sources.GetSource("GOOD"), nullptr);
+    EXPECT_EQ(workspace.comparisons, 3) << "a changed file is compared again";
     SetWorkspaceLink(nullptr);
 }
 

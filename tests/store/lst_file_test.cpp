@@ -2,16 +2,19 @@
 // record cycle the overlay code runs on them.
 #include "store/lst_file.h"
 #include "store/query_cursor.h"
+#include "store/workspace_link.h"
 
 #include "store_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <utility>
 
 namespace Tavrik {
 namespace {
@@ -251,6 +254,103 @@ TEST(LstFile, CheckTellsDamagedStoresAsTheSqliteShellDoes)
     ASSERT_TRUE(holder.Exec("ROLLBACK"));
     holder.Close();
     EXPECT_EQ(Bytes(good), bytes) << "checking changes nothing";
+}
+
+// A workspace that holds the one file at `path` in sync.
+class InSyncWorkspace final : public WorkspaceLink {
+public:
+    explicit InSyncWorkspace(std::string path) : path_(std::move(path)) {}
+    bool IsFileLocal(const std::string&) override { return true; }
+    void MarkFileChanged(const std::string&) override {}
+    bool IsInSyncFile(const std::string& path) override { return path == path_; }
+
+private:
+    std::string path_;
+};
+
+// A store in sync with the workspace is only read, and its bytes must stay the workspace's copy:
+// a journal beside it, left by a killed writer of an earlier file of that name, is not rolled back
+// into it, neither by the check nor by an opening. A store of the program's own still gets its
+// killed writer's transaction rolled back, as before.
+TEST(LstFile, AStoreInSyncIsReadAsItStandsAndAJournalBesideItIsNotRolledBackIntoIt)
+{
+    TempFolder folder;
+    const std::string synced = folder.File("route.lst");
+    const std::string own = folder.File("own.lst");
+    const std::string earlier = folder.File("earlier.lst");
+    WriteBigStore(synced);
+    std::filesystem::copy_file(synced, own);
+    const std::vector<char> bytes = Bytes(synced);
+    {
+        LstFile store;
+        ASSERT_TRUE(store.Create(earlier));
+    }
+    // A writer in the middle of a transaction on the earlier file: its journal, as a kill leaves it.
+    SqliteBase writer;
+    ASSERT_TRUE(writer.Open(earlier));
+    ASSERT_TRUE(writer.Exec("PRAGMA synchronous=OFF"));
+    ASSERT_TRUE(writer.Begin());
+    ASSERT_TRUE(writer.Exec("DROP TABLE `Default`"));
+    for (const std::string& path : {synced, own}) std::filesystem::copy_file(earlier + "-journal", path + "-journal");
+    ASSERT_TRUE(writer.Rollback());
+    writer.Close();
+
+    InSyncWorkspace workspace(synced);
+    SetWorkspaceLink(&workspace);
+    EXPECT_EQ(CheckLstFile(synced), FileCondition::kIntact);
+    {
+        LstFile store;
+        ASSERT_TRUE(store.Open(synced));
+        ASSERT_NE(store.Layer(), nullptr);
+        SqliteStatement rows = store.PrepareStatement("SELECT count(*) FROM `Default`");
+        ASSERT_TRUE(rows.StepRow());
+        EXPECT_GT(rows.ColumnInt(0), 0);
+    }
+    EXPECT_EQ(Bytes(synced), bytes) << "read as it stands";
+    EXPECT_TRUE(std::filesystem::exists(synced + "-journal"));
+
+    CheckLstFile(own);
+    EXPECT_NE(Bytes(own), bytes) << "the journal is rolled back into a file of the program's own";
+    EXPECT_FALSE(std::filesystem::exists(own + "-journal"));
+    SetWorkspaceLink(nullptr);
+}
+
+// What the system's and SQLite's failures to read a file say of it: only a refusal that passes
+// (busy, locked, out of file handles or memory) is worth asking again for.
+TEST(FileCondition, OnlyRefusalsThatPassAreUnavailable)
+{
+    struct Case {
+        int code;   // SQLite's extended result code, or 0 for a system call's errno alone
+        int error;  // errno
+        FileCondition expected;
+    };
+    const Case cases[] = {
+        {0, EMFILE, FileCondition::kUnavailable},
+        {0, ENFILE, FileCondition::kUnavailable},
+        {0, ENOMEM, FileCondition::kUnavailable},
+        {0, ENOENT, FileCondition::kUnavailable},
+        {0, EACCES, FileCondition::kUnreadable},
+        {0, EPERM, FileCondition::kUnreadable},
+        {0, EIO, FileCondition::kUnreadable},
+        {0, ENXIO, FileCondition::kUnreadable},
+        {SQLITE_BUSY, 0, FileCondition::kUnavailable},
+        {SQLITE_LOCKED, 0, FileCondition::kUnavailable},
+        {SQLITE_NOMEM, 0, FileCondition::kUnavailable},
+        {SQLITE_IOERR_NOMEM, 0, FileCondition::kUnavailable},
+        {SQLITE_CANTOPEN, EMFILE, FileCondition::kUnavailable},
+        {SQLITE_CANTOPEN, EACCES, FileCondition::kUnreadable},
+        {SQLITE_CANTOPEN, 0, FileCondition::kUnreadable},
+        {SQLITE_IOERR_READ, EIO, FileCondition::kUnreadable},
+        {SQLITE_IOERR_LOCK, EAGAIN, FileCondition::kUnavailable},
+        {SQLITE_IOERR_SHORT_READ, 0, FileCondition::kDamaged},
+        {SQLITE_READONLY_ROLLBACK, 0, FileCondition::kUnreadable},
+        {SQLITE_CORRUPT, 0, FileCondition::kDamaged},
+        {SQLITE_NOTADB, 0, FileCondition::kDamaged},
+    };
+    for (const Case& c : cases) {
+        const FileCondition found = c.code == 0 ? SystemFailureCondition(c.error) : SqliteFailureCondition(c.code, c.error);
+        EXPECT_EQ(found, c.expected) << "code " << c.code << ", errno " << c.error;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,34 @@
 
 namespace Tavrik::test {
 
+// The rights over files that an ordinary user does not have.
+inline constexpr int kFileModeRights[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+
+// While it lives, the calling thread (only: the rights are each thread's own) has an ordinary
+// user's rights over files: a file of mode 000 is not to be read. Root keeps the rights to take
+// them back, which the object does when it goes.
+class OrdinaryUserThread {
+public:
+    OrdinaryUserThread()
+    {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct rights[2] = {saved_[0], saved_[1]};
+        for (const int right : kFileModeRights) rights[0].effective &= ~(1U << right);
+        changed_ = ::syscall(SYS_capset, &header_, rights) == 0;
+    }
+    ~OrdinaryUserThread()
+    {
+        if (changed_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    OrdinaryUserThread(const OrdinaryUserThread&) = delete;
+    OrdinaryUserThread& operator=(const OrdinaryUserThread&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool changed_ = false;
+};
+
 // Runs `work` in a child process that has given up overriding file modes, and returns the text
 // it gave back; empty when the child could not give the rights up or ended otherwise. The child
 // ends with _exit: nothing of the test's own state runs down in it.
@@ -26,7 +54,7 @@ inline std::string RunAsOrdinaryUser(const std::function<std::string()>& work)
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         __user_cap_data_struct rights[2]{};
         if (::syscall(SYS_capget, &header, rights) != 0) ::_exit(1);
-        for (const int right : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) rights[0].effective &= ~(1U << right);
+        for (const int right : kFileModeRights) rights[0].effective &= ~(1U << right);
         if (::syscall(SYS_capset, &header, rights) != 0) ::_exit(1);
         const std::string answer = work();
         const bool sent = ::write(channel[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
