@@ -21,6 +21,7 @@
 #include "cloud/set_aside_changes.h"
 #include "cloud/workspace_callback_list.h"
 #include "cloud/workspace_file_entry.h"
+#include "store/config_recovery.h"
 
 #include <cstdint>
 #include <map>
@@ -55,7 +56,13 @@ inline constexpr char kFileListKey[] = "TAVRIK.FLST";
 // (and with it the edit lock and which files of the data folder are the workspace's).
 inline constexpr char kWorkspaceNameLostAdvice[] = "工作空间的名称未能读出，需要重新指定要打开的工作空间。";
 inline constexpr char kFileListLostAdvice[] =
-    "文件列表未能读出，需要重新开始编辑；数据文件夹中与工作空间不同的文件将另存在旁边，不会被服务器上的版本覆盖。";
+    "文件列表未能读出，需要重新开始编辑；数据文件夹中与工作空间不同的文件将另存在旁边，不会被服务器上的版本覆盖，"
+    "工作空间中没有的文件将在下次同步时上传。";
+
+// The settings that a damaged settings database hands on to the fresh one (RecoverDamagedConfig):
+// the workspace's name and the file-list record, each only when it is whole (a name the service
+// would take, a record that parses), with what the user must do again when it is not.
+std::vector<Tavrik::CarriedSetting> WorkspaceCarriedSettings();
 
 class WorkspaceSession {
 public:
@@ -133,7 +140,10 @@ public:
     bool StartDownload(const std::string& fileName, std::int32_t key);
     // Merges a server list into the local states (the list task's completion). A changed or
     // removed file whose server version moved since the change began is never uploaded over
-    // the newer version: see changesSetAsideCallbacks.
+    // the newer version: see changesSetAsideCallbacks. After a load without a file-list record,
+    // the first merge also lists the data folder's workspace files that neither list holds as
+    // added here (UnrecordedLocalFiles), tells changesSetAsideCallbacks of them, and tells
+    // filesChangedCallbacks that they have come (downloaded true), so that they are read.
     void MergeServerList(const std::vector<WorkspaceFileEntry>& serverList);
 
     // True when the overlay store (a workspace file listed as local) reads whole and has the
@@ -212,6 +222,9 @@ private:
     std::vector<DamagedFile> LostChanges(const std::vector<WorkspaceFileEntry>& list) const;
     // One synchronisation, from listing the staged set to the commit.
     int Synchronise();
+    // The list's entries for the files that UnrecordedLocalFiles finds beside `merged`, appended
+    // as added; their names.
+    std::vector<std::string> AdoptUnrecordedFiles(std::vector<WorkspaceFileEntry>& merged) const;
 
     // Held by the UI thread while it replaces the list or the name, and by the look-ups that
     // other threads make (IsFileLocalOrNoWorkspace, InSyncCopy).
@@ -222,6 +235,9 @@ private:
     std::string dataFolder_;
     std::string deviceId_;
     std::string dataFolderFault_;
+    // The workspace was loaded without a file-list record (none stored, or one that did not
+    // parse): what the data folder holds is not known until the first list is merged.
+    bool withoutRecord_ = false;
 };
 
 // The upper-cased form in which the session compares names (ASCII letters only).
