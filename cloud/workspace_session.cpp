@@ -257,7 +257,7 @@ bool WorkspaceSession::IsFileLocal(const std::string& fileName) const
 }
 
 bool WorkspaceSession::StoreRecord(const std::vector<WorkspaceFileEntry>& list, const WorkspaceEditData& edit,
-                                   const std::map<std::string, int>& states)
+                                   const std::map<std::string, int>& states, const std::function<bool()>& alongside)
 {
     std::vector<std::uint8_t> record;
     if (!WriteFileListWithStates(list, states, edit, record)) return false;
@@ -266,7 +266,30 @@ bool WorkspaceSession::StoreRecord(const std::vector<WorkspaceFileEntry>& list, 
     transaction.steps.emplace_back([database, &record] {
         return database->SetConfigBlob(kFileListKey, record.data(), static_cast<std::int32_t>(record.size()));
     });
+    if (alongside) transaction.steps.push_back(alongside);
     return transaction.Run();
+}
+
+bool WorkspaceSession::ChartChangesWaiting() const
+{
+    return ConfigDatabase()->GetConfigText(kChartChangesWaitingKey) == "1";
+}
+
+bool WorkspaceSession::ForgetChartChangesWaiting()
+{
+    return !ChartChangesWaiting() || ConfigDatabase()->SetConfigText(kChartChangesWaitingKey, "");
+}
+
+bool WorkspaceSession::RecordRecoveredChange(const std::string& fileName)
+{
+    const auto entry = FindFile(fileName);
+    if (entry == files.end() || !IsLocalState(entry->state)) return false;
+    if (entry->state != InSync) return true;
+    std::vector<WorkspaceFileEntry> list = files;
+    list[static_cast<std::size_t>(entry - files.begin())].state = Modified;
+    if (!StoreRecord(list, EditData())) return false;
+    ReplaceFiles(std::move(list));
+    return true;
 }
 
 std::unique_ptr<Tavrik::RawHttp> WorkspaceSession::NewClient() const

@@ -24,6 +24,7 @@
 #include "store/config_recovery.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,9 @@ inline constexpr std::int32_t kSessionUsable = 2;
 // Settings keys of the workspace name and of the file-list record.
 inline constexpr char kWorkspaceNameKey[] = "TAVRIK.WSNM";
 inline constexpr char kFileListKey[] = "TAVRIK.FLST";
+// Settings key that is "1" while this copy's chart changes wait to go back into the workspace's
+// catalogue (see ChartChangesWaiting).
+inline constexpr char kChartChangesWaitingKey[] = "TAVRIK.CHPB";
 // What the user must do again when damaged settings lost the workspace's name, or its file list
 // (and with it the edit lock and which files of the data folder are the workspace's).
 inline constexpr char kWorkspaceNameLostAdvice[] = "工作空间的名称未能读出，需要重新指定要打开的工作空间。";
@@ -121,9 +125,10 @@ public:
     // The edit data as the record stores it.
     WorkspaceEditData EditData() const;
     // Writes the record of `list` with `edit` (and `states` replacing some states) in one
-    // settings transaction; false when it cannot be written or stored.
+    // settings transaction, with `alongside` (another setting to store) when given; false when
+    // it cannot be written or stored.
     bool StoreRecord(const std::vector<WorkspaceFileEntry>& list, const WorkspaceEditData& edit,
-                     const std::map<std::string, int>& states = {});
+                     const std::map<std::string, int>& states = {}, const std::function<bool()>& alongside = {});
     // Replaces the list and rebuilds the index (and what InSyncCopy answers).
     void ReplaceFiles(std::vector<WorkspaceFileEntry> list);
     // Deletes a workspace file from the data folder; a failure is ignored.
@@ -172,6 +177,20 @@ public:
     // Takes the edit lock; the result code (0 also when already editing, 6 without a workspace).
     // After the lock was lost (lockLost) it asks the service again, keeping every local change.
     int BeginEdit(const std::string& userName, const std::string& password, int force);
+    // True while this copy's chart changes (charts imported or removed here and not
+    // synchronised) wait to go back into the workspace's catalogue: a damaged catalogue that
+    // held them was set aside (SetAsideDamagedFile) and the workspace's copy fetched in its
+    // place. Kept in the settings, so that a start before that copy has come puts them back too.
+    bool ChartChangesWaiting() const;
+    // Records that the waiting chart changes are back in the catalogue.
+    bool ForgetChartChangesWaiting();
+    // Records a file listed as local as changed here (Modified; an added one stays added), in or
+    // out of edit mode and while a refresh is pending: a recovery that has put this copy's own
+    // unsynchronised changes back into a fresh copy of the workspace's file, for the next
+    // synchronisation to upload (as the changes kept after a lost lock wait outside edit mode).
+    // False when the file is not listed as local or the record cannot be stored.
+    bool RecordRecoveredChange(const std::string& fileName);
+
     // Releases the lock and discards every change that was not synchronised; false only when
     // the record cannot be stored, and then nothing changed. After the lock was lost nothing is
     // discarded: the changes stay as they are, for the next edit to synchronise.
