@@ -60,7 +60,7 @@ std::string SetAsideMessage(const std::vector<SetAsideChange>& changes)
         text += "文件列表中没有以下本地文件的记录，工作空间中也没有它们，可能含有未同步的修改；"
                 "已作为本地添加的文件保留，将在下次同步时上传：" +
                 NameLines(addedStores);
-        if (!addedCharts.empty()) text += "\n海图（同步时询问是否添加到海图中）：" + NameLines(addedCharts);
+        if (!addedCharts.empty()) text += "\n海图（不在海图索引中的，同步时询问是否添加到海图中）：" + NameLines(addedCharts);
     }
     return text;
 }

@@ -160,7 +160,7 @@ TEST_F(WorkspaceRecoveryWindowTest, AFileListLostWithTheSettingsLeavesNoLocalFil
     Start();
 
     const std::string said = Told("工作空间中也没有它们");
-    EXPECT_NE(said.find("：\ncorrect.lst\n海图（同步时询问是否添加到海图中）：\nD.oec"), std::string::npos) << said;
+    EXPECT_NE(said.find("：\ncorrect.lst\n海图（不在海图索引中的，同步时询问是否添加到海图中）：\nD.oec"), std::string::npos) << said;
     EXPECT_NE(said.find("route.lst：本地的版本已另存为"), std::string::npos) << said;
     EXPECT_NE(said.find("cells.cat：本地的版本已另存为"), std::string::npos) << said;
     ASSERT_TRUE(WaitFor([&] { return session.IsFileLocal("cells.cat") && session.IsFileLocal(kRoutes); }));

@@ -391,7 +391,7 @@ TEST(WorkspaceSession, WithoutARecordTheFilesTheWorkspaceDoesNotHoldGoUpAsAdded)
     }
     const std::string message = SetAsideMessage(told);
     EXPECT_NE(message.find("工作空间中也没有它们"), std::string::npos) << message;
-    EXPECT_NE(message.find("将在下次同步时上传：\ncorrect.lst\n海图（同步时询问是否添加到海图中）：\nC9.oec\naux.ode"),
+    EXPECT_NE(message.find("将在下次同步时上传：\ncorrect.lst\n海图（不在海图索引中的，同步时询问是否添加到海图中）：\nC9.oec\naux.ode"),
               std::string::npos)
         << message;
     const std::pair<std::set<std::string>, bool> arrived{{"C9.oec", "aux.ode", "correct.lst"}, true};
