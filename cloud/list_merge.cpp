@@ -3,6 +3,7 @@
 #include "cloud/local_file.h"
 #include "cloud/set_aside_changes.h"
 #include "cloud/storage_client.h"
+#include "cloud/unrecorded_files.h"
 #include "cloud/workspace_session.h"
 #include "cloud/workspace_tasks.h"
 #include "core/file_system.h"
@@ -30,6 +31,17 @@ void RestoreSetAside(const WorkspaceSession& session, const std::vector<SetAside
 }
 
 }  // namespace
+
+std::vector<std::string> WorkspaceSession::AdoptUnrecordedFiles(std::vector<WorkspaceFileEntry>& merged) const
+{
+    // A file the old list still holds is either merged or stale, about to be deleted.
+    std::set<std::string> known;
+    for (const WorkspaceFileEntry& entry : merged) known.insert(UpperName(entry.name));
+    for (const WorkspaceFileEntry& entry : files) known.insert(UpperName(entry.name));
+    std::vector<std::string> adopted = UnrecordedLocalFiles(DataFolder(), known);
+    for (const std::string& fileName : adopted) merged.push_back(WorkspaceFileEntry{fileName, 0, 0, 0, {}, Added});
+    return adopted;
+}
 
 void WorkspaceSession::MergeServerList(const std::vector<WorkspaceFileEntry>& serverList)
 {
@@ -93,7 +105,12 @@ void WorkspaceSession::MergeServerList(const std::vector<WorkspaceFileEntry>& se
         default: changed = true; break;
         }
     }
+    // Without a record, the data folder's files that neither list holds are this copy's own as far
+    // as anyone can tell: they go up as added, never left behind unseen.
+    const std::vector<std::string> adopted = withoutRecord_ ? AdoptUnrecordedFiles(merged) : std::vector<std::string>{};
+    changed = changed || !adopted.empty();
     if (!changed) {
+        withoutRecord_ = false;
         refreshPending = false;
         listRefreshedCallbacks.Notify(false);
         return;
@@ -117,6 +134,7 @@ void WorkspaceSession::MergeServerList(const std::vector<WorkspaceFileEntry>& se
         errorCallbacks.Notify(kStorageConfigError, kListOperation);
         return;
     }
+    withoutRecord_ = false;
     std::set<std::string> gone = stale;
     for (const SetAsideChange& change : setAside) gone.insert(change.name);
     if (!gone.empty()) filesChangedCallbacks.Notify(gone, false);
@@ -124,5 +142,7 @@ void WorkspaceSession::MergeServerList(const std::vector<WorkspaceFileEntry>& se
     ReplaceFiles(std::move(merged));
     refreshPending = false;
     listRefreshedCallbacks.Notify(newFiles);
+    if (!adopted.empty()) filesChangedCallbacks.Notify(std::set<std::string>(adopted.begin(), adopted.end()), true);
+    for (const std::string& fileName : adopted) setAside.push_back(SetAsideChange{fileName, {}, true});
     if (!setAside.empty()) changesSetAsideCallbacks.Notify(setAside);
 }

@@ -2,15 +2,20 @@
 #include "cloud/local_damage.h"
 
 #include "cloud/local_file.h"
+#include "cloud/name_list.h"
+#include "cloud/unlisted_charts.h"
 #include "cloud/workspace_session.h"
 #include "core/file_system.h"
+#include "store/chart_library.h"
 #include "store/data_file.h"
 #include "store/lst_file.h"
+#include "store/sqlite_base.h"
 #include "store/workspace_link.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -23,6 +28,12 @@ std::string DamagedFileText(const DamagedFile& file)
 {
     std::string text = "数据文件 " + file.name +
                        (file.keptAs.empty() ? " 已不在数据文件夹中" : " 已损坏，已另存为 " + file.keptAs);
+    if (!file.chartsImported.empty() || !file.chartsRemoved.empty()) {
+        text += "，正在从服务器重新下载；本地未同步的海图修改将放回其中，等待同步。";
+        if (!file.chartsImported.empty()) text += "\n导入的海图：" + NameLines(file.chartsImported);
+        if (!file.chartsRemoved.empty()) text += "\n删除的海图：" + NameLines(file.chartsRemoved);
+        return text + "\n索引中其他未同步的修改（如显示比例范围）无法恢复。";
+    }
     if (file.changesLost) text += "，其中未同步的修改已无法使用";
     text += file.fetchedAgain ? "，正在从服务器重新下载。" : "；服务器上没有它的副本。";
     return text;
@@ -130,6 +141,14 @@ bool WorkspaceSession::SetAsideDamagedFile(const std::string& fileName)
     const std::string listedName = entry->name;
     const std::string path = LocalPath(listedName);
     DamagedFile damaged{listedName, {}, entry->state != Added, entry->state != InSync};
+    // A catalogue changed here held this copy's chart changes; its chart files are still here and
+    // listed, and go back into the workspace's copy once that has come.
+    if (entry->state == Modified && UpperName(listedName) == UpperName(Tavrik::ChartLibrary::kCatalogFileName)) {
+        Tavrik::LocalChartChanges charts = Tavrik::FindLocalChartChanges(*this);
+        damaged.chartsImported = std::move(charts.imported);
+        damaged.chartsRemoved = std::move(charts.removed);
+    }
+    const bool chartsWait = !damaged.chartsImported.empty() || !damaged.chartsRemoved.empty();
     if (Tavrik::FileExists(path)) {
         damaged.keptAs = Tavrik::KeepDamagedDataFile(path);
         if (damaged.keptAs.empty()) return false;
@@ -138,7 +157,9 @@ bool WorkspaceSession::SetAsideDamagedFile(const std::string& fileName)
     auto& kept = list[static_cast<std::size_t>(entry - files.begin())];
     kept.state = NotDownloaded;
     if (!damaged.fetchedAgain) list.erase(list.begin() + (entry - files.begin()));
-    if (!StoreRecord(list, EditData())) {
+    Tavrik::SqliteBase* database = ConfigDatabase();
+    const auto markWaiting = [database] { return database->SetConfigText(kChartChangesWaitingKey, "1"); };
+    if (!StoreRecord(list, EditData(), {}, chartsWait ? std::function<bool()>(markWaiting) : nullptr)) {
         if (!damaged.keptAs.empty()) std::rename(LocalPath(damaged.keptAs).c_str(), path.c_str());
         return false;
     }

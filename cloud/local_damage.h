@@ -14,6 +14,11 @@ struct DamagedFile {
     std::string keptAs;  // the damaged copy's new name in the data folder; empty when it was gone
     bool fetchedAgain = false;    // the workspace's copy is wanted (not for a file only added here)
     bool changesLost = false;     // it held changes not synchronised yet
+    // For a catalogue that held this copy's chart changes: the chart files imported and removed
+    // here, which go back into the workspace's copy when it has come, to wait for the next
+    // synchronisation (ChartChangesWaiting).
+    std::vector<std::string> chartsImported{};
+    std::vector<std::string> chartsRemoved{};
 };
 
 // What the user is told of one event: files set aside, or the data folder made again or found

@@ -1,6 +1,8 @@
 #include "cloud/set_aside_changes.h"
 
+#include "cloud/name_list.h"
 #include "core/file_system.h"
+#include "core/path.h"
 
 #include <cstdio>
 
@@ -28,7 +30,16 @@ std::string SetAsideMessage(const std::vector<SetAsideChange>& changes)
 {
     std::string replaced;
     std::string unrecorded;
+    // Unrecorded files the workspace does not hold: the stores first, which are few, then the
+    // charts, which may be hundreds.
+    std::vector<std::string> addedStores;
+    std::vector<std::string> addedCharts;
     for (const SetAsideChange& change : changes) {
+        if (change.unrecorded && change.keptAs.empty()) {
+            const std::string extension = Tavrik::PathExtension(change.name);
+            (extension == "oec" || extension == "ode" ? addedCharts : addedStores).push_back(change.name);
+            continue;
+        }
         if (change.unrecorded) {
             unrecorded += "\n" + change.name + "：本地的版本已另存为数据文件夹中的 " + change.keptAs;
             continue;
@@ -43,6 +54,13 @@ std::string SetAsideMessage(const std::vector<SetAsideChange>& changes)
         text += "文件列表中没有以下本地文件的记录，它们与服务器上的版本不同，可能含有未同步的修改；"
                 "已保留服务器上的版本：" +
                 unrecorded;
+    }
+    if (!addedStores.empty() || !addedCharts.empty()) {
+        text += text.empty() ? "" : "\n";
+        text += "文件列表中没有以下本地文件的记录，工作空间中也没有它们，可能含有未同步的修改；"
+                "已作为本地添加的文件保留，将在下次同步时上传：" +
+                NameLines(addedStores);
+        if (!addedCharts.empty()) text += "\n海图（不在海图索引中的，同步时询问是否添加到海图中）：" + NameLines(addedCharts);
     }
     return text;
 }

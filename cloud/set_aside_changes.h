@@ -11,9 +11,12 @@
 
 struct SetAsideChange {
     std::string name;    // the workspace file, as the server lists it
-    std::string keptAs;  // the local version's new name in the data folder; empty for a removal
+    // The local version's new name in the data folder; empty for a removal, and for an
+    // unrecorded file the workspace does not hold, which stays where it is, listed as added.
+    std::string keptAs;
     // The file list held no record of the local file (the settings that kept it were lost), so
-    // it is not known whether it held changes: it differed from the server's version.
+    // it is not known whether it held changes: it differed from the server's version, or the
+    // server has none.
     bool unrecorded = false;
 };
 
@@ -24,7 +27,8 @@ struct SetAsideChange {
 std::string SetAsideName(const std::string& dataFolder, const std::string& fileName, std::time_t when);
 
 // What the user is told: which files keep the server's version, and where each local change
-// (or unrecorded local version) went (a removal was not made).
+// (or unrecorded local version) went (a removal was not made); and which unrecorded files the
+// workspace does not hold go up at the next synchronisation.
 std::string SetAsideMessage(const std::vector<SetAsideChange>& changes);
 
 // The questions before editing ends. With the lock held, ending it discards every change that

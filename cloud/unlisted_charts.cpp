@@ -87,23 +87,45 @@ std::string DeleteUnlistedCharts(ChartLibrary& library, WorkspaceSession& sessio
     return {};
 }
 
-std::string KeepLocalCharts(ChartLibrary& library, WorkspaceSession& session, bool& changed)
+LocalChartChanges FindLocalChartChanges(const WorkspaceSession& session)
 {
-    changed = false;
-    std::vector<std::string> local;
+    LocalChartChanges changes;
     for (const WorkspaceFileEntry& entry : session.files) {
         const std::string extension = ExtensionUpper(entry.name);
         if (extension != "ODE" && extension != "OEC") continue;
-        const std::string stem = PathBaseName(entry.name);
-        if (entry.state == Removed) {
-            changed = library.RemoveCell(stem) || changed;
-        } else if ((entry.state == Modified || entry.state == Added) && !library.HasCell(stem)) {
-            local.push_back(entry.name);
+        if (entry.state == Removed) changes.removed.push_back(entry.name);
+        if (entry.state == Modified || entry.state == Added) changes.imported.push_back(entry.name);
+    }
+    return changes;
+}
+
+std::string KeepLocalCharts(ChartLibrary& library, WorkspaceSession& session, bool& changed)
+{
+    changed = false;
+    if (!session.ChartChangesWaiting() || !session.IsFileLocal(ChartLibrary::kCatalogFileName)) return {};
+    const LocalChartChanges charts = FindLocalChartChanges(session);
+    for (const std::string& name : charts.removed) changed = library.RemoveCell(PathBaseName(name)) || changed;
+    library.CloseOdeStore();
+    library.CloseOecStore();
+    for (const std::string& name : charts.imported) {
+        const std::string stem = PathBaseName(name);
+        if (library.HasCell(stem)) continue;
+        // Recorded as changed or added here already: only the catalogue entry is made again.
+        const CellEntry* added = ExtensionUpper(name) == "OEC" ? library.AddOecCell(stem)
+                                 : IsBaseMapName(stem)         ? library.AddOdeSource(stem, kBaseMapBand, kBaseMapScale)
+                                                               : library.AddOdeSource(stem, kAuxiliaryBand, kAuxiliaryScale);
+        changed = added != nullptr || changed;
+    }
+    if (changed) {
+        library.RebuildIndex();
+        if (!session.RecordRecoveredChange(ChartLibrary::kCatalogFileName) || !library.SaveCatalog()) {
+            library.LoadCatalog();
+            return "保存海图索引失败！";
         }
     }
-    if (!changed && local.empty()) return {};
-    changed = true;
-    return AddUnlistedCharts(library, session, local);
+    // Should the settings refuse this, the next load finds the charts back already.
+    session.ForgetChartChangesWaiting();
+    return {};
 }
 
 std::string SynchroniseMessage(int code)

@@ -39,11 +39,24 @@ std::string AddUnlistedCharts(ChartLibrary& library, WorkspaceSession& session,
 std::string DeleteUnlistedCharts(ChartLibrary& library, WorkspaceSession& session,
                                  const std::vector<std::string>& unlisted);
 
-// Brings a catalogue the workspace just replaced (a damaged one set aside and fetched again) in
-// line with this copy's chart changes: the chart files changed or added here that it does not
-// hold are catalogued (AddUnlistedCharts), the entries of those removed here are dropped, and
-// the catalogue is saved; `changed` tells whether anything was. The error text for the user,
-// empty on success.
+// This copy's chart changes that no synchronisation has taken yet, as the file list records
+// them: the chart files (extension oec or ode in any letter case) changed or added here, and
+// those removed here, each in list order.
+struct LocalChartChanges {
+    std::vector<std::string> imported;
+    std::vector<std::string> removed;
+};
+LocalChartChanges FindLocalChartChanges(const WorkspaceSession& session);
+
+// Brings the workspace's catalogue, fetched in place of a damaged one that held this copy's
+// chart changes, in line with them while they wait (WorkspaceSession::ChartChangesWaiting), in
+// or out of edit mode: the chart files changed or added here that it does not hold are
+// catalogued, the entries of those removed here are dropped, the catalogue is recorded as
+// changed here (RecordRecoveredChange) and saved, and the changes no longer wait. Nothing while
+// they do not wait or the catalogue is not here; `changed` tells whether the library changed.
+// A chart that does not catalogue is left to the synchronisation's question. On a failure the
+// library is loaded again from the unchanged file and the changes go on waiting, for the next
+// load to try again; the error text for the user, empty on success.
 std::string KeepLocalCharts(ChartLibrary& library, WorkspaceSession& session, bool& changed);
 
 // The message shown for a synchronisation's result code.

@@ -188,19 +188,19 @@ void ReloadGlobalTable(bool scales)
     MarkChartSetChanged();
 }
 
-// The workspace's catalogue arrived in place of a damaged one that held changes of this copy: the
-// charts only this copy has go back into it, and those it removed stay out. A failure leaves them
-// to the synchronisation's question about unlisted charts.
-void KeepLocalChartsOf(WorkspaceSession& session)
+// Loads the catalogue; when the workspace's copy stands in for a damaged one that held changes of
+// this copy, the charts only this copy has go back into it, and those it removed stay out
+// (KeepLocalCharts), whether editing or not. A failure leaves them waiting for the next load.
+void ReloadCatalogKeepingLocalCharts(WorkspaceSession& session)
 {
+    if (!Tavrik::ReloadChartCatalog()) return;
     Tavrik::ChartLibrary& library = Tavrik::GetChartLibrary();
     bool changed = false;
-    if (Tavrik::KeepLocalCharts(library, session, changed).empty() && changed && library.onCatalogLoaded)
-        library.onCatalogLoaded();
+    Tavrik::KeepLocalCharts(library, session, changed);
+    if (changed && library.onCatalogLoaded) library.onCatalogLoaded();
 }
 
-void OnFilesChanged(WorkspaceSession& session, bool& keepLocalCharts, const std::set<std::string>& names,
-                    bool downloaded)
+void OnFilesChanged(WorkspaceSession& session, const std::set<std::string>& names, bool downloaded)
 {
     std::vector<std::pair<std::string, int>> changes;
     for (const std::string& name : names) {
@@ -212,9 +212,7 @@ void OnFilesChanged(WorkspaceSession& session, bool& keepLocalCharts, const std:
         }
         switch (kind) {
         case Tavrik::kChartFileCatalog:
-            Tavrik::UpdateAndRedrawAll([&session, &keepLocalCharts] {
-                if (Tavrik::ReloadChartCatalog() && std::exchange(keepLocalCharts, false)) KeepLocalChartsOf(session);
-            });
+            Tavrik::UpdateAndRedrawAll([&session] { ReloadCatalogKeepingLocalCharts(session); });
             break;
         case Tavrik::kChartFileScales: ReloadGlobalTable(true); break;
         case Tavrik::kChartFileHidden: ReloadGlobalTable(false); break;
@@ -275,17 +273,10 @@ void RegisterWorkspaceCallbacks(WorkspaceSession& session, MarkAttachedChartsDir
     });
     session.listLoadedCallbacks.Add([&session] {
         if (!session.files.empty() && session.IsFileLocal(kCatalogName))
-            Tavrik::UpdateAndRedrawAll([] { Tavrik::ReloadChartCatalog(); });
+            Tavrik::UpdateAndRedrawAll([&session] { ReloadCatalogKeepingLocalCharts(session); });
     });
     session.listClearedCallbacks.Add([] { Tavrik::UpdateAndRedrawAll([] { Tavrik::DropChartCatalog(); }); });
-    // Set when a damaged catalogue with changes of this copy was set aside, until the workspace's
-    // arrives.
-    auto keepLocalCharts = std::make_shared<bool>(false);
-    session.filesChangedCallbacks.Add([&session, keepLocalCharts](const std::set<std::string>& names, bool downloaded) {
-        OnFilesChanged(session, *keepLocalCharts, names, downloaded);
-    });
-    session.localDamageCallbacks.Add([keepLocalCharts](const LocalDamage& damage) {
-        for (const DamagedFile& file : damage.files)
-            if (file.name == kCatalogName && file.fetchedAgain && file.changesLost) *keepLocalCharts = true;
+    session.filesChangedCallbacks.Add([&session](const std::set<std::string>& names, bool downloaded) {
+        OnFilesChanged(session, names, downloaded);
     });
 }

@@ -22,10 +22,10 @@ class WorkspaceSession;
 using MarkAttachedChartsDirty = std::function<void()>;
 
 // Installs the session as the chart library's workspace link and registers the four handlers on
-// its state, list-loaded, list-cleared and files-changed callbacks, in that order, and one on its
-// local-damage callbacks: a damaged catalogue set aside with changes of this copy has the charts
-// only this copy has put back into the workspace's catalogue when that arrives. For the program's
-// session before LoadWorkspace; the registrations last as long as the session.
+// its state, list-loaded, list-cleared and files-changed callbacks, in that order. Each load of
+// the catalogue that they run puts this copy's waiting chart changes back into it (a damaged
+// catalogue that held them was set aside: KeepLocalCharts). For the program's session before
+// LoadWorkspace; the registrations last as long as the session.
 void RegisterWorkspaceCallbacks(WorkspaceSession& session, MarkAttachedChartsDirty markChartsDirty);
 
 // Sets aside, through the session, every file the chart library reported damaged or gone since

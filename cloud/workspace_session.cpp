@@ -6,6 +6,7 @@
 #include "core/path.h"
 #include "core/text.h"
 #include "net/raw_http.h"
+#include "net/service_call.h"
 #include "store/config_db.h"
 #include "store/data_folder_name.h"
 
@@ -19,7 +20,29 @@ namespace {
 // The folder of the workspace files inside the application folder.
 constexpr char kDataFolderName[] = "data";
 
+// A carried workspace name: one the storage service would take, without the zeros of a page cut
+// short.
+bool IsWholeWorkspaceName(std::span<const std::uint8_t> value)
+{
+    const std::string name(value.begin(), value.end());
+    return name.find('\0') == std::string::npos && Tavrik::IsValidItemName(name);
+}
+
+// A carried file-list record: one that parses, checksum and all.
+bool IsWholeFileListRecord(std::span<const std::uint8_t> value)
+{
+    std::vector<WorkspaceFileEntry> files;
+    WorkspaceEditData edit;
+    return ParseFileList(value.data(), value.size(), files, edit);
+}
+
 }  // namespace
+
+std::vector<Tavrik::CarriedSetting> WorkspaceCarriedSettings()
+{
+    return {{kWorkspaceNameKey, kWorkspaceNameLostAdvice, &IsWholeWorkspaceName},
+            {kFileListKey, kFileListLostAdvice, &IsWholeFileListRecord}};
+}
 
 std::string UpperName(const std::string& fileName)
 {
@@ -84,12 +107,14 @@ void WorkspaceSession::Load()
     std::vector<std::uint8_t> record;
     ConfigDatabase()->GetConfigBlob(kFileListKey, record);
     if (record.empty()) {
+        withoutRecord_ = true;
         stateCallbacks.Notify();
         return;
     }
     std::vector<WorkspaceFileEntry> list;
     WorkspaceEditData edit;
     if (!ParseFileList(record.data(), record.size(), list, edit)) {
+        withoutRecord_ = true;
         stateCallbacks.Notify();
         ConfigDatabase()->SetConfigText(kFileListKey, "");
         return;
@@ -155,6 +180,7 @@ void WorkspaceSession::Reset()
         stateCallbacks.Notify();
     }
     refreshPending = false;
+    withoutRecord_ = false;
     const bool hadFiles = !files.empty();
     ReplaceFiles({});
     editMode = false;
@@ -231,7 +257,7 @@ bool WorkspaceSession::IsFileLocal(const std::string& fileName) const
 }
 
 bool WorkspaceSession::StoreRecord(const std::vector<WorkspaceFileEntry>& list, const WorkspaceEditData& edit,
-                                   const std::map<std::string, int>& states)
+                                   const std::map<std::string, int>& states, const std::function<bool()>& alongside)
 {
     std::vector<std::uint8_t> record;
     if (!WriteFileListWithStates(list, states, edit, record)) return false;
@@ -240,7 +266,30 @@ bool WorkspaceSession::StoreRecord(const std::vector<WorkspaceFileEntry>& list, 
     transaction.steps.emplace_back([database, &record] {
         return database->SetConfigBlob(kFileListKey, record.data(), static_cast<std::int32_t>(record.size()));
     });
+    if (alongside) transaction.steps.push_back(alongside);
     return transaction.Run();
+}
+
+bool WorkspaceSession::ChartChangesWaiting() const
+{
+    return ConfigDatabase()->GetConfigText(kChartChangesWaitingKey) == "1";
+}
+
+bool WorkspaceSession::ForgetChartChangesWaiting()
+{
+    return !ChartChangesWaiting() || ConfigDatabase()->SetConfigText(kChartChangesWaitingKey, "");
+}
+
+bool WorkspaceSession::RecordRecoveredChange(const std::string& fileName)
+{
+    const auto entry = FindFile(fileName);
+    if (entry == files.end() || !IsLocalState(entry->state)) return false;
+    if (entry->state != InSync) return true;
+    std::vector<WorkspaceFileEntry> list = files;
+    list[static_cast<std::size_t>(entry - files.begin())].state = Modified;
+    if (!StoreRecord(list, EditData())) return false;
+    ReplaceFiles(std::move(list));
+    return true;
 }
 
 std::unique_ptr<Tavrik::RawHttp> WorkspaceSession::NewClient() const

@@ -22,8 +22,10 @@
 #include "cloud/unreadable_files.h"
 #include "cloud/workspace_callback_list.h"
 #include "cloud/workspace_file_entry.h"
+#include "store/config_recovery.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,11 +54,20 @@ inline constexpr std::int32_t kSessionUsable = 2;
 // Settings keys of the workspace name and of the file-list record.
 inline constexpr char kWorkspaceNameKey[] = "TAVRIK.WSNM";
 inline constexpr char kFileListKey[] = "TAVRIK.FLST";
+// Settings key that is "1" while this copy's chart changes wait to go back into the workspace's
+// catalogue (see ChartChangesWaiting).
+inline constexpr char kChartChangesWaitingKey[] = "TAVRIK.CHPB";
 // What the user must do again when damaged settings lost the workspace's name, or its file list
 // (and with it the edit lock and which files of the data folder are the workspace's).
 inline constexpr char kWorkspaceNameLostAdvice[] = "工作空间的名称未能读出，需要重新指定要打开的工作空间。";
 inline constexpr char kFileListLostAdvice[] =
-    "文件列表未能读出，需要重新开始编辑；数据文件夹中与工作空间不同的文件将另存在旁边，不会被服务器上的版本覆盖。";
+    "文件列表未能读出，需要重新开始编辑；数据文件夹中与工作空间不同的文件将另存在旁边，不会被服务器上的版本覆盖，"
+    "工作空间中没有的文件将在下次同步时上传。";
+
+// The settings that a damaged settings database hands on to the fresh one (RecoverDamagedConfig):
+// the workspace's name and the file-list record, each only when it is whole (a name the service
+// would take, a record that parses), with what the user must do again when it is not.
+std::vector<Tavrik::CarriedSetting> WorkspaceCarriedSettings();
 
 class WorkspaceSession {
 public:
@@ -115,9 +126,10 @@ public:
     // The edit data as the record stores it.
     WorkspaceEditData EditData() const;
     // Writes the record of `list` with `edit` (and `states` replacing some states) in one
-    // settings transaction; false when it cannot be written or stored.
+    // settings transaction, with `alongside` (another setting to store) when given; false when
+    // it cannot be written or stored.
     bool StoreRecord(const std::vector<WorkspaceFileEntry>& list, const WorkspaceEditData& edit,
-                     const std::map<std::string, int>& states = {});
+                     const std::map<std::string, int>& states = {}, const std::function<bool()>& alongside = {});
     // Replaces the list and rebuilds the index (and what InSyncCopy answers).
     void ReplaceFiles(std::vector<WorkspaceFileEntry> list);
     // Deletes a workspace file from the data folder; a failure is ignored.
@@ -134,7 +146,10 @@ public:
     bool StartDownload(const std::string& fileName, std::int32_t key);
     // Merges a server list into the local states (the list task's completion). A changed or
     // removed file whose server version moved since the change began is never uploaded over
-    // the newer version: see changesSetAsideCallbacks.
+    // the newer version: see changesSetAsideCallbacks. After a load without a file-list record,
+    // the first merge also lists the data folder's workspace files that neither list holds as
+    // added here (UnrecordedLocalFiles), tells changesSetAsideCallbacks of them, and tells
+    // filesChangedCallbacks that they have come (downloaded true), so that they are read.
     void MergeServerList(const std::vector<WorkspaceFileEntry>& serverList);
 
     // True when the overlay store (a workspace file listed as local) is, when in sync, still the
@@ -166,6 +181,20 @@ public:
     // Takes the edit lock; the result code (0 also when already editing, 6 without a workspace).
     // After the lock was lost (lockLost) it asks the service again, keeping every local change.
     int BeginEdit(const std::string& userName, const std::string& password, int force);
+    // True while this copy's chart changes (charts imported or removed here and not
+    // synchronised) wait to go back into the workspace's catalogue: a damaged catalogue that
+    // held them was set aside (SetAsideDamagedFile) and the workspace's copy fetched in its
+    // place. Kept in the settings, so that a start before that copy has come puts them back too.
+    bool ChartChangesWaiting() const;
+    // Records that the waiting chart changes are back in the catalogue.
+    bool ForgetChartChangesWaiting();
+    // Records a file listed as local as changed here (Modified; an added one stays added), in or
+    // out of edit mode and while a refresh is pending: a recovery that has put this copy's own
+    // unsynchronised changes back into a fresh copy of the workspace's file, for the next
+    // synchronisation to upload (as the changes kept after a lost lock wait outside edit mode).
+    // False when the file is not listed as local or the record cannot be stored.
+    bool RecordRecoveredChange(const std::string& fileName);
+
     // Releases the lock and discards every change that was not synchronised; false only when
     // the record cannot be stored, and then nothing changed. After the lock was lost nothing is
     // discarded: the changes stay as they are, for the next edit to synchronise.
@@ -219,6 +248,9 @@ private:
     std::vector<DamagedFile> LostChanges(const std::vector<WorkspaceFileEntry>& list) const;
     // One synchronisation, from listing the staged set to the commit.
     int Synchronise();
+    // The list's entries for the files that UnrecordedLocalFiles finds beside `merged`, appended
+    // as added; their names.
+    std::vector<std::string> AdoptUnrecordedFiles(std::vector<WorkspaceFileEntry>& merged) const;
 
     // Held by the UI thread while it replaces the list or the name, and by the look-ups that
     // other threads make (IsFileLocalOrNoWorkspace, InSyncCopy).
@@ -229,6 +261,9 @@ private:
     std::string dataFolder_;
     std::string deviceId_;
     std::string dataFolderFault_;
+    // The workspace was loaded without a file-list record (none stored, or one that did not
+    // parse): what the data folder holds is not known until the first list is merged.
+    bool withoutRecord_ = false;
 };
 
 // The upper-cased form in which the session compares names (ASCII letters only).

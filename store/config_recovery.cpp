@@ -26,18 +26,26 @@ constexpr char kReadCutFile[] = "PRAGMA writable_schema=ON";
 // SQLite's rollback journal beside a database.
 constexpr char kJournalSuffix[] = "-journal";
 
-// Copies one value with its type (a text or a blob).
-bool CopyValue(SqliteBase& fresh, const std::string& key, sqlite3_value* value)
+// Copies one value with its type (a text or a blob), when it is whole.
+bool CopyValue(SqliteBase& fresh, const CarriedSetting& setting, sqlite3_value* value)
 {
+    if (setting.isWhole != nullptr) {
+        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_value_blob(value));
+        const auto length = static_cast<std::size_t>(sqlite3_value_bytes(value));
+        if (!setting.isWhole(std::span<const std::uint8_t>(bytes, bytes == nullptr ? 0 : length))) return false;
+    }
+    const std::string key(setting.key);
     SqliteStatement write(fresh.Prepare(kWriteValue));
     if (!write || !write.BindText(1, key)) return false;
     sqlite3_bind_value(write.get(), 2, value);
     return sqlite3_step(write.get()) == SQLITE_DONE;
 }
 
-bool IsCarried(const std::vector<CarriedSetting>& carried, std::string_view key)
+// The carried setting of that key, or null.
+const CarriedSetting* FindCarried(const std::vector<CarriedSetting>& carried, std::string_view key)
 {
-    return std::ranges::any_of(carried, [key](const CarriedSetting& setting) { return setting.key == key; });
+    const auto found = std::ranges::find(carried, key, &CarriedSetting::key);
+    return found == carried.end() ? nullptr : &*found;
 }
 
 // Copies the values of the `carried` keys from the rows that read before the first damaged page
@@ -49,15 +57,15 @@ std::set<std::string> CarryValues(SqliteBase& damaged, SqliteBase& fresh, const 
     SqliteStatement rows(damaged.Prepare(kSelectRows));
     while (rows && sqlite3_step(rows.get()) == SQLITE_ROW) {
         const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 0));
-        if (key == nullptr || !IsCarried(carried, key)) continue;
-        if (CopyValue(fresh, key, sqlite3_column_value(rows.get(), 1))) copied.insert(key);
+        const CarriedSetting* setting = key == nullptr ? nullptr : FindCarried(carried, key);
+        if (setting != nullptr && CopyValue(fresh, *setting, sqlite3_column_value(rows.get(), 1))) copied.insert(key);
     }
     for (const CarriedSetting& setting : carried) {
         const std::string key(setting.key);
         if (copied.contains(key)) continue;
         SqliteStatement row(damaged.Prepare(kSelectValue));
         if (!row || !row.BindText(1, key) || sqlite3_step(row.get()) != SQLITE_ROW) continue;
-        if (CopyValue(fresh, key, sqlite3_column_value(row.get(), 0))) copied.insert(key);
+        if (CopyValue(fresh, setting, sqlite3_column_value(row.get(), 0))) copied.insert(key);
     }
     return copied;
 }

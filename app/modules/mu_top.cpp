@@ -175,7 +175,10 @@ void CMuTop::Synchronise()
         session.RefreshFileList(false);
         return;
     }
-    if (session.refreshPending) {
+    // Chart changes waiting for the workspace's catalogue (a damaged one was set aside) would
+    // look like strays to the question about charts the catalogue does not show: it waits too.
+    const bool catalogueWanted = session.ChartChangesWaiting() && !session.IsFileLocal(ChartLibrary::kCatalogFileName);
+    if (session.refreshPending || catalogueWanted) {
         ShowMessage(MessageParent(), "当前未获取最新文件列表，请稍等！");
         return;
     }

@@ -216,8 +216,7 @@ bool InitRuntime(const std::string& folderName, const std::string& rootFolder, c
     // list says of the data folder's files when they still read, and saying what must be done
     // again when they do not.
     const std::string configPath = appFolder + std::string(kConfigFileName);
-    const std::string damagedConfig = RecoverDamagedConfig(
-        configPath, {{kWorkspaceNameKey, kWorkspaceNameLostAdvice}, {kFileListKey, kFileListLostAdvice}});
+    const std::string damagedConfig = RecoverDamagedConfig(configPath, WorkspaceCarriedSettings());
     if (!g_configDb.OpenConfig(configPath)) {
         return false;
     }

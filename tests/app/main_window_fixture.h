@@ -11,10 +11,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/chart_window/chart_view.h"
+#include "app/panel/panel_view_ids.h"
+#include "app/panel/text_list.h"
 #include "app/shell/engine_runtime.h"
 #include "app/shell/main_dialog.h"
 #include "core/task_manager.h"
@@ -125,6 +128,31 @@ protected:
             }
         }
         ADD_FAILURE() << "the chart window did not settle";
+    }
+
+    // Runs the window until `done` holds.
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kSettleTimeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+
+    // A tap on item `index` of the command bar (开始编辑, 同步, 设置), as the user taps it.
+    void TapCommand(std::int32_t index)
+    {
+        auto* bar = dynamic_cast<CTextList*>(View().host.FindView(kCommandBarId));
+        ASSERT_NE(bar, nullptr);
+        float left = bar->frame.left;
+        for (std::int32_t i = 0; i < index; ++i)
+            left += bar->rowOffsets[static_cast<std::size_t>(i + 1)] - bar->rowOffsets[static_cast<std::size_t>(i)];
+        const QPoint at(static_cast<int>(left + 3), static_cast<int>((bar->frame.top + bar->frame.bottom) / 2));
+        QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+        // The toolkit waits out the double-tap time before it reports a tap.
+        QTest::qWait(700);
     }
 
     // The window as the user sees it, also written to the build folder for a look.

@@ -18,7 +18,6 @@
 
 #include "app/dialogs/display_config.h"
 #include "app/modules/mu_base.h"
-#include "app/panel/text_list.h"
 #include "cloud/file_list_record.h"
 #include "cloud/storage_client.h"
 #include "editing/composite_style_list.h"
@@ -135,31 +134,6 @@ protected:
     {
         WorkspaceFileEntry entry;
         return WorkspaceSession::Instance().LookupFile(name, entry) ? entry.state : -1;
-    }
-
-    // Runs the window until `done` holds.
-    static bool WaitFor(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kSettleTimeout;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QTest::qWait(20);
-        }
-        return true;
-    }
-
-    // A tap on item `index` of the command bar, as the user taps it.
-    void TapCommand(std::int32_t index)
-    {
-        auto* bar = dynamic_cast<CTextList*>(View().host.FindView(kCommandBarId));
-        ASSERT_NE(bar, nullptr);
-        float left = bar->frame.left;
-        for (std::int32_t i = 0; i < index; ++i)
-            left += bar->rowOffsets[static_cast<std::size_t>(i + 1)] - bar->rowOffsets[static_cast<std::size_t>(i)];
-        const QPoint at(static_cast<int>(left + 3), static_cast<int>((bar->frame.top + bar->frame.bottom) / 2));
-        QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
-        // The toolkit waits out the double-tap time before it reports a tap.
-        QTest::qWait(700);
     }
 
     // Pixels of the window along the correction line `down` pixels below the centre, from a row

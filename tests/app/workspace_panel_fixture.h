@@ -3,17 +3,13 @@
 // Questions are answered by the test.
 #pragma once
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QTimer>
-
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/dialogs/dlg_begin_edit.h"
 #include "platform/widgets/question_box.h"
 #include "store/lst_file.h"
+#include "tests/app/begin_edit_answers.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/cloud/workspace_client.h"
 
@@ -52,22 +48,7 @@ protected:
     // dialog stays open after a failure, so the next pair is typed into the same dialog.
     void BeginEditing(const std::vector<std::pair<std::string, std::string>>& attempts)
     {
-        std::size_t next = 0;
-        std::function<void()> type = [&] {
-            auto* dialog = dynamic_cast<CDlgBeginEdit*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) return;
-            auto* box = static_cast<QDialog*>(dialog);  // the framework's own OK and cancel
-            if (next >= attempts.size()) {
-                box->reject();
-                return;
-            }
-            dialog->Item<QLineEdit>(CDlgBeginEdit::kUserEdit)->setText(QString::fromStdString(attempts[next].first));
-            dialog->Item<QLineEdit>(CDlgBeginEdit::kPasswordEdit)->setText(QString::fromStdString(attempts[next].second));
-            ++next;
-            box->accept();
-            if (box->isVisible()) QTimer::singleShot(0, type);
-        };
-        QTimer::singleShot(0, type);
+        const BeginEditAnswers answers(attempts);
         TapBar(Commands(), CMuTop::kEditButton);
     }
 

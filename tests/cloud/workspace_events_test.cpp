@@ -292,11 +292,9 @@ TEST_F(WorkspaceEvents, AWorkspaceCatalogueThatDoesNotReadItselfIsRebuiltNotFetc
     EXPECT_FALSE(b.HasDataFile("cells.cat.damaged.2"));
 }
 
-// The damaged catalogue held this copy's own chart changes, not synchronised yet: a chart added
-// and one removed. The workspace's copy comes back with them applied, to be synchronised.
-TEST_F(WorkspaceEvents, ChartsChangedHereGoBackIntoTheWorkspacesCatalogueFetchedInPlaceOfADamagedOne)
+// B, editing on a lock forced from A, imports chart D and removes C2 without synchronising.
+void ChangeChartsWhileEditing(Client& b)
 {
-    PublishThreeCharts(a);
     ASSERT_EQ(b.session.BeginEdit(Tavrik::test::kSecondUser, Tavrik::test::kSecondPassword, 1), 0);
     ASSERT_TRUE(DrainTasks());
     ASSERT_TRUE(b.session.StartDownload("cells.cat", 10000));
@@ -309,6 +307,15 @@ TEST_F(WorkspaceEvents, ChartsChangedHereGoBackIntoTheWorkspacesCatalogueFetched
     ASSERT_TRUE(library.RemoveCell("C2"));
     ASSERT_TRUE(b.session.MarkFileChanged("cells.cat"));
     ASSERT_TRUE(library.SaveCatalog());
+}
+
+// The damaged catalogue held this copy's own chart changes, not synchronised yet: a chart added
+// and one removed. The workspace's copy comes back with them applied, to be synchronised.
+TEST_F(WorkspaceEvents, ChartsChangedHereGoBackIntoTheWorkspacesCatalogueFetchedInPlaceOfADamagedOne)
+{
+    PublishThreeCharts(a);
+    ChangeChartsWhileEditing(b);
+    Tavrik::ChartLibrary& library = Tavrik::GetChartLibrary();
 
     std::vector<LocalDamage> told;
     CutCatalogueAndStart(b, told);
@@ -497,6 +504,68 @@ TEST_F(WorkspaceEvents, FilesThatCannotBeReadForGoodAreToldOnceByNameAndLeftAsTh
         EXPECT_FALSE(b.HasDataFile(std::string(name) + ".damaged")) << name;
     }
     ASSERT_EQ(chmod(b.DataFile("C1.oec").c_str(), 0644), 0);
+}
+
+// The same in a copy that is not editing: its lock was forced away and ending the edit kept its
+// changes. The user is told which charts wait rather than that the changes are lost; a start
+// before the workspace's copy has come keeps them waiting; they go back into that copy outside
+// edit mode, and the next edit synchronises them without asking about unlisted charts. The
+// workspace then holds the catalogue this copy saved, with D and without C2.
+TEST_F(WorkspaceEvents, ChartsChangedHereGoBackIntoTheWorkspacesCatalogueAlsoOutsideEditing)
+{
+    PublishThreeCharts(a);
+    ChangeChartsWhileEditing(b);
+    ASSERT_TRUE(a.session.EndEdit());
+    ASSERT_EQ(a.session.BeginEdit(Tavrik::test::kUser, Tavrik::test::kPassword, 1), 0);
+    ASSERT_TRUE(DrainTasks());
+    ASSERT_EQ(b.session.UploadChanges(), kStorageLockedByOther);
+    ASSERT_TRUE(b.session.EndEdit());
+    ASSERT_FALSE(b.session.editMode);
+    ASSERT_EQ(b.State("D.oec"), Added);
+
+    const std::string catalog = b.ReadDataFile("cells.cat");
+    std::filesystem::resize_file(b.DataFile("cells.cat"), catalog.size() / 2);
+    std::vector<LocalDamage> told;
+    b.session.localDamageCallbacks.Add([&told](const LocalDamage& damage) { told.push_back(damage); });
+    b.session.Load();
+    SetAsideReportedDamage(b.session);
+    ASSERT_TRUE(DrainTasks());
+    ASSERT_EQ(told.size(), 1U);
+    ASSERT_EQ(told[0].files.size(), 1U);
+    EXPECT_EQ(told[0].files[0].chartsImported, (std::vector<std::string>{"D.oec"}));
+    EXPECT_EQ(told[0].files[0].chartsRemoved, (std::vector<std::string>{"C2.oec"}));
+    const std::string message = LocalDamageMessage(told[0]);
+    EXPECT_EQ(message.find("已无法使用"), std::string::npos) << message;
+    EXPECT_NE(message.find("本地未同步的海图修改将放回其中，等待同步。\n导入的海图：\nD.oec\n删除的海图：\nC2.oec"),
+              std::string::npos)
+        << message;
+
+    // Closed before the workspace's copy came: the next start still puts the charts back.
+    b.session.Load();
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_TRUE(b.session.ChartChangesWaiting());
+    ASSERT_TRUE(b.session.StartDownload("cells.cat", 10000));
+    ASSERT_TRUE(DrainTasks());
+    Tavrik::ChartLibrary& library = Tavrik::GetChartLibrary();
+    EXPECT_FALSE(b.session.editMode);
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"C1", "C3", "D"}));
+    EXPECT_EQ(b.State("cells.cat"), Modified);
+    EXPECT_FALSE(b.session.ChartChangesWaiting());
+    b.session.Load();
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"C1", "C3", "D"})) << "saved, and kept at a start";
+
+    ASSERT_EQ(b.session.BeginEdit(Tavrik::test::kSecondUser, Tavrik::test::kSecondPassword, 1), 0);
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_TRUE(Tavrik::FindUnlistedCharts(b.session, library).empty());
+    ASSERT_EQ(b.session.UploadChanges(), kStorageOk);
+    a.Refresh();
+    EXPECT_EQ(a.State("C2.oec"), -1);
+    ASSERT_TRUE(a.session.StartDownload("cells.cat", 0));
+    ASSERT_TRUE(a.session.StartDownload("D.oec", 0));
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_EQ(a.ReadDataFile("cells.cat"), b.ReadDataFile("cells.cat"));
+    EXPECT_EQ(a.ReadDataFile("D.oec"), b.ReadDataFile("D.oec"));
 }
 
 }  // namespace

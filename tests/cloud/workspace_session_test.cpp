@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <utility>
+
 namespace {
 
 // The list request that loading submits goes to a port where nothing listens.
@@ -343,6 +347,88 @@ TEST(WorkspaceSession, WithoutARecordALocalFileUnlikeTheServersIsSetAsideNotRepl
     EXPECT_NE(message.find("文件列表中没有以下本地文件的记录"), std::string::npos) << message;
     EXPECT_NE(message.find(told[0].keptAs), std::string::npos) << message;
     EXPECT_EQ(message.find("已被别人修改"), std::string::npos) << "no other editor was involved: " << message;
+}
+
+// Settings lost with the file list's record, the workspace named again: a file of the data folder
+// that the workspace does not hold may be work of this copy never synchronised (an overlay store
+// made here, charts imported here). The first list names it and lists it as added, so that the
+// next synchronisation takes it up (a chart through the question about unlisted charts), and
+// tells that it has come, so that it is read; set-aside copies, temporaries, empty files and
+// other files are no workspace files. Once a record stands, a file it does not list is taken no
+// more.
+TEST(WorkspaceSession, WithoutARecordTheFilesTheWorkspaceDoesNotHoldGoUpAsAdded)
+{
+    SessionFixture fixture;
+    ASSERT_TRUE(fixture.config.SetConfigText(kWorkspaceNameKey, "space"));
+    fixture.session.Load();
+    fixture.session.refreshPending = false;
+    const std::string mine = "a route never synchronised";
+    fixture.WriteDataFile("route.lst", mine);
+    for (const char* name : {"correct.lst", "C9.oec", "aux.ode", "half.oec.tmp", "cells.cat.damaged",
+                             "route.lst.本地修改-20240101-000000", "notes.txt", "Correct.LST"})
+        fixture.WriteDataFile(name, std::string("made here: ") + name);
+    fixture.WriteDataFile("empty.oec", "");
+    std::vector<SetAsideChange> told;
+    fixture.session.changesSetAsideCallbacks.Add([&](const std::vector<SetAsideChange>& changes) { told = changes; });
+    std::vector<std::pair<std::set<std::string>, bool>> changed;
+    fixture.session.filesChangedCallbacks.Add(
+        [&](const std::set<std::string>& names, bool downloaded) { changed.emplace_back(names, downloaded); });
+    const std::vector<WorkspaceFileEntry> listed = {Served("route.lst", "the workspace's routes"),
+                                                    Served("cells.cat", "catalogue")};
+    fixture.session.MergeServerList(listed);
+
+    std::vector<WorkspaceFileEntry> expected = listed;
+    for (const char* name : {"C9.oec", "aux.ode", "correct.lst"}) expected.push_back({name, 0, 0, 0, {}, Added});
+    EXPECT_EQ(fixture.session.files, expected);
+    EXPECT_EQ(fixture.StoredFiles(), expected);
+    EXPECT_EQ(fixture.ReadDataFile("correct.lst"), "made here: correct.lst");
+    ASSERT_EQ(told.size(), 4U);
+    EXPECT_EQ(told[0].name, "route.lst");
+    EXPECT_EQ(fixture.ReadDataFile(told[0].keptAs), mine);
+    for (std::size_t i = 1; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].name, expected[i + 1].name);
+        EXPECT_TRUE(told[i].keptAs.empty() && told[i].unrecorded) << told[i].name;
+    }
+    const std::string message = SetAsideMessage(told);
+    EXPECT_NE(message.find("工作空间中也没有它们"), std::string::npos) << message;
+    EXPECT_NE(message.find("将在下次同步时上传：\ncorrect.lst\n海图（不在海图索引中的，同步时询问是否添加到海图中）：\nC9.oec\naux.ode"),
+              std::string::npos)
+        << message;
+    const std::pair<std::set<std::string>, bool> arrived{{"C9.oec", "aux.ode", "correct.lst"}, true};
+    EXPECT_NE(std::ranges::find(changed, arrived), changed.end()) << "the added files are read";
+
+    fixture.WriteDataFile("late.oec", "came later");
+    fixture.session.MergeServerList(listed);
+    EXPECT_FALSE(fixture.session.FindFile("late.oec") != fixture.session.files.end());
+    fixture.session.Load();
+    fixture.session.refreshPending = false;
+    fixture.session.MergeServerList(listed);
+    EXPECT_FALSE(fixture.session.FindFile("late.oec") != fixture.session.files.end()) << "the record stands";
+}
+
+// A damaged settings file hands on the workspace's name and the file list's record only when they
+// are whole: a page cut short reads with zeros in place of its lost end, and a record that fails
+// its checksum is no record (its advice must be given, not "kept").
+TEST(WorkspaceSession, OnlyWholeSettingsAreCarriedOverFromDamagedSettings)
+{
+    std::vector<std::uint8_t> record;
+    ASSERT_TRUE(WriteFileList(ListedFiles(), kEditing, record));
+    std::vector<std::uint8_t> flipped = record;
+    flipped[flipped.size() / 2] ^= 1;
+    std::vector<std::uint8_t> zeroed = record;
+    std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(zeroed.size() / 2), zeroed.end(), 0);
+    const auto bytes = [](const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+    const std::vector<std::pair<std::vector<std::uint8_t>, bool>> names = {
+        {bytes("demo"), true}, {bytes("测试空间"), true}, {bytes(std::string("de\0\0", 4)), false},
+        {bytes(".demo"), false}, {{}, false}, {bytes(std::string(257, 'n')), false}};
+    const std::vector<std::pair<std::vector<std::uint8_t>, bool>> records = {
+        {record, true}, {flipped, false}, {zeroed, false}, {{}, false}};
+    const std::vector<Tavrik::CarriedSetting> carried = WorkspaceCarriedSettings();
+    ASSERT_EQ(carried.size(), 2U);
+    EXPECT_EQ(carried[0].key, kWorkspaceNameKey);
+    EXPECT_EQ(carried[1].key, kFileListKey);
+    for (const auto& [value, whole] : names) EXPECT_EQ(carried[0].isWhole(value), whole) << value.size();
+    for (const auto& [value, whole] : records) EXPECT_EQ(carried[1].isWhole(value), whole) << value.size();
 }
 
 // The merge rules of a fresh server list, one row a rule: the merged list, whether the record was

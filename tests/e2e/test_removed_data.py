@@ -4,13 +4,16 @@ chart as whole, switch folders in silence or not start at all: the data folder r
 program is closed (fetched again) and while it runs (made again and said); a route store whose way
 point lost a byte, a catalogue whose chart's box did, both still reading, and a cell whose last
 4 KiB were zeroed (set aside, said, fetched again, and none of their bytes synchronised); the
-settings file cut under a route not synchronised yet (set aside, said, fresh settings; the run
-command's next start names the workspace again, and the local route store, of which no file list
-is left, is kept beside the workspace's and named); an application folder the user cannot write
-(said, and no start elsewhere); a cell the user may not read, and a cell another editor
-synchronised with its layer descriptors damaged (each named once and left as it is, neither moved
-aside nor fetched again and again). Ending the edit right after a synchronisation asks first, and
-loses nothing. The workspace on the stand-in and the local files are compared after each damage."""
+settings file cut inside its file list under work not synchronised yet, a route, corrections and
+fourteen charts (set aside, said, fresh settings; the run command's next start names the workspace
+again; the local route store and catalogue, of which no file list is left, are kept beside the
+workspace's and named, and the corrections and charts the workspace does not hold are named and go
+up at the next synchronisation, where the workspace and the data folder then agree); an
+application folder the user cannot write (said, and no start elsewhere); a cell the user may not
+read, and a cell another editor synchronised with its layer descriptors damaged (each named once
+and left as it is, neither moved aside nor fetched again and again). Ending the edit right after a
+synchronisation asks first, and loses nothing. The workspace on the stand-in and the local files
+are compared after each damage."""
 
 import glob
 import json
@@ -23,17 +26,20 @@ import time
 import unittest
 
 from desktop import START_TIMEOUT, STEP_TIMEOUT, Desktop, wait_for
-from editor import BEGIN_EDIT, CHART_MIDDLE, Editor
+from editor import BEGIN_EDIT, CHART_MIDDLE, SYNC_DONE, UNLISTED_CHARTS_QUESTION, Editor
 from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
-from test_damaged_catalogue import StandinWorkspace
-from test_working_day import ANNAPOLIS
+from test_damaged_catalogue import StandinWorkspace, catalogue_names
+from test_working_day import ANNAPOLIS, CORRECTION_STYLE_ROW
 
 NOAA = os.path.join(DATA, "s57", "noaa_US4MD81M")
+CHART1 = os.path.join(DATA, "s57", "ecdis_chart1")
 CHART_AREA = (500, 100, 1900, 1000)
 # A route of two way points in open water east of the harbour entrance at 1:20,000, and another
 # north of it.
 ROUTE = [(1250, 760), (1560, 640)]
 SECOND_ROUTE = [(1250, 560), (1560, 440)]
+# A correction line south of them.
+CORRECTION_LINE = [(1250, 860), (1560, 840)]
 # The command bar's first button (开始编辑 / 结束编辑).
 EDIT_BUTTON_BOX = (BEGIN_EDIT[0] - 40, BEGIN_EDIT[1] - 12, BEGIN_EDIT[0] + 40, BEGIN_EDIT[1] + 12)
 # A route added after the damaged files were fetched again.
@@ -136,7 +142,7 @@ def set_writable(folder, writable):
             os.chmod(path, mode | stat.S_IWUSR if writable else mode & ~(stat.S_IWUSR | stat.S_IWGRP | stat.S_IWOTH))
 
 
-@unittest.skipUnless(os.path.isdir(NOAA), "the S-57 test data is not in ../shared/data")
+@unittest.skipUnless(os.path.isdir(NOAA) and os.path.isdir(CHART1), "the S-57 test data is not in ../shared/data")
 class RemovedDataFolder(unittest.TestCase):
     def test_removed_and_damaged_data_are_told_and_fetched_again(self):
         work = work_folder("removed-data")
@@ -259,42 +265,70 @@ class RemovedDataFolder(unittest.TestCase):
             self.assertEqual(editor.close(), 0)
             storage.commit_as_another_editor("US4MD81M.oec", good["US4MD81M.oec"])
 
-            # The settings file cut while a route is not synchronised yet, then two starts by the
-            # run command, which names the workspace at each: the first sets the settings aside
-            # and says what must be chosen again; the second, named again but without the file
-            # list, keeps the local route store beside the workspace's and says so.
+            # The settings file cut while work is not synchronised yet: a route added to the
+            # workspace's route store, a correction in a store of its own and the Chart 1 cells
+            # imported. The cut falls inside the file list's row, which then reads as a value that
+            # fails its checksum (and, where the rows lie so, takes the workspace's name along).
+            # Two starts by the run command, which names the workspace at each: the first sets the
+            # settings aside and says what must be done again, the file list among it; the second,
+            # without a file list, keeps the local route store and catalogue beside the
+            # workspace's and names the corrections and charts that the workspace does not hold.
+            # 开始编辑 and 同步 take them up, the charts through the question about charts not shown.
             editor.start()
             editor.begin_editing()
             editor.add_route("Not synchronised", SECOND_ROUTE)
             local_routes = editor.overlay_rows("route.lst")
             self.assertEqual(len(local_routes), len(routes) + 1, local_routes)
+            editor.add_correction_line(CORRECTION_STYLE_ROW, CORRECTION_LINE)
+            corrections = editor.overlay_rows("correct.lst")
+            self.assertEqual(len(corrections), 1, corrections)
+            editor.open_module("charts")
+            editor.import_s57_folders([CHART1])
+            imported = [name for name in editor.data_files() if name != "US4MD81M.oec"]
+            self.assertEqual(len(imported), 14, imported)
             self.assertEqual(editor.close(), 0)
             settings = desktop.settings_path(editor.folder)
-            os.truncate(settings, os.path.getsize(settings) // 2)
+            self.cut_inside_file_list(settings)
             self.assertFalse(desktop.seed_workspace(editor.folder), "damaged settings take no name")
             editor.start()
             said = editor.answer(shot="damaged-settings", text="^设置文件.tavrik.cfg已损坏")
             self.assertTrue(os.path.exists(settings + ".damaged"))
-            # What did not read is said, and what did is kept: the workspace's name in the title.
-            named = desktop.title(editor.window) == "Vostrafel - demo"
-            self.assertTrue(named or "工作空间的名称未能读出" in said, said)
-            listed = "文件列表未能读出" not in said
+            self.assertIn("文件列表未能读出", said)
+            self.assertIn("工作空间的名称未能读出", said)
+            self.assertNotIn("已保留", said)
             self.assertEqual(editor.close(), 0)
             self.assertTrue(desktop.seed_workspace(editor.folder))
             editor.start()
             self.assertEqual(desktop.title(editor.window), "Vostrafel - demo")
-            if listed:
-                # The kept file list still says the route store is changed here.
-                self.assertEqual(editor.overlay_rows("route.lst"), local_routes)
-            else:
-                said = editor.answer(timeout=START_TIMEOUT, shot="unrecorded-set-aside", text="文件列表中没有以下本地文件的记录")
-                kept = [name for name in os.listdir(data) if name.startswith("route.lst.本地修改-")]
-                self.assertEqual(len(kept), 1, os.listdir(data))
-                self.assertIn(kept[0], said)
-                self.assertEqual(self.routes_of(os.path.join(data, kept[0])), local_routes)
-                wait_for(lambda: os.path.exists(route_store) and read(route_store) == good["route.lst"], START_TIMEOUT,
-                         "the workspace's route store")
+            said = editor.answer(timeout=START_TIMEOUT, shot="unrecorded-files", text="文件列表中没有以下本地文件的记录")
+            kept = {name: [n for n in os.listdir(data) if n.startswith(name + ".本地修改-")] for name in ("route.lst", "cells.cat")}
+            for name, copies in kept.items():
+                self.assertEqual(len(copies), 1, os.listdir(data))
+                self.assertIn(copies[0], said)
+            self.assertEqual(self.routes_of(os.path.join(data, kept["route.lst"][0])), local_routes)
+            self.assertIn("工作空间中也没有它们", said)
+            for name in ["correct.lst"] + sorted(imported)[:10]:
+                self.assertIn("\n" + name, said)
+            wait_for(lambda: os.path.exists(route_store) and read(route_store) == good["route.lst"], START_TIMEOUT,
+                     "the workspace's route store")
+            editor.begin_editing()
+            editor.start_synchronising()
+            asked = editor.answer(timeout=START_TIMEOUT, shot="unlisted-charts", text=UNLISTED_CHARTS_QUESTION)
+            self.assertIn("[14]", asked)
+            editor.answer(timeout=START_TIMEOUT, shot="synchronised-unrecorded", text=SYNC_DONE)
+            self.assertEqual(editor.overlay_rows("correct.lst"), corrections)
             self.assertEqual(editor.close(), 0)
+
+            # The workspace holds the corrections and the charts; the data folder's workspace files
+            # are its copies byte for byte.
+            workspace = StandinWorkspace(os.path.join(work, "standin-data"))
+            held = workspace.names()
+            for name in ["correct.lst", "route.lst", "cells.cat", "US4MD81M.oec"] + imported:
+                self.assertIn(name, held)
+                self.assertEqual(read(os.path.join(data, name)), workspace.file(name), name)
+            self.assertEqual(catalogue_names(workspace.file("cells.cat")),
+                             sorted(name[:-4] for name in ["US4MD81M.oec"] + imported))
+            self.assertEqual(workspace.file("route.lst"), good["route.lst"])
 
             # An application folder the user cannot write: said, and nothing starts elsewhere (in
             # the user's data folder, where an installed program keeps it).
@@ -336,6 +370,22 @@ class RemovedDataFolder(unittest.TestCase):
         self.assertEqual(editor.open_messages(), [], what)
         self.assertEqual(editor.desktop.storage_requests("/storage/2"), downloads, what)
         self.assertEqual(sorted(glob.glob(os.path.join(data, "*.damaged*"))), aside, what)
+
+    @staticmethod
+    def cut_inside_file_list(settings):
+        """Cuts the settings file in the middle of the file list's row, as a copy cut off or a
+        full disk may leave it."""
+        with sqlite3.connect("file:%s?mode=ro" % settings, uri=True) as db:
+            record = db.execute("SELECT val FROM config WHERE key = 'TAVRIK.FLST'").fetchone()[0]
+        db.close()
+        data = read(settings)
+        at = data.find(record)
+        assert at > 0 and data.count(record) == 1, (at, len(record))
+        cut = at + len(record) // 2
+        # The name, the fresh settings' first row, lies at the end of the table's page, past the
+        # cut: it goes with it, as a cut settings file was found in use.
+        assert data.find(b"TAVRIK.WSNMdemo") > cut, (data.find(b"TAVRIK.WSNMdemo"), cut)
+        os.truncate(settings, cut)
 
     @staticmethod
     def routes_of(path):

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 
 namespace Tavrik {
 namespace {
@@ -169,6 +170,60 @@ TEST_F(ConfigRecovery, WhatStillReadsOfTheCarriedKeysIsKept)
     const std::string message = RecoverDamagedConfig(path, kCarried);
     EXPECT_NE(message.find("2项已保留"), std::string::npos) << message;
     ExpectCarried(path);
+}
+
+// A value of the test's own "whole" form: its last byte is the XOR of the others.
+bool EndsWithItsXor(std::span<const std::uint8_t> value)
+{
+    if (value.empty()) return false;
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i + 1 < value.size(); ++i) sum ^= value[i];
+    return sum == value.back();
+}
+
+// A settings file cut inside the file list's row, as the 12,288-byte file cut to 7,168
+// bytes was: SQLite reads the page's lost end as zeros, so the row still reads, its value the
+// length it was and wrong. Only a value that is whole counts as kept; the workspace's name, the
+// first row and so the page's last bytes, is gone with the cut; the message gives the advice of
+// both.
+TEST(ConfigRecoveryOfACutRow, AValueThatReadsButIsNotWholeIsNotKept)
+{
+    TempFolder folder;
+    const std::string path = folder.File(".tavrik.cfg");
+    std::vector<std::uint8_t> record(740);
+    for (std::size_t i = 0; i + 1 < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    record.back() = 0;
+    for (std::size_t i = 0; i + 1 < record.size(); ++i) record.back() ^= record[i];
+    ASSERT_TRUE(EndsWithItsXor(record));
+    {
+        SqliteBase settings;
+        ASSERT_TRUE(settings.OpenConfig(path));
+        ASSERT_TRUE(settings.SetConfigText("TAVRIK.WSNM", "demo"));
+        ASSERT_TRUE(settings.SetConfigBlob("TAVRIK.FLST", record.data(), static_cast<std::int32_t>(record.size())));
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(settings.SetConfigText("Key" + std::to_string(i), "value"));
+    }
+    // The cut falls in the middle of the record's bytes.
+    const std::string bytes = Bytes(path);
+    const std::size_t at = bytes.find(std::string(record.begin(), record.begin() + 32));
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.compare(at, record.size(), std::string(record.begin(), record.end())), 0);
+    std::filesystem::resize_file(path, at + record.size() / 2);
+
+    const std::vector<CarriedSetting> carried = {{"TAVRIK.WSNM", "名称需重选。"},
+                                                 {"TAVRIK.FLST", "列表需重建。", &EndsWithItsXor}};
+    const std::string message = RecoverDamagedConfig(path, carried);
+    EXPECT_EQ(message, "设置文件.tavrik.cfg已损坏，已另存为.tavrik.cfg.damaged，设置已恢复为默认值。名称需重选。列表需重建。");
+    SqliteBase settings;
+    ASSERT_TRUE(settings.OpenConfig(path));
+    bool found = true;
+    settings.GetConfigText("TAVRIK.FLST", &found);
+    EXPECT_FALSE(found) << "a record that is not whole is not carried";
+
+    // Without the check the same row is carried as it reads, zeros and all: the fault mended.
+    TempFolder again;
+    const std::string copy = again.File(".tavrik.cfg");
+    std::filesystem::copy_file(path + ".damaged", copy);
+    EXPECT_NE(RecoverDamagedConfig(copy, kCarried).find("1项已保留"), std::string::npos);
 }
 
 }  // namespace
