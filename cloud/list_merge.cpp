@@ -7,9 +7,9 @@
 #include "cloud/workspace_session.h"
 #include "cloud/workspace_tasks.h"
 #include "core/file_system.h"
+#include "store/data_file.h"
 #include "store/data_folder_name.h"
 
-#include <cstdio>
 #include <ctime>
 #include <set>
 
@@ -27,7 +27,7 @@ bool LocalCopyIsServers(const std::string& path, const WorkspaceFileEntry& serve
 void RestoreSetAside(const WorkspaceSession& session, const std::vector<SetAsideChange>& moved)
 {
     for (auto change = moved.rbegin(); change != moved.rend(); ++change)
-        std::rename(session.LocalPath(change->keptAs).c_str(), session.LocalPath(change->name).c_str());
+        Tavrik::MoveDataFile(session.LocalPath(change->keptAs), session.LocalPath(change->name));
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ void WorkspaceSession::MergeServerList(const std::vector<WorkspaceFileEntry>& se
         if (change.keptAs.empty()) continue;
         const auto local = FindFile(change.name);
         const std::string localName = local == files.end() ? change.name : local->name;
-        if (std::rename(LocalPath(localName).c_str(), LocalPath(change.keptAs).c_str()) != 0) {
+        if (!Tavrik::MoveDataFile(LocalPath(localName), LocalPath(change.keptAs))) {
             RestoreSetAside(*this, moved);
             errorCallbacks.Notify(kStorageLocalFileError, kListOperation);
             return;

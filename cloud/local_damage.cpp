@@ -13,7 +13,6 @@
 #include "store/workspace_link.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -160,7 +159,7 @@ bool WorkspaceSession::SetAsideDamagedFile(const std::string& fileName)
     Tavrik::SqliteBase* database = ConfigDatabase();
     const auto markWaiting = [database] { return database->SetConfigText(kChartChangesWaitingKey, "1"); };
     if (!StoreRecord(list, EditData(), {}, chartsWait ? std::function<bool()>(markWaiting) : nullptr)) {
-        if (!damaged.keptAs.empty()) std::rename(LocalPath(damaged.keptAs).c_str(), path.c_str());
+        if (!damaged.keptAs.empty()) Tavrik::MoveDataFile(LocalPath(damaged.keptAs), path);
         return false;
     }
     // Whatever holds the file open lets it go (an open cell, a loaded overlay list).

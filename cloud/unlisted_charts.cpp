@@ -43,6 +43,15 @@ std::vector<std::string> FindUnlistedCharts(const WorkspaceSession& session, con
     return unlisted;
 }
 
+bool CatalogueAwaited(const WorkspaceSession& session, const ChartLibrary& library)
+{
+    const bool here = session.IsFileLocal(ChartLibrary::kCatalogFileName);
+    if (session.ChartChangesWaiting() && !here) return true;
+    WorkspaceFileEntry listed;
+    if (!session.LookupFile(ChartLibrary::kCatalogFileName, listed) || listed.state == Removed) return false;
+    return !here || library.CatalogDamaged();
+}
+
 std::string UnlistedChartsQuestion(const std::vector<std::string>& unlisted)
 {
     std::string text = "以下 [" + std::to_string(unlisted.size()) +

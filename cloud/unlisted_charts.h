@@ -25,6 +25,13 @@ bool ForgetUnwrittenFiles(WorkspaceSession& session);
 // letter case and whose stem the catalogue does not hold.
 std::vector<std::string> FindUnlistedCharts(const WorkspaceSession& session, const ChartLibrary& library);
 
+// Whether the catalogue that FindUnlistedCharts compares with is not the workspace's yet: the
+// workspace lists cells.cat, and it is not here (not fetched yet, or set aside and being fetched
+// again), or it is here and does not load, or this copy's chart changes wait to go back into it.
+// Every chart of the workspace would then look unlisted, and deleting them as the question offers
+// would delete them from the workspace: the synchronisation waits for the catalogue instead.
+bool CatalogueAwaited(const WorkspaceSession& session, const ChartLibrary& library);
+
 // The question put to the user about `unlisted` (at most five names are shown, then "...").
 // Yes adds, no deletes, cancel ends the synchronisation with nothing changed.
 std::string UnlistedChartsQuestion(const std::vector<std::string>& unlisted);

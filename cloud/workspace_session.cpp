@@ -8,6 +8,7 @@
 #include "net/raw_http.h"
 #include "net/service_call.h"
 #include "store/config_db.h"
+#include "store/data_file.h"
 #include "store/data_folder_name.h"
 
 #include <algorithm>
@@ -303,7 +304,7 @@ std::unique_ptr<Tavrik::RawHttp> WorkspaceSession::NewClient() const
 
 void WorkspaceSession::DeleteLocalFile(const std::string& fileName) const
 {
-    Tavrik::RemoveFile(LocalPath(fileName));
+    Tavrik::RemoveDataFile(LocalPath(fileName));
 }
 
 bool WorkspaceSession::MarkFileChanged(const std::string& fileName)

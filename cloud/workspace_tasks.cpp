@@ -6,6 +6,7 @@
 #include "core/file_system.h"
 #include "core/task_manager.h"
 #include "net/raw_http.h"
+#include "store/data_file.h"
 
 #include <xxhash.h>
 
@@ -102,8 +103,9 @@ void WorkspaceDownloadTask::OnComplete()
     if (entry == session.files.end() || entry->state != NotDownloaded || entry->hash != fileHash_)
         return fail(kStorageSessionChanged, true);
     if (std::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) return fail(kStorageLocalFileError, true);
+    Tavrik::RemoveJournalOf(targetPath_);
     if (!session.StoreRecord(session.files, session.EditData(), {{UpperName(fileName_), InSync}})) {
-        Tavrik::RemoveFile(targetPath_);
+        Tavrik::RemoveDataFile(targetPath_);
         return fail(kStorageConfigError, false);
     }
     std::vector<WorkspaceFileEntry> list = session.files;

@@ -49,17 +49,37 @@ std::string TemporaryPattern(const std::string& path)
     return path.substr(0, nameStart) + kReplacementPrefix + path.substr(nameStart) + ".XXXXXX";
 }
 
+// SQLite's name for the rollback journal of a database.
+std::string JournalPath(const std::string& path) { return NativePath(path) + "-journal"; }
+
 // Names tried for a damaged file before giving up: more damaged copies than that are not kept.
 constexpr int kDamagedCopies = 100;
 
 }  // namespace
+
+bool MoveDataFile(const std::string& from, const std::string& to)
+{
+    if (std::rename(NativePath(from).c_str(), NativePath(to).c_str()) != 0) return false;
+    // Without a journal there is nothing to move.
+    std::rename(JournalPath(from).c_str(), JournalPath(to).c_str());
+    return true;
+}
+
+bool RemoveDataFile(const std::string& path)
+{
+    const bool removed = std::remove(NativePath(path).c_str()) == 0 || errno == ENOENT;
+    if (removed) RemoveJournalOf(path);
+    return removed;
+}
+
+void RemoveJournalOf(const std::string& path) { std::remove(JournalPath(path).c_str()); }
 
 std::string KeepDamagedDataFile(const std::string& path)
 {
     for (int copy = 1; copy <= kDamagedCopies; ++copy) {
         const std::string kept = path + ".damaged" + (copy == 1 ? std::string() : "." + std::to_string(copy));
         if (FileExists(kept)) continue;
-        if (std::rename(NativePath(path).c_str(), NativePath(kept).c_str()) != 0) return {};
+        if (!MoveDataFile(path, kept)) return {};
         return kept.substr(kept.find_last_of('/') + 1);
     }
     return {};
@@ -95,6 +115,7 @@ bool ReplaceDataFile(const std::string& path, const std::vector<std::uint8_t>& b
         std::remove(temporary.c_str());
         return false;
     }
+    RemoveJournalOf(path);
     // The rename itself reaches the disk with the folder's entry.
     const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
     if (folder >= 0) {

@@ -28,9 +28,21 @@ inline constexpr char kReplacementPrefix[] = ".writing-";
 // the write and the rename leaves that behind, for the next start to remove.
 bool ReplaceDataFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
+// A rollback journal that SQLite left beside a database (its writer killed inside a transaction)
+// belongs to those bytes: the next connection that may write rolls it back into whatever file
+// then has the database's name, which corrupts a file fetched or written in its place. So the
+// journal moves with its file when the file is kept under another name, and goes when the file is
+// deleted or replaced. Renames the file at `from` to `to`, with its journal when it has one; false,
+// with nothing moved, when the file cannot be renamed.
+bool MoveDataFile(const std::string& from, const std::string& to);
+// Removes the file at `path` with its journal; false when the file was there and stays.
+bool RemoveDataFile(const std::string& path);
+// Removes a journal left beside the file at `path`, which has just been replaced.
+void RemoveJournalOf(const std::string& path);
+
 // Moves a file that did not load out of the way of the next save, under its name followed by
-// ".damaged" (".damaged.2", ".damaged.3", ... when that is taken), so the user still has it; the
-// new name without folder, or empty when it could not be moved.
+// ".damaged" (".damaged.2", ".damaged.3", ... when that is taken), with its journal, so the user
+// still has it; the new name without folder, or empty when it could not be moved.
 std::string KeepDamagedDataFile(const std::string& path);
 
 // A read position over a byte buffer; each take fails, moving nothing, when the bytes it asks

@@ -175,10 +175,7 @@ void CMuTop::Synchronise()
         session.RefreshFileList(false);
         return;
     }
-    // Chart changes waiting for the workspace's catalogue (a damaged one was set aside) would
-    // look like strays to the question about charts the catalogue does not show: it waits too.
-    const bool catalogueWanted = session.ChartChangesWaiting() && !session.IsFileLocal(ChartLibrary::kCatalogFileName);
-    if (session.refreshPending || catalogueWanted) {
+    if (session.refreshPending || CatalogueAwaited(session, GetChartLibrary())) {
         ShowMessage(MessageParent(), "当前未获取最新文件列表，请稍等！");
         return;
     }

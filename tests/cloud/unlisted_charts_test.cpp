@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace Tavrik::test {
@@ -45,6 +46,44 @@ TEST(UnlistedCharts, AddedFilesNeverWrittenAreForgotten)
     // The forgetting is stored with the list: a restart does not list the file again.
     fixture.session.Load();
     EXPECT_EQ(fixture.StateOf("half.oec"), -1);
+}
+
+// Before the workspace's catalogue is here and loads, every chart of the workspace looks
+// unlisted, and the question's no would delete them all from it: the synchronisation waits.
+TEST(UnlistedCharts, TheWorkspacesCatalogueIsAwaitedUntilItIsHereAndLoads)
+{
+    ChartCatalogFixture fixture;
+    fixture.Build({{"KNOWN", kCellKindOec}, {"OTHER", kCellKindOec}});
+    EXPECT_FALSE(CatalogueAwaited(fixture.session, fixture.library));
+
+    // Listed and not fetched yet.
+    std::vector<WorkspaceFileEntry> files = fixture.session.files;
+    for (WorkspaceFileEntry& entry : files)
+        if (entry.name == ChartLibrary::kCatalogFileName) entry.state = NotDownloaded;
+    std::filesystem::remove(fixture.DataFile(ChartLibrary::kCatalogFileName));
+    fixture.Seed("demo", files, WorkspaceEditData{true, 7, "editor", 1});
+    fixture.session.refreshPending = false;
+    fixture.library.Reset();
+    EXPECT_EQ(FindUnlistedCharts(fixture.session, fixture.library).size(), 2U);
+    EXPECT_TRUE(CatalogueAwaited(fixture.session, fixture.library));
+
+    // Here, and it does not load.
+    for (WorkspaceFileEntry& entry : files)
+        if (entry.name == ChartLibrary::kCatalogFileName) entry.state = InSync;
+    fixture.Seed("demo", files, WorkspaceEditData{true, 7, "editor", 1});
+    fixture.session.refreshPending = false;
+    fixture.WriteDataFile(ChartLibrary::kCatalogFileName, "not a catalogue");
+    EXPECT_FALSE(fixture.library.LoadCatalog());
+    EXPECT_TRUE(CatalogueAwaited(fixture.session, fixture.library));
+
+    // A workspace without a catalogue has none to wait for.
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const WorkspaceFileEntry& entry) { return entry.name == ChartLibrary::kCatalogFileName; }),
+                files.end());
+    std::filesystem::remove(fixture.DataFile(ChartLibrary::kCatalogFileName));
+    fixture.Seed("demo", files, WorkspaceEditData{true, 7, "editor", 1});
+    fixture.library.Reset();
+    EXPECT_FALSE(CatalogueAwaited(fixture.session, fixture.library));
 }
 
 TEST(UnlistedCharts, TheQuestionShowsAtMostFiveNames)

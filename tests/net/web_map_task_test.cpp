@@ -21,8 +21,6 @@ using testing::kPlainRoadPath;
 // The stand-in's fixed Last-Modified time of every tile: 1 January 2024.
 constexpr std::int64_t kTilesLastModified = 1704067200;
 constexpr std::int64_t kMaxAge = 3600;
-// Seconds a test may take between a reply and its check.
-constexpr std::int64_t kSlack = 20;
 
 class WebMapTaskTest : public testing::TileStandinFixture {
 protected:
