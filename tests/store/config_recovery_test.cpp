@@ -181,8 +181,8 @@ bool EndsWithItsXor(std::span<const std::uint8_t> value)
     return sum == value.back();
 }
 
-// A settings file cut inside the file list's row, as the 12,288-byte file cut to 7,168
-// bytes was: SQLite reads the page's lost end as zeros, so the row still reads, its value the
+// A settings file cut inside the file list's row, as a 12,288-byte file cut to 7,168 bytes was
+// found in use: SQLite reads the page's lost end as zeros, so the row still reads, its value the
 // length it was and wrong. Only a value that is whole counts as kept; the workspace's name, the
 // first row and so the page's last bytes, is gone with the cut; the message gives the advice of
 // both.
