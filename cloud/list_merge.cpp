@@ -20,7 +20,7 @@ namespace {
 bool LocalCopyIsServers(const std::string& path, const WorkspaceFileEntry& server)
 {
     LocalFile local;
-    return local.Open(path) && local.mapped.size == server.size && local.hash == server.hash;
+    return local.Open(path) && local.Holds(server.size, server.hash);
 }
 
 // Gives the set-aside copies their workspace names back, newest first.

@@ -1,7 +1,6 @@
 // Setting damaged workspace files aside and making a removed data folder again.
 #include "cloud/local_damage.h"
 
-#include "cloud/local_file.h"
 #include "cloud/name_list.h"
 #include "cloud/unlisted_charts.h"
 #include "cloud/workspace_session.h"
@@ -59,24 +58,6 @@ std::string MakeFolderAgain(const std::string& folder)
     }
 }
 
-// How a local file stands to the workspace's copy that the file list records for it in sync.
-enum class InSyncComparison {
-    kNotCompared,  // not in sync, or it could not be read whole
-    kSame,
-    kDiffers,
-};
-
-InSyncComparison CompareWithInSyncCopy(const WorkspaceSession& session, const std::string& fileName)
-{
-    std::uint64_t hash = 0;
-    std::int32_t size = 0;
-    LocalFile local;
-    if (!session.InSyncCopy(fileName, hash, size) || !local.Open(session.LocalPath(fileName)))
-        return InSyncComparison::kNotCompared;
-    return std::cmp_equal(local.mapped.size, size) && local.hash == hash ? InSyncComparison::kSame
-                                                                          : InSyncComparison::kDiffers;
-}
-
 }  // namespace
 
 std::string LocalDamageMessage(const LocalDamage& damage)
@@ -108,7 +89,7 @@ bool WorkspaceSession::CheckLocalStore(const std::string& fileName)
     // A store in sync must still be the workspace's copy: a changed byte can leave a store that
     // SQLite finds whole, with a way point moved across the world, for the next synchronisation
     // to send to every other editor.
-    const InSyncComparison compared = CompareWithInSyncCopy(*this, fileName);
+    const InSyncComparison compared = CompareWithInSyncCopy(fileName);
     if (compared == InSyncComparison::kDiffers) {
         SetAsideDamagedFile(fileName);
         return false;

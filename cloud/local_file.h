@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 struct LocalFile {
     Tavrik::MappedFile mapped;
@@ -19,5 +20,12 @@ struct LocalFile {
         if (!mapped.Open(path) || !mapped.Map()) return false;
         hash = StorageHash(mapped.data, static_cast<std::size_t>(mapped.size));
         return true;
+    }
+
+    // Whether the opened file has the size and hash that a file list records.
+    template <typename Size>
+    bool Holds(Size size, std::uint64_t listedHash) const
+    {
+        return std::cmp_equal(mapped.size, size) && hash == listedHash;
     }
 };

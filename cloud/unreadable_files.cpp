@@ -1,6 +1,8 @@
 // What the user is told of files that cannot be read.
 #include "cloud/unreadable_files.h"
 
+#include "core/path.h"
+
 #include <cerrno>
 #include <system_error>
 
@@ -20,10 +22,8 @@ std::string RefusalText(int systemError)
 
 bool IsChartFile(const std::string& name)
 {
-    const auto endsWith = [&name](const char* extension) {
-        return name.size() > 4 && name.compare(name.size() - 4, 4, extension) == 0;
-    };
-    return endsWith(".oec") || endsWith(".ode");
+    const std::string extension = Tavrik::PathExtension(name);
+    return extension == "oec" || extension == "ode";
 }
 
 std::string UnreadableFileText(const UnreadableFile& file)

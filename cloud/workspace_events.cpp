@@ -92,9 +92,7 @@ public:
     // Whether the local file is the workspace's copy as the file list describes it.
     bool HoldsWorkspaceCopy(const std::string& fileName)
     {
-        std::uint64_t hash = 0;
-        std::int32_t size = 0;
-        return session_.InSyncCopy(fileName, hash, size) && FileHolds(session_.LocalPath(fileName), hash, size);
+        return session_.CompareWithInSyncCopy(fileName) == WorkspaceSession::InSyncComparison::kSame;
     }
 
     // The names reported since the last call.
@@ -150,7 +148,7 @@ private:
     static bool FileHolds(const std::string& path, std::uint64_t hash, std::int32_t size)
     {
         LocalFile local;
-        return local.Open(path) && std::cmp_equal(local.mapped.size, size) && local.hash == hash;
+        return local.Open(path) && local.Holds(size, hash);
     }
 
     WorkspaceSession& session_;

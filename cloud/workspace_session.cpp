@@ -2,6 +2,7 @@
 #include "cloud/workspace_session.h"
 
 #include "cloud/config_transaction.h"
+#include "cloud/local_file.h"
 #include "core/file_system.h"
 #include "core/path.h"
 #include "core/text.h"
@@ -222,6 +223,15 @@ bool WorkspaceSession::InSyncCopy(const std::string& fileName, std::uint64_t& ha
     if (found == inSyncCopies_.end()) return false;
     std::tie(hash, size) = found->second;
     return true;
+}
+
+WorkspaceSession::InSyncComparison WorkspaceSession::CompareWithInSyncCopy(const std::string& fileName) const
+{
+    std::uint64_t hash = 0;
+    std::int32_t size = 0;
+    LocalFile local;
+    if (!InSyncCopy(fileName, hash, size) || !local.Open(LocalPath(fileName))) return InSyncComparison::kNotCompared;
+    return local.Holds(size, hash) ? InSyncComparison::kSame : InSyncComparison::kDiffers;
 }
 
 bool WorkspaceSession::GetFileAt(int position, WorkspaceFileEntry& out) const

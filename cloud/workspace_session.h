@@ -105,6 +105,10 @@ public:
     // Safe on any thread: the chart library checks a cell against it when it opens the cell on
     // the render thread.
     bool InSyncCopy(const std::string& fileName, std::uint64_t& hash, std::int32_t& size) const;
+    // How the local file stands to the copy the file list records for it in sync: kNotCompared
+    // when it is not in sync or cannot be read whole. Any thread.
+    enum class InSyncComparison { kNotCompared, kSame, kDiffers };
+    InSyncComparison CompareWithInSyncCopy(const std::string& fileName) const;
 
     // Record the named files as changed locally (unlisted names become Added entries). False,
     // with nothing changed, outside edit mode, while a refresh is pending, for a name that is no

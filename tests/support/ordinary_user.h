@@ -35,6 +35,9 @@ public:
     OrdinaryUserThread(const OrdinaryUserThread&) = delete;
     OrdinaryUserThread& operator=(const OrdinaryUserThread&) = delete;
 
+    // Whether the rights were given up.
+    bool Changed() const noexcept { return changed_; }
+
 private:
     __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct saved_[2]{};
@@ -51,11 +54,9 @@ inline std::string RunAsOrdinaryUser(const std::function<std::string()>& work)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct rights[2]{};
-        if (::syscall(SYS_capget, &header, rights) != 0) ::_exit(1);
-        for (const int right : kFileModeRights) rights[0].effective &= ~(1U << right);
-        if (::syscall(SYS_capset, &header, rights) != 0) ::_exit(1);
+        // The child's only thread: the rights are given up for the whole child.
+        const OrdinaryUserThread ordinary;
+        if (!ordinary.Changed()) ::_exit(1);
         const std::string answer = work();
         const bool sent = ::write(channel[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
         ::_exit(sent ? 0 : 1);
