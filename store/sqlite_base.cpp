@@ -42,7 +42,10 @@ bool SqliteBase::OpenAsItStands(const std::string& path)
 {
     Close();
     sqlite3* connection = nullptr;
-    return Adopt(OpenSqliteAsItStands(path, &connection), connection, path);
+    // Opened before the handle is handed on: the order in which a call's arguments are worked out
+    // is the compiler's, and one that copies the handle first would hand on none.
+    const int status = OpenSqliteAsItStands(path, &connection);
+    return Adopt(status, connection, path);
 }
 
 bool SqliteBase::Adopt(int status, sqlite3* connection, const std::string& path)

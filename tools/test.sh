@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything but the benchmarks with AddressSanitizer and UndefinedBehaviorSanitizer and
 # checks that the benchmarks' sources compile, runs the render
-# thread's tests in a ThreadSanitizer build of their own, runs the fuzz targets
+# thread's tests and the store's in a ThreadSanitizer build of their own, runs the fuzz targets
 # for a bounded time each, then runs every test.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -28,9 +28,12 @@ ASAN_OPTIONS=detect_leaks=1 QT_QPA_PLATFORM=offscreen \
   "$build/tests/portrayal/portrayal_tests" --gtest_filter='ParallelTiles.*' --gtest_brief=1 >/dev/null || true
 tsan="${TAVRIK_TSAN_BUILD:-$root/build/tsan}"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_TSAN=ON -DTAVRIK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$tsan" -j "$jobs" --target portrayal_thread_tests editing_thread_tests
+# The store's tests run in it as well: built by the other compiler, they show what only one
+# compiler's choices bring out (the order in which a call's arguments are worked out, say), in the
+# code that reads and writes the user's files.
+cmake --build "$tsan" -j "$jobs" --target portrayal_thread_tests editing_thread_tests store_tests
 tsan_status=0
-for program in portrayal/portrayal_thread_tests editing/editing_thread_tests; do
+for program in portrayal/portrayal_thread_tests editing/editing_thread_tests store/store_tests; do
   QT_QPA_PLATFORM=offscreen TAVRIK_NOAA_CELLS="$build/converted_cells/noaa" TAVRIK_PSLB="$build/tavrik.pslb" \
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/portrayal/tsan_qt.supp" \
     "$tsan/tests/$program" --gtest_brief=1 || tsan_status=$?
@@ -45,7 +48,7 @@ cd "$build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$((jobs + 1))" --timeout 900
 if [ "$tsan_status" -ne 0 ]; then
-  echo "render thread tests failed under ThreadSanitizer: see above"
+  echo "render thread or store tests failed under ThreadSanitizer: see above"
   exit "$tsan_status"
 fi
 if [ "$fuzz_status" -ne 0 ]; then
