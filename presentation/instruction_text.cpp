@@ -358,6 +358,10 @@ private:
 
 }  // namespace
 
+std::string_view ProcedureName(std::uint8_t code) {
+    return code >= 1 && code <= kProcedureNames.size() ? kProcedureNames[code - 1u] : std::string_view();
+}
+
 std::string NextToken(const std::string& text, std::size_t& position, char separator) {
     if (position >= text.size()) {
         return {};

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "presentation/inst_list.h"
 
@@ -20,6 +22,10 @@ void ParseInstructions(const std::string& text, InstList& list);
 
 // Appends the instructions of the S-52 SYMINS form to `list`, in command order.
 void ParseSyminsInstructions(const std::string& text, InstList& list);
+
+// The name of conditional procedure `code` as the text forms call it, without its edition
+// ("DEPARE" for CS(DEPARE03)); empty for a code no procedure has.
+std::string_view ProcedureName(std::uint8_t code);
 
 // The text from `position` up to the next `separator`, moving `position` past that separator;
 // the rest of the text (and `position` at its end) when there is none; an empty text, `position`

@@ -7,8 +7,9 @@
 // conspicuous lighthouse is a black tower with its name, a traffic separation boundary is the 1 mm
 // wide dashed line of S-52, obstructions that are always dry or awash are drawn, piles are S-52's
 // black dot, the simplified symbols show no topmark, a DGPS station's letters are strokes of its
-// symbol, the arrows of a two-way recommended route's centreline keep traffic to starboard, and
-// those of a one-way route's centreline point the way the line is drawn, on its right.
+// symbol, the arrows of a two-way recommended route's centreline keep traffic to starboard,
+// those of a one-way route's centreline point the way the line is drawn, on its right, and a
+// beacon whose kind the data leaves open carries S-52's question mark.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -218,6 +219,13 @@ void ExpectDryObstruction(const Picture& p) {
     EXPECT_GE(p.Count(-7, 7, -7, 7, Coastline), 20) << "the obstruction's outline is not drawn";
 }
 
+// A beacon without attributes is S-52's beacon of unknown kind, BCNGEN03: a beacon with a magenta
+// question mark above its right; the file's entry drew a described beacon without it.
+void ExpectUndescribedBeacon(const Picture& p) {
+    EXPECT_GE(p.Count(-4, 4, -12, 2, Black), 30) << "the beacon is not drawn";
+    EXPECT_GE(p.Count(4, 20, -20, 4, Magenta), 20) << "the beacon's question mark is not drawn";
+}
+
 void ExpectBoard(const Picture& picture, Board wanted, const char* what) {
     EXPECT_STREQ(Name(BoardShape(picture)), Name(wanted)) << what;
 }
@@ -295,6 +303,9 @@ const std::vector<Probe>& Probes() {
              EXPECT_GE(p.Count(10, 32, 2, 13, Magenta), 20) << "the symbol's letters are not drawn";
              EXPECT_EQ(p.Count(-12, 60, -15, 15, Black), 0) << "the letters are typed beside the symbol";
          }},
+        // BCNSPP without any attribute, one of five at the Bay Bridge, and a BCNLAT of the aids plate.
+        {"US4MD81M, BCNSPP without attributes", true, -76.3795441, 38.9925848, ExpectUndescribedBeacon},
+        {"page 248, BCNLAT without attributes", false, -5.074127, 15.054248, ExpectUndescribedBeacon},
         // A besom on a beacon (TOPMAR TOPSHP 15): the beacon is drawn, the besom above it is not.
         {"page 250, simplified TOPMAR TOPSHP 15", false, -5.049047, 15.047904,
          [](const Picture& p) {

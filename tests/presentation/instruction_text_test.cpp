@@ -112,6 +112,11 @@ TEST(InstructionText, LinesFillsProceduresAndOwnKinds) {
     EXPECT_EQ(Only<InstCS>(Own("CS(WRECKS02)")).procedure, 28);
     EXPECT_TRUE(Own("CS(DEPC)").empty());
     EXPECT_TRUE(Own("CS(NOSUCH01)").empty());
+    // A stored call names its procedure by code; the name is the text forms' without its edition.
+    EXPECT_EQ(ProcedureName(1), "CLRLIN");
+    EXPECT_EQ(ProcedureName(28), "WRECKS");
+    EXPECT_EQ(ProcedureName(0), "");
+    EXPECT_EQ(ProcedureName(29), "");
 
     EXPECT_EQ(Only<InstDP>(Own("DP(Depth)")).field, "Depth");
     const auto sl = Only<InstSL>(Own("SL(2,CHBLK,SQUARE,BEVEL)"));

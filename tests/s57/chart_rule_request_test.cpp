@@ -480,7 +480,7 @@ protected:
 constexpr std::size_t kPoints = static_cast<std::size_t>(RuleGroup::Points);
 constexpr std::size_t kAreas = static_cast<std::size_t>(RuleGroup::Areas);
 
-TEST_F(NamedRules, PointsGetASymbolTheLibraryHasAndLaterCorrectionsWin) {
+TEST_F(NamedRules, PointsGetASymbolTheLibraryHasAndAnchoragesKeepTheirRestrictions) {
     // Lateral buoys with colour lists, as on the Chart 1 aids and topmark plates: the file's
     // coloured paper-chart symbols exist only as bitmaps, so the shape's own symbol is chosen
     // rather than a rule without a body.
@@ -491,8 +491,9 @@ TEST_F(NamedRules, PointsGetASymbolTheLibraryHasAndLaterCorrectionsWin) {
     ASSERT_EQ(rules[kAreas].size(), 2u);
     EXPECT_EQ(rules[kPoints][1], (Names{"SY:BOYCON01", "TE:'%s'"}));  // paper chart
     EXPECT_EQ(rules[kPoints][3], (Names{"SY:BOYPIL01", "TE:'%s'"}));
-    // The file corrects its symbolized anchorage entry further down: the anchor line style, and
-    // the restrictions procedure instead of the restricted-area one.
+    // The anchorage takes S-52's entry: the anchor line style and the restrictions procedure, where
+    // the file's symbolized entry, even as it corrects it further down, calls the restricted-area
+    // procedure, which would replace both by the caution boundary of a restricted area.
     const Names& anchorage = rules[kAreas][0];
     EXPECT_NE(std::find(anchorage.begin(), anchorage.end(), "SY:ACHARE51"), anchorage.end());
     EXPECT_NE(std::find(anchorage.begin(), anchorage.end(), "LC:ACHARE51"), anchorage.end());
@@ -505,7 +506,7 @@ TEST_F(NamedRules, MarksTheFileWouldHaveMisdrawnTakeS52Entries) {
     // procedure for a rhombus), a special-purpose can buoy, a radio tower that is conspicuous only
     // when CONVIS says so, a white lighthouse (Thomas Point Shoal Light: the file's white-tower entry
     // names a picture that the library holds as the radio tower), a log pond point and a check point
-    // with the S-52 symbols the default source lacks, and piles.
+    // with the S-52 symbols the default source lacks, piles, and a church tower (FUNCTN 20).
     const auto rules = Ask({{RuleGroup::Points, kDAYMAR, {{kTOPSHP, "24"}, {kCOLOUR, "3,3"}, {kCOLPAT, "6"}}},
                             {RuleGroup::Points, kDAYMAR, {{kTOPSHP, "25"}}},
                             {RuleGroup::Points, kDAYMAR, {{kTOPSHP, "19"}, {kCOLOUR, "4,4"}, {kCOLPAT, "6"}}},
@@ -518,8 +519,9 @@ TEST_F(NamedRules, MarksTheFileWouldHaveMisdrawnTakeS52Entries) {
                              {{kCATLMK, "17"}, {kCOLOUR, "1"}, {kCONVIS, "1"}, {kFUNCTN, "33"}, {kOBJNAM, "Thomas Point Shoal Light"}}},
                             {RuleGroup::Points, kLNDMRK, {{kCATLMK, "17"}, {kCOLOUR, "1"}}},
                             {RuleGroup::Points, kCHKPNT, {}},
-                            {RuleGroup::Points, kPILPNT, {{kCATPLE, "3"}}}});
-    ASSERT_EQ(rules[kPoints].size(), 24u);
+                            {RuleGroup::Points, kPILPNT, {{kCATPLE, "3"}}},
+                            {RuleGroup::Points, kLNDMRK, {{kCATLMK, "17"}, {kFUNCTN, "20"}, {kCONVIS, "2"}}}});
+    ASSERT_EQ(rules[kPoints].size(), 26u);
     const auto symbol = [&rules](std::size_t rule) {
         const Names& names = rules[kPoints][rule];
         return names.empty() ? std::string() : names.front();
@@ -540,6 +542,8 @@ TEST_F(NamedRules, MarksTheFileWouldHaveMisdrawnTakeS52Entries) {
     EXPECT_EQ(symbol(21), "SY:CHKPNT01");
     EXPECT_EQ(rules[kPoints][22], (Names{"SY:PILPNT02"}));
     EXPECT_EQ(rules[kPoints][23], (Names{"SY:PILPNT02"}));
+    // A church tower that is not conspicuous: the file drew it in the black of a conspicuous one.
+    EXPECT_EQ(rules[kPoints][25], (Names{"SY:BUIREL01"}));
 }
 
 TEST_F(NamedRules, SimplifiedSymbolsTakeS52Entries) {

@@ -41,19 +41,6 @@ constexpr ClassOverride kClassOverrides[] = {
     {LookupTableKind::SimplifiedPoints, "TOPMAR", ""},
 };
 
-// Procedures the file calls where S-52 calls another: anchorage areas are bounded by their own
-// line style with the anchor and carry their restrictions (RESTRN); the restricted-area
-// procedure would replace both by the caution boundary and symbol of a restricted area.
-struct ProcedureSwap {
-    const char* objectClass;
-    const char* from;
-    const char* to;
-};
-constexpr ProcedureSwap kProcedureSwaps[] = {
-    {"ACHARE", "CS(RESARE01)", "CS(RESTRN01)"},
-    {"ACHARE", "CS(RESARE02)", "CS(RESTRN01)"},
-};
-
 // Entries of the default symbol file that S-52 4.0 gives otherwise, where the difference is one a
 // mariner would misread: the file names picture-only symbols for daymarks and a can buoy (the
 // service would then pass over them to a square board or the question mark, whatever the shape),
@@ -69,9 +56,21 @@ constexpr ProcedureSwap kProcedureSwaps[] = {
 // 4.0's entries without CONVIS and those of radio towers: a windmill, a windmotor, a dish aerial or a
 // monument would be the plain landmark's circle, and a conspicuous radio tower would lose its
 // radio arcs; they take S-52 4.0's simplified entries, as the paper chart's landmarks take its
-// paper-chart ones. Each correction takes the place of the file's entry with the same
-// conditions, or stands beside the class's entries when the file has none. Names are written in
-// the file's own form ('%s'). An IHO library read from its DAI form needs none of them.
+// paper-chart ones. On the paper chart it draws a beacon whose kind the data leaves open as a
+// described beacon (S-52 4.0's BCNGEN03 carries the question mark), a church tower that is not
+// conspicuous as a conspicuous one and a dome that is a church as a dome, and a spar-shaped
+// safe-water buoy with a picture-only symbol (the service passed over it to the buoy of unknown
+// shape). It marks a deep-water route part whose direction the data does not give with the arrows
+// of two opposite directions (S-52 4.0's TSLDEF51 says the direction is not given), draws log
+// pond areas without their floating hazard, has no entry for current lines (they drew the
+// question mark), colours the boundary of an IALA A area yellow, calls the restricted-area
+// procedure for a symbolized anchorage (which would replace its anchor boundary and restrictions
+// by a restricted area's caution boundary), and writes neither the names of anchorages, fairways
+// and the lines of land areas nor the nature of seabed areas.
+// Each correction takes the place of the file's entry with the same conditions, or stands beside
+// the class's entries when the file has none. Names are written in the file's own form ('%s').
+// An IHO library read from its DAI form needs none of them. The differences kept, which a
+// mariner reads alike, are listed in docs/building.md.
 struct EntryCorrection {
     LookupTableKind table;
     const char* objectClass;
@@ -86,6 +85,11 @@ struct EntryCorrection {
 constexpr const char* kNameText = ";TE('%s','OBJNAM',2,1,2,'15110',-1,-1,CHBLK,21)";
 constexpr const char* kTowerText = ";TX(OBJNAM,3,2,2,'15110',1,-1,CHBLK,26)";
 constexpr const char* kOrientText = ";TE('%03.0lf deg','ORIENT',3,1,2,'15110',1,-1,CHBLK,11)";
+constexpr const char* kAnchorageName = ";TX(OBJNAM,2,1,2,'15110',-1,2,CHBLK,26)";
+constexpr const char* kAnchoragePointName = ";TX(OBJNAM,3,1,2,'15110',-1,2,CHBLK,26)";
+constexpr const char* kFairwayName = ";TX(OBJNAM,3,2,3,'15110',2,0,CHBLK,26)";
+constexpr const char* kLandName = ";TX(OBJNAM,1,1,2,'15110',0,1,CHBLK,26)";
+constexpr const char* kSeabedText = "TX(NATSUR,1,2,2,'15110',0,0,CHBLK,25)";
 constexpr EntryCorrection kEntryCorrections[] = {
     {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP19", "SY(DAYSQR21)", kNameText, 7, 'O', 2, 27025},
     {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP20", "SY(DAYSQR21)", kNameText, 7, 'O', 2, 27025},
@@ -130,6 +134,36 @@ constexpr EntryCorrection kEntryCorrections[] = {
     {LookupTableKind::SimplifiedPoints, "NEWOBJ", "", "SY(NEWOBJ01)", "", 6, 'S', 2, 21020},
     {LookupTableKind::SymbolizedAreas, "VEGATN", "", "AP(VEGATN03);LS(DASH,1,LANDF)", "", 3, 'S', 3, 32030},
     {LookupTableKind::PlainAreas, "VEGATN", "", "AP(VEGATN03);LS(DASH,1,LANDF)", "", 3, 'S', 3, 32030},
+    {LookupTableKind::PaperPoints, "BCNLAT", "", "SY(BCNGEN03)", kNameText, 8, 'O', 2, 27020},
+    {LookupTableKind::PaperPoints, "BCNSPP", "", "SY(BCNGEN03)", kNameText, 8, 'O', 2, 27020},
+    {LookupTableKind::PaperPoints, "BOYSAW", "BOYSHP5", "SY(BOYSPR01)", kNameText, 8, 'O', 2, 27010},
+    {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK15 FUNCTN20", "SY(BUIREL01)", "", 4, 'O', 3, 32220},
+    {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 FUNCTN20", "SY(BUIREL01)", "", 4, 'O', 3, 32220},
+    {LookupTableKind::SimplifiedPoints, "ACHARE", "", "SY(ACHARE02)", kAnchoragePointName, 6, 'O', 2, 26220},
+    {LookupTableKind::PaperPoints, "ACHARE", "", "SY(ACHARE02)", kAnchoragePointName, 6, 'O', 2, 26220},
+    {LookupTableKind::Lines, "CURENT", "", "LC(CURENT01)", "", 6, 'O', 3, 33060},
+    {LookupTableKind::Lines, "LNDARE", "", "CS(QUAPOS01)", kLandName, 8, 'O', 1, 12010},
+    {LookupTableKind::SymbolizedAreas, "DWRTPT", "", "SY(TSLDEF51);SY(DWRTPT51);LC(DWRUTE51);CS(RESTRN01)", "", 4, 'S', 2, 25010},
+    {LookupTableKind::PlainAreas, "DWRTPT", "", "SY(TSLDEF51);SY(DWRTPT51);LS(DASH,3,TRFCD);CS(RESTRN01)", "", 4, 'S', 2, 25010},
+    {LookupTableKind::SymbolizedAreas, "LOGPON", "", "SY(FLTHAZ02);LS(DASH,1,CHBLK)", "", 5, 'S', 1, 12410},
+    {LookupTableKind::PlainAreas, "LOGPON", "", "SY(FLTHAZ02);LS(DASH,1,CHBLK)", "", 5, 'S', 1, 12410},
+    {LookupTableKind::PlainAreas, "M_NSYS", "MARSYS1 ORIENT", "SY(DIRBOYA1,ORIENT);LS(DASH,1,CHGRD)", "", 4, 'S', 2, 27040},
+    {LookupTableKind::SymbolizedAreas, "SBDARE", "", kSeabedText, "", 3, 'O', 3, 34010},
+    {LookupTableKind::PlainAreas, "SBDARE", "", kSeabedText, "", 3, 'O', 3, 34010},
+    {LookupTableKind::SymbolizedAreas, "ACHARE", "", "SY(ACHARE51);LC(ACHARE51);CS(RESTRN01)", kAnchorageName, 3, 'S', 2, 26220},
+    {LookupTableKind::SymbolizedAreas, "ACHARE", "CATACH8", "SY(ACHARE02);LC(ACHARE51);CS(RESTRN01)", kAnchorageName, 3, 'S', 2, 26220},
+    {LookupTableKind::PlainAreas, "ACHARE", "", "SY(ACHARE51);LS(DASH,2,CHMGF);CS(RESTRN01)", kAnchorageName, 3, 'S', 2, 26220},
+    {LookupTableKind::PlainAreas, "ACHARE", "CATACH8", "SY(ACHARE02);LS(DASH,2,CHMGF);CS(RESTRN01)", kAnchorageName, 3, 'S', 2, 26220},
+    {LookupTableKind::SymbolizedAreas, "FAIRWY", "", "LC(NAVARE51);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
+    {LookupTableKind::SymbolizedAreas, "FAIRWY", "ORIENT TRAFIC1", "SY(FAIRWY51,ORIENT);LC(NAVARE51);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
+    {LookupTableKind::SymbolizedAreas, "FAIRWY", "ORIENT TRAFIC2", "SY(FAIRWY51,ORIENT);LC(NAVARE51);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
+    {LookupTableKind::SymbolizedAreas, "FAIRWY", "ORIENT TRAFIC3", "SY(FAIRWY51,ORIENT);LC(NAVARE51);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
+    {LookupTableKind::SymbolizedAreas, "FAIRWY", "ORIENT TRAFIC4", "SY(FAIRWY52,ORIENT);LC(NAVARE51);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
+    {LookupTableKind::PlainAreas, "FAIRWY", "", "LS(DASH,1,CHGRD);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
+    {LookupTableKind::PlainAreas, "FAIRWY", "ORIENT TRAFIC1", "SY(FAIRWY51,ORIENT);LS(DASH,1,CHGRD);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
+    {LookupTableKind::PlainAreas, "FAIRWY", "ORIENT TRAFIC2", "SY(FAIRWY51,ORIENT);LS(DASH,1,CHGRD);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
+    {LookupTableKind::PlainAreas, "FAIRWY", "ORIENT TRAFIC3", "SY(FAIRWY51,ORIENT);LS(DASH,1,CHGRD);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
+    {LookupTableKind::PlainAreas, "FAIRWY", "ORIENT TRAFIC4", "SY(FAIRWY52,ORIENT);LS(DASH,1,CHGRD);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
 };
 
 // Entries of the default symbol file that S-52 4.0 does not have and that name a symbol the
@@ -146,6 +180,14 @@ constexpr WithdrawnEntry kWithdrawnEntries[] = {
     {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 FUNCTN33 COLOUR1"},
     {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 COLOUR1"},
 };
+
+// Whether two condition lists ask the same: the file writes an attribute asked with any value
+// with a trailing blank ("ORIENT "), the corrections without it.
+bool SameConditions(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    const auto trimmed = [](const std::string& condition) { return condition.substr(0, condition.find_last_not_of(' ') + 1); };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&trimmed](const std::string& x, const std::string& y) { return trimmed(x) == trimmed(y); });
+}
 
 std::vector<std::string> ConditionList(const char* text) {
     std::vector<std::string> conditions;
@@ -297,16 +339,6 @@ bool LookupTables::LoadXml(const std::string& chartSymbolsPath) {
 }
 
 void LookupTables::ApplyClassOverrides() {
-    for (ClassEntries& table : tables_) {
-        for (const ProcedureSwap& swap : kProcedureSwaps) {
-            auto it = table.find(swap.objectClass);
-            if (it == table.end()) continue;
-            for (LookupEntry& entry : it->second) {
-                const std::size_t at = entry.instruction.find(swap.from);
-                if (at != std::string::npos) entry.instruction.replace(at, std::strlen(swap.from), swap.to);
-            }
-        }
-    }
     for (const ClassOverride& override : kClassOverrides) {
         auto it = tables_[static_cast<std::size_t>(override.table)].find(override.objectClass);
         if (it == tables_[static_cast<std::size_t>(override.table)].end()) continue;
@@ -319,7 +351,7 @@ void LookupTables::ApplyEntryCorrections() {
         std::vector<LookupEntry>& entries = tables_[static_cast<std::size_t>(withdrawn.table)][withdrawn.objectClass];
         const std::vector<std::string> conditions = ConditionList(withdrawn.conditions);
         entryCount_ -= static_cast<std::size_t>(std::erase_if(
-            entries, [&conditions](const LookupEntry& entry) { return entry.conditions == conditions; }));
+            entries, [&conditions](const LookupEntry& entry) { return SameConditions(entry.conditions, conditions); }));
     }
     for (const EntryCorrection& correction : kEntryCorrections) {
         LookupEntry corrected;
@@ -333,7 +365,7 @@ void LookupTables::ApplyEntryCorrections() {
         corrected.viewingGroup = correction.viewingGroup;
         std::vector<LookupEntry>& entries = tables_[static_cast<std::size_t>(correction.table)][corrected.objectClass];
         const auto same = std::find_if(entries.begin(), entries.end(), [&corrected](const LookupEntry& entry) {
-            return entry.conditions == corrected.conditions;
+            return SameConditions(entry.conditions, corrected.conditions);
         });
         corrected.id = nextId_++;
         if (same != entries.end()) {
