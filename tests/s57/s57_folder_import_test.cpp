@@ -238,6 +238,8 @@ TEST_F(S57FolderImport, ACellWhoseUpdatesStopShortIsImportedOnlyWhenTheUserSaysS
          {"US4MD81M.002：顺序不符：其UPDN为2，而下一个应为第1号更新", "US4MD81M.003：顺序中断：它前面的US4MD81M.002未应用"}, "0"},
         {".002 cut to 100 bytes", [](Files& f) { f["002"].resize(100); }, "只应用到第1号更新，以下更新未应用：",
          {"US4MD81M.002：无法读取：", "US4MD81M.003：顺序中断：它前面的US4MD81M.002未应用"}, "1"},
+        {".002 missing", [](Files& f) { f.erase("002"); }, "只应用到第1号更新，以下更新未应用：",
+         {"US4MD81M.002：缺失：文件夹中没有该更新文件", "US4MD81M.003：顺序中断：它前面的US4MD81M.002未应用"}, "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,19 +270,25 @@ TEST_F(S57FolderImport, ACellWhoseUpdatesStopShortIsImportedOnlyWhenTheUserSaysS
         }
     }
 
-    // Yes imports the cell as the converter writes the base with the updates before the stop.
-    TempFolder source;
+    // Yes imports the cell as the converter writes the base with the updates before the stop,
+    // whether the update after them is cut or missing.
     TempFolder applied;
-    CopyNoaaFiles(source.Path(), {"000", "001", "002", "003"}, "002", 100);
     CopyNoaaFiles(applied.Path(), {"000", "001"});
     const std::filesystem::path reference = ReferenceCells({{applied.Path() / "US4MD81M.000", "US4MD81M"}});
-    ScriptedPrompts prompts;
-    prompts.importWithUpdatesMissing = true;
-    const auto outcome = Import(source.Path(), prompts);
-    EXPECT_EQ(outcome.imported, std::vector<std::string>{"US4MD81M"});
-    EXPECT_EQ(prompts.updateReports.size(), 1u);
-    EXPECT_TRUE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
-    EXPECT_TRUE(FileBytes(DataFile("US4MD81M.oec")) == FileBytes(reference / "US4MD81M.oec"));
+    TempFolder cut;
+    CopyNoaaFiles(cut.Path(), {"000", "001", "002", "003"}, "002", 100);
+    TempFolder gap;
+    CopyNoaaFiles(gap.Path(), {"000", "001", "003"});
+    for (const TempFolder* source : {&cut, &gap}) {
+        ScriptedPrompts prompts;  // the second import replaces the first one's cell
+        prompts.importWithUpdatesMissing = true;
+        const auto outcome = Import(source->Path(), prompts);
+        EXPECT_EQ(outcome.imported, std::vector<std::string>{"US4MD81M"});
+        EXPECT_EQ(prompts.updateReports.size(), 1u);
+        EXPECT_TRUE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
+        EXPECT_TRUE(FileBytes(DataFile("US4MD81M.oec")) == FileBytes(reference / "US4MD81M.oec"));
+        std::filesystem::remove(DataFile("US4MD81M.oec"));  // so that the next one must write it again
+    }
 }
 
 // An applied update whose record instructions do not all fit is put to the user as well.
