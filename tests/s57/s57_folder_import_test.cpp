@@ -1,6 +1,7 @@
 // The folder import: collecting the base cells, the loop's answers to the user (read failures,
-// skip or replace, stop) and the job's guarantees (marked before written, a failed write keeps
-// the old cell), on the real Chart 1 and NOAA cells and the stand-in chart service.
+// skip or replace, stop) and the job's guarantees (a cell marked before it is replaced and listed
+// once a new one is in place, a failed write keeps the old cell), on the real Chart 1 and NOAA
+// cells and the stand-in chart service.
 #include "s57/s57_folder_import.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +337,40 @@ TEST_F(S57FolderImport, AFailedWriteKeepsTheCellImportedBefore)
     EXPECT_EQ(outcome.message, std::string("保存US4MD81M.oec") + kRestoreAdvice);
     EXPECT_TRUE(FileBytes(DataFile("US4MD81M.oec")) == good);
     EXPECT_TRUE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
+}
+
+// A kill while a cell is written leaves the file list as the write found it, which a write that
+// fails where the writer's temporary file would go shows. A cell new to the data folder is not
+// listed yet, so the next start tells of no unsynchronised changes of a file that never was; one
+// the folder holds already is marked changed before it is overwritten, so its new bytes never
+// stand under an entry in sync.
+TEST_F(S57FolderImport, ACellIsListedAsChangedOnlyWhileItsFileIsThere)
+{
+    const std::filesystem::path cell = Chart1Folder() / "AA5C1MNS.000";
+    TAVRIK_REQUIRE_FILE(cell);
+    TempFolder source;
+    std::filesystem::copy_file(cell, source.Path() / cell.filename());
+    std::filesystem::create_directories(DataFile("AA5C1MNS.oec.tmp") / "blocker");
+    ScriptedPrompts prompts;
+    auto outcome = Import(source.Path(), prompts);
+    EXPECT_EQ(outcome.message, std::string("保存AA5C1MNS.oec") + kRestoreAdvice);
+    EXPECT_EQ(State("AA5C1MNS.oec"), -1);
+
+    ASSERT_TRUE(session_.config.SetConfigText(kWorkspaceNameKey, "demo"));
+    WorkspaceSession restarted;
+    restarted.UseStorage(&session_.config, dataFolder_, Tavrik::test::kTestDeviceId);
+    std::vector<std::string> told;
+    restarted.localDamageCallbacks.Add([&](const LocalDamage& damage) { told.push_back(LocalDamageMessage(damage)); });
+    restarted.Load();
+    TaskManager::Instance().CancelAll();
+    Tavrik::test::DrainTasks();
+    EXPECT_TRUE(told.empty()) << told.front();
+
+    session_.WriteDataFile("AA5C1MNS.oec", "the workspace's copy");
+    session_.session.ReplaceFiles({{"AA5C1MNS.oec", 1, 20, 1, "A", InSync}});
+    outcome = Import(source.Path(), prompts);
+    EXPECT_EQ(outcome.message, std::string("保存AA5C1MNS.oec") + kRestoreAdvice);
+    EXPECT_EQ(State("AA5C1MNS.oec"), Modified);
 }
 
 }  // namespace
