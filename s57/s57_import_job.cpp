@@ -1,8 +1,9 @@
-// The per-cell import job: conversion, cell file, catalogue, each step marked in the workspace
-// before its file is touched.
+// The per-cell import job: conversion, cell file, catalogue, each file marked in the workspace
+// before it is replaced, or once it is in place when it is new.
 #include "s57/s57_import_job.h"
 
 #include "cloud/workspace_session.h"
+#include "core/file_system.h"
 #include "net/raw_http.h"
 #include "s57/s57_reader.h"
 #include "s57/to_oec.h"
@@ -29,13 +30,25 @@ void S57ImportJob::Run() const
     // The first import into an empty collection chooses its projection; later cells must match it.
     if (library.Entries().empty()) library.SetSpherical(sphere ? kProjectionSphere : kProjectionEllipsoid);
 
+    // A cell already in the data folder is marked before it is overwritten: killed midway, bytes
+    // changed under an entry in sync would be taken for damage at the next start. A new one is
+    // taken up only once it is in place: killed midway, an entry would promise unsynchronised
+    // changes of a file that never was.
     const std::string fileName = name + ".oec";
-    if (!session->MarkFileChanged(fileName)) {
-        result = "更新" + name + ".oec状态" + kRestoreAdvice;
+    const std::string path = session->LocalPath(fileName);
+    const bool replacing = FileExists(path);
+    const std::string markRefused = "更新" + name + ".oec状态" + kRestoreAdvice;
+    if (replacing && !session->MarkFileChanged(fileName)) {
+        result = markRefused;
         return;
     }
-    if (!converter.WriteOEC(session->DataFolder() + fileName)) {
+    if (!converter.WriteOEC(path)) {
         result = "保存" + name + ".oec" + kRestoreAdvice;
+        return;
+    }
+    if (!replacing && !session->MarkFileChanged(fileName)) {
+        RemoveFile(path);
+        result = markRefused;
         return;
     }
 

@@ -31,7 +31,8 @@ enum class S57ReadFailure {
 // An update file that was not merged, and why.
 struct S57UpdateNotApplied {
   std::string file;    // the file's name
-  std::string reason;  // in the window's language: "顺序不符：...", "版本不符：...", "无法读取：...", ...
+  // In the window's language: "顺序不符：...", "版本不符：...", "无法读取：...", "缺失：...", ...
+  std::string reason;
 };
 
 // Update files .001 to this number are looked for.
@@ -50,11 +51,11 @@ class S57Reader {
   S57Reader& operator=(const S57Reader&) = delete;
 
   // Reads the file and, with applyUpdates, merges the cell's update files. True when the base
-  // file was read and no update cancels it; an update that does not apply is listed in
-  // `updatesNotApplied` and leaves the cell as the updates before it made it. A failure sets
-  // `failure` and `failureText`, which names the file, the record and what was wrong; the texts
-  // the user may read (this one, the reasons of updates not applied, the record instructions
-  // that failed) are in the window's language.
+  // file was read and no update cancels it; an update that does not apply, or is missing while
+  // a later one is there, is listed in `updatesNotApplied` and leaves the cell as the updates
+  // before it made it. A failure sets `failure` and `failureText`, which names the file, the
+  // record and what was wrong; the texts the user may read (this one, the reasons of updates not
+  // applied, the record instructions that failed) are in the window's language.
   bool ReadCell(const std::string& path, bool applyUpdates);
   // Decodes every record of a parsed file; true when a DSID record gave an EXPP value.
   bool ReadRecords(const ISO8211DDR& file);

@@ -207,18 +207,29 @@ std::string DatasetName(const std::string& dsnm) {
 
 void S57Reader::ApplyUpdateFiles(const std::string& basePath) {
   const std::string stem = PathWithoutExtension(basePath);
-  bool found = false;
-  // Once an update does not apply, none after it can: each is listed as not applied.
-  std::string blocked;
-  for (int n = 1; n <= kMaxS57UpdateNumber; ++n) {
+  const auto updatePath = [&stem](int n) {
     char extension[16];
     std::snprintf(extension, sizeof extension, ".%03d", n);
-    const std::string candidate = stem + extension;
-    if (!FileExists(candidate)) {
-      if (found) return;
-      continue;
+    return stem + extension;
+  };
+  // Numbers missing before the first update present are no gap: a re-issued base already holds
+  // the earlier updates, and those issued after it begin at a later number.
+  std::vector<int> present;
+  for (int n = 1; n <= kMaxS57UpdateNumber; ++n) {
+    if (FileExists(updatePath(n))) present.push_back(n);
+  }
+  // Once an update does not apply, none after it can: each is listed as not applied.
+  std::string blocked;
+  int next = present.empty() ? 0 : present.front();
+  for (const int n : present) {
+    // A number missing between two updates present stops the sequence as a damaged update does.
+    for (; next < n; ++next) {
+      const std::string missing = FileNameOf(updatePath(next));
+      updatesNotApplied.push_back({missing, "缺失：文件夹中没有该更新文件"});
+      if (blocked.empty()) blocked = missing;
     }
-    found = true;
+    next = n + 1;
+    const std::string candidate = updatePath(n);
     const std::string name = FileNameOf(candidate);
     if (!blocked.empty()) {
       updatesNotApplied.push_back({name, "顺序中断：它前面的" + blocked + "未应用"});

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dialogs/dlg_skip_or_replace.h"
@@ -240,33 +241,38 @@ TEST_F(S57ImportDialog, RefusesBadInputAndADamagedCellWhileTheOthersImport)
     EXPECT_FALSE(Tavrik::GetChartLibrary().HasCell("BROKEN"));
 }
 
-// A cell whose updates stop short (here its second update is cut to 100 bytes) is imported only
-// when the user says so, after a question that names each update not applied and why.
+// A cell whose updates stop short (its second update cut to 100 bytes, or missing before the
+// third) is imported only when the user says so, after a question that names each update not
+// applied and why.
 TEST_F(S57ImportDialog, AsksBeforeImportingACellWhoseUpdatesStopShort)
 {
     TAVRIK_REQUIRE_FILE(NoaaCell("003"));
-    TempFolder source;
-    CopyNoaaFiles(source.Path(), {"000", "001", "002", "003"}, "002", 100);
+    TempFolder cut;
+    CopyNoaaFiles(cut.Path(), {"000", "001", "002", "003"}, "002", 100);
+    TempFolder gap;
+    CopyNoaaFiles(gap.Path(), {"000", "001", "003"});
+    const std::string head = "海图\"US4MD81M\"的更新未能全部应用：\n只应用到第1号更新，以下更新未应用：\n";
+    const std::string tail = "US4MD81M.003：顺序中断：它前面的US4MD81M.002未应用\n是否仍要导入该海图？";
+    const std::string cutQuestion = head + "US4MD81M.002：无法读取：数据描述记录的记录头格式错误或超出文件末尾\n" + tail;
+    const std::string gapQuestion = head + "US4MD81M.002：缺失：文件夹中没有该更新文件\n" + tail;
 
     CDlgImport dialog;
     dialog.show();
-    const std::string question =
-        "海图\"US4MD81M\"的更新未能全部应用：\n只应用到第1号更新，以下更新未应用：\n"
-        "US4MD81M.002：无法读取：数据描述记录的记录头格式错误或超出文件末尾\n"
-        "US4MD81M.003：顺序中断：它前面的US4MD81M.002未应用\n"
-        "是否仍要导入该海图？";
-    Convert(dialog, source.Path());
-    ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[1].kind, Tavrik::MessageKind::YesNo);
-    EXPECT_EQ(boxes[1].text, question);
-    EXPECT_EQ(boxes[2].text, "没有转换任何海图！");
-    EXPECT_FALSE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
+    for (const auto& [source, question] : {std::pair{&cut, cutQuestion}, std::pair{&gap, gapQuestion}}) {
+        boxes.clear();
+        Convert(dialog, source->Path());
+        ASSERT_EQ(boxes.size(), 3u) << question;
+        EXPECT_EQ(boxes[1].kind, Tavrik::MessageKind::YesNo);
+        EXPECT_EQ(boxes[1].text, question);
+        EXPECT_EQ(boxes[2].text, "没有转换任何海图！");
+        EXPECT_FALSE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
+    }
 
     boxes.clear();
     answerUpdatesMissing = true;
-    Convert(dialog, source.Path());
+    Convert(dialog, cut.Path());
     ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[1].text, question);
+    EXPECT_EQ(boxes[1].text, cutQuestion);
     EXPECT_EQ(boxes[2].text, "转换完成！");
     EXPECT_TRUE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
 }

@@ -2,9 +2,13 @@
 synchronisation, a frame and the store writes around them. After each kill every SQLite store of
 the application folder passes "PRAGMA integrity_check"; the restarted program comes up, keeps
 every cell whose import had finished, and draws the NOAA cell; the next synchronisation
-completes. The table of kill points is printed (and kept beside the screenshots)."""
+completes. First, one kill lands in the middle of writing a cell new to the workspace: the restart
+tells that the import did not finish, and of no unsynchronised changes lost. The table of kill
+points is printed (and kept beside the screenshots)."""
 
+import fcntl
 import os
+import shutil
 import sqlite3
 import time
 import unittest
@@ -15,6 +19,12 @@ from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
 
 NOAA = os.path.join(DATA, "s57", "noaa_US4MD81M")
 CHART1 = os.path.join(DATA, "s57", "ecdis_chart1")
+
+# The cell whose write the first kill interrupts, and the room the pipe standing in for its
+# temporary file gives the writer: one page, far less than the converted cell (some 54 KB), so
+# the writer still waits in the pipe after the test has taken one page of it out.
+NEW_CELL = "AA4C1XMS"
+PIPE_BYTES = 4096
 
 # (what runs, seconds after it was set going). CI runs every third point unless
 # TAVRIK_E2E_ALL_KILL_POINTS is set; the closing run takes all twenty.
@@ -61,6 +71,9 @@ class KilledAtAnyMoment(unittest.TestCase):
             editor = Editor.installed(desktop, os.path.join(work, "program"), "killed")
             editor.start()
             editor.begin_editing()
+            at_write = self.kill_while_writing_new_cell(editor, work)
+            self.assertTrue([s for s in at_write if "导入没有完成" in s], at_write)
+            self.assertFalse([s for s in at_write if "未同步的修改已无法使用" in s], at_write)
             committed = set()
             for number, (action, delay) in enumerate(points, 1):
                 if editor.process is None or editor.process.poll() is not None:
@@ -98,11 +111,39 @@ class KilledAtAnyMoment(unittest.TestCase):
                  "|---|---|---|---|---|---|---|---|---|---|"]
         lines += ["| %d | %s | %.2f | %d | %d | %s | %d | %s | %d | %d |" % (n, a, d, s, j, i, c, ", ".join(l) or "none", t, m)
                   for n, a, d, s, j, i, c, l, t, m in table]
+        lines.append("\nmessages of the restart after a kill while %s.oec was written: %r" % (NEW_CELL, at_write))
         lines.append("\nmessages of a restart answered during the last synchronisation: %r" % late)
         report = "\n".join(lines)
         print("\n" + report)
         with open(os.path.join(SHOTS, "killed", "kill-points.md"), "w") as f:
             f.write(report + "\n")
+
+    def kill_while_writing_new_cell(self, editor, work):
+        """Imports a cell new to the workspace and kills the program in the middle of writing it:
+        a pipe with room for one page stands where the cell's temporary file goes, so the writer
+        waits in it once it has begun. A cut temporary file, what such a kill leaves, takes the
+        pipe's place before the restart. Returns what the restart said."""
+        source = os.path.join(work, "new-cell")
+        os.makedirs(source)
+        shutil.copy(os.path.join(CHART1, "ENC_ROOT", NEW_CELL + ".000"), source)
+        temporary = os.path.join(editor.app_folder, "data", NEW_CELL + ".oec.tmp")
+        os.mkfifo(temporary)
+        pipe = os.open(temporary, os.O_RDONLY | os.O_NONBLOCK)
+        fcntl.fcntl(pipe, fcntl.F_SETPIPE_SZ, PIPE_BYTES)
+
+        def written():
+            try:
+                return os.read(pipe, PIPE_BYTES)  # empty until the writer has opened the pipe
+            except BlockingIOError:
+                return None
+        editor.start_import(editor.open_import_dialog(), source)
+        begun = wait_for(written, START_TIMEOUT, "the writing of %s.oec" % NEW_CELL)
+        editor.kill()
+        os.close(pipe)
+        os.remove(temporary)
+        with open(temporary, "wb") as f:
+            f.write(begun)
+        return self.restart(editor, 0)
 
     def restart(self, editor, number):
         """Starts the program again and answers what it has to say (an import that did not finish,

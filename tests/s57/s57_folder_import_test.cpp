@@ -1,6 +1,7 @@
 // The folder import: collecting the base cells, the loop's answers to the user (read failures,
-// skip or replace, stop) and the job's guarantees (marked before written, a failed write keeps
-// the old cell), on the real Chart 1 and NOAA cells and the stand-in chart service.
+// skip or replace, stop) and the job's guarantees (a cell marked before it is replaced and listed
+// once a new one is in place, a failed write keeps the old cell), on the real Chart 1 and NOAA
+// cells and the stand-in chart service.
 #include "s57/s57_folder_import.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,8 @@ TEST_F(S57FolderImport, ACellWhoseUpdatesStopShortIsImportedOnlyWhenTheUserSaysS
          {"US4MD81M.002：顺序不符：其UPDN为2，而下一个应为第1号更新", "US4MD81M.003：顺序中断：它前面的US4MD81M.002未应用"}, "0"},
         {".002 cut to 100 bytes", [](Files& f) { f["002"].resize(100); }, "只应用到第1号更新，以下更新未应用：",
          {"US4MD81M.002：无法读取：", "US4MD81M.003：顺序中断：它前面的US4MD81M.002未应用"}, "1"},
+        {".002 missing", [](Files& f) { f.erase("002"); }, "只应用到第1号更新，以下更新未应用：",
+         {"US4MD81M.002：缺失：文件夹中没有该更新文件", "US4MD81M.003：顺序中断：它前面的US4MD81M.002未应用"}, "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,19 +271,25 @@ TEST_F(S57FolderImport, ACellWhoseUpdatesStopShortIsImportedOnlyWhenTheUserSaysS
         }
     }
 
-    // Yes imports the cell as the converter writes the base with the updates before the stop.
-    TempFolder source;
+    // Yes imports the cell as the converter writes the base with the updates before the stop,
+    // whether the update after them is cut or missing.
     TempFolder applied;
-    CopyNoaaFiles(source.Path(), {"000", "001", "002", "003"}, "002", 100);
     CopyNoaaFiles(applied.Path(), {"000", "001"});
     const std::filesystem::path reference = ReferenceCells({{applied.Path() / "US4MD81M.000", "US4MD81M"}});
-    ScriptedPrompts prompts;
-    prompts.importWithUpdatesMissing = true;
-    const auto outcome = Import(source.Path(), prompts);
-    EXPECT_EQ(outcome.imported, std::vector<std::string>{"US4MD81M"});
-    EXPECT_EQ(prompts.updateReports.size(), 1u);
-    EXPECT_TRUE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
-    EXPECT_TRUE(FileBytes(DataFile("US4MD81M.oec")) == FileBytes(reference / "US4MD81M.oec"));
+    TempFolder cut;
+    CopyNoaaFiles(cut.Path(), {"000", "001", "002", "003"}, "002", 100);
+    TempFolder gap;
+    CopyNoaaFiles(gap.Path(), {"000", "001", "003"});
+    for (const TempFolder* source : {&cut, &gap}) {
+        ScriptedPrompts prompts;  // the second import replaces the first one's cell
+        prompts.importWithUpdatesMissing = true;
+        const auto outcome = Import(source->Path(), prompts);
+        EXPECT_EQ(outcome.imported, std::vector<std::string>{"US4MD81M"});
+        EXPECT_EQ(prompts.updateReports.size(), 1u);
+        EXPECT_TRUE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
+        EXPECT_TRUE(FileBytes(DataFile("US4MD81M.oec")) == FileBytes(reference / "US4MD81M.oec"));
+        std::filesystem::remove(DataFile("US4MD81M.oec"));  // so that the next one must write it again
+    }
 }
 
 // An applied update whose record instructions do not all fit is put to the user as well.
@@ -328,6 +337,40 @@ TEST_F(S57FolderImport, AFailedWriteKeepsTheCellImportedBefore)
     EXPECT_EQ(outcome.message, std::string("保存US4MD81M.oec") + kRestoreAdvice);
     EXPECT_TRUE(FileBytes(DataFile("US4MD81M.oec")) == good);
     EXPECT_TRUE(Tavrik::GetChartLibrary().HasCell("US4MD81M"));
+}
+
+// A kill while a cell is written leaves the file list as the write found it, which a write that
+// fails where the writer's temporary file would go shows. A cell new to the data folder is not
+// listed yet, so the next start tells of no unsynchronised changes of a file that never was; one
+// the folder holds already is marked changed before it is overwritten, so its new bytes never
+// stand under an entry in sync.
+TEST_F(S57FolderImport, ACellIsListedAsChangedOnlyWhileItsFileIsThere)
+{
+    const std::filesystem::path cell = Chart1Folder() / "AA5C1MNS.000";
+    TAVRIK_REQUIRE_FILE(cell);
+    TempFolder source;
+    std::filesystem::copy_file(cell, source.Path() / cell.filename());
+    std::filesystem::create_directories(DataFile("AA5C1MNS.oec.tmp") / "blocker");
+    ScriptedPrompts prompts;
+    auto outcome = Import(source.Path(), prompts);
+    EXPECT_EQ(outcome.message, std::string("保存AA5C1MNS.oec") + kRestoreAdvice);
+    EXPECT_EQ(State("AA5C1MNS.oec"), -1);
+
+    ASSERT_TRUE(session_.config.SetConfigText(kWorkspaceNameKey, "demo"));
+    WorkspaceSession restarted;
+    restarted.UseStorage(&session_.config, dataFolder_, Tavrik::test::kTestDeviceId);
+    std::vector<std::string> told;
+    restarted.localDamageCallbacks.Add([&](const LocalDamage& damage) { told.push_back(LocalDamageMessage(damage)); });
+    restarted.Load();
+    TaskManager::Instance().CancelAll();
+    Tavrik::test::DrainTasks();
+    EXPECT_TRUE(told.empty()) << told.front();
+
+    session_.WriteDataFile("AA5C1MNS.oec", "the workspace's copy");
+    session_.session.ReplaceFiles({{"AA5C1MNS.oec", 1, 20, 1, "A", InSync}});
+    outcome = Import(source.Path(), prompts);
+    EXPECT_EQ(outcome.message, std::string("保存AA5C1MNS.oec") + kRestoreAdvice);
+    EXPECT_EQ(State("AA5C1MNS.oec"), Modified);
 }
 
 }  // namespace

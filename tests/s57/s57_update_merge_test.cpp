@@ -271,19 +271,30 @@ std::filesystem::path CopyNoaa(const TempFolder& folder,
   return base;
 }
 
-TEST(S57UpdateFiles, SearchSkipsLeadingGapsAndStopsAtTheFirstLaterGap) {
+// A number missing between two updates present stops the sequence as a damaged update does: the
+// missing one and every later one are named, and the cell is as the updates before the gap made it.
+TEST(S57UpdateFiles, SearchSkipsLeadingGapsAndNamesEachUpdateAfterALaterGap) {
   TAVRIK_REQUIRE_FILE(NoaaCell("003"));
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;
     std::string updn;
-    std::vector<std::string> notApplied;  // reported with their reasons
+    std::vector<std::string> notApplied;  // "<file>：<how the reason begins>"
   };
+  const std::string missing = "缺失：文件夹中没有该更新文件";
+  const std::string after002 = "顺序中断：它前面的US4MD81M.002未应用";
   const Case cases[] = {
       {"all three", {{"001", "001"}, {"002", "002"}, {"003", "003"}}, "3", {}},
       {"numbering starts at 3", {{"001", "003"}, {"002", "004"}}, "2", {}},
-      {"a gap ends the search", {{"001", "001"}, {"002", "002"}, {"003", "004"}}, "2", {}},
-      {"an update already in the base", {{"002", "001"}, {"003", "002"}}, "0", {"US4MD81M.001", "US4MD81M.002"}},
+      {".002 missing", {{"001", "001"}, {"003", "003"}}, "1",
+       {"US4MD81M.002：" + missing, "US4MD81M.003：" + after002}},
+      {".002 and .003 missing", {{"001", "001"}, {"002", "004"}}, "1",
+       {"US4MD81M.002：" + missing, "US4MD81M.003：" + missing, "US4MD81M.004：" + after002}},
+      {"a gap after the last that applies", {{"001", "001"}, {"002", "002"}, {"003", "004"}}, "2",
+       {"US4MD81M.003：" + missing, "US4MD81M.004：顺序中断：它前面的US4MD81M.003未应用"}},
+      {"a gap after an update that does not apply", {{"002", "001"}, {"003", "002"}, {"003", "004"}}, "0",
+       {"US4MD81M.001：顺序不符", "US4MD81M.002：顺序中断：它前面的US4MD81M.001未应用", "US4MD81M.003：" + missing,
+        "US4MD81M.004：顺序中断：它前面的US4MD81M.001未应用"}},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -291,12 +302,11 @@ TEST(S57UpdateFiles, SearchSkipsLeadingGapsAndStopsAtTheFirstLaterGap) {
     S57Reader reader(nullptr, 0);
     ASSERT_TRUE(reader.ReadCell(base.string(), true)) << c.what;
     EXPECT_EQ(reader.dsid.UPDN, c.updn) << c.what;
-    std::vector<std::string> notApplied;
-    for (const auto& skipped : reader.updatesNotApplied) {
-      notApplied.push_back(skipped.file);
-      EXPECT_EQ(skipped.reason.rfind("顺序", 0), 0u) << c.what << ": " << skipped.reason;
+    ASSERT_EQ(reader.updatesNotApplied.size(), c.notApplied.size()) << c.what;
+    for (std::size_t i = 0; i < c.notApplied.size(); ++i) {
+      const std::string entry = reader.updatesNotApplied[i].file + "：" + reader.updatesNotApplied[i].reason;
+      EXPECT_EQ(entry.rfind(c.notApplied[i], 0), 0u) << c.what << ": " << entry;
     }
-    EXPECT_EQ(notApplied, c.notApplied) << c.what;
   }
 }
 
