@@ -65,8 +65,9 @@ constexpr ClassOverride kClassOverrides[] = {
 // pond areas without their floating hazard, has no entry for current lines (they drew the
 // question mark), colours the boundary of an IALA A area yellow, calls the restricted-area
 // procedure for a symbolized anchorage (which would replace its anchor boundary and restrictions
-// by a restricted area's caution boundary), and writes neither the names of anchorages, fairways
-// and the lines of land areas nor the nature of seabed areas.
+// by a restricted area's caution boundary), writes neither the names of anchorages, fairways
+// and the lines of land areas nor the nature of seabed areas, and writes distances along a
+// waterway in magenta and the names of sea areas in grey, where S-52 4.0 writes both in black.
 // Each correction takes the place of the file's entry with the same conditions, or stands beside
 // the class's entries when the file has none. Names are written in the file's own form ('%s').
 // An IHO library read from its DAI form needs none of them. The differences kept, which a
@@ -90,6 +91,8 @@ constexpr const char* kAnchoragePointName = ";TX(OBJNAM,3,1,2,'15110',-1,2,CHBLK
 constexpr const char* kFairwayName = ";TX(OBJNAM,3,2,3,'15110',2,0,CHBLK,26)";
 constexpr const char* kLandName = ";TX(OBJNAM,1,1,2,'15110',0,1,CHBLK,26)";
 constexpr const char* kSeabedText = "TX(NATSUR,1,2,2,'15110',0,0,CHBLK,25)";
+constexpr const char* kDistanceText = ";TX(INFORM,2,1,2,'15110',2,0,CHBLK,21)";
+constexpr const char* kSeaAreaName = "TX(OBJNAM,1,2,3,'15110',0,0,CHBLK,26)";
 constexpr EntryCorrection kEntryCorrections[] = {
     {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP19", "SY(DAYSQR21)", kNameText, 7, 'O', 2, 27025},
     {LookupTableKind::PaperPoints, "DAYMAR", "TOPSHP20", "SY(DAYSQR21)", kNameText, 7, 'O', 2, 27025},
@@ -164,6 +167,12 @@ constexpr EntryCorrection kEntryCorrections[] = {
     {LookupTableKind::PlainAreas, "FAIRWY", "ORIENT TRAFIC2", "SY(FAIRWY51,ORIENT);LS(DASH,1,CHGRD);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
     {LookupTableKind::PlainAreas, "FAIRWY", "ORIENT TRAFIC3", "SY(FAIRWY51,ORIENT);LS(DASH,1,CHGRD);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
     {LookupTableKind::PlainAreas, "FAIRWY", "ORIENT TRAFIC4", "SY(FAIRWY52,ORIENT);LS(DASH,1,CHGRD);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
+    {LookupTableKind::SimplifiedPoints, "DISMAR", "", "SY(DISMAR03)", kDistanceText, 7, 'O', 3, 32430},
+    {LookupTableKind::SimplifiedPoints, "DISMAR", "CATDIS1", "SY(DISMAR04)", kDistanceText, 7, 'O', 3, 32430},
+    {LookupTableKind::PaperPoints, "DISMAR", "", "SY(DISMAR03)", kDistanceText, 7, 'O', 3, 32430},
+    {LookupTableKind::PaperPoints, "DISMAR", "CATDIS1", "SY(DISMAR04)", kDistanceText, 7, 'O', 3, 32430},
+    {LookupTableKind::SymbolizedAreas, "SEAARE", "", kSeaAreaName, "", 3, 'S', 2, 21060},
+    {LookupTableKind::PaperPoints, "SEAARE", "", kSeaAreaName, "", 3, 'S', 2, 21060},
 };
 
 // Entries of the default symbol file that S-52 4.0 does not have and that name a symbol the
