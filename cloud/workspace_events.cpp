@@ -89,6 +89,8 @@ public:
         return !FileHolds(path, hash, size);
     }
 
+    bool RecordRebuiltFile(const std::string& fileName) override { return session_.RecordRecoveredChange(fileName); }
+
     // Whether the local file is the workspace's copy as the file list describes it.
     bool HoldsWorkspaceCopy(const std::string& fileName)
     {

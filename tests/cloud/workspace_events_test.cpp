@@ -272,24 +272,98 @@ TEST_F(WorkspaceEvents, ADamagedCatalogueTheWorkspaceHoldsIsFetchedAgainNotRebui
     EXPECT_TRUE(Tavrik::FindUnlistedCharts(b.session, Tavrik::GetChartLibrary()).empty());
 }
 
-// A workspace catalogue that does not read even as the workspace keeps it is rebuilt from the
-// folder when it arrives, as before: fetching it again would bring the same bytes back, and set
-// another copy aside, every second.
-TEST_F(WorkspaceEvents, AWorkspaceCatalogueThatDoesNotReadItselfIsRebuiltNotFetchedAgainAndAgain)
+// A start of the program as the cloud tests make it: the stored list loaded (and the catalogue
+// with it), the fresh list merged, then twice what the engine pump does: fetch the catalogue when
+// it is wanted, and hand what the chart library reported to the session.
+void StartAsTheProgramDoes(Client& b)
 {
-    const std::string catalog = CatalogText();
-    a.Edit("cells.cat", catalog.substr(0, catalog.size() / 2));
+    b.session.Load();
+    ASSERT_TRUE(DrainTasks());
+    for (int pass = 0; pass < 2; ++pass) {
+        if (b.State("cells.cat") == NotDownloaded) {
+            ASSERT_TRUE(b.session.StartDownload("cells.cat", 10000));
+            ASSERT_TRUE(DrainTasks());
+        }
+        SetAsideReportedDamage(b.session);
+        ASSERT_TRUE(DrainTasks());
+    }
+}
+
+// The copies of a data file kept aside as damaged, by name.
+std::vector<std::string> KeptAside(const Client& client, const std::string& name)
+{
+    std::vector<std::string> kept;
+    for (const auto& file : std::filesystem::directory_iterator(client.DataFile("")))
+        if (file.path().filename().string().starts_with(name + ".damaged")) kept.push_back(file.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+// What the chart library tells of catalogues it rebuilt, while the test looks.
+struct RecoveredCatalogues {
+    RecoveredCatalogues()
+    {
+        Tavrik::GetChartLibrary().onCatalogRecovered = [this](const Tavrik::CatalogRecovery& recovery) {
+            told.push_back(recovery);
+        };
+    }
+    ~RecoveredCatalogues() { Tavrik::GetChartLibrary().onCatalogRecovered = nullptr; }
+    std::vector<Tavrik::CatalogRecovery> told;
+};
+
+// Another editor synchronises a catalogue whose first entry says it is 0x7fffffff bytes long, in
+// place of one of the two charts this copy holds. Fetching it again would only bring the same
+// bytes back: over several starts this copy says once, by name, that the workspace's catalogue
+// does not read, keeps that copy aside once, and rebuilds the catalogue from its charts as its own
+// change, which later starts load as it stands. The next synchronisation puts it in the place of
+// the workspace's copy.
+TEST_F(WorkspaceEvents, AWorkspaceCatalogueThatDoesNotReadItselfIsRebuiltOnceAsThisCopysChange)
+{
+    const std::vector<std::uint8_t> cell = Tavrik::test::TestCellBytes(Tavrik::test::TestCellSpec{});
+    a.Edit("C1.oec", std::string(cell.begin(), cell.end()));
+    a.Edit("C2.oec", std::string(cell.begin(), cell.end()));
     ASSERT_EQ(a.session.UploadChanges(), 0);
     b.Refresh();
-    std::vector<LocalDamage> told;
-    b.session.localDamageCallbacks.Add([&](const LocalDamage& damage) { told.push_back(damage); });
-    ASSERT_TRUE(b.session.StartDownload("cells.cat", 10000));
+    for (const char* name : {"cells.cat", "C1.oec", "C2.oec"}) {
+        ASSERT_TRUE(b.session.StartDownload(name, 10000)) << name;
+        ASSERT_TRUE(DrainTasks());
+    }
+    std::string damaged = CatalogText();
+    damaged.replace(12, 4, "\xff\xff\xff\x7f");
+    a.Edit("cells.cat", damaged);
+    ASSERT_EQ(a.session.UploadChanges(), 0);
+
+    RecoveredCatalogues recovered;
+    std::vector<LocalDamage> setAside;
+    b.session.localDamageCallbacks.Add([&](const LocalDamage& damage) { setAside.push_back(damage); });
+    for (int start = 0; start < 4; ++start) {
+        StartAsTheProgramDoes(b);
+        EXPECT_EQ(KeptAside(b, "cells.cat"), (std::vector<std::string>{"cells.cat.damaged"})) << "start " << start;
+    }
+    ASSERT_EQ(recovered.told.size(), 1U);
+    EXPECT_EQ(recovered.told[0].message,
+              "工作空间中的海图索引文件 cells.cat 已损坏，无法读取，已另存为cells.cat.damaged，"
+              "并按数据文件夹中的海图重建了索引（保留0项，补充2项），下次同步时将以它替换工作空间中的索引。");
+    EXPECT_TRUE(setAside.empty()) << LocalDamageMessage(setAside.front());
+    EXPECT_EQ(b.ReadDataFile("cells.cat.damaged"), damaged);
+    EXPECT_EQ(b.State("cells.cat"), Modified);
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"C1", "C2"}));
+    const std::string rebuilt = b.ReadDataFile("cells.cat");
+
+    ASSERT_EQ(b.session.BeginEdit(Tavrik::test::kSecondUser, Tavrik::test::kSecondPassword, 1), 0);
     ASSERT_TRUE(DrainTasks());
-    SetAsideReportedDamage(b.session);
-    EXPECT_TRUE(told.empty());
+    EXPECT_FALSE(Tavrik::CatalogueAwaited(b.session, Tavrik::GetChartLibrary()));
+    EXPECT_TRUE(Tavrik::FindUnlistedCharts(b.session, Tavrik::GetChartLibrary()).empty());
+    ASSERT_EQ(b.session.UploadChanges(), 0);
+    a.Refresh();
+    WorkspaceFileEntry listed;
+    ASSERT_TRUE(a.session.LookupFile("cells.cat", listed));
+    EXPECT_EQ(listed.hash, StorageHash(rebuilt.data(), rebuilt.size())) << "the workspace's damaged copy replaced";
+    StartAsTheProgramDoes(b);
     EXPECT_EQ(b.State("cells.cat"), InSync);
-    EXPECT_TRUE(b.HasDataFile("cells.cat.damaged"));
-    EXPECT_FALSE(b.HasDataFile("cells.cat.damaged.2"));
+    EXPECT_EQ(b.ReadDataFile("cells.cat"), rebuilt);
+    EXPECT_EQ(recovered.told.size(), 1U);
+    EXPECT_EQ(KeptAside(b, "cells.cat"), (std::vector<std::string>{"cells.cat.damaged"}));
 }
 
 // B, editing on a lock forced from A, imports chart D and removes C2 without synchronising.
