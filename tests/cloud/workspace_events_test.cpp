@@ -580,6 +580,68 @@ TEST_F(WorkspaceEvents, FilesThatCannotBeReadForGoodAreToldOnceByNameAndLeftAsTh
     ASSERT_EQ(chmod(b.DataFile("C1.oec").c_str(), 0644), 0);
 }
 
+// A chart that another editor replaced, when this copy starts: a draw between the list's change
+// and the deletion it brings opens the earlier file once more. When the new copy has come, it is
+// the one drawn, not the earlier file still held open.
+TEST_F(WorkspaceEvents, AChartReplacedInTheWorkspaceIsDrawnFromItsNewCopy)
+{
+    const auto edit = [this](std::int32_t scale) {
+        Tavrik::test::TestCellSpec spec;
+        spec.scale = scale;
+        const std::vector<std::uint8_t> cell = Tavrik::test::TestCellBytes(spec);
+        a.Edit("C1.oec", std::string(cell.begin(), cell.end()));
+        ASSERT_EQ(a.session.UploadChanges(), 0);
+    };
+    edit(50000);
+    b.Refresh();
+    ASSERT_TRUE(b.session.StartDownload("C1.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    Tavrik::OecCellStore& cells = Tavrik::GetChartLibrary().CellStore();
+    ASSERT_NE(cells.GetCell("C1"), nullptr);
+
+    edit(25000);
+    b.session.filesChangedCallbacks.Add([&cells](const std::set<std::string>& names, bool downloaded) {
+        if (!downloaded && names.contains("C1.oec")) cells.GetCell("C1");
+    });
+    b.Refresh();
+    ASSERT_EQ(b.State("C1.oec"), NotDownloaded);
+    ASSERT_TRUE(b.session.StartDownload("C1.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    const Tavrik::OECFile* cell = cells.GetCell("C1");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Header().scale, 25000);
+}
+
+// A damaged cell that another editor synchronised is read and found to be the workspace's copy;
+// before the user is told, another editor has replaced it, and this copy's list has moved on. That
+// report is no word on the copy the workspace holds now: nobody is told, and the new copy is drawn.
+TEST_F(WorkspaceEvents, AWorkspaceCopyFoundDamagedIsNotToldOnceTheListHasMovedOn)
+{
+    std::vector<std::uint8_t> cell = Tavrik::test::TestCellBytes(Tavrik::test::TestCellSpec{});
+    const std::string good(cell.begin(), cell.end());
+    cell[Tavrik::kOecHeaderSize] ^= 0x40;
+    a.Edit("C2.oec", std::string(cell.begin(), cell.end()));
+    ASSERT_EQ(a.session.UploadChanges(), 0);
+    b.Refresh();
+    ASSERT_TRUE(b.session.StartDownload("C2.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    std::vector<std::vector<UnreadableFile>> told;
+    b.session.unreadableFilesCallbacks.Add([&](const std::vector<UnreadableFile>& files) { told.push_back(files); });
+    Tavrik::OecCellStore& cells = Tavrik::GetChartLibrary().CellStore();
+    EXPECT_EQ(cells.GetCell("C2"), nullptr);
+
+    a.Edit("C2.oec", good);
+    ASSERT_EQ(a.session.UploadChanges(), 0);
+    b.Refresh();
+    SetAsideReportedDamage(b.session);
+    EXPECT_TRUE(told.empty()) << UnreadableFilesMessage(told.front());
+    ASSERT_TRUE(b.session.StartDownload("C2.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_NE(cells.GetCell("C2"), nullptr);
+    SetAsideReportedDamage(b.session);
+    EXPECT_TRUE(told.empty());
+}
+
 // The same in a copy that is not editing: its lock was forced away and ending the edit kept its
 // changes. The user is told which charts wait rather than that the changes are lost; a start
 // before the workspace's copy has come keeps them waiting; they go back into that copy outside
