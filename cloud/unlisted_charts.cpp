@@ -2,6 +2,7 @@
 
 #include "cloud/catalog_edits.h"
 #include "cloud/chart_list_rows.h"
+#include "cloud/rebuilt_catalogue.h"
 #include "cloud/storage_client.h"
 #include "cloud/workspace_session.h"
 #include "core/file_system.h"
@@ -62,6 +63,7 @@ bool CatalogueAwaited(const WorkspaceSession& session, const ChartLibrary& libra
 {
     const bool here = session.IsFileLocal(ChartLibrary::kCatalogFileName);
     if (session.ChartChangesWaiting() && !here) return true;
+    if (RebuiltCatalogueAwaitsCharts(session, library)) return true;
     WorkspaceFileEntry listed;
     if (!session.LookupFile(ChartLibrary::kCatalogFileName, listed) || listed.state == Removed) return false;
     return !here || library.CatalogDamaged();

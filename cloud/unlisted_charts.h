@@ -38,9 +38,11 @@ const CellEntry* CatalogueChartFile(ChartLibrary& library, const std::string& fi
 
 // Whether the catalogue that FindUnlistedCharts compares with is not the workspace's yet: the
 // workspace lists cells.cat, and it is not here (not fetched yet, or set aside and being fetched
-// again), or it is here and does not load, or this copy's chart changes wait to go back into it.
-// Every chart of the workspace would then look unlisted, and deleting them as the question offers
-// would delete them from the workspace: the synchronisation waits for the catalogue instead.
+// again), or it is here and does not load, or this copy's chart changes wait to go back into it,
+// or it was rebuilt here in place of the workspace's damaged copy and still awaits charts
+// (RebuiltCatalogueAwaitsCharts). Every chart of the workspace would then look unlisted, and
+// deleting them as the question offers would delete them from the workspace, or uploading the
+// catalogue would drop them from it: the synchronisation waits for the catalogue instead.
 bool CatalogueAwaited(const WorkspaceSession& session, const ChartLibrary& library);
 
 // The question put to the user about `unlisted` (at most five names are shown, then "...").

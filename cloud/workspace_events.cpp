@@ -89,7 +89,7 @@ public:
         return !FileHolds(path, hash, size);
     }
 
-    bool RecordRebuiltFile(const std::string& fileName) override { return session_.RecordRecoveredChange(fileName); }
+    bool RecordRebuiltFile(const std::string& fileName) override { return session_.RecordRebuiltFile(fileName); }
 
     // Whether the local file is the workspace's copy as the file list describes it.
     bool HoldsWorkspaceCopy(const std::string& fileName)

@@ -55,8 +55,10 @@ public:
     virtual bool HoldsOtherCopy(const std::string& /*fileName*/, const std::string& /*path*/) { return false; }
     // Records the file (name without folder), in sync, as changed here, in or out of edit mode:
     // the workspace's own copy does not read, this copy is about to write one rebuilt from what the
-    // data folder holds, and the next synchronisation is to put it in that copy's place. False
-    // when it cannot be recorded. On the UI thread.
+    // data folder holds, and the next synchronisation is to put it in that copy's place. A
+    // catalogue so rebuilt lacks the workspace's charts this copy has not fetched: the workspace
+    // fetches them into it before it lets it go up. False when it cannot be recorded. On the UI
+    // thread.
     virtual bool RecordRebuiltFile(const std::string& /*fileName*/) { return true; }
 };
 

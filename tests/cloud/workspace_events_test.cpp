@@ -2,6 +2,7 @@
 // stale is dropped before its file is deleted, arriving cells schedule one redraw, the session
 // becoming usable marks the views dirty, and the chart library asks the session through its link
 // (damaged files set aside, locked ones tried again, a damaged catalogue fetched again).
+#include "cloud/rebuilt_catalogue.h"
 #include "cloud/storage_client.h"
 #include "cloud/unlisted_charts.h"
 #include "cloud/workspace_events.h"
@@ -312,6 +313,36 @@ struct RecoveredCatalogues {
 };
 
 // Another editor synchronises a catalogue whose first entry says it is 0x7fffffff bytes long, in
+// a workspace of the cells C1 and C2, which this copy has fetched, and of the charts `notFetched`
+// (cells, or auxiliary charts by their extension), which the views here have not needed yet. The
+// damaged catalogue is returned.
+std::string DamageTheWorkspacesCatalogue(Client& a, Client& b, const std::vector<std::string>& notFetched = {})
+{
+    const std::vector<std::uint8_t> cell = Tavrik::test::TestCellBytes(Tavrik::test::TestCellSpec{});
+    std::vector<std::string> charts{"C1.oec", "C2.oec"};
+    charts.insert(charts.end(), notFetched.begin(), notFetched.end());
+    for (const std::string& name : charts) {
+        if (name.ends_with(".ode")) {
+            EXPECT_TRUE(a.session.MarkFileChanged(name));
+            EXPECT_TRUE(Tavrik::DataSource().Create(a.DataFile(name)));
+        } else {
+            a.Edit(name, std::string(cell.begin(), cell.end()));
+        }
+    }
+    EXPECT_EQ(a.session.UploadChanges(), 0);
+    b.Refresh();
+    for (const char* name : {"cells.cat", "C1.oec", "C2.oec"}) {
+        EXPECT_TRUE(b.session.StartDownload(name, 10000)) << name;
+        EXPECT_TRUE(DrainTasks());
+    }
+    std::string damaged = CatalogText();
+    damaged.replace(12, 4, "\xff\xff\xff\x7f");
+    a.Edit("cells.cat", damaged);
+    EXPECT_EQ(a.session.UploadChanges(), 0);
+    return damaged;
+}
+
+// Another editor synchronises a catalogue whose first entry says it is 0x7fffffff bytes long, in
 // place of one of the two charts this copy holds. Fetching it again would only bring the same
 // bytes back: over several starts this copy says once, by name, that the workspace's catalogue
 // does not read, keeps that copy aside once, and rebuilds the catalogue from its charts as its own
@@ -319,20 +350,7 @@ struct RecoveredCatalogues {
 // the workspace's copy.
 TEST_F(WorkspaceEvents, AWorkspaceCatalogueThatDoesNotReadItselfIsRebuiltOnceAsThisCopysChange)
 {
-    const std::vector<std::uint8_t> cell = Tavrik::test::TestCellBytes(Tavrik::test::TestCellSpec{});
-    a.Edit("C1.oec", std::string(cell.begin(), cell.end()));
-    a.Edit("C2.oec", std::string(cell.begin(), cell.end()));
-    ASSERT_EQ(a.session.UploadChanges(), 0);
-    b.Refresh();
-    for (const char* name : {"cells.cat", "C1.oec", "C2.oec"}) {
-        ASSERT_TRUE(b.session.StartDownload(name, 10000)) << name;
-        ASSERT_TRUE(DrainTasks());
-    }
-    std::string damaged = CatalogText();
-    damaged.replace(12, 4, "\xff\xff\xff\x7f");
-    a.Edit("cells.cat", damaged);
-    ASSERT_EQ(a.session.UploadChanges(), 0);
-
+    const std::string damaged = DamageTheWorkspacesCatalogue(a, b);
     RecoveredCatalogues recovered;
     std::vector<LocalDamage> setAside;
     b.session.localDamageCallbacks.Add([&](const LocalDamage& damage) { setAside.push_back(damage); });
@@ -364,6 +382,122 @@ TEST_F(WorkspaceEvents, AWorkspaceCatalogueThatDoesNotReadItselfIsRebuiltOnceAsT
     EXPECT_EQ(b.ReadDataFile("cells.cat"), rebuilt);
     EXPECT_EQ(recovered.told.size(), 1U);
     EXPECT_EQ(KeptAside(b, "cells.cat"), (std::vector<std::string>{"cells.cat.damaged"}));
+}
+
+// Passes of the engine pump's filling until the synchronisation no longer waits for the
+// catalogue, at most `passes`; how many it took.
+int PumpUntilTheCatalogueIsNotAwaited(Tavrik::RebuiltCatalogueFill& fill, Client& b, int passes)
+{
+    int pass = 0;
+    for (; pass < passes && Tavrik::CatalogueAwaited(b.session, Tavrik::GetChartLibrary()); ++pass) {
+        fill.Pass(b.session, Tavrik::GetChartLibrary());
+        EXPECT_TRUE(DrainTasks());
+    }
+    return pass;
+}
+
+// Synchronises B's changes as 开始编辑 and 同步 do once the synchronisation no longer waits: the
+// question about unlisted charts finds none (it would otherwise offer charts only not fetched
+// here, for deletion from the workspace). The workspace's file list as A then sees it.
+std::vector<std::string> SynchroniseAndListTheWorkspace(Client& a, Client& b)
+{
+    EXPECT_EQ(b.session.BeginEdit(Tavrik::test::kSecondUser, Tavrik::test::kSecondPassword, 1), 0);
+    EXPECT_TRUE(DrainTasks());
+    EXPECT_FALSE(Tavrik::CatalogueAwaited(b.session, Tavrik::GetChartLibrary()));
+    EXPECT_EQ(Tavrik::FindUnlistedCharts(b.session, Tavrik::GetChartLibrary()), std::vector<std::string>{});
+    EXPECT_EQ(b.session.UploadChanges(), 0);
+    a.Refresh();
+    std::vector<std::string> listed;
+    for (const WorkspaceFileEntry& entry : a.session.files) listed.push_back(entry.name);
+    std::sort(listed.begin(), listed.end());
+    WorkspaceFileEntry catalogue;
+    EXPECT_TRUE(a.session.LookupFile("cells.cat", catalogue));
+    const std::string uploaded = b.ReadDataFile("cells.cat");
+    EXPECT_EQ(catalogue.hash, StorageHash(uploaded.data(), uploaded.size())) << "the workspace's damaged copy replaced";
+    return listed;
+}
+
+const std::vector<std::string> kChartsOfTheWorkspace{"AUX", "C1", "C2", "C3", "C4"};
+const std::vector<std::string> kFilesOfTheWorkspace{"AUX.ode", "C1.oec", "C2.oec", "C3.oec", "C4.oec", "cells.cat"};
+
+// The catalogue rebuilt from the two cells here would, uploaded, drop the workspace's other three
+// charts from it. The synchronisation waits while they are fetched and catalogued, also across a
+// start in the middle (C3 came, and the program closed before it was catalogued); then the
+// question lists nothing, and the catalogue that goes up holds all five.
+TEST_F(WorkspaceEvents, ACatalogueRebuiltFromTheChartsHereTakesTheWorkspacesOthersBeforeItGoesUp)
+{
+    DamageTheWorkspacesCatalogue(a, b, {"C3.oec", "C4.oec", "AUX.ode"});
+    RecoveredCatalogues recovered;
+    StartAsTheProgramDoes(b);
+    ASSERT_EQ(recovered.told.size(), 1U);
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"C1", "C2"}));
+    EXPECT_TRUE(Tavrik::CatalogueAwaited(b.session, Tavrik::GetChartLibrary())) << "同步 waits";
+    EXPECT_EQ(Tavrik::FindUnlistedCharts(b.session, Tavrik::GetChartLibrary()), std::vector<std::string>{});
+
+    ASSERT_TRUE(b.session.StartDownload("C3.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    StartAsTheProgramDoes(b);
+    EXPECT_TRUE(Tavrik::CatalogueAwaited(b.session, Tavrik::GetChartLibrary())) << "still, after a start";
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"C1", "C2"}));
+    Tavrik::RebuiltCatalogueFill fill;
+    EXPECT_LT(PumpUntilTheCatalogueIsNotAwaited(fill, b, 5), 5);
+    EXPECT_EQ(CatalogueNames(), kChartsOfTheWorkspace);
+    EXPECT_EQ(b.State("cells.cat"), Modified);
+    EXPECT_EQ(recovered.told.size(), 1U);
+
+    EXPECT_EQ(SynchroniseAndListTheWorkspace(a, b), kFilesOfTheWorkspace);
+    Tavrik::GetChartLibrary().Reset();
+    ASSERT_TRUE(Tavrik::GetChartLibrary().LoadCatalog());
+    EXPECT_EQ(CatalogueNames(), kChartsOfTheWorkspace) << "in the catalogue that went up";
+}
+
+// The three charts not here come damaged from the workspace, time after time. They do not hold the
+// synchronisation back for good: after a few tries the user is told once, by name, that they must
+// be imported again, and the catalogue goes up without them; the workspace keeps their files.
+TEST_F(WorkspaceEvents, ChartsThatComeDamagedTimeAfterTimeAreNamedAndLeftOutOfTheRebuiltCatalogue)
+{
+    DamageTheWorkspacesCatalogue(a, b, {"C3.oec", "C4.oec", "AUX.ode"});
+    StartAsTheProgramDoes(b);
+    service.SetFaults(nlohmann::json::array({{{"path", "/storage/2"}, {"corrupt", true}}}));
+    std::vector<std::vector<UnreadableFile>> told;
+    b.session.unreadableFilesCallbacks.Add([&](const std::vector<UnreadableFile>& files) { told.push_back(files); });
+    Tavrik::RebuiltCatalogueFill fill;
+    const int passes = PumpUntilTheCatalogueIsNotAwaited(fill, b, 8);
+    EXPECT_GE(passes, 3) << "tried again";
+    EXPECT_LT(passes, 8);
+    for (int pass = 0; pass < 2; ++pass) fill.Pass(b.session, Tavrik::GetChartLibrary());
+    ASSERT_EQ(told.size(), 1U);
+    std::vector<std::string> named;
+    for (const UnreadableFile& file : told[0]) {
+        EXPECT_TRUE(file.workspaceCopy) << file.name;
+        named.push_back(file.name);
+    }
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<std::string>{"AUX.ode", "C3.oec", "C4.oec"}));
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"C1", "C2"}));
+
+    service.SetFaults(nlohmann::json::array());
+    EXPECT_EQ(SynchroniseAndListTheWorkspace(a, b), kFilesOfTheWorkspace);
+}
+
+// Of the charts not here, another editor has since removed C4 from the workspace and synchronised
+// C3 damaged (its bytes are no cell). Neither holds the synchronisation back: C4's download finds
+// it gone, and the list that follows drops it; C3 comes but does not catalogue, and is asked about
+// as any chart here that the catalogue does not show.
+TEST_F(WorkspaceEvents, ChartsGoneOrDamagedInTheWorkspaceDoNotHoldTheRebuiltCatalogueBack)
+{
+    DamageTheWorkspacesCatalogue(a, b, {"C3.oec", "C4.oec", "AUX.ode"});
+    StartAsTheProgramDoes(b);
+    a.Edit("C3.oec", "no cell");
+    ASSERT_TRUE(a.session.RemoveFile("C4.oec"));
+    ASSERT_EQ(a.session.UploadChanges(), 0);
+
+    Tavrik::RebuiltCatalogueFill fill;
+    EXPECT_LT(PumpUntilTheCatalogueIsNotAwaited(fill, b, 6), 6);
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"AUX", "C1", "C2"}));
+    EXPECT_EQ(b.State("C4.oec"), -1);
+    EXPECT_EQ(b.ReadDataFile("C3.oec"), "no cell");
+    EXPECT_EQ(Tavrik::FindUnlistedCharts(b.session, Tavrik::GetChartLibrary()), std::vector<std::string>{"C3.oec"});
 }
 
 // B, editing on a lock forced from A, imports chart D and removes C2 without synchronising.
