@@ -2,6 +2,7 @@
 
 #include "cloud/catalog_edits.h"
 #include "cloud/chart_list_rows.h"
+#include "cloud/rebuilt_catalogue.h"
 #include "cloud/storage_client.h"
 #include "cloud/workspace_session.h"
 #include "core/file_system.h"
@@ -31,22 +32,38 @@ bool ForgetUnwrittenFiles(WorkspaceSession& session)
     return unwritten.empty() || session.RemoveFiles(unwritten);
 }
 
-std::vector<std::string> FindUnlistedCharts(const WorkspaceSession& session, const ChartLibrary& library)
+std::vector<std::string> FindUncataloguedCharts(const WorkspaceSession& session, const ChartLibrary& library)
 {
-    std::vector<std::string> unlisted;
+    std::vector<std::string> uncatalogued;
     for (const WorkspaceFileEntry& entry : session.files) {
         if (entry.state == Removed) continue;
         const std::string extension = ExtensionUpper(entry.name);
         if ((extension == "ODE" || extension == "OEC") && !library.HasCell(PathBaseName(entry.name)))
-            unlisted.push_back(entry.name);
+            uncatalogued.push_back(entry.name);
     }
+    return uncatalogued;
+}
+
+std::vector<std::string> FindUnlistedCharts(const WorkspaceSession& session, const ChartLibrary& library)
+{
+    std::vector<std::string> unlisted = FindUncataloguedCharts(session, library);
+    std::erase_if(unlisted, [&session](const std::string& name) { return !session.IsFileLocal(name); });
     return unlisted;
+}
+
+const CellEntry* CatalogueChartFile(ChartLibrary& library, const std::string& fileName)
+{
+    const std::string stem = PathBaseName(fileName);
+    if (ExtensionUpper(fileName) == "OEC") return library.AddOecCell(stem);
+    if (IsBaseMapName(stem)) return library.AddOdeSource(stem, kBaseMapBand, kBaseMapScale);
+    return library.AddOdeSource(stem, kAuxiliaryBand, kAuxiliaryScale);
 }
 
 bool CatalogueAwaited(const WorkspaceSession& session, const ChartLibrary& library)
 {
     const bool here = session.IsFileLocal(ChartLibrary::kCatalogFileName);
     if (session.ChartChangesWaiting() && !here) return true;
+    if (RebuiltCatalogueAwaitsCharts(session, library)) return true;
     WorkspaceFileEntry listed;
     if (!session.LookupFile(ChartLibrary::kCatalogFileName, listed) || listed.state == Removed) return false;
     return !here || library.CatalogDamaged();
@@ -72,15 +89,12 @@ std::string AddUnlistedCharts(ChartLibrary& library, WorkspaceSession& session,
     library.CloseOdeStore();
     library.CloseOecStore();
     for (const std::string& name : unlisted) {
-        const std::string stem = PathBaseName(name);
-        if (!session.MarkFileChanged(name)) continue;
-        if (ExtensionUpper(name) == "OEC") {
-            if (library.AddOecCell(stem) == nullptr) return "添加海图失败！";
-        } else if (IsBaseMapName(stem)) {
-            if (library.AddOdeSource(stem, kBaseMapBand, kBaseMapScale) == nullptr) return "添加地图失败！";
-        } else if (library.AddOdeSource(stem, kAuxiliaryBand, kAuxiliaryScale) == nullptr) {
-            return "添加辅助图失败！";
-        }
+        // A chart whose file is not here has nothing to catalogue, and marked changed it would
+        // have nothing to upload: every later synchronisation would fail on it.
+        if (!session.IsFileLocal(name) || !session.MarkFileChanged(name)) continue;
+        if (CatalogueChartFile(library, name) != nullptr) continue;
+        if (ExtensionUpper(name) == "OEC") return "添加海图失败！";
+        return IsBaseMapName(PathBaseName(name)) ? "添加地图失败！" : "添加辅助图失败！";
     }
     library.RebuildIndex();
     if (session.MarkFileChanged(ChartLibrary::kCatalogFileName) && !library.SaveCatalog()) return "保存海图索引失败！";
@@ -90,7 +104,10 @@ std::string AddUnlistedCharts(ChartLibrary& library, WorkspaceSession& session,
 std::string DeleteUnlistedCharts(ChartLibrary& library, WorkspaceSession& session,
                                  const std::vector<std::string>& unlisted)
 {
-    for (const std::string& name : unlisted) session.RemoveFile(name);
+    // Only what this copy holds: the question is about charts here that the catalogue does not
+    // show, and one not fetched yet is another editor's work, whatever the catalogue says.
+    for (const std::string& name : unlisted)
+        if (session.IsFileLocal(name)) session.RemoveFile(name);
     library.RebuildIndex();
     if (!library.SaveCatalog()) return "保存海图目录失败，为了保证数据完整性请退出编辑恢复数据！";
     return {};
@@ -117,13 +134,9 @@ std::string KeepLocalCharts(ChartLibrary& library, WorkspaceSession& session, bo
     library.CloseOdeStore();
     library.CloseOecStore();
     for (const std::string& name : charts.imported) {
-        const std::string stem = PathBaseName(name);
-        if (library.HasCell(stem)) continue;
+        if (library.HasCell(PathBaseName(name))) continue;
         // Recorded as changed or added here already: only the catalogue entry is made again.
-        const CellEntry* added = ExtensionUpper(name) == "OEC" ? library.AddOecCell(stem)
-                                 : IsBaseMapName(stem)         ? library.AddOdeSource(stem, kBaseMapBand, kBaseMapScale)
-                                                               : library.AddOdeSource(stem, kAuxiliaryBand, kAuxiliaryScale);
-        changed = added != nullptr || changed;
+        changed = CatalogueChartFile(library, name) != nullptr || changed;
     }
     if (changed) {
         library.RebuildIndex();

@@ -14,6 +14,7 @@ class WorkspaceSession;
 namespace Tavrik {
 
 class ChartLibrary;
+struct CellEntry;
 
 // Forgets the files listed as added whose local copy does not exist: a job lists a file before
 // it writes it, so these are writes that were cut off (the program ended during an import, say).
@@ -22,14 +23,26 @@ class ChartLibrary;
 bool ForgetUnwrittenFiles(WorkspaceSession& session);
 
 // The listed files, in list order and not removed, whose extension is "oec" or "ode" in any
-// letter case and whose stem the catalogue does not hold.
+// letter case and whose stem the catalogue does not hold, fetched or not.
+std::vector<std::string> FindUncataloguedCharts(const WorkspaceSession& session, const ChartLibrary& library);
+
+// Those of them whose file this copy holds (listed as in sync, changed or added here): the charts
+// here that the catalogue does not show. One not fetched yet is left out: a yes could not
+// catalogue it, and a no would delete another editor's chart from the workspace unseen.
 std::vector<std::string> FindUnlistedCharts(const WorkspaceSession& session, const ChartLibrary& library);
+
+// Catalogues the chart file of the data folder (extension oec or ode in any letter case) under
+// its stem: a cell from its header, the base maps and other auxiliary charts with their band and
+// scale. Null when it does not catalogue (ChartLibrary::AddOecCell, AddOdeSource).
+const CellEntry* CatalogueChartFile(ChartLibrary& library, const std::string& fileName);
 
 // Whether the catalogue that FindUnlistedCharts compares with is not the workspace's yet: the
 // workspace lists cells.cat, and it is not here (not fetched yet, or set aside and being fetched
-// again), or it is here and does not load, or this copy's chart changes wait to go back into it.
-// Every chart of the workspace would then look unlisted, and deleting them as the question offers
-// would delete them from the workspace: the synchronisation waits for the catalogue instead.
+// again), or it is here and does not load, or this copy's chart changes wait to go back into it,
+// or it was rebuilt here in place of the workspace's damaged copy and still awaits charts
+// (RebuiltCatalogueAwaitsCharts). Every chart of the workspace would then look unlisted, and
+// deleting them as the question offers would delete them from the workspace, or uploading the
+// catalogue would drop them from it: the synchronisation waits for the catalogue instead.
 bool CatalogueAwaited(const WorkspaceSession& session, const ChartLibrary& library);
 
 // The question put to the user about `unlisted` (at most five names are shown, then "...").
@@ -37,12 +50,14 @@ bool CatalogueAwaited(const WorkspaceSession& session, const ChartLibrary& libra
 std::string UnlistedChartsQuestion(const std::vector<std::string>& unlisted);
 
 // Catalogues the files and saves the catalogue; the error text for the user, empty on success.
-// A file the session refuses to record is skipped; a file that does not catalogue stops the
-// walk, leaving the ones before it catalogued and the catalogue file unsaved.
+// A file this copy does not hold, or that the session refuses to record, is skipped; a file that
+// does not catalogue stops the walk, leaving the ones before it catalogued and the catalogue file
+// unsaved.
 std::string AddUnlistedCharts(ChartLibrary& library, WorkspaceSession& session,
                               const std::vector<std::string>& unlisted);
 
-// Removes the files from the workspace; the error text for the user, empty on success.
+// Removes the files this copy holds from the workspace (one not fetched is left alone); the
+// error text for the user, empty on success.
 std::string DeleteUnlistedCharts(ChartLibrary& library, WorkspaceSession& session,
                                  const std::vector<std::string>& unlisted);
 

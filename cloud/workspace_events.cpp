@@ -89,6 +89,8 @@ public:
         return !FileHolds(path, hash, size);
     }
 
+    bool RecordRebuiltFile(const std::string& fileName) override { return session_.RecordRebuiltFile(fileName); }
+
     // Whether the local file is the workspace's copy as the file list describes it.
     bool HoldsWorkspaceCopy(const std::string& fileName)
     {
@@ -118,9 +120,9 @@ public:
         }
         std::vector<UnreadableFile> untold;
         for (const UnreadableFile& file : reported) {
-            // A read of an earlier file of that name, reported after the workspace's copy came in
-            // its place, is no word on that copy.
-            if (file.workspaceCopy && Opens(file.name)) continue;
+            // A read of an earlier file of that name, reported after the list moved on from it or
+            // after the workspace's copy came in its place, is no word on the copy it holds now.
+            if (file.workspaceCopy && (!HoldsWorkspaceCopy(file.name) || Opens(file.name))) continue;
             std::uint64_t hash = 0;
             std::int32_t size = 0;
             session_.InSyncCopy(file.name, hash, size);
@@ -201,6 +203,7 @@ void ReloadCatalogKeepingLocalCharts(WorkspaceSession& session)
 void OnFilesChanged(WorkspaceSession& session, const std::set<std::string>& names, bool downloaded)
 {
     std::vector<std::pair<std::string, int>> changes;
+    bool chartArrived = false;
     for (const std::string& name : names) {
         std::string baseName;
         const int kind = Tavrik::ClassifyChartFile(name, baseName);
@@ -215,11 +218,18 @@ void OnFilesChanged(WorkspaceSession& session, const std::set<std::string>& name
         case Tavrik::kChartFileScales: ReloadGlobalTable(true); break;
         case Tavrik::kChartFileHidden: ReloadGlobalTable(false); break;
         case Tavrik::kChartFileCell:
-        case Tavrik::kChartFileSource: MarkChartSetChanged(); break;
+        case Tavrik::kChartFileSource:
+            // What the caches hold of that name came before this file: a draw between a list's
+            // change and the deletion it brings may have opened the earlier file again, or found
+            // it gone and remembered the name as failed.
+            changes.emplace_back(baseName, kind);
+            chartArrived = true;
+            break;
         default: break;
         }
     }
     if (!changes.empty()) WithRenderPaused([&changes] { ApplyChartFileChanges(changes); });
+    if (chartArrived) MarkChartSetChanged();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "net/raw_http.h"
 #include "net/service_call.h"
+#include "store/chart_library.h"
 #include "store/config_db.h"
 #include "store/data_file.h"
 #include "store/data_folder_name.h"
@@ -183,6 +184,7 @@ void WorkspaceSession::Reset()
     }
     refreshPending = false;
     withoutRecord_ = false;
+    mismatchedDownloads_.clear();
     const bool hadFiles = !files.empty();
     ReplaceFiles({});
     editMode = false;
@@ -301,6 +303,42 @@ bool WorkspaceSession::RecordRecoveredChange(const std::string& fileName)
     if (!StoreRecord(list, EditData())) return false;
     ReplaceFiles(std::move(list));
     return true;
+}
+
+bool WorkspaceSession::RecordRebuiltFile(const std::string& fileName)
+{
+    // Set first: should the program end before the file list is stored, the mark finds the
+    // catalogue still in sync, which no filling is for (Tavrik::RebuiltCatalogueFill forgets it).
+    if (UpperName(fileName) == UpperName(Tavrik::ChartLibrary::kCatalogFileName) &&
+        !ConfigDatabase()->SetConfigText(kRebuiltCatalogueFillingKey, "1"))
+        return false;
+    return RecordRecoveredChange(fileName);
+}
+
+bool WorkspaceSession::RebuiltCatalogueFilling() const
+{
+    return ConfigDatabase()->GetConfigText(kRebuiltCatalogueFillingKey) == "1";
+}
+
+bool WorkspaceSession::ForgetRebuiltCatalogueFilling()
+{
+    return !RebuiltCatalogueFilling() || ConfigDatabase()->SetConfigText(kRebuiltCatalogueFillingKey, "");
+}
+
+int WorkspaceSession::MismatchedDownloads(const std::string& fileName) const
+{
+    const auto counted = mismatchedDownloads_.find(UpperName(fileName));
+    const auto entry = FindFile(fileName);
+    if (counted == mismatchedDownloads_.end() || entry == files.end() || entry->hash != counted->second.first) return 0;
+    return counted->second.second;
+}
+
+void WorkspaceSession::CountMismatchedDownload(const std::string& fileName, std::uint64_t hash)
+{
+    auto& [countedHash, count] = mismatchedDownloads_[UpperName(fileName)];
+    if (countedHash != hash) count = 0;
+    countedHash = hash;
+    ++count;
 }
 
 std::unique_ptr<Tavrik::RawHttp> WorkspaceSession::NewClient() const

@@ -59,6 +59,9 @@ inline constexpr char kFileListKey[] = "TAVRIK.FLST";
 // Settings key that is "1" while this copy's chart changes wait to go back into the workspace's
 // catalogue (see ChartChangesWaiting).
 inline constexpr char kChartChangesWaitingKey[] = "TAVRIK.CHPB";
+// Settings key that is "1" while a catalogue rebuilt in place of the workspace's own damaged copy
+// is to take the workspace's charts this copy has not fetched (see RebuiltCatalogueFilling).
+inline constexpr char kRebuiltCatalogueFillingKey[] = "TAVRIK.CHFL";
 // What the user must do again when damaged settings lost the workspace's name, or its file list
 // (and with it the edit lock and which files of the data folder are the workspace's).
 inline constexpr char kWorkspaceNameLostAdvice[] = "工作空间的名称未能读出，需要重新指定要打开的工作空间。";
@@ -200,6 +203,22 @@ public:
     // synchronisation to upload (as the changes kept after a lost lock wait outside edit mode).
     // False when the file is not listed as local or the record cannot be stored.
     bool RecordRecoveredChange(const std::string& fileName);
+    // Records a file listed in sync as changed here (RecordRecoveredChange): the workspace's own
+    // copy does not read, and this copy is about to write one rebuilt from what the data folder
+    // holds, for the next synchronisation to put in its place. For the catalogue, records first
+    // that it is filling (RebuiltCatalogueFilling). False when it cannot be recorded.
+    bool RecordRebuiltFile(const std::string& fileName);
+    // True while a catalogue rebuilt in place of the workspace's own damaged copy is to take the
+    // workspace's charts that this copy had not fetched (Tavrik::RebuiltCatalogueFill). Kept in
+    // the settings, so that a start in the middle goes on fetching them.
+    bool RebuiltCatalogueFilling() const;
+    bool ForgetRebuiltCatalogueFilling();
+    // How many downloads of the file's listed copy, since the workspace was loaded, brought bytes
+    // that do not match the listed hash (the workspace's copy is damaged, or was spoiled on the
+    // way); 0 once the list holds another copy of it.
+    int MismatchedDownloads(const std::string& fileName) const;
+    // Counts one such download of the copy with that hash (the download task's completion).
+    void CountMismatchedDownload(const std::string& fileName, std::uint64_t hash);
 
     // Releases the lock and discards every change that was not synchronised; false only when
     // the record cannot be stored, and then nothing changed. After the lock was lost nothing is
@@ -270,6 +289,8 @@ private:
     // The workspace was loaded without a file-list record (none stored, or one that did not
     // parse): what the data folder holds is not known until the first list is merged.
     bool withoutRecord_ = false;
+    // Upper-cased name -> (listed hash, count) of the downloads that did not match that hash.
+    std::map<std::string, std::pair<std::uint64_t, int>> mismatchedDownloads_;
 };
 
 // The upper-cased form in which the session compares names (ASCII letters only).

@@ -95,6 +95,7 @@ void WorkspaceDownloadTask::OnComplete()
     if (session.state != kSessionUsable || session.name != workspaceName) return fail(kStorageSessionChanged, result == kStorageOk);
     if (result != kStorageOk) {
         if (result == kStorageLocked) session.RefreshFileList(false);
+        if (result == kStorageHashMismatch) session.CountMismatchedDownload(fileName_, fileHash_);
         return fail(result, false);
     }
     const auto entry = session.FindFile(fileName_);

@@ -4,7 +4,9 @@
 // who can mend it; the new catalogue keeps what the damaged one still says about the files that
 // are there (hidden flags, scale limits, draw order), and catalogues every other cell and source
 // of the folder as the top module adds unlisted charts, so no chart of the folder silently drops
-// out of view.
+// out of view. When the damaged file is the workspace's own copy (another editor synchronised it
+// so), the rebuilt catalogue is this copy's change: fetching that copy again would only bring the
+// same bytes back, and the next synchronisation puts the rebuilt one in its place.
 #include "store/chart_library.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "core/path.h"
 #include "store/data_file.h"
 #include "store/oec_file.h"
+#include "store/workspace_link.h"
 
 namespace Tavrik {
 namespace {
@@ -41,13 +44,20 @@ std::vector<std::string> FolderFiles(const std::string& folder, const std::strin
     return names;
 }
 
+// How the message names the damaged file: the workspace's own copy by its place, as the user is
+// told of a workspace chart that does not read.
+std::string DamagedCatalogText(const CatalogRecovery& recovery)
+{
+    return recovery.workspaceCopy ? "工作空间中的海图索引文件 cells.cat 已损坏，无法读取，" : "海图索引文件cells.cat已损坏，";
+}
+
 std::string RecoveryMessage(const CatalogRecovery& recovery)
 {
-    if (recovery.keptAs.empty())
-        return "海图索引文件cells.cat已损坏，且无法另存，索引未重建。为了保证数据完整性请退出编辑恢复数据！";
-    if (!recovery.rebuilt) return "海图索引文件cells.cat已损坏，已另存为" + recovery.keptAs + "，保存海图索引失败！";
-    return "海图索引文件cells.cat已损坏，已另存为" + recovery.keptAs + "，并按数据文件夹中的海图重建了索引（保留" +
-           std::to_string(recovery.salvaged) + "项，补充" + std::to_string(recovery.added) + "项）。";
+    const std::string damaged = DamagedCatalogText(recovery);
+    if (!recovery.rebuilt) return damaged + "已另存为" + recovery.keptAs + "，保存海图索引失败！";
+    return damaged + "已另存为" + recovery.keptAs + "，并按数据文件夹中的海图重建了索引（保留" +
+           std::to_string(recovery.salvaged) + "项，补充" + std::to_string(recovery.added) + "项）" +
+           (recovery.workspaceCopy ? "，下次同步时将以它替换工作空间中的索引。" : "。");
 }
 
 }  // namespace
@@ -98,9 +108,18 @@ CatalogRecovery ChartLibrary::RecoverDamagedCatalog()
     if (!catalogDamaged_) return recovery;
     const std::string path = folder_ + kCatalogFileName;
     const std::vector<std::uint8_t> damaged = ReadDataFile(path);
+    recovery.workspaceCopy = IsInSyncWorkspaceFile(path) && MatchesWorkspaceCopy(kCatalogFileName, damaged);
     recovery.keptAs = KeepDamagedDataFile(path);
     if (recovery.keptAs.empty()) {
-        recovery.message = RecoveryMessage(recovery);
+        recovery.message = DamagedCatalogText(recovery) + "且无法另存，索引未重建。为了保证数据完整性请退出编辑恢复数据！";
+        return recovery;
+    }
+    // Recorded before the rebuilt file is written: still listed as the workspace's copy, it would
+    // count as damaged at the next start, which would set it aside and fetch that copy again.
+    if (recovery.workspaceCopy && !RecordRebuiltWorkspaceFile(kCatalogFileName)) {
+        MoveDataFile(folder_ + recovery.keptAs, path);
+        recovery.keptAs.clear();
+        recovery.message = DamagedCatalogText(recovery) + "文件列表无法保存，索引未重建。";
         return recovery;
     }
     catalogDamaged_ = false;

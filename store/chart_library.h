@@ -36,6 +36,9 @@ struct CatalogRecovery {
     // Entries taken over from the damaged file, and cells and sources found in the folder.
     std::int32_t salvaged = 0;
     std::int32_t added = 0;
+    // The damaged file was the workspace's own copy, in sync: the rebuilt catalogue is recorded as
+    // this copy's change (WorkspaceLink::RecordRebuiltFile) before it is saved.
+    bool workspaceCopy = false;
     // What the window shows the user (UTF-8).
     std::string message;
 };
@@ -84,7 +87,9 @@ public:
     // Sets a damaged cells.cat aside (KeepDamagedDataFile) and rebuilds the catalogue: the
     // entries of the damaged file that still read and whose files are there, then every cell
     // and source of the data folder not among them, catalogued as the top module adds unlisted
-    // charts; then saves it. Does nothing unless CatalogDamaged.
+    // charts; then saves it. A damaged file that is the workspace's copy in sync is recorded as
+    // changed here first (RecordRebuiltWorkspaceFile); when that record cannot be stored, it is
+    // put back and nothing is rebuilt. Does nothing unless CatalogDamaged.
     CatalogRecovery RecoverDamagedCatalog();
     // Writes the catalogue to <folder>cells.cat, replacing the old file atomically; false
     // without writing while CatalogDamaged.

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "core/byte_buffer.h"
 #include "core/file_system.h"
@@ -55,6 +58,33 @@ std::string JournalPath(const std::string& path) { return NativePath(path) + "-j
 // Names tried for a damaged file before giving up: more damaged copies than that are not kept.
 constexpr int kDamagedCopies = 100;
 
+// The name of the `copy`th kept copy of the file at `path`.
+std::string DamagedCopyPath(const std::string& path, int copy)
+{
+    return path + ".damaged" + (copy == 1 ? std::string() : "." + std::to_string(copy));
+}
+
+// Whether the two files hold the same bytes; false when either cannot be read whole.
+bool SameBytes(const std::string& one, const std::string& other)
+{
+    std::error_code failed;
+    const std::uintmax_t size = std::filesystem::file_size(NativePath(one), failed);
+    if (failed || std::filesystem::file_size(NativePath(other), failed) != size || failed) return false;
+    std::FILE* first = std::fopen(NativePath(one).c_str(), "rb");
+    std::FILE* second = first == nullptr ? nullptr : std::fopen(NativePath(other).c_str(), "rb");
+    constexpr std::size_t kBlock = 65536;
+    std::vector<std::uint8_t> ours(kBlock), theirs(kBlock);
+    bool same = second != nullptr;
+    for (std::size_t got = kBlock; same && got == kBlock;) {
+        got = std::fread(ours.data(), 1, kBlock, first);
+        same = std::fread(theirs.data(), 1, kBlock, second) == got && std::memcmp(ours.data(), theirs.data(), got) == 0;
+    }
+    same = same && std::ferror(first) == 0 && std::ferror(second) == 0;
+    if (second != nullptr) std::fclose(second);
+    if (first != nullptr) std::fclose(first);
+    return same;
+}
+
 }  // namespace
 
 bool MoveDataFile(const std::string& from, const std::string& to)
@@ -76,13 +106,21 @@ void RemoveJournalOf(const std::string& path) { std::remove(JournalPath(path).c_
 
 std::string KeepDamagedDataFile(const std::string& path)
 {
+    // A journal makes the file another database than its bytes say, whatever copy they match.
+    const bool journal = FileExists(JournalPath(path));
+    std::string kept;
     for (int copy = 1; copy <= kDamagedCopies; ++copy) {
-        const std::string kept = path + ".damaged" + (copy == 1 ? std::string() : "." + std::to_string(copy));
-        if (FileExists(kept)) continue;
-        if (!MoveDataFile(path, kept)) return {};
-        return kept.substr(kept.find_last_of('/') + 1);
+        const std::string name = DamagedCopyPath(path, copy);
+        if (!FileExists(name)) {
+            if (kept.empty()) kept = name;
+        } else if (!journal && SameBytes(path, name)) {
+            // Kept already (the same damaged copy fetched again, say): it takes that copy's place.
+            kept = name;
+            break;
+        }
     }
-    return {};
+    if (kept.empty() || !MoveDataFile(path, kept)) return {};
+    return kept.substr(kept.find_last_of('/') + 1);
 }
 
 std::vector<std::uint8_t> ReadDataFile(const std::string& path)

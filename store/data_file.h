@@ -41,8 +41,11 @@ bool RemoveDataFile(const std::string& path);
 void RemoveJournalOf(const std::string& path);
 
 // Moves a file that did not load out of the way of the next save, under its name followed by
-// ".damaged" (".damaged.2", ".damaged.3", ... when that is taken), with its journal, so the user
-// still has it; the new name without folder, or empty when it could not be moved.
+// ".damaged" (".damaged.2", ".damaged.3", ... up to ".damaged.100", the first name not taken),
+// with its journal, so the user still has it; the new name without folder, or empty when it
+// could not be moved. A file without a journal whose bytes one of those copies holds already
+// takes that copy's place instead: the same damaged file met again (a workspace's damaged copy
+// fetched once more, say) is kept once, also when every name is taken.
 std::string KeepDamagedDataFile(const std::string& path);
 
 // A read position over a byte buffer; each take fails, moving nothing, when the bytes it asks

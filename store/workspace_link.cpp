@@ -56,6 +56,11 @@ bool WorkspaceHoldsOtherCopy(const std::string& fileName, const std::string& pat
     return installedWorkspace != nullptr && installedWorkspace->HoldsOtherCopy(fileName, path);
 }
 
+bool RecordRebuiltWorkspaceFile(const std::string& fileName)
+{
+    return installedWorkspace == nullptr || installedWorkspace->RecordRebuiltFile(fileName);
+}
+
 bool MarkChartDirty(const std::atomic<bool>& attached, std::atomic<bool>& dirty) noexcept
 {
     if (!attached.load()) return false;

@@ -53,6 +53,13 @@ public:
     // workspace's copy than rebuilt from what the data folder holds. Costs a read of the whole
     // file.
     virtual bool HoldsOtherCopy(const std::string& /*fileName*/, const std::string& /*path*/) { return false; }
+    // Records the file (name without folder), in sync, as changed here, in or out of edit mode:
+    // the workspace's own copy does not read, this copy is about to write one rebuilt from what the
+    // data folder holds, and the next synchronisation is to put it in that copy's place. A
+    // catalogue so rebuilt lacks the workspace's charts this copy has not fetched: the workspace
+    // fetches them into it before it lets it go up. False when it cannot be recorded. On the UI
+    // thread.
+    virtual bool RecordRebuiltFile(const std::string& /*fileName*/) { return true; }
 };
 
 // The installed link, null when none. Installed and removed on the UI thread only, with the
@@ -69,6 +76,7 @@ void ReportDamagedWorkspaceFile(const std::string& fileName);
 void ReportUnavailableWorkspaceFile(const std::string& fileName);
 void ReportUnreadableWorkspaceFile(const std::string& fileName, int systemError);
 bool WorkspaceHoldsOtherCopy(const std::string& fileName, const std::string& path);
+bool RecordRebuiltWorkspaceFile(const std::string& fileName);
 
 // The three callbacks that the workspace's event handlers run.
 
@@ -83,8 +91,10 @@ bool MarkChartDirty(const std::atomic<bool>& attached, std::atomic<bool>& dirty)
 // so far and a catalogue rebuilt from them would leave out every other chart of the workspace.
 // Otherwise (no workspace, a catalogue only added here, or the workspace's copy itself does not
 // read) it is set aside and the catalogue rebuilt from the data folder
-// (ChartLibrary::RecoverDamagedCatalog); the catalogue-recovered listener is told first, then the
-// catalogue-loaded one. False when no catalogue stands afterwards.
+// (ChartLibrary::RecoverDamagedCatalog); one rebuilt in place of the workspace's own copy is this
+// copy's change, which later loads take as it stands and the next synchronisation uploads. The
+// catalogue-recovered listener is told first, then the catalogue-loaded one. False when no
+// catalogue stands afterwards.
 bool ReloadChartCatalog();
 // Tells the catalogue-reset listener, then empties the chart library.
 void DropChartCatalog();

@@ -12,6 +12,7 @@
 #include "cloud/chart_fetch.h"
 #include "cloud/device_id.h"
 #include "cloud/interrupted_import.h"
+#include "cloud/rebuilt_catalogue.h"
 #include "cloud/workspace_events.h"
 #include "cloud/workspace_session.h"
 #include "core/file_system.h"
@@ -63,6 +64,8 @@ constexpr std::size_t kReadPiece = 1024;
 
 // Steady-clock time of the last housekeeping pass; 0 until the first pump.
 std::int64_t g_lastHousekeeping = 0;
+// The filling of a catalogue rebuilt in place of the workspace's damaged copy, for the run.
+RebuiltCatalogueFill g_rebuiltCatalogueFill;
 
 // The start's subscriptions to set-aside changes and to damaged and unreadable local files, removed
 // again when the engine stops.
@@ -172,6 +175,9 @@ void Housekeeping()
     session.RemakeDataFolder();
     SetAsideReportedDamage(session);
     FetchWorkspaceCharts(session, &AttachedViews, g_pixelSizeMm);
+    // A catalogue rebuilt in place of the workspace's damaged copy takes the workspace's other
+    // charts as they come, after what the views need.
+    g_rebuiltCatalogueFill.Pass(session, GetChartLibrary());
     if (session.refreshPending) {
         session.RefreshFileList(false);
     }
@@ -298,6 +304,7 @@ void ShutdownRuntime()
     ClearAnnounceList();
     g_appFolder.clear();
     g_deviceId.clear();
+    g_rebuiltCatalogueFill = {};
     StopPortrayalEngine();
     GetRuleSet().Clear();
     g_tilesInserted = 0;

@@ -4,6 +4,7 @@
 
 #include "cloud/storage_client.h"
 #include "tests/cloud/chart_catalog_fixture.h"
+#include "tests/store/chart_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,37 @@ TEST(UnlistedCharts, AFileThatDoesNotCatalogueStopsWithoutSaving)
     fixture.session.editMode = false;
     EXPECT_EQ(AddUnlistedCharts(fixture.library, fixture.session, {"broken.oec"}), "");
     EXPECT_EQ(fixture.ReadDataFile("cells.cat"), catalog);
+}
+
+// Charts the workspace lists that this copy has not fetched (the views did not need them) are
+// no charts here that the catalogue fails to show: the question leaves them out; a yes given for
+// them anyway marks none of them changed, which would leave nothing to upload and fail every later
+// synchronisation, and catalogues the chart here; a no cannot delete them from the workspace.
+TEST(UnlistedCharts, ChartsNotFetchedAreNeitherOfferedNorMarkedNorDeleted)
+{
+    ChartCatalogFixture fixture;
+    fixture.Build({{"KNOWN", kCellKindOec}}, {"here.oec", "there.oec", "there.ode"});
+    WriteTestCell(fixture.DataFile("here.oec"));
+    std::vector<WorkspaceFileEntry> files = fixture.session.files;
+    for (WorkspaceFileEntry& entry : files) {
+        if (!entry.name.starts_with("there.")) continue;
+        entry.state = NotDownloaded;
+        std::filesystem::remove(fixture.DataFile(entry.name));
+    }
+    fixture.Seed("demo", files, WorkspaceEditData{true, 7, "editor", 1});
+    fixture.session.refreshPending = false;
+    const std::vector<std::string> notHere{"there.oec", "there.ode"};
+
+    EXPECT_EQ(FindUnlistedCharts(fixture.session, fixture.library), std::vector<std::string>{"here.oec"});
+    EXPECT_EQ(AddUnlistedCharts(fixture.library, fixture.session, {"there.oec", "here.oec", "there.ode"}), "");
+    EXPECT_TRUE(fixture.library.HasCell("here"));
+    EXPECT_EQ(fixture.StateOf("here.oec"), Modified);
+    EXPECT_EQ(fixture.StateOf("cells.cat"), Modified);
+    EXPECT_EQ(DeleteUnlistedCharts(fixture.library, fixture.session, notHere), "");
+    for (const std::string& name : notHere) {
+        EXPECT_FALSE(fixture.library.HasCell("there")) << name;
+        EXPECT_EQ(fixture.StateOf(name), NotDownloaded) << name;
+    }
 }
 
 TEST(UnlistedCharts, EveryResultCodeHasItsMessage)

@@ -2,6 +2,7 @@
 // stale is dropped before its file is deleted, arriving cells schedule one redraw, the session
 // becoming usable marks the views dirty, and the chart library asks the session through its link
 // (damaged files set aside, locked ones tried again, a damaged catalogue fetched again).
+#include "cloud/rebuilt_catalogue.h"
 #include "cloud/storage_client.h"
 #include "cloud/unlisted_charts.h"
 #include "cloud/workspace_events.h"
@@ -272,24 +273,231 @@ TEST_F(WorkspaceEvents, ADamagedCatalogueTheWorkspaceHoldsIsFetchedAgainNotRebui
     EXPECT_TRUE(Tavrik::FindUnlistedCharts(b.session, Tavrik::GetChartLibrary()).empty());
 }
 
-// A workspace catalogue that does not read even as the workspace keeps it is rebuilt from the
-// folder when it arrives, as before: fetching it again would bring the same bytes back, and set
-// another copy aside, every second.
-TEST_F(WorkspaceEvents, AWorkspaceCatalogueThatDoesNotReadItselfIsRebuiltNotFetchedAgainAndAgain)
+// A start of the program as the cloud tests make it: the stored list loaded (and the catalogue
+// with it), the fresh list merged, then twice what the engine pump does: fetch the catalogue when
+// it is wanted, and hand what the chart library reported to the session.
+void StartAsTheProgramDoes(Client& b)
 {
-    const std::string catalog = CatalogText();
-    a.Edit("cells.cat", catalog.substr(0, catalog.size() / 2));
-    ASSERT_EQ(a.session.UploadChanges(), 0);
-    b.Refresh();
-    std::vector<LocalDamage> told;
-    b.session.localDamageCallbacks.Add([&](const LocalDamage& damage) { told.push_back(damage); });
-    ASSERT_TRUE(b.session.StartDownload("cells.cat", 10000));
+    b.session.Load();
     ASSERT_TRUE(DrainTasks());
-    SetAsideReportedDamage(b.session);
-    EXPECT_TRUE(told.empty());
+    for (int pass = 0; pass < 2; ++pass) {
+        if (b.State("cells.cat") == NotDownloaded) {
+            ASSERT_TRUE(b.session.StartDownload("cells.cat", 10000));
+            ASSERT_TRUE(DrainTasks());
+        }
+        SetAsideReportedDamage(b.session);
+        ASSERT_TRUE(DrainTasks());
+    }
+}
+
+// The copies of a data file kept aside as damaged, by name.
+std::vector<std::string> KeptAside(const Client& client, const std::string& name)
+{
+    std::vector<std::string> kept;
+    for (const auto& file : std::filesystem::directory_iterator(client.DataFile("")))
+        if (file.path().filename().string().starts_with(name + ".damaged")) kept.push_back(file.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+// What the chart library tells of catalogues it rebuilt, while the test looks.
+struct RecoveredCatalogues {
+    RecoveredCatalogues()
+    {
+        Tavrik::GetChartLibrary().onCatalogRecovered = [this](const Tavrik::CatalogRecovery& recovery) {
+            told.push_back(recovery);
+        };
+    }
+    ~RecoveredCatalogues() { Tavrik::GetChartLibrary().onCatalogRecovered = nullptr; }
+    std::vector<Tavrik::CatalogRecovery> told;
+};
+
+// Another editor synchronises a catalogue whose first entry says it is 0x7fffffff bytes long, in
+// a workspace of the cells C1 and C2, which this copy has fetched, and of the charts `notFetched`
+// (cells, or auxiliary charts by their extension), which the views here have not needed yet. The
+// damaged catalogue is returned.
+std::string DamageTheWorkspacesCatalogue(Client& a, Client& b, const std::vector<std::string>& notFetched = {})
+{
+    const std::vector<std::uint8_t> cell = Tavrik::test::TestCellBytes(Tavrik::test::TestCellSpec{});
+    std::vector<std::string> charts{"C1.oec", "C2.oec"};
+    charts.insert(charts.end(), notFetched.begin(), notFetched.end());
+    for (const std::string& name : charts) {
+        if (name.ends_with(".ode")) {
+            EXPECT_TRUE(a.session.MarkFileChanged(name));
+            EXPECT_TRUE(Tavrik::DataSource().Create(a.DataFile(name)));
+        } else {
+            a.Edit(name, std::string(cell.begin(), cell.end()));
+        }
+    }
+    EXPECT_EQ(a.session.UploadChanges(), 0);
+    b.Refresh();
+    for (const char* name : {"cells.cat", "C1.oec", "C2.oec"}) {
+        EXPECT_TRUE(b.session.StartDownload(name, 10000)) << name;
+        EXPECT_TRUE(DrainTasks());
+    }
+    std::string damaged = CatalogText();
+    damaged.replace(12, 4, "\xff\xff\xff\x7f");
+    a.Edit("cells.cat", damaged);
+    EXPECT_EQ(a.session.UploadChanges(), 0);
+    return damaged;
+}
+
+// Another editor synchronises a catalogue whose first entry says it is 0x7fffffff bytes long, in
+// place of one of the two charts this copy holds. Fetching it again would only bring the same
+// bytes back: over several starts this copy says once, by name, that the workspace's catalogue
+// does not read, keeps that copy aside once, and rebuilds the catalogue from its charts as its own
+// change, which later starts load as it stands. The next synchronisation puts it in the place of
+// the workspace's copy.
+TEST_F(WorkspaceEvents, AWorkspaceCatalogueThatDoesNotReadItselfIsRebuiltOnceAsThisCopysChange)
+{
+    const std::string damaged = DamageTheWorkspacesCatalogue(a, b);
+    RecoveredCatalogues recovered;
+    std::vector<LocalDamage> setAside;
+    b.session.localDamageCallbacks.Add([&](const LocalDamage& damage) { setAside.push_back(damage); });
+    for (int start = 0; start < 4; ++start) {
+        StartAsTheProgramDoes(b);
+        EXPECT_EQ(KeptAside(b, "cells.cat"), (std::vector<std::string>{"cells.cat.damaged"})) << "start " << start;
+    }
+    ASSERT_EQ(recovered.told.size(), 1U);
+    EXPECT_EQ(recovered.told[0].message,
+              "工作空间中的海图索引文件 cells.cat 已损坏，无法读取，已另存为cells.cat.damaged，"
+              "并按数据文件夹中的海图重建了索引（保留0项，补充2项），下次同步时将以它替换工作空间中的索引。");
+    EXPECT_TRUE(setAside.empty()) << LocalDamageMessage(setAside.front());
+    EXPECT_EQ(b.ReadDataFile("cells.cat.damaged"), damaged);
+    EXPECT_EQ(b.State("cells.cat"), Modified);
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"C1", "C2"}));
+    const std::string rebuilt = b.ReadDataFile("cells.cat");
+
+    ASSERT_EQ(b.session.BeginEdit(Tavrik::test::kSecondUser, Tavrik::test::kSecondPassword, 1), 0);
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_FALSE(Tavrik::CatalogueAwaited(b.session, Tavrik::GetChartLibrary()));
+    EXPECT_TRUE(Tavrik::FindUnlistedCharts(b.session, Tavrik::GetChartLibrary()).empty());
+    ASSERT_EQ(b.session.UploadChanges(), 0);
+    a.Refresh();
+    WorkspaceFileEntry listed;
+    ASSERT_TRUE(a.session.LookupFile("cells.cat", listed));
+    EXPECT_EQ(listed.hash, StorageHash(rebuilt.data(), rebuilt.size())) << "the workspace's damaged copy replaced";
+    StartAsTheProgramDoes(b);
     EXPECT_EQ(b.State("cells.cat"), InSync);
-    EXPECT_TRUE(b.HasDataFile("cells.cat.damaged"));
-    EXPECT_FALSE(b.HasDataFile("cells.cat.damaged.2"));
+    EXPECT_EQ(b.ReadDataFile("cells.cat"), rebuilt);
+    EXPECT_EQ(recovered.told.size(), 1U);
+    EXPECT_EQ(KeptAside(b, "cells.cat"), (std::vector<std::string>{"cells.cat.damaged"}));
+}
+
+// Passes of the engine pump's filling until the synchronisation no longer waits for the
+// catalogue, at most `passes`; how many it took.
+int PumpUntilTheCatalogueIsNotAwaited(Tavrik::RebuiltCatalogueFill& fill, Client& b, int passes)
+{
+    int pass = 0;
+    for (; pass < passes && Tavrik::CatalogueAwaited(b.session, Tavrik::GetChartLibrary()); ++pass) {
+        fill.Pass(b.session, Tavrik::GetChartLibrary());
+        EXPECT_TRUE(DrainTasks());
+    }
+    return pass;
+}
+
+// Synchronises B's changes as 开始编辑 and 同步 do once the synchronisation no longer waits: the
+// question about unlisted charts finds none (it would otherwise offer charts only not fetched
+// here, for deletion from the workspace). The workspace's file list as A then sees it.
+std::vector<std::string> SynchroniseAndListTheWorkspace(Client& a, Client& b)
+{
+    EXPECT_EQ(b.session.BeginEdit(Tavrik::test::kSecondUser, Tavrik::test::kSecondPassword, 1), 0);
+    EXPECT_TRUE(DrainTasks());
+    EXPECT_FALSE(Tavrik::CatalogueAwaited(b.session, Tavrik::GetChartLibrary()));
+    EXPECT_EQ(Tavrik::FindUnlistedCharts(b.session, Tavrik::GetChartLibrary()), std::vector<std::string>{});
+    EXPECT_EQ(b.session.UploadChanges(), 0);
+    a.Refresh();
+    std::vector<std::string> listed;
+    for (const WorkspaceFileEntry& entry : a.session.files) listed.push_back(entry.name);
+    std::sort(listed.begin(), listed.end());
+    WorkspaceFileEntry catalogue;
+    EXPECT_TRUE(a.session.LookupFile("cells.cat", catalogue));
+    const std::string uploaded = b.ReadDataFile("cells.cat");
+    EXPECT_EQ(catalogue.hash, StorageHash(uploaded.data(), uploaded.size())) << "the workspace's damaged copy replaced";
+    return listed;
+}
+
+const std::vector<std::string> kChartsOfTheWorkspace{"AUX", "C1", "C2", "C3", "C4"};
+const std::vector<std::string> kFilesOfTheWorkspace{"AUX.ode", "C1.oec", "C2.oec", "C3.oec", "C4.oec", "cells.cat"};
+
+// The catalogue rebuilt from the two cells here would, uploaded, drop the workspace's other three
+// charts from it. The synchronisation waits while they are fetched and catalogued, also across a
+// start in the middle (C3 came, and the program closed before it was catalogued); then the
+// question lists nothing, and the catalogue that goes up holds all five.
+TEST_F(WorkspaceEvents, ACatalogueRebuiltFromTheChartsHereTakesTheWorkspacesOthersBeforeItGoesUp)
+{
+    DamageTheWorkspacesCatalogue(a, b, {"C3.oec", "C4.oec", "AUX.ode"});
+    RecoveredCatalogues recovered;
+    StartAsTheProgramDoes(b);
+    ASSERT_EQ(recovered.told.size(), 1U);
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"C1", "C2"}));
+    EXPECT_TRUE(Tavrik::CatalogueAwaited(b.session, Tavrik::GetChartLibrary())) << "同步 waits";
+    EXPECT_EQ(Tavrik::FindUnlistedCharts(b.session, Tavrik::GetChartLibrary()), std::vector<std::string>{});
+
+    ASSERT_TRUE(b.session.StartDownload("C3.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    StartAsTheProgramDoes(b);
+    EXPECT_TRUE(Tavrik::CatalogueAwaited(b.session, Tavrik::GetChartLibrary())) << "still, after a start";
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"C1", "C2"}));
+    Tavrik::RebuiltCatalogueFill fill;
+    EXPECT_LT(PumpUntilTheCatalogueIsNotAwaited(fill, b, 5), 5);
+    EXPECT_EQ(CatalogueNames(), kChartsOfTheWorkspace);
+    EXPECT_EQ(b.State("cells.cat"), Modified);
+    EXPECT_EQ(recovered.told.size(), 1U);
+
+    EXPECT_EQ(SynchroniseAndListTheWorkspace(a, b), kFilesOfTheWorkspace);
+    Tavrik::GetChartLibrary().Reset();
+    ASSERT_TRUE(Tavrik::GetChartLibrary().LoadCatalog());
+    EXPECT_EQ(CatalogueNames(), kChartsOfTheWorkspace) << "in the catalogue that went up";
+}
+
+// The three charts not here come damaged from the workspace, time after time. They do not hold the
+// synchronisation back for good: after a few tries the user is told once, by name, that they must
+// be imported again, and the catalogue goes up without them; the workspace keeps their files.
+TEST_F(WorkspaceEvents, ChartsThatComeDamagedTimeAfterTimeAreNamedAndLeftOutOfTheRebuiltCatalogue)
+{
+    DamageTheWorkspacesCatalogue(a, b, {"C3.oec", "C4.oec", "AUX.ode"});
+    StartAsTheProgramDoes(b);
+    service.SetFaults(nlohmann::json::array({{{"path", "/storage/2"}, {"corrupt", true}}}));
+    std::vector<std::vector<UnreadableFile>> told;
+    b.session.unreadableFilesCallbacks.Add([&](const std::vector<UnreadableFile>& files) { told.push_back(files); });
+    Tavrik::RebuiltCatalogueFill fill;
+    const int passes = PumpUntilTheCatalogueIsNotAwaited(fill, b, 8);
+    EXPECT_GE(passes, 3) << "tried again";
+    EXPECT_LT(passes, 8);
+    for (int pass = 0; pass < 2; ++pass) fill.Pass(b.session, Tavrik::GetChartLibrary());
+    ASSERT_EQ(told.size(), 1U);
+    std::vector<std::string> named;
+    for (const UnreadableFile& file : told[0]) {
+        EXPECT_TRUE(file.workspaceCopy) << file.name;
+        named.push_back(file.name);
+    }
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<std::string>{"AUX.ode", "C3.oec", "C4.oec"}));
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"C1", "C2"}));
+
+    service.SetFaults(nlohmann::json::array());
+    EXPECT_EQ(SynchroniseAndListTheWorkspace(a, b), kFilesOfTheWorkspace);
+}
+
+// Of the charts not here, another editor has since removed C4 from the workspace and synchronised
+// C3 damaged (its bytes are no cell). Neither holds the synchronisation back: C4's download finds
+// it gone, and the list that follows drops it; C3 comes but does not catalogue, and is asked about
+// as any chart here that the catalogue does not show.
+TEST_F(WorkspaceEvents, ChartsGoneOrDamagedInTheWorkspaceDoNotHoldTheRebuiltCatalogueBack)
+{
+    DamageTheWorkspacesCatalogue(a, b, {"C3.oec", "C4.oec", "AUX.ode"});
+    StartAsTheProgramDoes(b);
+    a.Edit("C3.oec", "no cell");
+    ASSERT_TRUE(a.session.RemoveFile("C4.oec"));
+    ASSERT_EQ(a.session.UploadChanges(), 0);
+
+    Tavrik::RebuiltCatalogueFill fill;
+    EXPECT_LT(PumpUntilTheCatalogueIsNotAwaited(fill, b, 6), 6);
+    EXPECT_EQ(CatalogueNames(), (std::vector<std::string>{"AUX", "C1", "C2"}));
+    EXPECT_EQ(b.State("C4.oec"), -1);
+    EXPECT_EQ(b.ReadDataFile("C3.oec"), "no cell");
+    EXPECT_EQ(Tavrik::FindUnlistedCharts(b.session, Tavrik::GetChartLibrary()), std::vector<std::string>{"C3.oec"});
 }
 
 // B, editing on a lock forced from A, imports chart D and removes C2 without synchronising.
@@ -504,6 +712,68 @@ TEST_F(WorkspaceEvents, FilesThatCannotBeReadForGoodAreToldOnceByNameAndLeftAsTh
         EXPECT_FALSE(b.HasDataFile(std::string(name) + ".damaged")) << name;
     }
     ASSERT_EQ(chmod(b.DataFile("C1.oec").c_str(), 0644), 0);
+}
+
+// A chart that another editor replaced, when this copy starts: a draw between the list's change
+// and the deletion it brings opens the earlier file once more. When the new copy has come, it is
+// the one drawn, not the earlier file still held open.
+TEST_F(WorkspaceEvents, AChartReplacedInTheWorkspaceIsDrawnFromItsNewCopy)
+{
+    const auto edit = [this](std::int32_t scale) {
+        Tavrik::test::TestCellSpec spec;
+        spec.scale = scale;
+        const std::vector<std::uint8_t> cell = Tavrik::test::TestCellBytes(spec);
+        a.Edit("C1.oec", std::string(cell.begin(), cell.end()));
+        ASSERT_EQ(a.session.UploadChanges(), 0);
+    };
+    edit(50000);
+    b.Refresh();
+    ASSERT_TRUE(b.session.StartDownload("C1.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    Tavrik::OecCellStore& cells = Tavrik::GetChartLibrary().CellStore();
+    ASSERT_NE(cells.GetCell("C1"), nullptr);
+
+    edit(25000);
+    b.session.filesChangedCallbacks.Add([&cells](const std::set<std::string>& names, bool downloaded) {
+        if (!downloaded && names.contains("C1.oec")) cells.GetCell("C1");
+    });
+    b.Refresh();
+    ASSERT_EQ(b.State("C1.oec"), NotDownloaded);
+    ASSERT_TRUE(b.session.StartDownload("C1.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    const Tavrik::OECFile* cell = cells.GetCell("C1");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Header().scale, 25000);
+}
+
+// A damaged cell that another editor synchronised is read and found to be the workspace's copy;
+// before the user is told, another editor has replaced it, and this copy's list has moved on. That
+// report is no word on the copy the workspace holds now: nobody is told, and the new copy is drawn.
+TEST_F(WorkspaceEvents, AWorkspaceCopyFoundDamagedIsNotToldOnceTheListHasMovedOn)
+{
+    std::vector<std::uint8_t> cell = Tavrik::test::TestCellBytes(Tavrik::test::TestCellSpec{});
+    const std::string good(cell.begin(), cell.end());
+    cell[Tavrik::kOecHeaderSize] ^= 0x40;
+    a.Edit("C2.oec", std::string(cell.begin(), cell.end()));
+    ASSERT_EQ(a.session.UploadChanges(), 0);
+    b.Refresh();
+    ASSERT_TRUE(b.session.StartDownload("C2.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    std::vector<std::vector<UnreadableFile>> told;
+    b.session.unreadableFilesCallbacks.Add([&](const std::vector<UnreadableFile>& files) { told.push_back(files); });
+    Tavrik::OecCellStore& cells = Tavrik::GetChartLibrary().CellStore();
+    EXPECT_EQ(cells.GetCell("C2"), nullptr);
+
+    a.Edit("C2.oec", good);
+    ASSERT_EQ(a.session.UploadChanges(), 0);
+    b.Refresh();
+    SetAsideReportedDamage(b.session);
+    EXPECT_TRUE(told.empty()) << UnreadableFilesMessage(told.front());
+    ASSERT_TRUE(b.session.StartDownload("C2.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_NE(cells.GetCell("C2"), nullptr);
+    SetAsideReportedDamage(b.session);
+    EXPECT_TRUE(told.empty());
 }
 
 // The same in a copy that is not editing: its lock was forced away and ending the edit kept its

@@ -9,9 +9,12 @@ fourteen charts (set aside, said, fresh settings; the run command's next start n
 again; the local route store and catalogue, of which no file list is left, are kept beside the
 workspace's and named, and the corrections and charts the workspace does not hold are named and go
 up at the next synchronisation, where the workspace and the data folder then agree); an
-application folder the user cannot write (said, and no start elsewhere); a cell the user may not
-read, and a cell another editor synchronised with its layer descriptors damaged (each named once
-and left as it is, neither moved aside nor fetched again and again). Ending the edit right after a
+application folder the user cannot write (said, and no start elsewhere); a catalogue another editor
+synchronised with its first entry's length damaged while this copy held none of the charts (named
+once, kept aside once and rebuilt as this copy's change, which fetches the workspace's chart into
+it, later starts load without a word and the next synchronisation puts in the workspace's place); a cell the user may not read, and a cell another
+editor synchronised with its layer descriptors damaged (each named once and left as it is, neither
+moved aside nor fetched again and again). Ending the edit right after a
 synchronisation asks first, and loses nothing. The workspace on the stand-in and the local files
 are compared after each damage."""
 
@@ -236,6 +239,49 @@ class RemovedDataFolder(unittest.TestCase):
             self.assertGreater(seen.colours(CHART_AREA), 20, "the cell is drawn")
             self.assertEqual(editor.close(), 0)
 
+            # Another editor synchronises a catalogue whose first entry says it is 0x7fffffff bytes
+            # long, while this copy, closed, has lost the cell and the catalogue from its data
+            # folder. Fetching the catalogue again would only bring the same bytes back: the first
+            # start says once that the workspace's catalogue is damaged, keeps it aside and
+            # rebuilds the catalogue from the charts here, none, as this copy's change, then fetches
+            # the workspace's chart into it; the next starts load that as it stands, saying,
+            # fetching and setting aside nothing; 开始编辑 and 同步 then put it in the workspace's
+            # place without asking about charts.
+            broken = bytearray(good["cells.cat"])
+            broken[12:16] = struct.pack("<i", 0x7FFFFFFF)
+            storage.commit_as_another_editor("cells.cat", bytes(broken))
+            aside = self.kept_catalogues(data)
+            os.remove(catalogue)
+            os.remove(cell)
+            editor.start()
+            said = editor.answer(timeout=START_TIMEOUT, shot="damaged-workspace-catalogue", text="cells.cat")
+            kept = sorted(set(self.kept_catalogues(data)) - set(aside))
+            self.assertEqual(len(kept), 1, self.kept_catalogues(data))
+            self.assertEqual(said, "工作空间中的海图索引文件 cells.cat 已损坏，无法读取，已另存为%s，并按数据文件夹中的海图重建了"
+                                   "索引（保留0项，补充0项），下次同步时将以它替换工作空间中的索引。" % kept[0])
+            self.assertEqual(read(os.path.join(data, kept[0])), bytes(broken))
+            wait_for(lambda: catalogue_names(read(catalogue)) == ["US4MD81M"], START_TIMEOUT,
+                     "the workspace's chart in the rebuilt catalogue")
+            self.assertEqual(read(cell), good["US4MD81M.oec"])
+            self.assertEqual(storage.file("cells.cat"), bytes(broken))
+            self.assertEqual(editor.close(), 0)
+            for start in range(2):
+                downloads = desktop.storage_requests("/storage/2")
+                editor.start()
+                self.assert_left_alone(editor, data, "the catalogue rebuilt here, start %d" % (start + 2))
+                self.assertEqual(desktop.storage_requests("/storage/2"), downloads, "a start fetched")
+                self.assertEqual(self.kept_catalogues(data), sorted(aside + kept))
+                if start == 0:
+                    self.assertEqual(editor.close(), 0)
+            editor.begin_editing()
+            editor.synchronise()
+            self.end_editing(editor)
+            self.assertEqual(editor.close(), 0)
+            self.assertEqual(self.kept_catalogues(data), sorted(aside + kept))
+            self.assertEqual(catalogue_names(storage.file("cells.cat")), ["US4MD81M"])
+            for name in storage.names():
+                self.assertEqual(read(os.path.join(data, name)), storage.file(name), name)
+
             # The cell in view without read permission, and the program started by a user who may
             # not override it: said once, with the reason; the file is left as it is, and neither
             # set aside nor fetched again.
@@ -370,6 +416,11 @@ class RemovedDataFolder(unittest.TestCase):
         self.assertEqual(editor.open_messages(), [], what)
         self.assertEqual(editor.desktop.storage_requests("/storage/2"), downloads, what)
         self.assertEqual(sorted(glob.glob(os.path.join(data, "*.damaged*"))), aside, what)
+
+    @staticmethod
+    def kept_catalogues(data):
+        """The catalogues kept aside as damaged in the data folder, by name."""
+        return sorted(os.path.basename(path) for path in glob.glob(os.path.join(data, "cells.cat.damaged*")))
 
     @staticmethod
     def cut_inside_file_list(settings):

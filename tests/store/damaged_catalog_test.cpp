@@ -121,6 +121,41 @@ TEST_F(DamagedCatalog, AnEarlierDamagedCopyIsKeptToo)
     EXPECT_TRUE(std::filesystem::exists(Path("cells.cat.damaged.3")));
 }
 
+// A damaged catalogue met again (a workspace's damaged copy fetched at every start, as an earlier
+// version did) is kept once: its bytes already kept under one of the names, it takes that copy's
+// place, also when all hundred names are taken, where a new copy could not be kept and the
+// catalogue would never be rebuilt. A copy of the same length that differs is no match.
+TEST_F(DamagedCatalog, IsKeptOnceWhenMetAgainAlsoPastTheLastName)
+{
+    const auto write = [this](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(Path(name), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    std::vector<std::uint8_t> almost = damaged_;
+    almost.back() ^= 0x01;
+    for (int copy = 1; copy <= 100; ++copy) {
+        const std::string name = "cells.cat.damaged" + (copy == 1 ? std::string() : "." + std::to_string(copy));
+        if (copy == 56) {
+            write(name, almost);
+        } else if (copy == 57) {
+            write(name, damaged_);
+        } else {
+            std::ofstream(Path(name)) << "an older copy " << copy;
+        }
+    }
+    std::vector<CatalogRecovery> told;
+    library_.onCatalogRecovered = [&](const CatalogRecovery& recovery) { told.push_back(recovery); };
+    ASSERT_TRUE(ReloadChartCatalog());
+
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].keptAs, "cells.cat.damaged.57");
+    EXPECT_EQ(library_.Entries().size(), 3u);
+    EXPECT_EQ(FileBytes(Path("cells.cat.damaged.57")), damaged_);
+    EXPECT_EQ(FileBytes(Path("cells.cat.damaged.56")), almost);
+    EXPECT_FALSE(std::filesystem::exists(Path("cells.cat.damaged.101")));
+    ASSERT_TRUE(library_.LoadCatalog()) << "saved";
+}
+
 // Names that would make a path outside the data folder, or another file than the one named, are
 // damage: such a catalogue does not load, and its rebuilding keeps every other entry and none of
 // these.

@@ -115,6 +115,15 @@ TEST(StaleJournal, AStoreKeptUnderAnotherNameTakesItsJournalAlong)
     ASSERT_EQ(kept, "route.lst.damaged");
     EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
     ASSERT_TRUE(std::filesystem::exists(folder.File(kept) + "-journal"));
+
+    // The same bytes left again: with a journal of their own they are no copy kept already, and
+    // are kept beside it with that journal.
+    LeaveKilledWriter(folder, path);
+    ASSERT_EQ(BytesOfFile(path), BytesOfFile(folder.File(kept)));
+    ASSERT_EQ(KeepDamagedDataFile(path), "route.lst.damaged.2");
+    EXPECT_TRUE(std::filesystem::exists(folder.File("route.lst.damaged.2-journal")));
+    EXPECT_TRUE(std::filesystem::exists(folder.File(kept) + "-journal"));
+
     // The kept copy still rolls its own transaction back: every committed row is there.
     EXPECT_EQ(TagsOf(folder.File(kept)), std::vector<int>(kJournalRows, 1));
 
