@@ -215,7 +215,13 @@ void OnFilesChanged(WorkspaceSession& session, const std::set<std::string>& name
         case Tavrik::kChartFileScales: ReloadGlobalTable(true); break;
         case Tavrik::kChartFileHidden: ReloadGlobalTable(false); break;
         case Tavrik::kChartFileCell:
-        case Tavrik::kChartFileSource: MarkChartSetChanged(); break;
+        case Tavrik::kChartFileSource:
+            // The caches let the old file go before the list called it gone, and a draw in
+            // between may have opened it again (kept open, or remembered as failed): they forget
+            // the name once more, so that the next draw opens the copy that came.
+            changes.emplace_back(baseName, kind);
+            MarkChartSetChanged();
+            break;
         default: break;
         }
     }

@@ -4,9 +4,10 @@
 //
 // When the session becomes usable the charts are redrawn; when a stored list is loaded or the
 // list is dropped the chart catalogue is loaded or dropped; when files arrive from the service
-// the catalogue or the global tables are reloaded and a full redraw is scheduled; when local
-// files are about to be deleted the chart library closes them first. All on the UI thread, with
-// shared chart data changed only inside the render pause bracket.
+// the catalogue or the global tables are reloaded, the caches forget what they knew of an arriving
+// cell or source, and a full redraw is scheduled; when local files are about to be deleted the
+// chart library closes them first. All on the UI thread, with shared chart data changed only
+// inside the render pause bracket.
 #pragma once
 
 #include <functional>
