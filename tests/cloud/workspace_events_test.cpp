@@ -562,6 +562,57 @@ TEST_F(WorkspaceEvents, ACellThatArrivesIsOpenedAfreshWhateverADrawMadeOfTheFile
     EXPECT_EQ(b.ReadDataFile("C2.oec"), std::string(broken.begin(), broken.end()));
 }
 
+// A start with a damaged cell that is the workspace's copy as the stored list names it: the first
+// draw finds it damaged before the start's list has come. Another editor has since committed it
+// whole: nobody is told, and the whole copy is fetched and drawn. Without the service the stored
+// list is all there is: once the list has failed, the damaged copy is told.
+TEST_F(WorkspaceEvents, ADamagedWorkspaceCopyIsJudgedByTheListAStartAsksFor)
+{
+    const std::vector<std::uint8_t> good = Tavrik::test::TestCellBytes(Tavrik::test::TestCellSpec{});
+    std::vector<std::uint8_t> broken = good;
+    broken[Tavrik::kOecHeaderSize] ^= 0x40;
+    const auto commit = [this](const std::vector<std::uint8_t>& bytes) {
+        a.Edit("C2.oec", std::string(bytes.begin(), bytes.end()));
+        ASSERT_EQ(a.session.UploadChanges(), 0);
+    };
+    const auto fetch = [this] {
+        ASSERT_TRUE(b.session.StartDownload("C2.oec", 10001));
+        ASSERT_TRUE(DrainTasks());
+    };
+    std::vector<std::vector<UnreadableFile>> told;
+    b.session.unreadableFilesCallbacks.Add([&](const std::vector<UnreadableFile>& files) { told.push_back(files); });
+    commit(broken);
+    b.Refresh();
+    fetch();
+    commit(good);
+
+    b.session.Load();
+    EXPECT_EQ(Tavrik::GetChartLibrary().CellStore().GetCell("C2"), nullptr);
+    SetAsideReportedDamage(b.session);
+    ASSERT_TRUE(DrainTasks());
+    SetAsideReportedDamage(b.session);
+    fetch();
+    EXPECT_NE(Tavrik::GetChartLibrary().CellStore().GetCell("C2"), nullptr);
+    SetAsideReportedDamage(b.session);
+    EXPECT_TRUE(told.empty());
+
+    commit(broken);
+    b.Refresh();
+    fetch();
+    service.Kill();
+    b.session.Load();
+    EXPECT_EQ(Tavrik::GetChartLibrary().CellStore().GetCell("C2"), nullptr);
+    SetAsideReportedDamage(b.session);
+    EXPECT_TRUE(told.empty()) << "while the list is on its way";
+    ASSERT_TRUE(DrainTasks());
+    ASSERT_TRUE(b.session.refreshPending);
+    SetAsideReportedDamage(b.session);
+    ASSERT_EQ(told.size(), 1U);
+    ASSERT_EQ(told[0].size(), 1U);
+    EXPECT_EQ(told[0][0].name, "C2.oec");
+    EXPECT_TRUE(told[0][0].workspaceCopy);
+}
+
 // The same in a copy that is not editing: its lock was forced away and ending the edit kept its
 // changes. The user is told which charts wait rather than that the changes are lost; a start
 // before the workspace's copy has come keeps them waiting; they go back into that copy outside
