@@ -5,7 +5,9 @@
 #include "cloud/local_file.h"
 #include "cloud/unlisted_charts.h"
 #include "cloud/workspace_session.h"
+#include "cloud/workspace_tasks.h"
 #include "core/steady_clock.h"
+#include "core/task_manager.h"
 #include "portrayal/view/render_thread.h"
 #include "portrayal/view/update_and_redraw.h"
 #include "store/chart_library.h"
@@ -15,6 +17,7 @@
 #include "store/oec_cell_store.h"
 #include "store/workspace_link.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -110,7 +113,10 @@ public:
     // The files reported unreadable since the last call that the user has not been told of yet.
     // The caches remember such a file as failed, but meet it again after they are emptied, and an
     // overlay store is asked for until it loads: each is told once, and again only for another
-    // reason (or, for the workspace's damaged copy, another copy).
+    // reason (or, for the workspace's damaged copy, another copy). The workspace's copy is the
+    // one its latest list names: a damaged one waits while a list is on its way (at a start the
+    // stored list may name a copy another editor has since replaced), and is told once the list
+    // has come, or has failed, and still names it.
     std::vector<UnreadableFile> TakeUnreadableNotTold()
     {
         std::vector<UnreadableFile> reported;
@@ -118,16 +124,28 @@ public:
             const std::lock_guard lock(reportedMutex_);
             reported = std::exchange(unreadable_, {});
         }
+        const bool listComing =
+            session_.refreshPending && TaskManager::Instance().HasTask(kWorkspaceListTaskType, 0);
         std::vector<UnreadableFile> untold;
+        std::vector<UnreadableFile> waiting;
         for (const UnreadableFile& file : reported) {
-            // A read of an earlier file of that name, reported after the list moved on from it or
-            // after the workspace's copy came in its place, is no word on the copy it holds now.
-            if (file.workspaceCopy && (!HoldsWorkspaceCopy(file.name) || Opens(file.name))) continue;
+            if (file.workspaceCopy && listComing) {
+                const auto sameName = [&file](const UnreadableFile& other) { return other.name == file.name; };
+                if (std::ranges::none_of(waiting, sameName)) waiting.push_back(file);
+                continue;
+            }
+            // A read of an earlier file of that name, reported after the workspace's copy came in
+            // its place (or while a newer one is on its way), is no word on that copy.
+            if (file.workspaceCopy && (Opens(file.name) || !HoldsWorkspaceCopy(file.name))) continue;
             std::uint64_t hash = 0;
             std::int32_t size = 0;
             session_.InSyncCopy(file.name, hash, size);
             const std::string what = file.workspaceCopy ? "copy " + std::to_string(hash) : "error " + std::to_string(file.systemError);
             if (told_.insert(UpperName(file.name) + '\n' + what).second) untold.push_back(file);
+        }
+        if (!waiting.empty()) {
+            const std::lock_guard lock(reportedMutex_);
+            unreadable_.insert(unreadable_.end(), waiting.begin(), waiting.end());
         }
         return untold;
     }

@@ -34,8 +34,9 @@ void RegisterWorkspaceCallbacks(WorkspaceSession& session, MarkAttachedChartsDir
 // it reported one that could not be read now, marks the chart set changed, so that the next
 // full redraw tries it again. Files that cannot be read for good (the system refuses them for a
 // lasting reason, or the damaged file is the workspace's copy itself) are left as they are, and
-// the session's unreadableFilesCallbacks told of each once. On the UI thread, outside the render
-// pause bracket; the engine pump calls it.
+// the session's unreadableFilesCallbacks told of each once (the workspace's damaged copy once no
+// list that may name another copy is on its way). On the UI thread, outside the render pause
+// bracket; the engine pump calls it.
 void SetAsideReportedDamage(WorkspaceSession& session);
 
 // Marks the chart set changed now: the engine pump runs one full redraw a second after the last

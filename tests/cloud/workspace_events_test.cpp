@@ -1,7 +1,8 @@
 // The chart display following the workspace: a catalogue that arrives is loaded, one that goes
-// stale is dropped before its file is deleted, arriving cells schedule one redraw, the session
-// becoming usable marks the views dirty, and the chart library asks the session through its link
-// (damaged files set aside, locked ones tried again, a damaged catalogue fetched again).
+// stale is dropped before its file is deleted, arriving cells are opened afresh and schedule one
+// redraw, the session becoming usable marks the views dirty, and the chart library asks the
+// session through its link (damaged files set aside, locked ones tried again, a damaged catalogue
+// fetched again).
 #include "cloud/rebuilt_catalogue.h"
 #include "cloud/storage_client.h"
 #include "cloud/unlisted_charts.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -712,6 +714,111 @@ TEST_F(WorkspaceEvents, FilesThatCannotBeReadForGoodAreToldOnceByNameAndLeftAsTh
         EXPECT_FALSE(b.HasDataFile(std::string(name) + ".damaged")) << name;
     }
     ASSERT_EQ(chmod(b.DataFile("C1.oec").c_str(), 0644), 0);
+}
+
+// The chart library lets a cell go when the session says its file is about to be replaced, a
+// moment before the list says so; the render thread does not wait for the list, and a draw in
+// that moment opens the file once more: a damaged copy already moved aside is remembered as
+// failed, an old copy that another editor's commit made stale is kept open. Whatever the draw
+// made of the old file, the copy that arrives in its place is the one opened: the cell fetched
+// again is drawn, and the workspace's own damaged copy is told once.
+TEST_F(WorkspaceEvents, ACellThatArrivesIsOpenedAfreshWhateverADrawMadeOfTheFileItReplaced)
+{
+    const std::vector<std::uint8_t> good = Tavrik::test::TestCellBytes(Tavrik::test::TestCellSpec{});
+    a.Edit("C2.oec", std::string(good.begin(), good.end()));
+    ASSERT_EQ(a.session.UploadChanges(), 0);
+    b.Refresh();
+    ASSERT_TRUE(b.session.StartDownload("C2.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    Tavrik::OecCellStore& cells = Tavrik::GetChartLibrary().CellStore();
+    // The render thread's draw, forced into the moment after the chart library let the file go.
+    bool openAsItWent = false;
+    b.session.filesChangedCallbacks.Add([&](const std::set<std::string>& names, bool downloaded) {
+        if (!downloaded && names.contains("C2.oec")) openAsItWent = cells.GetCell("C2") != nullptr;
+    });
+    std::vector<LocalDamage> setAside;
+    b.session.localDamageCallbacks.Add([&](const LocalDamage& damage) { setAside.push_back(damage); });
+    std::vector<std::vector<UnreadableFile>> told;
+    b.session.unreadableFilesCallbacks.Add([&](const std::vector<UnreadableFile>& files) { told.push_back(files); });
+
+    FlipByte(b.DataFile("C2.oec"), Tavrik::kOecHeaderSize);
+    EXPECT_EQ(cells.GetCell("C2"), nullptr);
+    SetAsideReportedDamage(b.session);
+    ASSERT_EQ(setAside.size(), 1U);
+    EXPECT_FALSE(openAsItWent) << "the damaged copy was moved aside before the draw";
+    ASSERT_TRUE(b.session.StartDownload("C2.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_NE(cells.GetCell("C2"), nullptr) << "the cell fetched again is drawn";
+    SetAsideReportedDamage(b.session);
+
+    std::vector<std::uint8_t> broken = good;
+    broken[Tavrik::kOecHeaderSize] ^= 0x40;
+    a.Edit("C2.oec", std::string(broken.begin(), broken.end()));
+    ASSERT_EQ(a.session.UploadChanges(), 0);
+    b.Refresh();
+    EXPECT_TRUE(openAsItWent) << "the stale copy was still there and listed";
+    ASSERT_TRUE(b.session.StartDownload("C2.oec", 10001));
+    ASSERT_TRUE(DrainTasks());
+    EXPECT_EQ(cells.GetCell("C2"), nullptr);
+    SetAsideReportedDamage(b.session);
+    ASSERT_EQ(told.size(), 1U);
+    ASSERT_EQ(told[0].size(), 1U);
+    EXPECT_EQ(told[0][0].name, "C2.oec");
+    EXPECT_TRUE(told[0][0].workspaceCopy);
+    EXPECT_EQ(setAside.size(), 1U) << "the workspace's copy is not set aside";
+    EXPECT_EQ(b.State("C2.oec"), InSync);
+    EXPECT_EQ(b.ReadDataFile("C2.oec"), std::string(broken.begin(), broken.end()));
+}
+
+// A start with a damaged cell that is the workspace's copy as the stored list names it: the first
+// draw finds it damaged before the start's list has come. Another editor has since committed it
+// whole: nobody is told, and the whole copy is fetched and drawn. Without the service the stored
+// list is all there is: once the list has failed, the damaged copy is told.
+TEST_F(WorkspaceEvents, ADamagedWorkspaceCopyIsJudgedByTheListAStartAsksFor)
+{
+    const std::vector<std::uint8_t> good = Tavrik::test::TestCellBytes(Tavrik::test::TestCellSpec{});
+    std::vector<std::uint8_t> broken = good;
+    broken[Tavrik::kOecHeaderSize] ^= 0x40;
+    const auto commit = [this](const std::vector<std::uint8_t>& bytes) {
+        a.Edit("C2.oec", std::string(bytes.begin(), bytes.end()));
+        ASSERT_EQ(a.session.UploadChanges(), 0);
+    };
+    const auto fetch = [this] {
+        ASSERT_TRUE(b.session.StartDownload("C2.oec", 10001));
+        ASSERT_TRUE(DrainTasks());
+    };
+    std::vector<std::vector<UnreadableFile>> told;
+    b.session.unreadableFilesCallbacks.Add([&](const std::vector<UnreadableFile>& files) { told.push_back(files); });
+    commit(broken);
+    b.Refresh();
+    fetch();
+    commit(good);
+
+    b.session.Load();
+    EXPECT_EQ(Tavrik::GetChartLibrary().CellStore().GetCell("C2"), nullptr);
+    SetAsideReportedDamage(b.session);
+    ASSERT_TRUE(DrainTasks());
+    SetAsideReportedDamage(b.session);
+    fetch();
+    EXPECT_NE(Tavrik::GetChartLibrary().CellStore().GetCell("C2"), nullptr);
+    SetAsideReportedDamage(b.session);
+    EXPECT_TRUE(told.empty());
+
+    commit(broken);
+    b.Refresh();
+    fetch();
+    service.Kill();
+    b.session.Load();
+    EXPECT_EQ(Tavrik::GetChartLibrary().CellStore().GetCell("C2"), nullptr);
+    SetAsideReportedDamage(b.session);
+    EXPECT_TRUE(told.empty()) << "while the list is on its way";
+    ASSERT_TRUE(DrainTasks());
+    ASSERT_TRUE(b.session.refreshPending);
+    SetAsideReportedDamage(b.session);
+    ASSERT_EQ(told.size(), 1U);
+    ASSERT_EQ(told[0].size(), 1U);
+    EXPECT_EQ(told[0][0].name, "C2.oec");
+    EXPECT_TRUE(told[0][0].workspaceCopy);
 }
 
 // A chart that another editor replaced, when this copy starts: a draw between the list's change
