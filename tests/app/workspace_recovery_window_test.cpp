@@ -103,7 +103,8 @@ protected:
     // Begins editing through the dialog: the other client holds the lock, which is taken.
     void BeginEditing()
     {
-        const BeginEditAnswers answers({{kUser, kPassword}});
+        // The pair named: two bare character arrays in braces would also make an iterator range.
+        const BeginEditAnswers answers({std::pair<std::string, std::string>(kUser, kPassword)});
         TapCommand(CMuTop::kEditButton);
         ASSERT_TRUE(WorkspaceSession::Instance().editMode);
         ASSERT_TRUE(WaitFor([] { return !WorkspaceSession::Instance().refreshPending; }));
@@ -125,7 +126,9 @@ protected:
     // The workspace's copy of a file, fetched by the other client, equals this copy's.
     void ExpectUploaded(const std::string& name)
     {
-        if (other_.State(name) != InSync) ASSERT_TRUE(other_.session.StartDownload(name, 0)) << name;
+        if (other_.State(name) != InSync) {
+            ASSERT_TRUE(other_.session.StartDownload(name, 0)) << name;
+        }
         ASSERT_TRUE(DrainTasks());
         EXPECT_EQ(other_.ReadDataFile(name), Local(name)) << name;
     }
