@@ -147,7 +147,7 @@ std::string DeleteRowLayer(DataSource& store, const DatasetRecord& row)
 bool RenameRowLayer(DataSource& store, const DatasetRecord& row, const std::string& newBaseName)
 {
     DataLayer* layer = store.FindLayer(row.layerName);
-    return layer != nullptr && !newBaseName.empty() && layer->Rename(LayerNameOf(newBaseName, row.geometry));
+    return layer != nullptr && layer->Rename(LayerNameOf(newBaseName, row.geometry));
 }
 
 bool MergeNamedLayers(DataSource& store, const std::vector<std::string>& layerNames, const std::string& newLayerName)

@@ -64,9 +64,9 @@ std::string MarkStoreChanged(WorkspaceSession& session, const std::string& name)
 // Drops the row's layer. Empty on success, else the message that says why it stayed.
 std::string DeleteRowLayer(DataSource& store, const DatasetRecord& row);
 
-// Renames the row's layer to `newBaseName` as given, with the suffix of the row's geometry. False
-// when the layer is missing or the store refuses the name (none, the present one, another
-// layer's).
+// Renames the row's layer to `newBaseName` as given, with the suffix of the row's geometry: an
+// empty base name leaves the suffix alone ("_Line"), which the list then shows whole. False when
+// the layer is missing or the store refuses the name (the present one, another layer's).
 bool RenameRowLayer(DataSource& store, const DatasetRecord& row, const std::string& newBaseName);
 
 // Merges the layers into the first, renamed `newLayerName`, in one transaction: the rows of the

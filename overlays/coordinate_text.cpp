@@ -1,32 +1,27 @@
-// GPX coordinate texts: the decimal form, read in the C locale whatever the program's locale.
+// GPX coordinate texts: the decimal and exponent forms, read in the C locale whatever the
+// program's locale.
 #include "overlays/coordinate_text.h"
 
 #include "core/mercator_projection.h"
 #include "overlays/gpx/elements.h"
 #include "store/chart_library.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
-#include <string_view>
 
 namespace {
 
 bool IsXmlBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// Whether the text, blanks removed, is an xsd:decimal: a sign, digits, a point and digits, with
-// at least one digit on either side of the point.
-bool IsDecimal(std::string_view text) noexcept
+// The characters of a decimal or exponent form. Leaving out every letter but the exponent's keeps
+// the C library from reading hexadecimal, infinity or NaN, and from skipping a vertical tab or a
+// form feed, which XML does not count as blanks.
+bool IsNumberCharacter(char c) noexcept
 {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t digits = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) ++digits;
-    if (i < text.size() && text[i] == '.')
-        for (++i; i < text.size() && IsDigit(text[i]); ++i) ++digits;
-    return digits > 0 && i == text.size();
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
 }
 
 }  // namespace
@@ -37,12 +32,15 @@ std::optional<double> CoordinateDegrees(const std::string& text)
     std::size_t last = text.size();
     while (first < last && IsXmlBlank(text[first])) ++first;
     while (last > first && IsXmlBlank(text[last - 1])) --last;
-    const std::string decimal = text.substr(first, last - first);
-    if (!IsDecimal(decimal)) return std::nullopt;
+    const std::string number = text.substr(first, last - first);
+    if (number.empty() || !std::all_of(number.begin(), number.end(), IsNumberCharacter)) return std::nullopt;
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    // A decimal of hundreds of digits reads as infinite, which lies off the earth like any other
-    // value past the limits.
-    return strtod_l(decimal.c_str(), nullptr, cLocale);
+    char* end = nullptr;
+    // A number past the range of a double reads as infinite, which lies off the earth like any
+    // other value past the limits.
+    const double value = strtod_l(number.c_str(), &end, cLocale);
+    if (end != number.c_str() + number.size()) return std::nullopt;
+    return value;
 }
 
 std::optional<std::pair<double, double>> PointInWorldMetres(const gpx::WPT& point)

@@ -334,15 +334,13 @@ void CDlgOdeStyle::OnMerge()
         LoadLayers();
         return;
     }
-    // A refused merge, as one without a name, leaves the store as it was: the file is not marked
-    // and the chart not registered again.
-    const std::string& newName = nameDialog.name;
+    // A refused merge leaves the store as it was: the file is not marked and the chart not
+    // registered again. An empty name merges into the geometry's suffix alone ("_Point").
     const std::vector<std::string> layers = LayerNames(selected);
-    const std::string newLayer = LayerNameOf(newName, geometry);
+    const std::string newLayer = LayerNameOf(nameDialog.name, geometry);
     Report(RunLayerJob(
         [&](DataSource& store) {
-            const bool merged = !newName.empty() && MergeNamedLayers(store, layers, newLayer);
-            return merged ? std::string() : std::string(kMergeFailed);
+            return MergeNamedLayers(store, layers, newLayer) ? std::string() : std::string(kMergeFailed);
         },
         true, Marking::kWithWholeChange));
     LoadLayers();
@@ -377,8 +375,8 @@ void CDlgOdeStyle::OnRename()
     const DatasetRecord& row = selected.front();
     CDlgLayer nameDialog(row.name, this);
     if (nameDialog.DoModal() != IDOK) return;
-    // A name the store refuses (none, the present one, another layer's) changes nothing, the
-    // file's mark included, and is not reported.
+    // A name the store refuses (the present one, another layer's) changes nothing, the file's
+    // mark included, and is not reported.
     bool refused = false;
     const std::string result = RunLayerJob(
         [&](DataSource& store) {

@@ -133,6 +133,21 @@ protected:
         ClickIn(modal, IDOK);
     }
 
+    // Renames the layer of row `row` through the name dialog, typing `name`.
+    void Rename(std::int32_t row, const std::string& name)
+    {
+        TapRow(row);
+        NameAndClick(name, CDlgOdeStyle::kRename);
+    }
+
+    // Merges the layers of rows `first` to `last` through the name dialog, typing `name`.
+    void Merge(std::int32_t first, std::int32_t last, const std::string& name)
+    {
+        TapRow(first);
+        TapRow(last, uiHost::kShift);
+        NameAndClick(name, CDlgOdeStyle::kMerge);
+    }
+
     std::vector<std::string> RowNames()
     {
         std::vector<std::string> names;
@@ -151,6 +166,12 @@ protected:
     bool answerYes = true;
 
 private:
+    void NameAndClick(const std::string& name, int command)
+    {
+        WhenModal([name](QDialog& names) { TypeAndOk(names, {{1068, name}}); });
+        Click(command);
+    }
+
     std::string savedLibraryFolder_;
     CDlgOdeStyle* dialog_ = nullptr;
     std::uint32_t held_ = 0;
@@ -253,9 +274,7 @@ TEST_F(OdeManager, ShapefileChartsListTheirLayersWholeAndEveryCommandWritesTheSt
     CDlgOdeStyle& manager = Open("bohai_area_gk120");
     EXPECT_EQ(RowNames(), std::vector<std::string>{"bohai_area_gk120"});
     WorkspaceSession::Instance().ReplaceFiles({});
-    TapRow(0);
-    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "渤海"}}); });
-    Click(CDlgOdeStyle::kRename);
+    Rename(0, "渤海");
     EXPECT_EQ(registry("bohai_area_gk120"), "渤海_Area|0|0|0\n");
     EXPECT_EQ(RowNames(), std::vector<std::string>{"渤海"});
     TapRow(0);
@@ -284,33 +303,49 @@ TEST_F(OdeManager, ShapefileChartsListTheirLayersWholeAndEveryCommandWritesTheSt
 
 }
 
-// A rename the store refuses (a name another layer has, the present name, no name) changes
-// nothing, the file's mark included, and says nothing. A merge without a name fails as a merge
-// the store refuses does: said, nothing changed, nothing marked or registered again.
-TEST_F(OdeManager, ARefusedRenameSaysNothingAndAMergeWithoutANameFails)
+// A rename the store refuses (a name another layer has, the present name) changes nothing, the
+// file's mark included, and says nothing.
+TEST_F(OdeManager, ARefusedRenameSaysNothing)
 {
     MakeChart();
     Open();
     WorkspaceSession::Instance().ReplaceFiles({});
     const std::vector<std::string> layers = {"A_Point", "B_Point", "C_Point", "Sea_Area"};
-    for (const char* name : {"A", "B", ""}) {
-        TapRow(1);
-        WhenModal([name](QDialog& names) { TypeAndOk(names, {{1068, name}}); });
-        Click(CDlgOdeStyle::kRename);
+    for (const char* name : {"A", "B"}) {
+        Rename(1, name);
         EXPECT_TRUE(boxes.empty()) << "\"" << name << "\": " << boxes.front();
         EXPECT_EQ(LayerNames(Path()), layers) << name;
         EXPECT_EQ(RowNames(), (std::vector<std::string>{"A", "B", "C", "Sea"})) << name;
         EXPECT_FALSE(Marked("chart.ode")) << name;
     }
-    boxes.clear();
-    TapRow(0);
-    TapRow(1, uiHost::kShift);
-    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, ""}}); });
-    Click(CDlgOdeStyle::kMerge);
-    EXPECT_EQ(boxes, std::vector<std::string>{"几辅助图层合并失败！"});
-    EXPECT_EQ(LayerNames(Path()), layers);
+}
+
+// A rename or a merge with the name left empty names the layer after its geometry's suffix alone,
+// which the list shows whole; nothing of the layers is lost. A second layer of that geometry
+// cannot take the same name: that rename is refused as any other.
+TEST_F(OdeManager, AnEmptyNameLeavesTheSuffixAlone)
+{
+    MakeChart();
+    Open();
+    WorkspaceSession::Instance().ReplaceFiles({});
+    Rename(3, "");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(LayerNames(Path()), (std::vector<std::string>{"A_Point", "B_Point", "C_Point", "_Area"}));
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"A", "B", "C", "_Area"}));
+    EXPECT_TRUE(Marked("chart.ode"));
+
+    Merge(0, 1, "");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(LayerNames(Path()), (std::vector<std::string>{"_Point", "C_Point", "_Area"}));
+    EXPECT_EQ(ReadLayer(Path(), "_Point").size(), 3u);
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"_Point", "C", "_Area"}));
+    EXPECT_TRUE(Marked("cells.cat"));
+
+    WorkspaceSession::Instance().ReplaceFiles({});
+    Rename(1, "");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(LayerNames(Path()), (std::vector<std::string>{"_Point", "C_Point", "_Area"}));
     EXPECT_FALSE(Marked("chart.ode"));
-    EXPECT_FALSE(Marked("cells.cat"));
 }
 
 // The names typed for a rename and a merge are the layers' names as they stand, blanks at their
@@ -319,17 +354,12 @@ TEST_F(OdeManager, RenameAndMergeTakeTheNameAsTyped)
 {
     MakeChart();
     Open();
-    TapRow(1);
-    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, " Shore "}}); });
-    Click(CDlgOdeStyle::kRename);
+    Rename(1, " Shore ");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(LayerNames(Path()), (std::vector<std::string>{"A_Point", " Shore _Point", "C_Point", "Sea_Area"}));
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"A", "Shore", "C", "Sea"}));
 
-    TapRow(0);
-    TapRow(1, uiHost::kShift);
-    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, " M"}}); });
-    Click(CDlgOdeStyle::kMerge);
+    Merge(0, 1, " M");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(LayerNames(Path()), (std::vector<std::string>{" M_Point", "C_Point", "Sea_Area"}));
 }
@@ -366,10 +396,7 @@ TEST_F(OdeManager, MergeAndRenameThroughTheNameDialog)
 {
     MakeChart();
     CDlgOdeStyle& manager = Open();
-    TapRow(0);
-    TapRow(2, uiHost::kShift);
-    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "M"}}); });
-    Click(CDlgOdeStyle::kMerge);
+    Merge(0, 2, "M");
     EXPECT_EQ(LayerNames(Path()), (std::vector<std::string>{"M_Point", "Sea_Area"}));
     EXPECT_EQ(ReadLayer(Path(), "M_Point").size(), 4u);
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"M", "Sea"}));
@@ -380,10 +407,7 @@ TEST_F(OdeManager, MergeAndRenameThroughTheNameDialog)
     MakeChart("second");
     manager.LoadDataset("second");
     WorkspaceSession::Instance().ReplaceFiles({});
-    TapRow(0);
-    TapRow(1, uiHost::kShift);
-    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "A"}}); });
-    Click(CDlgOdeStyle::kMerge);
+    Merge(0, 1, "A");
     EXPECT_EQ(boxes.back(), "几辅助图层合并失败！");
     EXPECT_EQ(LayerNames(Path("second")).size(), 4u);
     EXPECT_FALSE(Marked("second.ode"));
@@ -397,9 +421,7 @@ TEST_F(OdeManager, MergeAndRenameThroughTheNameDialog)
     EXPECT_TRUE(Marked("second.ode"));
     EXPECT_TRUE(Marked("cells.cat"));
 
-    TapRow(3);
-    WhenModal([](QDialog& names) { TypeAndOk(names, {{1068, "Shore"}}); });
-    Click(CDlgOdeStyle::kRename);
+    Rename(3, "Shore");
     EXPECT_EQ(LayerNames(Path("second")).back(), "Shore_Area");
     EXPECT_EQ(RowNames().back(), "Shore");
     EXPECT_TRUE(Marked("second.ode"));

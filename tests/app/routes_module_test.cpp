@@ -364,8 +364,9 @@ TEST_F(RoutesJourney, RealGpxFilesOfOtherProgramsImportThroughTheModule)
 }
 
 // A way point the charts cannot hold (88° N, past the projection's 85.08405905°) or whose
-// latitude is no decimal number is left out of the imported route, and the end message counts
-// it; exported again, the route has only the way points that came in.
+// latitude is no number is left out of the imported route, and the end message counts it; one
+// written in exponent form comes in. Exported again, the route has only the way points that came
+// in.
 TEST_F(RoutesJourney, WayPointsTheChartsCannotHoldAreLeftOutAndCounted)
 {
     OpenRoutes();
@@ -373,11 +374,12 @@ TEST_F(RoutesJourney, WayPointsTheChartsCannotHoldAreLeftOutAndCounted)
     std::ofstream(file) << "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
                            "xmlns=\"http://www.topografix.com/GPX/1/1\"><rte><name>north</name>"
                            "<rtept lat=\"70.5\" lon=\"20\"/><rtept lat=\"88\" lon=\"21\"/>"
-                           "<rtept lat=\"0x10\" lon=\"22\"/><rtept lat=\"71\" lon=\"23\"/></rte></gpx>\n";
+                           "<rtept lat=\"0x10\" lon=\"22\"/><rtept lat=\"71\" lon=\"23\"/>"
+                           "<rtept lat=\"7.15E1\" lon=\"2.4e1\"/></rte></gpx>\n";
     chosen = {file.string()};
     TapTool(CMuRoute::kImport);
     EXPECT_EQ(messages.back(), "导入完成,有数据未能导入！\r[arctic.gpx]2个航点的坐标不是数字或超出范围，未导入！\r");
-    ASSERT_EQ(Named("north").vertices.size(), 2U);
+    ASSERT_EQ(Named("north").vertices.size(), 3U);
 
     TapRouteRow(0);
     const fs::path out = folder.Path() / "north.gpx";
@@ -388,6 +390,7 @@ TEST_F(RoutesJourney, WayPointsTheChartsCannotHoldAreLeftOutAndCounted)
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("lat=\"70.5\" lon=\"20\""), std::string::npos) << text;
     EXPECT_NE(text.find("lat=\"71\" lon=\"23\""), std::string::npos) << text;
+    EXPECT_NE(text.find("lat=\"71.5\" lon=\"24\""), std::string::npos) << text;
     EXPECT_EQ(text.find("85.08"), std::string::npos) << "no way point on the edge of the world: " << text;
 }
 

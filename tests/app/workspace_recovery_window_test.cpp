@@ -104,7 +104,8 @@ protected:
     // Begins editing through the dialog: the other client holds the lock, which is taken.
     void BeginEditing()
     {
-        const BeginEditAnswers answers(std::vector<std::pair<std::string, std::string>>{{kUser, kPassword}});
+        // The pair named: two bare character arrays in braces would also make an iterator range.
+        const BeginEditAnswers answers({std::pair<std::string, std::string>(kUser, kPassword)});
         TapCommand(CMuTop::kEditButton);
         ASSERT_TRUE(WorkspaceSession::Instance().editMode);
         ASSERT_TRUE(WaitFor([] { return !WorkspaceSession::Instance().refreshPending; }));

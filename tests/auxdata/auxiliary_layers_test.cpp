@@ -75,7 +75,6 @@ TEST_F(AuxiliaryLayers, LayersNamedAfterTheirChartAreListedWholeAndFound)
     EXPECT_EQ(SetRowsScaleRange(store, rows, {1, 4}, 50000, 5000), "");
     EXPECT_TRUE(RenameRowLayer(store, rows[3], "Bohai"));
     EXPECT_FALSE(RenameRowLayer(store, rows[0], "rock")) << "another layer's name";
-    EXPECT_FALSE(RenameRowLayer(store, rows[0], "")) << "no name";
     EXPECT_EQ(DeleteRowLayer(store, rows[2]), "");
     EXPECT_EQ(DeleteRowLayer(store, rows[2]), "找不到辅助图层Coast_Area！");
     EXPECT_EQ(SetRowsHidden(store, rows, {3}, true), "找不到辅助图层Coast_Area！");
@@ -92,6 +91,26 @@ TEST_F(AuxiliaryLayers, LayersNamedAfterTheirChartAreListedWholeAndFound)
         EXPECT_EQ(layer->MaxScale(), 5000) << name;
     }
     EXPECT_FALSE(store.FindLayer("Rock_point")->IsHidden());
+}
+
+// A rename to no name leaves the geometry's suffix alone: the list shows it whole, and the
+// commands find the layer by it, a later rename too.
+TEST_F(AuxiliaryLayers, AnEmptyNameLeavesTheSuffixListedAndFoundWhole)
+{
+    MakeAuxiliaryStore(Path(), {{"Rock_Point", kLayerPoint, {Point(2, 2)}},
+                                {"Coast_Line", kLayerLine, {{{{0, 0}, {10, 10}}, 0.0}}}});
+    DataSource store;
+    ASSERT_TRUE(store.Open(Path()));
+    EXPECT_TRUE(RenameRowLayer(store, ListDatasetLayers(store)[1], ""));
+    std::vector<DatasetRecord> rows = ListDatasetLayers(store);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].name, "_Line");
+    EXPECT_EQ(rows[1].layerName, "_Line");
+    EXPECT_EQ(SetRowsHidden(store, rows, {2}, true), "");
+    EXPECT_TRUE(RenameRowLayer(store, rows[1], "Shore"));
+    store.Close();
+    EXPECT_EQ(LayerNames(Path()), (std::vector<std::string>{"Rock_Point", "Shore_Line"}));
+    EXPECT_EQ(ReadLayer(Path(), "Shore_Line").size(), 1u);
 }
 
 TEST_F(AuxiliaryLayers, MergeRenamesTheFirstAppendsTheOthersAndDropsThem)

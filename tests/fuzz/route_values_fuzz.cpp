@@ -20,10 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ParseGpxLeg(text).is_object() || !ParseTrackLeg(text).is_object()) std::abort();
 
     // A coordinate read is a number or infinite (then off the earth), never NaN, and is read
-    // only from a decimal: signs, digits, a point and blanks.
+    // only from a decimal or exponent form: signs, digits, a point, an exponent's letter and
+    // blanks.
     const auto coordinate = CoordinateDegrees(text);
     if (coordinate && std::isnan(*coordinate)) std::abort();
-    if (coordinate && text.find_first_not_of(" \t\r\n+-.0123456789") != std::string::npos) std::abort();
+    if (coordinate && text.find_first_not_of(" \t\r\n+-.0123456789eE") != std::string::npos) std::abort();
     const auto scale = ParseScaleDenominator(text);
     if (scale && *scale < 0) std::abort();
 

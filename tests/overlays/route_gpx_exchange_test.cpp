@@ -232,7 +232,7 @@ TEST_F(RouteGpxExchangeTest, LegsComeFromDescAndStayWithTheirWayPoints)
     EXPECT_EQ(Route(" (Track Segment #2)").legs, nlohmann::json({stored, stored}));
 }
 
-// A coordinate is a decimal number, as GPX types it, within the charts' world. A way point
+// A coordinate is a number, in decimal or exponent form, within the charts' world. A way point
 // whose coordinate is anything else, or lies beyond ±180° or beyond the projection's ±85.08405905°
 // (which would put it on the edge of the world), is left out with its leg, and the message says
 // how many; a point on the limit itself is kept, and comes out of an export where it went in.
@@ -245,16 +245,17 @@ TEST_F(RouteGpxExchangeTest, WayPointsOffTheEarthAreLeftOutAndCounted)
         "<rtept lat=\"1e308\" lon=\"1\"><desc>{|maxv|:9}</desc></rtept>"
         "<rtept lat=\"88\" lon=\"-180\"><desc>{|maxv|:8}</desc></rtept>"
         "<rtept lat=\"-85.0841\" lon=\"10\"/>"
+        "<rtept lat=\"3.05E1\" lon=\"1.5e-05\"/>"
         "<rtept lat=\"85.08405905\" lon=\"-180\"><desc>{|maxv|:7}</desc></rtept>"
         "</rte>"));
     EXPECT_EQ(result.status, RouteImportStatus::kDone);
     EXPECT_EQ(result.wayPointsOffEarth, 9);
     EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8), "[in.gpx]9个航点的坐标不是数字或超出范围，未导入！");
     EXPECT_EQ(Route("R").vertices,
-              (std::vector<IntPoint>{Fixed(120, 30), Fixed(0.5, 30.25), Fixed(-180, 85.08405905)}));
+              (std::vector<IntPoint>{Fixed(120, 30), Fixed(0.5, 30.25), Fixed(1.5e-05, 30.5), Fixed(-180, 85.08405905)}));
     // The leg of a point left out goes with it.
     const nlohmann::json def = DefaultLeg();
-    EXPECT_EQ(Route("R").legs, nlohmann::json({def, def, {{"maxv", 7}}}));
+    EXPECT_EQ(Route("R").legs, nlohmann::json({def, def, def, {{"maxv", 7}}}));
 
     // Exported, each point keeps its own latitude: none is written on the limit but the one that
     // lies there.
@@ -262,14 +263,14 @@ TEST_F(RouteGpxExchangeTest, WayPointsOffTheEarthAreLeftOutAndCounted)
     ASSERT_TRUE(ExportRoutesToGpx(Wide(file), Route("R")));
     std::vector<std::string> latitudes;
     for (const auto& [latitude, longitude] : PointTexts(file)) latitudes.push_back(latitude);
-    EXPECT_EQ(latitudes, (std::vector<std::string>{"30", "30.25", "85.084059"}));
+    EXPECT_EQ(latitudes, (std::vector<std::string>{"30", "30.25", "30.5", "85.084059"}));
 }
 
-// The texts a GPX coordinate may be: xsd:decimal, the type the GPX schema gives "lat" and "lon",
-// with blanks around it. No exponent (gpsbabel reads "1e1" as 10, but the schema refuses it and
-// no GPX writer may write it), no hexadecimal (the C library reads "0x10" as 16, gpsbabel as 0),
-// no infinity or NaN, and nothing after the number.
-TEST(CoordinateTextTest, OnlyAWholeDecimalNumberIsACoordinate)
+// The texts a GPX coordinate may be: a number the C library reads whole, in decimal or exponent
+// form (as gpsbabel reads "1e1", 10), with blanks around it. No hexadecimal (the C library reads
+// "0x10" as 16, gpsbabel as 0), no infinity or NaN, and nothing after the number; a number too
+// large for a double is infinite, and so off the earth.
+TEST(CoordinateTextTest, OnlyAWholeNumberIsACoordinate)
 {
     const struct {
         const char* text;
@@ -277,24 +278,31 @@ TEST(CoordinateTextTest, OnlyAWholeDecimalNumberIsACoordinate)
     } cases[] = {
         {"38.5", 38.5},       {"-76.25", -76.25}, {"+1", 1},          {" 2.5\r\n", 2.5},  {"\t.5 ", 0.5},
         {"5.", 5},            {"007", 7},         {"-0", 0},          {"85.08405905", 85.08405905},
+        {"1e1", 10},          {"1.5E-05", 1.5e-05}, {" -3.05e+1\n", -30.5}, {".5e1", 5},  {"5.E0", 5},
+        {"1e400", HUGE_VAL},
         {"", {}},             {" ", {}},          {".", {}},          {"+", {}},          {"-.", {}},
         {"north", {}},        {"--1", {}},        {"+-1", {}},        {"12abc", {}},      {"0x10", {}},
-        {"0x1p3", {}},        {"1e5", {}},        {"1E-3", {}},       {"inf", {}},        {"-inf", {}},
-        {"nan", {}},          {"-nan", {}},       {"1,5", {}},        {"1.2.3", {}},      {"1 2", {}},
-        {"1.5\v", {}},        {"\xef\xbc\x91\xef\xbc\x92", {}},  // "１２" in full-width digits
+        {"0x1p3", {}},        {"inf", {}},        {"-inf", {}},       {"INFINITY", {}},   {"nan", {}},
+        {"-nan", {}},         {"1,5", {}},        {"1.2.3", {}},      {"1 2", {}},        {"1.5\v", {}},
+        {"\v1.5", {}},        {"e5", {}},         {"1e", {}},         {"1e+", {}},        {"1e1.5", {}},
+        {"1ee1", {}},         {"1e 1", {}},       {"1d1", {}},        {".e1", {}},
+        {"\xef\xbc\x91\xef\xbc\x92", {}},  // "１２" in full-width digits
     };
     for (const auto& c : cases) EXPECT_EQ(CoordinateDegrees(c.text), c.value) << '"' << c.text << '"';
 }
 
-// xmllint with the GPX 1.1 schema agrees on every text above that lies within ±90°: a file whose
-// way point carries it validates exactly when the import takes the coordinate.
-TEST(CoordinateTextTest, TheSchemaAcceptsTheSameTexts)
+// xmllint with the GPX 1.1 schema agrees on every decimal text above that lies within ±90°: a
+// file whose way point carries it validates exactly when the import takes the coordinate. The
+// two part ways on the exponent form alone: xsd:decimal has none, so the schema refuses "1e1"
+// and "1E-3", which the import reads as the numbers they name.
+TEST(CoordinateTextTest, TheSchemaAcceptsTheSameDecimalTexts)
 {
     const fs::path schema = fs::path(TAVRIK_SHARED_DATA) / "gpx" / "gpx-1.1.xsd";
     if (!HaveTool("xmllint") || !fs::exists(schema)) GTEST_SKIP() << "xmllint or gpx-1.1.xsd missing";
     TempFolder folder;
     const std::vector<std::string> texts{"38.5", "+1", " 2.5\r\n", "\t.5 ", "5.", "-0", "", ".", "+", "12abc",
                                          "0x10", "1e1", "1E-3", "inf", "nan", "1,5", "1.2.3", "1 2"};
+    const std::set<std::string> exponents{"1e1", "1E-3"};
     std::string files;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         // Blanks as character references, so that the attribute keeps them as they are.
@@ -308,7 +316,11 @@ TEST(CoordinateTextTest, TheSchemaAcceptsTheSameTexts)
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::string file = (folder.Path() / (std::to_string(i) + ".gpx")).string();
         const bool valid = check.output.find(file + " validates") != std::string::npos;
-        EXPECT_EQ(valid, CoordinateDegrees(texts[i]).has_value()) << '"' << texts[i] << "\"\n" << check.output;
+        const bool taken = CoordinateDegrees(texts[i]).has_value();
+        if (exponents.count(texts[i]) != 0)
+            EXPECT_TRUE(!valid && taken) << '"' << texts[i] << "\"\n" << check.output;
+        else
+            EXPECT_EQ(valid, taken) << '"' << texts[i] << "\"\n" << check.output;
     }
 }
 

@@ -24,7 +24,13 @@ inline std::filesystem::path RenderViewsFolder() {
     return folder;
 }
 
-inline std::string RenderViewProgram() { return std::string(TAVRIK_BINARY_DIR) + "/tools/render_view/render_view"; }
+// The command lines are built by appending: g++ 12 warns, wrongly, that a chain of `+` on
+// temporary strings writes out of bounds.
+inline std::string RenderViewProgram() {
+    std::string program = TAVRIK_BINARY_DIR;
+    program += "/tools/render_view/render_view";
+    return program;
+}
 
 inline std::vector<RenderRun> RunRenderViews(const std::vector<std::string>& arguments) {
     constexpr std::size_t kAtOnce = 4;
@@ -33,7 +39,9 @@ inline std::vector<RenderRun> RunRenderViews(const std::vector<std::string>& arg
     for (std::size_t first = 0; first < runs.size(); first += kAtOnce) {
         std::vector<std::pair<FILE*, RenderRun*>> pipes;
         for (std::size_t i = first; i < runs.size() && i < first + kAtOnce; ++i) {
-            pipes.emplace_back(popen((RenderViewProgram() + " " + runs[i].arguments + " 2>&1").c_str(), "r"), &runs[i]);
+            std::string command = RenderViewProgram();
+            command.append(" ").append(runs[i].arguments).append(" 2>&1");
+            pipes.emplace_back(popen(command.c_str(), "r"), &runs[i]);
         }
         for (auto& [pipe, run] : pipes) {
             if (pipe == nullptr) continue;
