@@ -1,8 +1,9 @@
 // The stand-in's conversion service holds its exchanges within bounds: no more at once than its
 // limit and no more drawing bytes in all, each refusal with HTTP 503 and the protocol's refusal
 // (which the client shows); an exchange ends with its last block, its store removed, and one
-// that no request uses any more is dropped after the idle time. Each test starts a stand-in of
-// its own with small limits.
+// that no request uses any more is dropped after the idle time. A drawing of a few kilobytes whose
+// blocks GDAL would expand without bound is refused at once, and drawings of nested blocks within
+// the limits convert as GDAL draws them. Each test starts a stand-in of its own with small limits.
 #include "auxdata/ansi_text.h"
 #include "auxdata/conversion_exchange.h"
 #include "auxdata/epsg_table.h"
@@ -10,8 +11,12 @@
 #include "auxdata/service_hosts.h"
 #include "core/file_system.h"
 #include "core/task_manager.h"
+#include "tests/auxdata/dxf_drawing.h"
+#include "tests/auxdata/field_tools.h"
 #include "tests/auxdata/import_fixture.h"
+#include "tests/auxdata/store_rows.h"
 #include "tests/net/standin_process.h"
+#include "tools/drawing_expansion/drawing_expansion.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -43,10 +48,11 @@ protected:
         g_conversionPort = standin_->Port();
     }
 
-    Reply Post(const std::string& path, const httplib::Headers& headers, const std::string& body) {
+    // `wait`: as long as the program waits for a conversion's answer, not the library's 5 s.
+    Reply Post(const std::string& path, const httplib::Headers& headers, const std::string& body,
+               std::chrono::seconds wait = std::chrono::seconds(60)) {
         httplib::Client client("127.0.0.1", standin_->Port());
-        // As long as the program waits for a conversion's answer, not the library's 5 s.
-        client.set_read_timeout(std::chrono::seconds(60));
+        client.set_read_timeout(wait);
         const auto result = client.Post(path, headers, body, "application/octet-stream");
         if (!result) return {};
         return {result->status, nlohmann::json::parse(result->body, nullptr, false)};
@@ -58,6 +64,29 @@ protected:
         const auto member = GzipMember(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         return Post("/files/upload", {{"file", "plan.dxf"}, {"fileToken", token}, {"status", "0"}},
                     std::string(member.begin(), member.end()));
+    }
+
+    // A whole drawing as its one and last chunk, with the conversion's parameters.
+    Reply LastChunk(const std::string& token, const std::string& drawing, std::chrono::seconds wait) {
+        const auto member = GzipMember(reinterpret_cast<const std::uint8_t*>(drawing.data()), drawing.size());
+        return Post("/files/upload",
+                    {{"file", "plan.dxf"}, {"fileToken", token}, {"status", "1"}, {"srcPrj", test::kLonLatWgs84},
+                     {"destPrj", EpsgToProj4(kEpsgWebMercator)}, {"xOffset", "0"}, {"yOffset", "0"}},
+                    std::string(member.begin(), member.end()), wait);
+    }
+
+    std::string WriteDrawing(const std::string& name, const std::string& text) {
+        const std::string path = SourcePath(name + ".dxf");
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    // The most memory the stand-in has held (its resident peak), in KiB.
+    std::uint64_t StandinPeakKib() const {
+        std::ifstream status("/proc/" + std::to_string(standin_->Pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+        return 0;
     }
 
     // A drawing of two lines, small enough for one chunk and one block.
@@ -175,6 +204,54 @@ TEST_F(ConversionLimits, AnExchangeNoRequestUsesIsDroppedAfterTheIdleTime) {
     const Reply gone = Chunk(abandoned, 10);
     EXPECT_EQ(gone.body.value("status", ""), "2");
     EXPECT_EQ(gone.body.value("size", -1), 0);
+}
+
+// Ten blocks, each inserting the one before ten times, are a billion lines in a drawing of a few
+// kilobytes: the service refuses it at once, with the limit it passes, as it refuses a cut
+// drawing (the program's upload fails), holds no more memory for it, and converts the next drawing.
+TEST_F(ConversionLimits, ADrawingWhoseBlocksExpandWithoutBoundIsRefusedAtOnce) {
+    Start("4", "100000000", "600000");
+    const std::string fanOut = test::FanOutDrawing(10, 10).Text();
+    ASSERT_LT(fanOut.size(), 8192u);
+    const std::uint64_t peakBefore = StandinPeakKib();
+    const std::string token = Open("fan.dxf").body.value("fileToken", "");
+    ASSERT_FALSE(token.empty());
+    // GDAL would take hours; a service that is still at it after this long has not bounded it.
+    const Reply refused = LastChunk(token, fanOut, std::chrono::seconds(20));
+    ASSERT_NE(refused.http, 0) << "no answer within 20 s";
+    EXPECT_EQ(refused.body.value("status", ""), "2");
+    const std::string message = refused.body.value("message", "");
+    EXPECT_NE(message.find(std::to_string(Standin::kMaxInsertionPoints)), std::string::npos) << message;
+    EXPECT_LT(StandinPeakKib() - peakBefore, 64u << 10) << "the stand-in's peak memory grew";
+
+    bool success = true;
+    EXPECT_EQ(Convert(WriteDrawing("fan", fanOut), "fan", success), AnsiText("文件上传失败！"));
+    EXPECT_FALSE(success);
+    EXPECT_EQ(std::filesystem::file_size(StorePath("fan")), 0u) << "nothing came back";
+    EXPECT_EQ(Convert(Drawing("plan"), "plan", success), "plan");
+    EXPECT_TRUE(success);
+}
+
+// Symbols of a circle and a line, three to a group, the groups inserted one by one and the
+// symbols in an array: the store holds every point GDAL draws of them.
+TEST_F(ConversionLimits, NestedBlocksWithinTheLimitsConvertAsGdalDrawsThem) {
+    if (!test::ToolInstalled("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    Start("4", "100000000", "600000");
+    test::DxfDrawing drawing;
+    drawing.Block("BUOY", "20", test::DxfJoin({test::DxfCircle(0, 0), test::DxfLine(0, 0, 0, 0.002)}));
+    drawing.Block("GROUP", "21", test::DxfInsertions("BUOY", 3, 0.003));
+    for (int i = 0; i < 4; ++i) drawing.Entities(test::DxfInsert("GROUP", -76.5 + i * 0.01, 38.9));
+    drawing.Entities(test::DxfInsert("BUOY", -76.45, 38.95, {{70, "3"}, {71, "2"}, {44, "0.003"}, {45, "0.003"}}));
+    const std::string path = WriteDrawing("buoys", drawing.Text());
+    bool success = false;
+    ASSERT_EQ(Convert(path, "buoys", success), "buoys");
+    ASSERT_TRUE(success);
+    const test::StoredLayer stored = test::ReadStore(StorePath("buoys"));
+    // GDAL gathers a group's symbols into a collection, whose members are rows of their own.
+    ASSERT_EQ(stored.rows.size(), 18u) << "a row for each symbol";
+    std::uint64_t points = 0;
+    for (const test::StoredRow& row : stored.rows) points += row.points.size();
+    EXPECT_EQ(points, test::OgrinfoPoints(path));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // the members of a geometry collection become rows of their own. A drawing is converted whole or
 // not at all: GDAL's reader stops where a drawing is cut short or damaged and reports it as an
 // error, so a drawing without its end marker, or one whose reading reported an error, is
-// refused rather than converted as far as it reads.
+// refused rather than converted as far as it reads. GDAL writes out every block insertion in
+// full, so a drawing whose blocks would expand past the limits of drawing_expansion.h is refused
+// before GDAL reads it.
 #include "tools/standin_server/drawing_to_store.h"
 
 #include "auxdata/projection.h"
@@ -13,16 +15,17 @@
 #include "core/shape_ref.h"
 #include "portrayal/view/world_coordinates.h"
 #include "store/data_source.h"
+#include "tools/drawing_expansion/drawing_expansion.h"
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace Tavrik::Standin {
 
@@ -30,31 +33,49 @@ namespace {
 
 constexpr const char* kLayerSuffixes[] = {"", "_Point", "_Line", "_Area"};
 constexpr char kLayerField[] = "Layer";
+constexpr char kUnreadable[] = "无法读取图纸：文件不是DXF图纸或已损坏";
 
 struct DatasetCloser {
     void operator()(GDALDataset* dataset) const noexcept { GDALClose(dataset); }
 };
 
 // Whether the drawing ends with the "EOF" group that closes every DXF file (text or binary),
-// after any blanks and zero bytes a writer may put after it. The file is read backwards block by
-// block until the marker's place is reached.
-bool HasEndMarker(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    std::string last;  // the last bytes before the trailing blanks, up to the marker's length
-    std::array<char, 4096> block{};
-    for (std::streamoff end = in.tellg(); end > 0 && last.size() < 3;) {
-        const std::streamoff start = std::max<std::streamoff>(0, end - static_cast<std::streamoff>(block.size()));
-        in.seekg(start);
-        if (!in.read(block.data(), end - start)) return false;
-        for (std::streamoff i = end - start; i-- > 0 && last.size() < 3;) {
-            const char c = block[static_cast<std::size_t>(i)];
-            if (last.empty() && (c == '\0' || std::isspace(static_cast<unsigned char>(c)))) continue;
-            last.insert(last.begin(), c);
-        }
-        end = start;
+// after any blanks and zero bytes a writer may put after it.
+bool HasEndMarker(std::string_view drawing) {
+    const std::size_t last = drawing.find_last_not_of(std::string_view(" \t\n\v\f\r\0", 7));
+    return last != std::string_view::npos && last >= 2 && drawing.substr(last - 2, 3) == "EOF";
+}
+
+// The drawing's blocks measured before GDAL expands them: false, with the reason in `error`, for
+// a drawing past the limits of drawing_expansion.h.
+bool WithinExpansionLimits(std::string_view drawing, std::string& error) {
+    const auto refusal = [&error](const std::string& reason) {
+        error = reason + "，整幅图纸未转换";
+        return false;
+    };
+    switch (MeasureDrawingExpansion(drawing).verdict) {
+    case ExpansionVerdict::kWithinLimits: return true;
+    case ExpansionVerdict::kDamaged:
+        error = kUnreadable;
+        return false;
+    case ExpansionVerdict::kInsertionTooLarge:
+        return refusal("图纸过大：一次块插入展开后超过" + std::to_string(kMaxInsertionPoints) + "个点");
+    case ExpansionVerdict::kTooLarge:
+        return refusal("图纸过大：块插入展开后共超过" + std::to_string(kMaxInsertedPoints) + "个点");
+    case ExpansionVerdict::kNestedTooDeep:
+        return refusal("图纸的块嵌套超过" + std::to_string(kMaxBlockNesting) + "层");
+    case ExpansionVerdict::kInsertsItself: return refusal("图纸的块插入了自身");
     }
-    return last == "EOF";
+    return false;
+}
+
+std::string ReadDrawing(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+    return bytes;
 }
 
 // Counts the errors GDAL reports on this thread while it lives (GDAL keeps its handlers per
@@ -218,6 +239,13 @@ bool ConvertInto(DataSource& store, GDALDataset& drawing, const DrawingConversio
 }  // namespace
 
 bool ConvertDrawing(const DrawingConversion& conversion, std::string& error) {
+    bool endMarker = false;
+    {
+        // The bytes are held only while they are measured.
+        const std::string bytes = ReadDrawing(conversion.drawingPath);
+        if (!WithinExpansionLimits(bytes, error)) return false;
+        endMarker = HasEndMarker(bytes);
+    }
     static std::once_flag registered;
     std::call_once(registered, [] { RegisterOGRDXF(); });
     const char* const drivers[] = {"DXF", nullptr};
@@ -228,10 +256,10 @@ bool ConvertDrawing(const DrawingConversion& conversion, std::string& error) {
         drawing.reset(GDALDataset::Open(conversion.drawingPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
     }
     if (!drawing) {
-        error = "无法读取图纸：文件不是DXF图纸或已损坏";
+        error = kUnreadable;
         return false;
     }
-    if (!HasEndMarker(conversion.drawingPath)) {
+    if (!endMarker) {
         error = "图纸不完整：文件没有DXF的结束标记EOF，只有前一部分，整幅图纸未转换";
         return false;
     }
