@@ -2,12 +2,14 @@
 // requests the import sends (an opening, then gzip chunks of 1 MiB, the last with the conversion's
 // parameters) and timed to the conversion's answer: how soon it refuses a drawing of a few
 // kilobytes whose blocks GDAL would expand to a billion lines, and the stand-in's peak memory
-// then; the peak for the largest insertion it lets through; and the time of drawings it converts
-// as before (symbols inserted one by one, and the largest drawing it takes, of lines without
-// blocks), which the measure of the blocks must not slow. Each benchmark starts a stand-in of its
-// own, so that its peak memory ("standin_peak_mb") and processor time per upload
-// ("standin_cpu_ms", which a loaded machine inflates far less than the wall time) are the
-// benchmark's own. Compare builds by the medians of repetitions (--benchmark_repetitions).
+// then, both when the measure of the blocks sees them and when they are hidden from it (where
+// a limit of the converter process ends the conversion); the peak for the largest insertion it
+// lets through; and the time of drawings it converts as before (symbols inserted one by one, and
+// the largest drawing it takes, of lines without blocks), which the measure of the blocks and the
+// converter process must slow little. Each benchmark starts a stand-in of its own, so that its
+// peak memory ("standin_peak_mb") and the processor time per upload of the stand-in and its
+// converters ("standin_cpu_ms", which a loaded machine inflates far less than the wall time) are
+// the benchmark's own. Compare builds by the medians of repetitions (--benchmark_repetitions).
 #include <benchmark/benchmark.h>
 
 #include "auxdata/epsg_table.h"
@@ -63,15 +65,15 @@ std::string Upload(std::uint16_t port, const std::string& drawing) {
     }
 }
 
-// The processor time the stand-in has spent (user and system), in ms: on a loaded machine it
-// varies far less than the wall time.
+// The processor time the stand-in and the converters it has waited for have spent (user and
+// system), in ms: on a loaded machine it varies far less than the wall time.
 double CpuMs(const Tavrik::Testing::StandinProcess& standin) {
     std::ifstream stat("/proc/" + std::to_string(standin.Pid()) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     std::istringstream fields(text.substr(text.rfind(')') + 2));
     std::string field;
     double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
+    for (int i = 3; i <= 17 && fields >> field; ++i)
         if (i >= 14) ticks += std::stod(field);
     return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
@@ -112,6 +114,18 @@ void Uploads(benchmark::State& state, const std::string& drawing, bool converts)
 // Ten blocks, each inserting the one before ten times: a billion lines.
 void RefuseFanOut(benchmark::State& state) { Uploads(state, dxf::FanOutDrawing(10, 10).Text(), false); }
 BENCHMARK(RefuseFanOut)->Unit(benchmark::kMillisecond);
+
+// The billion lines hidden from the measure: the converter's limits end the conversion.
+void RefuseHiddenFanOut(benchmark::State& state) {
+    Uploads(state, dxf::HiddenFanOutDrawing(10, 10).Text(), false);
+}
+BENCHMARK(RefuseHiddenFanOut)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Ten thousand copies of a polyline of 10,000 vertices hidden from the measure: 1.6 GB of points.
+void RefuseHiddenPolylines(benchmark::State& state) {
+    Uploads(state, dxf::HiddenFanOutDrawing(5, 10, dxf::DxfPolyline(10000)).Text(), false);
+}
+BENCHMARK(RefuseHiddenPolylines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One insertion just inside the limit: a block of four circles nested five deep, ten times a
 // level (40,000 circles of 91 points).

@@ -120,6 +120,40 @@ inline DxfGroups DxfJoin(std::initializer_list<DxfGroups> parts) {
     return all;
 }
 
+// A light polyline of `vertices` vertices, a zigzag in steps of a millionth of a degree.
+inline DxfGroups DxfPolyline(int vertices) {
+    DxfGroups polyline = {{0, "LWPOLYLINE"}, {8, "0"}, {90, std::to_string(vertices)}, {70, "0"}};
+    for (int i = 0; i < vertices; ++i) {
+        polyline.push_back({10, DxfNumber(i * 1e-6)});
+        polyline.push_back({20, DxfNumber((i % 2) * 1e-6)});
+    }
+    return polyline;
+}
+
+// The fan-out blocks of FanOutBlocks, B0 holding `base`, with each level's insertions hidden from
+// a reader that follows the format; the drawing inserts the last block once. A hatch whose count
+// of source objects (97) runs past its end leads GDAL's reader to take that many groups after it
+// as the hatch's, whatever they are: here the ENDBLK that ends the block B<level>, with its
+// layer, and the next block's BLOCK with the six groups of its header as Block writes them. GDAL
+// then reads the insertions of that next block, H<level>, as B<level>'s; a reader that follows
+// the format sees B<level> hold the hatch alone, and the insertions in a block H<level> that
+// nothing inserts.
+inline DxfDrawing HiddenFanOutDrawing(int levels, int copies, const DxfGroups& base = DxfLine(0, 0)) {
+    constexpr int kSwallowed = 2 + 7;
+    const DxfGroups hatch = {{0, "HATCH"}, {8, "0"},  {2, "SOLID"}, {70, "1"}, {71, "0"},
+                             {91, "1"},    {92, "1"}, {93, "0"},    {97, std::to_string(kSwallowed)}};
+    DxfDrawing drawing;
+    drawing.Block("B0", "100", base);
+    for (int level = 1; level < levels; ++level) {
+        const std::string number = std::to_string(level);
+        drawing.Block("B" + number, std::to_string(100 + level), hatch);
+        drawing.Block("H" + number, std::to_string(200 + level),
+                      DxfInsertions("B" + std::to_string(level - 1), copies, 0.0001));
+    }
+    drawing.Entities(DxfInsert("B" + std::to_string(levels - 1), -76.5, 38.9));
+    return drawing;
+}
+
 // A dimension style "Standard" whose leaders draw the block of record handle `handle` as their
 // arrowhead, and such a block: two strokes.
 inline DxfGroups DxfArrowheadStyle(const std::string& handle = "2C") {

@@ -2,10 +2,8 @@
 // the members of a geometry collection become rows of their own. A drawing is converted whole or
 // not at all: GDAL's reader stops where a drawing is cut short or damaged and reports it as an
 // error, so a drawing without its end marker, or one whose reading reported an error, is
-// refused rather than converted as far as it reads. GDAL writes out every block insertion in
-// full, so a drawing whose blocks would expand past the limits of drawing_expansion.h is refused
-// before GDAL reads it.
-#include "tools/standin_server/drawing_to_store.h"
+// refused rather than converted as far as it reads.
+#include "tools/drawing_converter/drawing_to_store.h"
 
 #include "auxdata/projection.h"
 #include "auxdata/shape_geometry.h"
@@ -15,17 +13,17 @@
 #include "core/shape_ref.h"
 #include "portrayal/view/world_coordinates.h"
 #include "store/data_source.h"
-#include "tools/drawing_expansion/drawing_expansion.h"
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string_view>
+#include <utility>
 
 namespace Tavrik::Standin {
 
@@ -33,7 +31,6 @@ namespace {
 
 constexpr const char* kLayerSuffixes[] = {"", "_Point", "_Line", "_Area"};
 constexpr char kLayerField[] = "Layer";
-constexpr char kUnreadable[] = "无法读取图纸：文件不是DXF图纸或已损坏";
 
 struct DatasetCloser {
     void operator()(GDALDataset* dataset) const noexcept { GDALClose(dataset); }
@@ -46,29 +43,6 @@ bool HasEndMarker(std::string_view drawing) {
     return last != std::string_view::npos && last >= 2 && drawing.substr(last - 2, 3) == "EOF";
 }
 
-// The drawing's blocks measured before GDAL expands them: false, with the reason in `error`, for
-// a drawing past the limits of drawing_expansion.h.
-bool WithinExpansionLimits(std::string_view drawing, std::string& error) {
-    const auto refusal = [&error](const std::string& reason) {
-        error = reason + "，整幅图纸未转换";
-        return false;
-    };
-    switch (MeasureDrawingExpansion(drawing).verdict) {
-    case ExpansionVerdict::kWithinLimits: return true;
-    case ExpansionVerdict::kDamaged:
-        error = kUnreadable;
-        return false;
-    case ExpansionVerdict::kInsertionTooLarge:
-        return refusal("图纸过大：一次块插入展开后超过" + std::to_string(kMaxInsertionPoints) + "个点");
-    case ExpansionVerdict::kTooLarge:
-        return refusal("图纸过大：块插入展开后共超过" + std::to_string(kMaxInsertedPoints) + "个点");
-    case ExpansionVerdict::kNestedTooDeep:
-        return refusal("图纸的块嵌套超过" + std::to_string(kMaxBlockNesting) + "层");
-    case ExpansionVerdict::kInsertsItself: return refusal("图纸的块插入了自身");
-    }
-    return false;
-}
-
 std::string ReadDrawing(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
@@ -78,8 +52,14 @@ std::string ReadDrawing(const std::string& path) {
     return bytes;
 }
 
-// Counts the errors GDAL reports on this thread while it lives (GDAL keeps its handlers per
-// thread, and the service converts on the threads of its connections).
+// Whether the store's last call failed for want of memory (SQLite's own allocations fail past the
+// converter's limit as GDAL's do).
+bool OutOfMemory(const DataSource& store) {
+    return (store.LastFailure() & 0xff) == SQLITE_NOMEM;
+}
+
+// Counts the errors GDAL reports while it lives, and notes whether one of them was a want of
+// memory: past the converter's limit GDAL's allocations fail, and what it reads then is cut.
 class ReadErrors {
 public:
     ReadErrors() { CPLPushErrorHandlerEx(&ReadErrors::Count, this); }
@@ -88,10 +68,13 @@ public:
     ReadErrors& operator=(const ReadErrors&) = delete;
 
     int count = 0;
+    bool outOfMemory = false;
 
 private:
-    static void CPL_STDCALL Count(CPLErr level, CPLErrorNum, const char*) {
-        if (level == CE_Failure || level == CE_Fatal) ++static_cast<ReadErrors*>(CPLGetErrorHandlerUserData())->count;
+    static void CPL_STDCALL Count(CPLErr level, CPLErrorNum number, const char*) {
+        auto* errors = static_cast<ReadErrors*>(CPLGetErrorHandlerUserData());
+        if (level == CE_Failure || level == CE_Fatal) ++errors->count;
+        if (number == CPLE_OutOfMemory) errors->outOfMemory = true;
     }
 };
 
@@ -188,21 +171,23 @@ private:
     std::int32_t rows_ = 0;
 };
 
-bool ConvertInto(DataSource& store, GDALDataset& drawing, const DrawingConversion& conversion, std::string& error) {
+ConversionResult ConvertInto(DataSource& store, GDALDataset& drawing, const DrawingConversion& conversion,
+                             std::string& error) {
     const Projection source(conversion.sourceDefinition);
     const Projection target(conversion.targetDefinition);
     const ProjectionTransform transform(source, target);
-    if (!transform.IsValid()) {
-        error = "坐标系定义无效";
-        return false;
-    }
+    const auto refused = [&error](std::string reason) {
+        error = std::move(reason);
+        return ConversionResult::kRefused;
+    };
+    if (!transform.IsValid()) return refused("坐标系定义无效");
     VertexConversion projection{
         .transform = transform, .sourceGeographic = source.IsLatLong(), .maxLatitude = source.maxLatitude};
     StoreWriter writer(store, conversion, projection);
     TransactionGuard transaction(&store);
     const auto storeFailed = [&] {
-        error = "写入数据集失败（" + StoreFailureReason(store) + "）";
-        return false;
+        if (OutOfMemory(store)) return ConversionResult::kOutOfMemory;
+        return refused("写入数据集失败（" + StoreFailureReason(store) + "）");
     };
     if (!store.Begin()) return storeFailed();
     ReadErrors errors;
@@ -212,66 +197,56 @@ bool ConvertInto(DataSource& store, GDALDataset& drawing, const DrawingConversio
         for (const auto& feature : *layer) {
             ++read;
             const std::string drawingLayer = layerField >= 0 ? feature->GetFieldAsString(layerField) : "";
+            if (errors.outOfMemory) return ConversionResult::kOutOfMemory;
             if (!writer.Write(feature->GetGeometryRef(), drawingLayer)) return storeFailed();
-            if (projection.notFinite) {
-                error = NotFiniteMessage(projection, "图纸第" + std::to_string(read) + "个要素") + "，整幅图纸未转换";
-                return false;
-            }
-            if (projection.notDegrees) {
-                error = NotDegreesMessage(projection, "图纸");
-                return false;
-            }
+            if (projection.notFinite)
+                return refused(NotFiniteMessage(projection, "图纸第" + std::to_string(read) + "个要素") +
+                               "，整幅图纸未转换");
+            if (projection.notDegrees) return refused(NotDegreesMessage(projection, "图纸"));
         }
     }
-    if (errors.count > 0) {
-        error = "图纸已损坏或不完整：读到第" + std::to_string(read) + "个要素时出错，整幅图纸未转换";
-        return false;
-    }
-    if (writer.Rows() == 0) {
-        error = "图纸中没有可转换的要素";
-        return false;
-    }
+    if (errors.outOfMemory) return ConversionResult::kOutOfMemory;
+    if (errors.count > 0)
+        return refused("图纸已损坏或不完整：读到第" + std::to_string(read) + "个要素时出错，整幅图纸未转换");
+    if (writer.Rows() == 0) return refused("图纸中没有可转换的要素");
     if (!store.Commit()) return storeFailed();
     transaction.committed = true;
-    return true;
+    return ConversionResult::kConverted;
 }
 
 }  // namespace
 
-bool ConvertDrawing(const DrawingConversion& conversion, std::string& error) {
-    bool endMarker = false;
-    {
-        // The bytes are held only while they are measured.
-        const std::string bytes = ReadDrawing(conversion.drawingPath);
-        if (!WithinExpansionLimits(bytes, error)) return false;
-        endMarker = HasEndMarker(bytes);
-    }
-    static std::once_flag registered;
-    std::call_once(registered, [] { RegisterOGRDXF(); });
+ConversionResult ConvertDrawing(const DrawingConversion& conversion, std::string& error) {
+    const bool endMarker = HasEndMarker(ReadDrawing(conversion.drawingPath));
+    RegisterOGRDXF();
     const char* const drivers[] = {"DXF", nullptr};
     std::unique_ptr<GDALDataset, DatasetCloser> drawing;
     {
-        // Opening reads the drawing's header; its errors are the open's failure.
+        // Opening reads the drawing's header and its blocks; its errors are the open's failure.
         ReadErrors quiet;
         drawing.reset(GDALDataset::Open(conversion.drawingPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+        if (quiet.outOfMemory) return ConversionResult::kOutOfMemory;
     }
     if (!drawing) {
-        error = kUnreadable;
-        return false;
+        error = kUnreadableDrawing;
+        return ConversionResult::kRefused;
     }
     if (!endMarker) {
         error = "图纸不完整：文件没有DXF的结束标记EOF，只有前一部分，整幅图纸未转换";
-        return false;
+        return ConversionResult::kRefused;
     }
     DataSource store;
-    bool converted = store.Create(conversion.storePath) && store.Open(conversion.storePath) &&
-                     ConvertInto(store, *drawing, conversion, error);
+    ConversionResult result = ConversionResult::kRefused;
+    if (store.Create(conversion.storePath) && store.Open(conversion.storePath))
+        result = ConvertInto(store, *drawing, conversion, error);
+    else if (OutOfMemory(store))
+        result = ConversionResult::kOutOfMemory;
     store.Close();
-    if (!converted) {
+    if (result != ConversionResult::kConverted) {
         if (error.empty()) error = "写入数据集失败";
         RemoveFile(conversion.storePath);
     }
-    return converted;
+    return result;
 }
 
 }  // namespace Tavrik::Standin
