@@ -1,8 +1,11 @@
 // The stand-in's conversion service holds its exchanges within bounds: no more at once than its
 // limit and no more drawing bytes in all, each refusal with HTTP 503 and the protocol's refusal
 // (which the client shows); an exchange ends with its last block, its store removed, and one
-// that no request uses any more is dropped after the idle time. Each test starts a stand-in of
-// its own with small limits.
+// that no request uses any more is dropped after the idle time. A drawing of a few kilobytes whose
+// blocks GDAL would expand without bound is refused at once, and drawings of nested blocks within
+// the limits convert as GDAL draws them; one that hides its blocks from that measure is ended by
+// a limit of its converter process, and no more conversions run at once than the limit. Each test
+// starts a stand-in of its own with small limits.
 #include "auxdata/ansi_text.h"
 #include "auxdata/conversion_exchange.h"
 #include "auxdata/epsg_table.h"
@@ -10,19 +13,36 @@
 #include "auxdata/service_hosts.h"
 #include "core/file_system.h"
 #include "core/task_manager.h"
+#include "tests/auxdata/dxf_drawing.h"
+#include "tests/auxdata/field_tools.h"
 #include "tests/auxdata/import_fixture.h"
+#include "tests/auxdata/store_rows.h"
 #include "tests/net/standin_process.h"
+#include "tools/drawing_expansion/drawing_expansion.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRIK_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVRIK_TEST_ASAN 1
+#endif
 
 namespace Tavrik {
 namespace {
@@ -34,19 +54,23 @@ struct Reply {
 
 class ConversionLimits : public test::ImportFixture {
 protected:
-    void Start(const std::string& exchanges, const std::string& bytes, const std::string& idleMs) {
-        standin_ = std::make_unique<Testing::StandinProcess>(std::vector<std::string>{
-            "--data", folder_.File("standin"), "--conversion-exchanges", exchanges, "--conversion-bytes", bytes,
-            "--conversion-idle-ms", idleMs});
+    // `more`: further options (the converter's limits, say).
+    void Start(const std::string& exchanges, const std::string& bytes, const std::string& idleMs,
+               const std::vector<std::string>& more = {}) {
+        std::vector<std::string> options = {"--data", folder_.File("standin"), "--conversion-exchanges", exchanges,
+                                            "--conversion-bytes", bytes, "--conversion-idle-ms", idleMs};
+        options.insert(options.end(), more.begin(), more.end());
+        standin_ = std::make_unique<Testing::StandinProcess>(options);
         ASSERT_TRUE(standin_->Started()) << "the stand-in did not start";
         g_conversionHost = "127.0.0.1";
         g_conversionPort = standin_->Port();
     }
 
-    Reply Post(const std::string& path, const httplib::Headers& headers, const std::string& body) {
+    // `wait`: as long as the program waits for a conversion's answer, not the library's 5 s.
+    Reply Post(const std::string& path, const httplib::Headers& headers, const std::string& body,
+               std::chrono::seconds wait = std::chrono::seconds(60)) {
         httplib::Client client("127.0.0.1", standin_->Port());
-        // As long as the program waits for a conversion's answer, not the library's 5 s.
-        client.set_read_timeout(std::chrono::seconds(60));
+        client.set_read_timeout(wait);
         const auto result = client.Post(path, headers, body, "application/octet-stream");
         if (!result) return {};
         return {result->status, nlohmann::json::parse(result->body, nullptr, false)};
@@ -58,6 +82,29 @@ protected:
         const auto member = GzipMember(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         return Post("/files/upload", {{"file", "plan.dxf"}, {"fileToken", token}, {"status", "0"}},
                     std::string(member.begin(), member.end()));
+    }
+
+    // A whole drawing as its one and last chunk, with the conversion's parameters.
+    Reply LastChunk(const std::string& token, const std::string& drawing, std::chrono::seconds wait) {
+        const auto member = GzipMember(reinterpret_cast<const std::uint8_t*>(drawing.data()), drawing.size());
+        return Post("/files/upload",
+                    {{"file", "plan.dxf"}, {"fileToken", token}, {"status", "1"}, {"srcPrj", test::kLonLatWgs84},
+                     {"destPrj", EpsgToProj4(kEpsgWebMercator)}, {"xOffset", "0"}, {"yOffset", "0"}},
+                    std::string(member.begin(), member.end()), wait);
+    }
+
+    std::string WriteDrawing(const std::string& name, const std::string& text) {
+        const std::string path = SourcePath(name + ".dxf");
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    // The most memory the stand-in has held (its resident peak), in KiB.
+    std::uint64_t StandinPeakKib() const {
+        std::ifstream status("/proc/" + std::to_string(standin_->Pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+        return 0;
     }
 
     // A drawing of two lines, small enough for one chunk and one block.
@@ -92,6 +139,32 @@ protected:
         tasks_.Poll();
         EXPECT_EQ(calls, 1);
         return text;
+    }
+
+    // The processes the stand-in has started and not yet waited for: its converters.
+    int StandinChildren() const {
+        int children = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string text;
+            if (!std::getline(stat, text) || text.rfind(')') == std::string::npos) continue;
+            std::istringstream fields(text.substr(text.rfind(')') + 1));
+            std::string state;
+            long parent = 0;
+            children += fields >> state >> parent && parent == standin_->Pid();
+        }
+        return children;
+    }
+
+    // The files the service keeps of its conversions: drawings, stores and their journals.
+    int ServiceFiles() const {
+        int files = 0;
+        std::error_code error;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator(folder_.File("standin/conversions"), error))
+            ++files;
+        return files;
     }
 
     // The stores the service keeps.
@@ -175,6 +248,132 @@ TEST_F(ConversionLimits, AnExchangeNoRequestUsesIsDroppedAfterTheIdleTime) {
     const Reply gone = Chunk(abandoned, 10);
     EXPECT_EQ(gone.body.value("status", ""), "2");
     EXPECT_EQ(gone.body.value("size", -1), 0);
+}
+
+// Ten blocks, each inserting the one before ten times, are a billion lines in a drawing of a few
+// kilobytes: the service refuses it at once, with the limit it passes, as it refuses a cut
+// drawing (the program's upload fails), holds no more memory for it, and converts the next drawing.
+TEST_F(ConversionLimits, ADrawingWhoseBlocksExpandWithoutBoundIsRefusedAtOnce) {
+    Start("4", "100000000", "600000");
+    const std::string fanOut = test::FanOutDrawing(10, 10).Text();
+    ASSERT_LT(fanOut.size(), 8192u);
+    const std::uint64_t peakBefore = StandinPeakKib();
+    const std::string token = Open("fan.dxf").body.value("fileToken", "");
+    ASSERT_FALSE(token.empty());
+    // GDAL would take hours; a service that is still at it after this long has not bounded it.
+    const Reply refused = LastChunk(token, fanOut, std::chrono::seconds(20));
+    ASSERT_NE(refused.http, 0) << "no answer within 20 s";
+    EXPECT_EQ(refused.body.value("status", ""), "2");
+    const std::string message = refused.body.value("message", "");
+    EXPECT_NE(message.find(std::to_string(Standin::kMaxInsertionPoints)), std::string::npos) << message;
+    EXPECT_LT(StandinPeakKib() - peakBefore, 64u << 10) << "the stand-in's peak memory grew";
+
+    bool success = true;
+    EXPECT_EQ(Convert(WriteDrawing("fan", fanOut), "fan", success), AnsiText("文件上传失败！"));
+    EXPECT_FALSE(success);
+    EXPECT_EQ(std::filesystem::file_size(StorePath("fan")), 0u) << "nothing came back";
+    EXPECT_EQ(Convert(Drawing("plan"), "plan", success), "plan");
+    EXPECT_TRUE(success);
+}
+
+// Symbols of a circle and a line, three to a group, the groups inserted one by one and the
+// symbols in an array: the store holds every point GDAL draws of them.
+TEST_F(ConversionLimits, NestedBlocksWithinTheLimitsConvertAsGdalDrawsThem) {
+    if (!test::ToolInstalled("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    Start("4", "100000000", "600000");
+    test::DxfDrawing drawing;
+    drawing.Block("BUOY", "20", test::DxfJoin({test::DxfCircle(0, 0), test::DxfLine(0, 0, 0, 0.002)}));
+    drawing.Block("GROUP", "21", test::DxfInsertions("BUOY", 3, 0.003));
+    for (int i = 0; i < 4; ++i) drawing.Entities(test::DxfInsert("GROUP", -76.5 + i * 0.01, 38.9));
+    drawing.Entities(test::DxfInsert("BUOY", -76.45, 38.95, {{70, "3"}, {71, "2"}, {44, "0.003"}, {45, "0.003"}}));
+    const std::string path = WriteDrawing("buoys", drawing.Text());
+    bool success = false;
+    ASSERT_EQ(Convert(path, "buoys", success), "buoys");
+    ASSERT_TRUE(success);
+    const test::StoredLayer stored = test::ReadStore(StorePath("buoys"));
+    // GDAL gathers a group's symbols into a collection, whose members are rows of their own.
+    ASSERT_EQ(stored.rows.size(), 18u) << "a row for each symbol";
+    std::uint64_t points = 0;
+    for (const test::StoredRow& row : stored.rows) points += row.points.size();
+    EXPECT_EQ(points, test::OgrinfoPoints(path));
+}
+
+// A drawing whose blocks GDAL expands without bound, hidden from the measure behind a hatch whose
+// count runs past its end, is ended by a limit of its converter process, each limit made small in
+// turn: refused within seconds as a cut drawing is, with the limit it passed, the stand-in's own
+// memory no larger and nothing of the conversion left behind; while it converts, a second
+// conversion is refused as busy (the stand-in runs one at a time here); afterwards the next drawing
+// converts.
+struct ConverterLimitCase {
+    const char* limit;
+    std::vector<std::string> options;
+    test::DxfDrawing drawing;
+    std::string message;
+    bool throughTheProgram = false;  // also uploaded as the program uploads it
+};
+
+TEST_F(ConversionLimits, ADrawingThatHidesItsBlocksFromTheMeasureIsEndedByALimitOfItsConverter) {
+    if (!test::ToolInstalled("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    // GDAL finds the hidden insertions: three levels of ten are a hundred lines.
+    EXPECT_EQ(test::OgrinfoPoints(WriteDrawing("hidden", test::HiddenFanOutDrawing(3, 10).Text())), 200u);
+    const std::vector<ConverterLimitCase> cases = {
+        // Ten thousand copies of a polyline of 160 KB.
+        {"address space", {"--conversion-memory-mb", "64"}, test::HiddenFanOutDrawing(5, 10, test::DxfPolyline(10000)),
+         "图纸过大：转换所需内存超过64 MB，整幅图纸未转换"},
+        // A billion lines.
+        {"processor time", {"--conversion-cpu-seconds", "1"}, test::HiddenFanOutDrawing(10, 10),
+         "图纸转换超时：处理器时间超过1秒，整幅图纸未转换", true},
+        {"wall time", {"--conversion-wall-seconds", "2"}, test::HiddenFanOutDrawing(10, 10),
+         "图纸转换超时：2秒内未完成，整幅图纸未转换"},
+    };
+    const std::string plan = test::DxfDrawing().Entities(test::DxfLine(-76.5, 38.9)).Text();
+    for (const ConverterLimitCase& limit : cases) {
+        SCOPED_TRACE(limit.limit);
+#ifdef TAVRIK_TEST_ASAN
+        // AddressSanitizer reserves its heap's address space when the process starts: there the
+        // limit binds only after the heap has grown by about a gigabyte.
+        if (limit.options.front() == "--conversion-memory-mb") continue;
+#endif
+        std::vector<std::string> options = {"--conversion-processes", "1"};
+        options.insert(options.end(), limit.options.begin(), limit.options.end());
+        Start("4", "100000000", "600000", options);
+        const std::string hidden = limit.drawing.Text();
+        ASSERT_EQ(Standin::MeasureDrawingExpansion(hidden).verdict, Standin::ExpansionVerdict::kWithinLimits)
+            << "the measure finds the hidden insertions";
+        const std::uint64_t peakBefore = StandinPeakKib();
+        const std::string token = Open("hidden.dxf").body.value("fileToken", "");
+        ASSERT_FALSE(token.empty());
+        Reply refused;
+        std::atomic<bool> answered = false;
+        std::thread upload([&] {
+            refused = LastChunk(token, hidden, std::chrono::seconds(30));
+            answered = true;
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (StandinChildren() == 0 && !answered && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const Reply busy = LastChunk(Open("plan.dxf").body.value("fileToken", ""), plan, std::chrono::seconds(30));
+        upload.join();
+
+        ASSERT_NE(refused.http, 0) << "no answer within 30 s";
+        EXPECT_EQ(refused.body.value("status", ""), "2");
+        EXPECT_EQ(refused.body.value("message", ""), limit.message);
+        EXPECT_EQ(busy.http, 503);
+        EXPECT_EQ(busy.body.value("status", ""), "2");
+        EXPECT_EQ(busy.body.value("message", ""), "转换服务繁忙：正在转换的图纸已有1个，请稍后再试");
+        EXPECT_LT(StandinPeakKib() - peakBefore, 64u << 10) << "the stand-in's peak memory grew";
+        EXPECT_EQ(StandinChildren(), 0) << "a converter outlived its conversion";
+        EXPECT_EQ(ServiceFiles(), 0) << "the refused conversion left files behind";
+
+        bool success = false;
+        if (limit.throughTheProgram) {
+            // The program's upload fails as that of a cut drawing does.
+            EXPECT_EQ(Convert(WriteDrawing("hidden", hidden), "hidden", success), AnsiText("文件上传失败！"));
+            EXPECT_FALSE(success);
+        }
+        EXPECT_EQ(Convert(Drawing("plan"), "plan", success), "plan");
+        EXPECT_TRUE(success);
+    }
 }
 
 }  // namespace

@@ -69,10 +69,12 @@ protected:
         return path;
     }
 
-    // Runs one exchange into a new empty store, as the import dialog does.
-    Outcome Convert(const std::string& drawing, const std::string& dataset) {
+    // Runs one exchange into a new empty store, as the import dialog does; the offsets in metres.
+    Outcome Convert(const std::string& drawing, const std::string& dataset, double xOffset = 0.0,
+                    double yOffset = 0.0) {
         std::ofstream(StorePath(dataset), std::ios::binary | std::ios::trunc);
-        request_ = ConversionRequest{drawing, dataset, test::kLonLatWgs84, EpsgToProj4(kEpsgWebMercator), 0.0, 0.0};
+        request_ = ConversionRequest{drawing, dataset, test::kLonLatWgs84, EpsgToProj4(kEpsgWebMercator), xOffset,
+                                     yOffset};
         Outcome outcome;
         callback_ = [&outcome](bool success, const std::string& text) {
             ++outcome.calls;
@@ -123,6 +125,27 @@ TEST_F(ConversionExchange, DrawingsComeBackWithTheShapefilesFeatures) {
                 EXPECT_NEAR(converted.rows[r].points[i].x, imported.rows[r].points[i].x, 1) << r << "/" << i;
                 EXPECT_NEAR(converted.rows[r].points[i].y, imported.rows[r].points[i].y, 1) << r << "/" << i;
             }
+        }
+    }
+}
+
+// The offsets the program sends reach the conversion whole: every point moves by them exactly.
+TEST_F(ConversionExchange, TheOffsetsMoveEveryPoint) {
+    const std::string drawing = Drawing(kSynthetic + "line.shp", "line");
+    const Outcome plain = Convert(drawing, "plain");
+    const Outcome moved = Convert(drawing, "moved", 1234.56, -98.76);
+    ASSERT_TRUE(plain.success) << plain.text;
+    ASSERT_TRUE(moved.success) << moved.text;
+    const auto before = test::ReadStore(StorePath("plain"));
+    const auto after = test::ReadStore(StorePath("moved"));
+    ASSERT_EQ(after.rows.size(), before.rows.size());
+    ASSERT_FALSE(before.rows.empty());
+    for (std::size_t r = 0; r < before.rows.size(); ++r) {
+        ASSERT_EQ(after.rows[r].points.size(), before.rows[r].points.size()) << r;
+        for (std::size_t i = 0; i < before.rows[r].points.size(); ++i) {
+            // Centimetres, each value rounded on its own.
+            EXPECT_NEAR(after.rows[r].points[i].x - before.rows[r].points[i].x, 123456, 1) << r << "/" << i;
+            EXPECT_NEAR(after.rows[r].points[i].y - before.rows[r].points[i].y, -9876, 1) << r << "/" << i;
         }
     }
 }

@@ -1,8 +1,11 @@
 // The field's own tools as references: shpdump for what a shapefile holds, cs2cs for where its
-// vertices belong. Tests skip when a tool is not installed.
+// vertices belong, ogrinfo for what GDAL draws of a drawing. Tests skip when a tool is not
+// installed.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -24,6 +27,18 @@ inline std::string CommandOutput(const std::string& command) {
 
 inline bool ToolInstalled(const std::string& tool) {
     return !CommandOutput("command -v " + tool + " 2>/dev/null").empty();
+}
+
+// The points of every geometry GDAL reads from a file, as ogrinfo summarises them.
+inline std::uint64_t OgrinfoPoints(const std::string& path) {
+    const std::string summary = CommandOutput("ogrinfo -ro -al -q -geom=SUMMARY '" + path + "' 2>/dev/null");
+    std::uint64_t points = 0;
+    const std::regex counted(R"(: (\d+) points)");
+    for (auto it = std::sregex_iterator(summary.begin(), summary.end(), counted); it != std::sregex_iterator(); ++it)
+        points += std::stoull((*it)[1].str());
+    for (std::size_t at = summary.find("POINT : "); at != std::string::npos; at = summary.find("POINT : ", at + 1))
+        ++points;
+    return points;
 }
 
 struct DumpedShape {

@@ -1,8 +1,8 @@
 // Writes the seeds of the fuzz targets that must be built rather than copied from the shared data:
 // the embedded presentation-library container and S-57 dictionary, a cell written by the cell
 // writer (whole, in the reader target's input form), geometry blobs of the features of real
-// cells as the conversion assembles them, hostile GPX documents, and damaged copies of a real
-// shapefile's files. tools/fuzz.sh runs it before fuzzing.
+// cells as the conversion assembles them, hostile GPX documents, damaged copies of a real
+// shapefile's files, and DXF drawings of blocks. tools/fuzz.sh runs it before fuzzing.
 //
 //   fuzz_seeds OUTPUT_FOLDER SHARED_DATA_FOLDER
 //
@@ -24,6 +24,7 @@
 #include "s57/s57_reader.h"
 #include "s57/to_oec.h"
 #include "store/oec_file.h"
+#include "tests/auxdata/dxf_drawing.h"
 #include "tests/s57/oec_sample_cell.h"
 
 namespace {
@@ -196,6 +197,31 @@ bool WriteTopologySeed(const fs::path& output)
                      {reinterpret_cast<const std::uint8_t*>(topology.data()), topology.size()});
 }
 
+// Drawings for the measure of a drawing's blocks: every way GDAL inserts a block, in the line ends
+// GDAL reads, and blocks nested past the limit.
+bool WriteDrawingSeeds(const fs::path& output)
+{
+    using namespace Tavrik::test;
+    DxfDrawing every;
+    every.Tables(DxfArrowheadStyle())
+        .Block("ARW", "2C", DxfArrowhead())
+        .Block("*D1", "2D", DxfLine(0, 0, 10, 0))
+        .Block("X", "2E", DxfJoin({DxfCurves(), DxfBulges(), DxfSpline(), DxfHatch(), DxfLeader(), DxfMultileader(),
+                                   DxfDimension("*D1"), DxfInsert("ARW", 0, 0, {{70, "3"}, {71, "2"}})}))
+        .Entities(DxfJoin({DxfInsertions("X", 2, 1),
+                           DxfInsert("ARW", 0, 0, {{66, "1"}, {70, "2"}, {71, "2"}}),
+                           {{0, "ATTRIB"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "7"}, {2, "DEPTH"}},
+                           {{0, "SEQEND"}, {8, "0"}}}));
+    const auto write = [&output](const char* name, const std::string& text) {
+        return WriteFile(output / "drawing_expansion_fuzz" / name,
+                         {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    };
+    bool ok = write("every_insertion.dxf", every.Text());
+    ok = write("every_insertion_crlf.dxf", every.Text("\r\n")) && ok;
+    ok = write("fan_out.dxf", FanOutDrawing(10, 10).Text()) && ok;
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -208,6 +234,7 @@ int main(int argc, char** argv)
     ok = WriteFile(output / "s57_dictionary_fuzz" / "shipped.dict", Tavrik::FindResource("IDR_TAVRIK_DICT")) && ok;
     ok = WriteSampleSeeds(output) && ok;
     ok = WriteTopologySeed(output) && ok;
+    ok = WriteDrawingSeeds(output) && ok;
     ok = WriteGpxSeeds(output) && ok;
     ok = WriteShapefileSeeds(data, output) && ok;
     for (const char* cell : {"s57/noaa_US4MD81M/US4MD81M.000", "s57/ecdis_chart1/ENC_ROOT/AA4C1XMS.000"}) {

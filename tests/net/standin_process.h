@@ -84,6 +84,8 @@ public:
 
     bool Started() const noexcept { return port_ != 0; }
     std::uint16_t Port() const noexcept { return port_; }
+    // The server's process, for what the system tells of it (its memory, say).
+    pid_t Pid() const noexcept { return pid_; }
 
 private:
     static std::uint16_t ReadPort(int fd) {

@@ -37,9 +37,14 @@ ConversionExchanges::Added ConversionExchanges::Add(Exchange& exchange, const st
     return Added::kAdded;
 }
 
-std::string ConversionExchanges::TakeDrawing(Exchange& exchange) {
+bool ConversionExchanges::StartConverting(Exchange& exchange, std::string& drawing) {
+    std::size_t converting = 0;
+    for (const auto& [token, other] : exchanges_) converting += other.converting ? 1 : 0;
+    if (converting >= limits_.converting) return false;
+    exchange.converting = true;
     heldBytes_ -= exchange.held.size();
-    return std::exchange(exchange.held, std::string());
+    drawing = std::exchange(exchange.held, std::string());
+    return true;
 }
 
 void ConversionExchanges::Drop(const std::string& token) {

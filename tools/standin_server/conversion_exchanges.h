@@ -3,8 +3,8 @@
 // the drawing's bytes go as soon as the converter has them, the whole exchange with its store
 // once the last block was sent or the conversion failed, and an exchange that no request has
 // used for the idle time (a client that went away) is dropped at the next request. The number of
-// exchanges and the drawing bytes held by all of them are bounded; past either the service
-// refuses (dxf_conversion_service.h says how).
+// exchanges, the drawing bytes held by all of them and the conversions running at once are
+// bounded; past any of them the service refuses (dxf_conversion_service.h says how).
 //
 // Not locked: the service calls it under its own lock.
 #pragma once
@@ -16,6 +16,13 @@
 
 namespace Tavrik::Standin {
 
+// Conversions running at once, each a converter process that may take the address space and the
+// processor time of converter_command.h: four bound what the service's conversions hold together
+// to about 1.4 GB (320 MB each, and the 35 MB a converter holds of its own at its start), where
+// all 32 exchanges converting at once could hold 12 GB, and still let a few imports convert side
+// by side.
+inline constexpr std::size_t kMaxConversionsAtOnce = 4;
+
 struct ConversionLimits {
     // Exchanges held at once, the converted ones waiting for their download included.
     std::size_t exchanges = 32;
@@ -23,6 +30,8 @@ struct ConversionLimits {
     std::size_t heldBytes = std::size_t{64} << 20;
     // A live client sends its next request within seconds (its replies time out after 60 s).
     std::chrono::milliseconds idle = std::chrono::minutes(2);
+    // Conversions running at once.
+    std::size_t converting = kMaxConversionsAtOnce;
 };
 
 class ConversionExchanges {
@@ -48,8 +57,9 @@ public:
     // Appends a chunk to the drawing unless that takes it past `maxDrawing` bytes or all drawings
     // past the limit of held bytes; nothing is added then.
     Added Add(Exchange& exchange, const std::string& chunk, std::size_t maxDrawing);
-    // The drawing's bytes, handed to the converter: they are held here no more.
-    std::string TakeDrawing(Exchange& exchange);
+    // The drawing's bytes, handed to the converter: they are held here no more. False, with
+    // nothing taken, when as many exchanges are converting as the limit allows.
+    bool StartConverting(Exchange& exchange, std::string& drawing);
     // Ends the exchange and removes its converted store.
     void Drop(const std::string& token);
     // Drops every exchange that no request has used for the idle time, unless it is converting.

@@ -3,7 +3,8 @@
 #include "auxdata/gzip_member.h"
 #include "core/file_system.h"
 #include "core/path.h"
-#include "tools/standin_server/drawing_to_store.h"
+#include "tools/standin_server/converter_process.h"
+#include "tools/standin_server/expansion_refusal.h"
 #include "tools/standin_server/reply_faults.h"
 
 #include <nlohmann/json.hpp>
@@ -59,8 +60,12 @@ void SendJson(const httplib::Request& request, httplib::Response& response, cons
 
 }  // namespace
 
-ConversionService::ConversionService(std::string dataFolder, ArmedFaults& faults, const ConversionLimits& limits)
-    : folder_(WithTrailingSlash(std::move(dataFolder)) + "conversions/"), faults_(faults), exchanges_(limits, folder_) {}
+ConversionService::ConversionService(std::string dataFolder, ArmedFaults& faults, const ConversionLimits& limits,
+                                     const ConverterLimits& converter)
+    : folder_(WithTrailingSlash(std::move(dataFolder)) + "conversions/"),
+      faults_(faults),
+      converter_(converter),
+      exchanges_(limits, folder_) {}
 
 void ConversionService::AddRoutes(httplib::Server& server) {
     server.Post(kUploadPath, [this](const httplib::Request& request, httplib::Response& response) { Upload(request, response); });
@@ -126,7 +131,7 @@ void ConversionService::Chunk(const httplib::Request& request, const std::string
             break;
         case ConversionExchanges::Added::kAdded:
             reply["size"] = exchange->held.size();
-            if (request.get_header_value("status") == "1") reply = Finish(token, request, lock);
+            if (request.get_header_value("status") == "1") reply = Finish(token, request, lock, response);
             break;
         }
     } else {
@@ -141,11 +146,19 @@ void ConversionService::Chunk(const httplib::Request& request, const std::string
 }
 
 nlohmann::json ConversionService::Finish(const std::string& token, const httplib::Request& request,
-                                         std::unique_lock<std::mutex>& lock) {
+                                         std::unique_lock<std::mutex>& lock, httplib::Response& response) {
     ConversionExchanges::Exchange& exchange = *exchanges_.Find(token);
     const std::string fileName = exchange.fileName;
-    const std::string drawing = exchanges_.TakeDrawing(exchange);
-    exchange.converting = true;
+    std::string drawing;
+    if (!exchanges_.StartConverting(exchange, drawing)) {
+        const std::size_t held = exchange.held.size();
+        exchanges_.Drop(token);
+        response.status = kBusyStatus;
+        return {{"status", kFailedStatus},
+                {"size", held},
+                {"message", "转换服务繁忙：正在转换的图纸已有" + std::to_string(exchanges_.Limits().converting) +
+                                "个，请稍后再试"}};
+    }
     lock.unlock();
     std::string error;
     const std::string converted = Convert(token, fileName, drawing, request, error);
@@ -165,6 +178,7 @@ nlohmann::json ConversionService::Finish(const std::string& token, const httplib
 std::string ConversionService::Convert(const std::string& token, const std::string& fileName,
                                        const std::string& drawing, const httplib::Request& request,
                                        std::string& error) {
+    if (!WithinExpansionLimits(drawing, error)) return {};
     std::error_code ignored;
     std::filesystem::create_directories(folder_, ignored);
     const std::string drawingPath = folder_ + token + "." + Lower(PathExtension(fileName));
@@ -177,7 +191,7 @@ std::string ConversionService::Convert(const std::string& token, const std::stri
     conversion.targetDefinition = request.get_header_value("destPrj");
     conversion.xOffset = std::strtod(request.get_header_value("xOffset").c_str(), nullptr);
     conversion.yOffset = std::strtod(request.get_header_value("yOffset").c_str(), nullptr);
-    const bool converted = ConvertDrawing(conversion, error);
+    const bool converted = RunConverter(conversion, converter_, error);
     RemoveFile(drawingPath);
     return converted ? PathBaseName(fileName) + ".ode" : std::string();
 }

@@ -1,14 +1,16 @@
 // The AutoCAD conversion service on POST /files/upload and /files/download: a drawing goes up
-// in gzip chunks (parameters in request header fields, JSON replies), is converted by
-// drawing_to_store.h once its last chunk has come, and the store comes back in gzip blocks
-// (status in the reply header fields). Exchanges are kept by token (conversion_exchanges.h), the
-// converted stores in "<data folder>/conversions/" until their last block was sent. A DWG
-// drawing is refused at the opening.
+// in gzip chunks (parameters in request header fields, JSON replies); once its last chunk has
+// come, its blocks are measured (expansion_refusal.h) and it is converted in a converter process
+// of its own, within that process's limits (converter_process.h); the store comes back in gzip
+// blocks (status in the reply header fields). Exchanges are kept by token
+// (conversion_exchanges.h), the converted stores in "<data folder>/conversions/" until their last
+// block was sent. A DWG drawing is refused at the opening.
 //
 // Past the limits of conversion_exchanges.h the service refuses with HTTP status 503 and the
 // protocol's own refusal: an opening while as many exchanges are held as allowed gets "status"
 // "-1" with a message; a chunk that would take the drawing bytes held by all exchanges past
-// their limit gets a failed "status" with a message, and its exchange ends.
+// their limit, and a last chunk while as many conversions are running as allowed, get a failed
+// "status" with a message, and their exchange ends.
 //
 // Armed faults (armed_faults.h) besides those of reply_faults.h:
 //   opening  refuse        "status" "-1" with a message
@@ -26,6 +28,7 @@
 
 #include "tools/standin_server/armed_faults.h"
 #include "tools/standin_server/conversion_exchanges.h"
+#include "tools/drawing_converter/converter_command.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -43,7 +46,8 @@ inline constexpr std::size_t kConversionBlockBytes = 16 << 10;
 
 class ConversionService {
 public:
-    ConversionService(std::string dataFolder, ArmedFaults& faults, const ConversionLimits& limits = {});
+    ConversionService(std::string dataFolder, ArmedFaults& faults, const ConversionLimits& limits = {},
+                      const ConverterLimits& converter = {});
     void AddRoutes(httplib::Server& server);
 
 private:
@@ -52,14 +56,17 @@ private:
     void Open(const httplib::Request& request, const std::string& fault, httplib::Response& response);
     void Chunk(const httplib::Request& request, const std::string& fault, httplib::Response& response);
     // The reply to the last chunk: the drawing converted, its exchange kept for the download or
-    // ended when the conversion failed.
-    nlohmann::json Finish(const std::string& token, const httplib::Request& request, std::unique_lock<std::mutex>& lock);
+    // ended when the conversion failed or as many conversions are running as allowed (HTTP
+    // status 503 then).
+    nlohmann::json Finish(const std::string& token, const httplib::Request& request, std::unique_lock<std::mutex>& lock,
+                          httplib::Response& response);
     // Converts a drawing; the converted store's name, or empty with the reason in `error`.
     std::string Convert(const std::string& token, const std::string& fileName, const std::string& drawing,
                         const httplib::Request& request, std::string& error);
 
     std::string folder_;
     ArmedFaults& faults_;
+    const ConverterLimits converter_;
     std::mutex mutex_;
     ConversionExchanges exchanges_;
     unsigned next_ = 0;

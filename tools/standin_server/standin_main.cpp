@@ -4,7 +4,8 @@
 //   tavrik_standin [--port N] [--symbols chartsymbols.xml] [--pslb file] [--data DIR] [--provision FILE]
 //                  [--world land.json] [--request-wait-ms N] [--connection-threads N]
 //                  [--conversion-exchanges N] [--conversion-bytes N] [--conversion-idle-ms N]
-//                  [--test-controls] [tile options of tile_faults.h]
+//                  [--conversion-processes N] [--conversion-memory-mb N] [--conversion-cpu-seconds N]
+//                  [--conversion-wall-seconds N] [--test-controls] [tile options of tile_faults.h]
 //
 // The storage service keeps its workspaces in DIR (default "tavrik-standin-data" in the working
 // folder); without a provisioning file it serves the default workspace of provisioning.h.
@@ -12,8 +13,10 @@
 // (connection_limits.h; tests shorten it), --connection-threads how many connections it serves at
 // once (tests that fill them all choose fewer). The --conversion options set the limits of the
 // AutoCAD conversion service (conversion_exchanges.h): the exchanges held at once, the drawing
-// bytes they hold in all, and the time after which an exchange no request uses is dropped. The
-// update host's files are DIR/download/.
+// bytes they hold in all, the time after which an exchange no request uses is dropped and the
+// conversions running at once; and the limits of each conversion's process
+// (converter_command.h): its address space, its processor time and its wall time. The update
+// host's files are DIR/download/.
 // --test-controls opens the routes and request headers with which tests make the server
 // misbehave or read what it answered (test_routes.h, armed_faults.h, storage_faults.h, the tile
 // log of tile_faults.h, reply_faults.h); without it they are not there, since any process of
@@ -79,6 +82,7 @@ struct Options {
     Tavrik::Standin::TestControls testControls = Tavrik::Standin::TestControls::kOff;
     Tavrik::Standin::TileFaults tileFaults;
     Tavrik::Standin::ConversionLimits conversionLimits;
+    Tavrik::Standin::ConverterLimits converterLimits;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -101,11 +105,18 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         else if (name == "--conversion-exchanges") options.conversionLimits.exchanges = std::strtoul(value.c_str(), nullptr, 10);
         else if (name == "--conversion-bytes") options.conversionLimits.heldBytes = std::strtoul(value.c_str(), nullptr, 10);
         else if (name == "--conversion-idle-ms") options.conversionLimits.idle = std::chrono::milliseconds(std::atol(value.c_str()));
+        else if (name == "--conversion-processes") options.conversionLimits.converting = std::strtoul(value.c_str(), nullptr, 10);
+        else if (name == "--conversion-memory-mb") options.converterLimits.addressSpaceMb = std::strtoull(value.c_str(), nullptr, 10);
+        else if (name == "--conversion-cpu-seconds") options.converterLimits.cpuSeconds = std::atoi(value.c_str());
+        else if (name == "--conversion-wall-seconds") options.converterLimits.wallSeconds = std::atoi(value.c_str());
         else if (!options.tileFaults.Accept(name, value)) return false;
     }
     return options.port >= 0 && options.port <= 0xFFFF && options.requestWait.count() > 0 &&
            options.connectionThreads > 0 && options.connectionThreads <= static_cast<long>(Tavrik::Standin::kMaxConnectionThreads) &&
-           options.conversionLimits.exchanges > 0 && options.conversionLimits.idle.count() > 0;
+           options.conversionLimits.exchanges > 0 && options.conversionLimits.idle.count() > 0 &&
+           options.conversionLimits.converting > 0 &&
+           options.converterLimits.addressSpaceMb > 0 && options.converterLimits.cpuSeconds > 0 &&
+           options.converterLimits.wallSeconds > 0;
 }
 
 }  // namespace
@@ -115,7 +126,7 @@ int main(int argc, char** argv) {
     using namespace Tavrik::Standin;
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file] [--data DIR] [--provision FILE] [--world file] [--request-wait-ms N] [--connection-threads N] [--conversion-exchanges N] [--conversion-bytes N] [--conversion-idle-ms N] [--test-controls] [tile options]\n");
+        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file] [--data DIR] [--provision FILE] [--world file] [--request-wait-ms N] [--connection-threads N] [--conversion-exchanges N] [--conversion-bytes N] [--conversion-idle-ms N] [--conversion-processes N] [--conversion-memory-mb N] [--conversion-cpu-seconds N] [--conversion-wall-seconds N] [--test-controls] [tile options]\n");
         return 2;
     }
     // A rule request takes a few MB of heap on whichever of the many pool threads serves it. With
@@ -158,7 +169,7 @@ int main(int argc, char** argv) {
     storage.AddRoutes(server);
     ArmedFaults armedFaults;
     AddCoordinateSystemListRoute(server, armedFaults);
-    ConversionService conversion(options.data, armedFaults, options.conversionLimits);
+    ConversionService conversion(options.data, armedFaults, options.conversionLimits, options.converterLimits);
     conversion.AddRoutes(server);
     UpdateService updates(options.data, armedFaults);
     updates.AddRoutes(server);

@@ -3,7 +3,7 @@
 // not at all: GDAL's reader stops where a drawing is cut short or damaged and reports it as an
 // error, so a drawing without its end marker, or one whose reading reported an error, is
 // refused rather than converted as far as it reads.
-#include "tools/standin_server/drawing_to_store.h"
+#include "tools/drawing_converter/drawing_to_store.h"
 
 #include "auxdata/projection.h"
 #include "auxdata/shape_geometry.h"
@@ -16,13 +16,14 @@
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <fstream>
 #include <memory>
-#include <mutex>
+#include <string_view>
+#include <utility>
 
 namespace Tavrik::Standin {
 
@@ -36,29 +37,29 @@ struct DatasetCloser {
 };
 
 // Whether the drawing ends with the "EOF" group that closes every DXF file (text or binary),
-// after any blanks and zero bytes a writer may put after it. The file is read backwards block by
-// block until the marker's place is reached.
-bool HasEndMarker(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    std::string last;  // the last bytes before the trailing blanks, up to the marker's length
-    std::array<char, 4096> block{};
-    for (std::streamoff end = in.tellg(); end > 0 && last.size() < 3;) {
-        const std::streamoff start = std::max<std::streamoff>(0, end - static_cast<std::streamoff>(block.size()));
-        in.seekg(start);
-        if (!in.read(block.data(), end - start)) return false;
-        for (std::streamoff i = end - start; i-- > 0 && last.size() < 3;) {
-            const char c = block[static_cast<std::size_t>(i)];
-            if (last.empty() && (c == '\0' || std::isspace(static_cast<unsigned char>(c)))) continue;
-            last.insert(last.begin(), c);
-        }
-        end = start;
-    }
-    return last == "EOF";
+// after any blanks and zero bytes a writer may put after it.
+bool HasEndMarker(std::string_view drawing) {
+    const std::size_t last = drawing.find_last_not_of(std::string_view(" \t\n\v\f\r\0", 7));
+    return last != std::string_view::npos && last >= 2 && drawing.substr(last - 2, 3) == "EOF";
 }
 
-// Counts the errors GDAL reports on this thread while it lives (GDAL keeps its handlers per
-// thread, and the service converts on the threads of its connections).
+std::string ReadDrawing(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+    return bytes;
+}
+
+// Whether the store's last call failed for want of memory (SQLite's own allocations fail past the
+// converter's limit as GDAL's do).
+bool OutOfMemory(const DataSource& store) {
+    return (store.LastFailure() & 0xff) == SQLITE_NOMEM;
+}
+
+// Counts the errors GDAL reports while it lives, and notes whether one of them was a want of
+// memory: past the converter's limit GDAL's allocations fail, and what it reads then is cut.
 class ReadErrors {
 public:
     ReadErrors() { CPLPushErrorHandlerEx(&ReadErrors::Count, this); }
@@ -67,10 +68,13 @@ public:
     ReadErrors& operator=(const ReadErrors&) = delete;
 
     int count = 0;
+    bool outOfMemory = false;
 
 private:
-    static void CPL_STDCALL Count(CPLErr level, CPLErrorNum, const char*) {
-        if (level == CE_Failure || level == CE_Fatal) ++static_cast<ReadErrors*>(CPLGetErrorHandlerUserData())->count;
+    static void CPL_STDCALL Count(CPLErr level, CPLErrorNum number, const char*) {
+        auto* errors = static_cast<ReadErrors*>(CPLGetErrorHandlerUserData());
+        if (level == CE_Failure || level == CE_Fatal) ++errors->count;
+        if (number == CPLE_OutOfMemory) errors->outOfMemory = true;
     }
 };
 
@@ -167,21 +171,23 @@ private:
     std::int32_t rows_ = 0;
 };
 
-bool ConvertInto(DataSource& store, GDALDataset& drawing, const DrawingConversion& conversion, std::string& error) {
+ConversionResult ConvertInto(DataSource& store, GDALDataset& drawing, const DrawingConversion& conversion,
+                             std::string& error) {
     const Projection source(conversion.sourceDefinition);
     const Projection target(conversion.targetDefinition);
     const ProjectionTransform transform(source, target);
-    if (!transform.IsValid()) {
-        error = "坐标系定义无效";
-        return false;
-    }
+    const auto refused = [&error](std::string reason) {
+        error = std::move(reason);
+        return ConversionResult::kRefused;
+    };
+    if (!transform.IsValid()) return refused("坐标系定义无效");
     VertexConversion projection{
         .transform = transform, .sourceGeographic = source.IsLatLong(), .maxLatitude = source.maxLatitude};
     StoreWriter writer(store, conversion, projection);
     TransactionGuard transaction(&store);
     const auto storeFailed = [&] {
-        error = "写入数据集失败（" + StoreFailureReason(store) + "）";
-        return false;
+        if (OutOfMemory(store)) return ConversionResult::kOutOfMemory;
+        return refused("写入数据集失败（" + StoreFailureReason(store) + "）");
     };
     if (!store.Begin()) return storeFailed();
     ReadErrors errors;
@@ -191,59 +197,56 @@ bool ConvertInto(DataSource& store, GDALDataset& drawing, const DrawingConversio
         for (const auto& feature : *layer) {
             ++read;
             const std::string drawingLayer = layerField >= 0 ? feature->GetFieldAsString(layerField) : "";
+            if (errors.outOfMemory) return ConversionResult::kOutOfMemory;
             if (!writer.Write(feature->GetGeometryRef(), drawingLayer)) return storeFailed();
-            if (projection.notFinite) {
-                error = NotFiniteMessage(projection, "图纸第" + std::to_string(read) + "个要素") + "，整幅图纸未转换";
-                return false;
-            }
-            if (projection.notDegrees) {
-                error = NotDegreesMessage(projection, "图纸");
-                return false;
-            }
+            if (projection.notFinite)
+                return refused(NotFiniteMessage(projection, "图纸第" + std::to_string(read) + "个要素") +
+                               "，整幅图纸未转换");
+            if (projection.notDegrees) return refused(NotDegreesMessage(projection, "图纸"));
         }
     }
-    if (errors.count > 0) {
-        error = "图纸已损坏或不完整：读到第" + std::to_string(read) + "个要素时出错，整幅图纸未转换";
-        return false;
-    }
-    if (writer.Rows() == 0) {
-        error = "图纸中没有可转换的要素";
-        return false;
-    }
+    if (errors.outOfMemory) return ConversionResult::kOutOfMemory;
+    if (errors.count > 0)
+        return refused("图纸已损坏或不完整：读到第" + std::to_string(read) + "个要素时出错，整幅图纸未转换");
+    if (writer.Rows() == 0) return refused("图纸中没有可转换的要素");
     if (!store.Commit()) return storeFailed();
     transaction.committed = true;
-    return true;
+    return ConversionResult::kConverted;
 }
 
 }  // namespace
 
-bool ConvertDrawing(const DrawingConversion& conversion, std::string& error) {
-    static std::once_flag registered;
-    std::call_once(registered, [] { RegisterOGRDXF(); });
+ConversionResult ConvertDrawing(const DrawingConversion& conversion, std::string& error) {
+    const bool endMarker = HasEndMarker(ReadDrawing(conversion.drawingPath));
+    RegisterOGRDXF();
     const char* const drivers[] = {"DXF", nullptr};
     std::unique_ptr<GDALDataset, DatasetCloser> drawing;
     {
-        // Opening reads the drawing's header; its errors are the open's failure.
+        // Opening reads the drawing's header and its blocks; its errors are the open's failure.
         ReadErrors quiet;
         drawing.reset(GDALDataset::Open(conversion.drawingPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+        if (quiet.outOfMemory) return ConversionResult::kOutOfMemory;
     }
     if (!drawing) {
-        error = "无法读取图纸：文件不是DXF图纸或已损坏";
-        return false;
+        error = kUnreadableDrawing;
+        return ConversionResult::kRefused;
     }
-    if (!HasEndMarker(conversion.drawingPath)) {
+    if (!endMarker) {
         error = "图纸不完整：文件没有DXF的结束标记EOF，只有前一部分，整幅图纸未转换";
-        return false;
+        return ConversionResult::kRefused;
     }
     DataSource store;
-    bool converted = store.Create(conversion.storePath) && store.Open(conversion.storePath) &&
-                     ConvertInto(store, *drawing, conversion, error);
+    ConversionResult result = ConversionResult::kRefused;
+    if (store.Create(conversion.storePath) && store.Open(conversion.storePath))
+        result = ConvertInto(store, *drawing, conversion, error);
+    else if (OutOfMemory(store))
+        result = ConversionResult::kOutOfMemory;
     store.Close();
-    if (!converted) {
+    if (result != ConversionResult::kConverted) {
         if (error.empty()) error = "写入数据集失败";
         RemoveFile(conversion.storePath);
     }
-    return converted;
+    return result;
 }
 
 }  // namespace Tavrik::Standin

@@ -1,0 +1,170 @@
+// The stand-in's AutoCAD conversion service on drawings of blocks, each uploaded with the
+// requests the import sends (an opening, then gzip chunks of 1 MiB, the last with the conversion's
+// parameters) and timed to the conversion's answer: how soon it refuses a drawing of a few
+// kilobytes whose blocks GDAL would expand to a billion lines, and the stand-in's peak memory
+// then, both when the measure of the blocks sees them and when they are hidden from it (where
+// a limit of the converter process ends the conversion); the peak for the largest insertion it
+// lets through; and the time of drawings it converts as before (symbols inserted one by one, and
+// the largest drawing it takes, of lines without blocks), which the measure of the blocks and the
+// converter process must slow little. Each benchmark starts a stand-in of its own, so that its
+// peak memory ("standin_peak_mb") and the processor time per upload of the stand-in and its
+// converters ("standin_cpu_ms", which a loaded machine inflates far less than the wall time) are
+// the benchmark's own. Compare builds by the medians of repetitions (--benchmark_repetitions).
+#include <benchmark/benchmark.h>
+
+#include "auxdata/epsg_table.h"
+#include "auxdata/gzip_member.h"
+#include "tests/auxdata/dxf_drawing.h"
+#include "tests/net/standin_process.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using Tavrik::test::DxfDrawing;
+namespace dxf = Tavrik::test;
+
+// The chunk size of the program's upload.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+// Uploads a drawing as the import does; the status of the last chunk's reply ("1" converted,
+// "2" refused), empty when there was none.
+std::string Upload(std::uint16_t port, const std::string& drawing) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(std::chrono::seconds(600));
+    const auto opened = client.Post("/files/upload", {{"file", "plan.dxf"}, {"fileToken", ""}}, "", "application/json");
+    if (!opened) return {};
+    const std::string token = nlohmann::json::parse(opened->body, nullptr, false).value("fileToken", "");
+    for (std::size_t offset = 0;; offset += kChunkBytes) {
+        const bool last = drawing.size() < offset + kChunkBytes;
+        const std::size_t length = std::min(kChunkBytes, drawing.size() - offset);
+        const auto member = Tavrik::GzipMember(reinterpret_cast<const std::uint8_t*>(drawing.data()) + offset, length);
+        httplib::Headers headers = {{"file", "plan.dxf"}, {"fileToken", token}, {"status", last ? "1" : "0"}};
+        if (last) {
+            headers.insert({{"srcPrj", "+proj=longlat +datum=WGS84 +no_defs"},
+                            {"destPrj", Tavrik::EpsgToProj4(Tavrik::kEpsgWebMercator)},
+                            {"xOffset", "0"},
+                            {"yOffset", "0"}});
+        }
+        const auto reply = client.Post("/files/upload", headers, std::string(member.begin(), member.end()),
+                                       "application/octet-stream");
+        if (!reply) return {};
+        const std::string status = nlohmann::json::parse(reply->body, nullptr, false).value("status", "");
+        if (last || status != "0") return status;
+    }
+}
+
+// The processor time the stand-in and the converters it has waited for have spent (user and
+// system), in ms: on a loaded machine it varies far less than the wall time.
+double CpuMs(const Tavrik::Testing::StandinProcess& standin) {
+    std::ifstream stat("/proc/" + std::to_string(standin.Pid()) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 17 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stod(field);
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The stand-in's resident peak, in MB.
+double PeakMb(const Tavrik::Testing::StandinProcess& standin) {
+    std::ifstream status("/proc/" + std::to_string(standin.Pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Uploads one drawing again and again; `converts`: whether the service should convert it. The
+// converted stores wait for a download that never comes; the stand-in may hold many of them.
+void Uploads(benchmark::State& state, const std::string& drawing, bool converts) {
+    char pattern[] = "/tmp/tavrik-dxf-bench-XXXXXX";
+    const std::filesystem::path data = mkdtemp(pattern);
+    const Tavrik::Testing::StandinProcess standin(
+        {"--data", data.string(), "--conversion-exchanges", "1000", "--conversion-bytes", "1000000000"});
+    if (!standin.Started()) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    const double cpuBefore = CpuMs(standin);
+    for (auto _ : state) {
+        if (Upload(standin.Port(), drawing) != (converts ? "1" : "2")) {
+            state.SkipWithError(converts ? "the drawing did not convert" : "the drawing was not refused");
+            break;
+        }
+    }
+    state.counters["drawing_kb"] = static_cast<double>(drawing.size()) / 1024.0;
+    state.counters["standin_peak_mb"] = PeakMb(standin);
+    state.counters["standin_cpu_ms"] = (CpuMs(standin) - cpuBefore) / static_cast<double>(state.iterations());
+    std::error_code ignored;
+    std::filesystem::remove_all(data, ignored);
+}
+
+// Ten blocks, each inserting the one before ten times: a billion lines.
+void RefuseFanOut(benchmark::State& state) { Uploads(state, dxf::FanOutDrawing(10, 10).Text(), false); }
+BENCHMARK(RefuseFanOut)->Unit(benchmark::kMillisecond);
+
+// The billion lines hidden from the measure: the converter's limits end the conversion.
+void RefuseHiddenFanOut(benchmark::State& state) {
+    Uploads(state, dxf::HiddenFanOutDrawing(10, 10).Text(), false);
+}
+BENCHMARK(RefuseHiddenFanOut)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Ten thousand copies of a polyline of 10,000 vertices hidden from the measure: 1.6 GB of points.
+void RefuseHiddenPolylines(benchmark::State& state) {
+    Uploads(state, dxf::HiddenFanOutDrawing(5, 10, dxf::DxfPolyline(10000)).Text(), false);
+}
+BENCHMARK(RefuseHiddenPolylines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One insertion just inside the limit: a block of four circles nested five deep, ten times a
+// level (40,000 circles of 91 points).
+void ConvertLargestInsertion(benchmark::State& state) {
+    DxfDrawing drawing;
+    drawing.Block("B0", "100",
+                  dxf::DxfJoin({dxf::DxfCircle(0, 0), dxf::DxfCircle(0.001, 0), dxf::DxfCircle(0, 0.001),
+                                dxf::DxfCircle(0.001, 0.001)}));
+    for (int level = 1; level < 5; ++level)
+        drawing.Block("B" + std::to_string(level), std::to_string(100 + level),
+                      dxf::DxfInsertions("B" + std::to_string(level - 1), 10, 0.002));
+    drawing.Entities(dxf::DxfInsert("B4", -76.5, 38.9));
+    Uploads(state, drawing.Text(), true);
+}
+BENCHMARK(ConvertLargestInsertion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 5,000 buoys (a circle and a line) inserted one by one, as a chart drawing places its symbols.
+void ConvertSymbols(benchmark::State& state) {
+    DxfDrawing drawing;
+    drawing.Block("BUOY", "20", dxf::DxfJoin({dxf::DxfCircle(0, 0), dxf::DxfLine(0, 0, 0, 0.002)}));
+    for (int i = 0; i < 5000; ++i)
+        drawing.Entities(dxf::DxfInsert("BUOY", -76.5 + (i % 100) * 0.003, 38.9 + (i / 100) * 0.003));
+    Uploads(state, drawing.Text(), true);
+}
+BENCHMARK(ConvertSymbols)->Unit(benchmark::kMillisecond);
+
+// The largest drawing the service takes (just under 10 MiB), of lines alone.
+void ConvertLargestDrawing(benchmark::State& state) {
+    constexpr std::size_t kLargest = (std::size_t{10} << 20) - 4096;
+    DxfDrawing drawing;
+    for (int i = 0; i < 130000; ++i)
+        drawing.Entities(dxf::DxfLine(-76.5 + (i % 1000) * 1e-4, 38.9 + (i / 1000) * 1e-4));
+    std::string text = drawing.Text();
+    if (text.size() > kLargest) {
+        state.SkipWithError("the drawing is larger than the service takes");
+        return;
+    }
+    Uploads(state, text, true);
+}
+BENCHMARK(ConvertLargestDrawing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

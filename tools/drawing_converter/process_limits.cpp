@@ -1,0 +1,34 @@
+#include "tools/drawing_converter/process_limits.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace Tavrik::Standin {
+
+namespace {
+
+// The address space the process maps now, in bytes; 0 when the system does not say.
+rlim_t MappedBytes() {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    if (!(statm >> pages)) return 0;
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+bool Limit(int resource, rlim_t soft, rlim_t hard) {
+    const rlimit limit{soft, hard};
+    return setrlimit(resource, &limit) == 0;
+}
+
+}  // namespace
+
+bool LimitThisProcess(const ConverterLimits& limits) {
+    const rlim_t mapped = MappedBytes();
+    const rlim_t space = mapped + static_cast<rlim_t>(limits.addressSpaceMb) * (rlim_t{1} << 20);
+    const auto cpu = static_cast<rlim_t>(limits.cpuSeconds);
+    return mapped > 0 && Limit(RLIMIT_CORE, 0, 0) && Limit(RLIMIT_CPU, cpu, cpu + 1) && Limit(RLIMIT_AS, space, space);
+}
+
+}  // namespace Tavrik::Standin
