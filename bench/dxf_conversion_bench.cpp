@@ -80,17 +80,18 @@ double CpuMs(const Tavrik::Testing::StandinProcess& standin) {
 
 // The stand-in's resident peak, in MB.
 double PeakMb(const Tavrik::Testing::StandinProcess& standin) {
-    std::ifstream status("/proc/" + std::to_string(standin.Pid()) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
+    return static_cast<double>(standin.PeakResidentKib()) / 1024.0;
 }
 
 // Uploads one drawing again and again; `converts`: whether the service should convert it. The
 // converted stores wait for a download that never comes; the stand-in may hold many of them.
 void Uploads(benchmark::State& state, const std::string& drawing, bool converts) {
     char pattern[] = "/tmp/tavrik-dxf-bench-XXXXXX";
-    const std::filesystem::path data = mkdtemp(pattern);
+    if (!mkdtemp(pattern)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::filesystem::path data = pattern;
     const Tavrik::Testing::StandinProcess standin(
         {"--data", data.string(), "--conversion-exchanges", "1000", "--conversion-bytes", "1000000000"});
     if (!standin.Started()) {

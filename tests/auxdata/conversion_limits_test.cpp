@@ -18,6 +18,7 @@
 #include "tests/auxdata/import_fixture.h"
 #include "tests/auxdata/store_rows.h"
 #include "tests/net/standin_process.h"
+#include "tests/support/address_sanitizer.h"
 #include "tools/drawing_expansion/drawing_expansion.h"
 
 #include <gtest/gtest.h>
@@ -28,21 +29,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVRIK_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVRIK_TEST_ASAN 1
-#endif
 
 namespace Tavrik {
 namespace {
@@ -99,13 +90,7 @@ protected:
         return path;
     }
 
-    // The most memory the stand-in has held (its resident peak), in KiB.
-    std::uint64_t StandinPeakKib() const {
-        std::ifstream status("/proc/" + std::to_string(standin_->Pid()) + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
-        return 0;
-    }
+    std::uint64_t StandinPeakKib() const { return standin_->PeakResidentKib(); }
 
     // A drawing of two lines, small enough for one chunk and one block.
     std::string Drawing(const std::string& name) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,16 @@ public:
 
     bool Started() const noexcept { return port_ != 0; }
     std::uint16_t Port() const noexcept { return port_; }
-    // The server's process, for what the system tells of it (its memory, say).
+    // The server's process, for what the system tells of it (its processor time, say).
     pid_t Pid() const noexcept { return pid_; }
+    // The most memory the server has held so far (its resident peak), in KiB; 0 when the system
+    // does not say.
+    std::uint64_t PeakResidentKib() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+        return 0;
+    }
 
 private:
     static std::uint16_t ReadPort(int fd) {

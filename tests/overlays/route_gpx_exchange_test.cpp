@@ -13,6 +13,7 @@
 #include "overlays/route_legs.h"
 #include "overlays/vertex_list_gpx.h"
 #include "store/chart_library.h"
+#include "tests/support/address_sanitizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +23,7 @@
 #include <set>
 #include <sstream>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVRIK_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(TAVRIK_TEST_ASAN)
+#if defined(TAVRIK_TEST_ASAN)
 #include <sanitizer/allocator_interface.h>
 #else
 #include <malloc.h>
@@ -44,7 +40,7 @@ namespace fs = std::filesystem;
 // The bytes the heap has handed out and not taken back.
 std::size_t HeapInUse()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(TAVRIK_TEST_ASAN)
+#if defined(TAVRIK_TEST_ASAN)
     return __sanitizer_get_current_allocated_bytes();
 #else
     return mallinfo2().uordblks;

@@ -47,11 +47,11 @@ bool ParseConverterArguments(int argc, const char* const* argv, DrawingConversio
     conversion.layerBase = argv[3];
     conversion.sourceDefinition = argv[4];
     conversion.targetDefinition = argv[5];
-    // A terabyte of address space or a day of processor time is no limit a conversion is given.
     long long addressSpaceMb = 0;
     long long cpuSeconds = 0;
     if (!ParseDouble(argv[6], conversion.xOffset) || !ParseDouble(argv[7], conversion.yOffset) ||
-        !ParsePositive(argv[8], 1 << 20, addressSpaceMb) || !ParsePositive(argv[9], 24 * 3600, cpuSeconds))
+        !ParsePositive(argv[8], static_cast<long long>(kConverterMaxAddressSpaceMb), addressSpaceMb) ||
+        !ParsePositive(argv[9], kConverterMaxCpuSeconds, cpuSeconds))
         return false;
     limits.addressSpaceMb = static_cast<std::uint64_t>(addressSpaceMb);
     limits.cpuSeconds = static_cast<int>(cpuSeconds);

@@ -68,6 +68,11 @@ inline constexpr int kConverterCpuSeconds = 45;
 // the program hears the refusal rather than a time-out of its own.
 inline constexpr int kConverterWallSeconds = 50;
 
+// The most the converter takes as a limit: a terabyte of address space or a day of processor
+// time is no limit a conversion is given.
+inline constexpr std::uint64_t kConverterMaxAddressSpaceMb = 1u << 20;
+inline constexpr int kConverterMaxCpuSeconds = 24 * 3600;
+
 struct ConverterLimits {
     std::uint64_t addressSpaceMb = kConverterAddressSpaceMb;
     int cpuSeconds = kConverterCpuSeconds;

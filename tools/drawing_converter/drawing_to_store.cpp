@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string_view>
@@ -73,6 +74,9 @@ public:
 private:
     static void CPL_STDCALL Count(CPLErr level, CPLErrorNum number, const char*) {
         auto* errors = static_cast<ReadErrors*>(CPLGetErrorHandlerUserData());
+        // GDAL aborts once a fatal error's handler returns: its own allocations failing past the
+        // converter's limit end the converter here, as a want of memory rather than a crash.
+        if (level == CE_Fatal && number == CPLE_OutOfMemory) std::_Exit(kConverterOutOfMemory);
         if (level == CE_Failure || level == CE_Fatal) ++errors->count;
         if (number == CPLE_OutOfMemory) errors->outOfMemory = true;
     }

@@ -52,7 +52,10 @@ void ConversionExchanges::Drop(const std::string& token) {
     if (it == exchanges_.end()) return;
     heldBytes_ -= it->second.held.size();
     exchanges_.erase(it);
-    RemoveFile(StorePath(token));
+    // A converter ended midway (past a limit) may leave its store's journal beside it.
+    const std::string store = StorePath(token);
+    RemoveFile(store);
+    RemoveFile(store + "-journal");
 }
 
 void ConversionExchanges::DropIdle() {

@@ -60,7 +60,7 @@ public:
     // The drawing's bytes, handed to the converter: they are held here no more. False, with
     // nothing taken, when as many exchanges are converting as the limit allows.
     bool StartConverting(Exchange& exchange, std::string& drawing);
-    // Ends the exchange and removes its converted store.
+    // Ends the exchange and removes its store, converted or left midway, with its journal.
     void Drop(const std::string& token);
     // Drops every exchange that no request has used for the idle time, unless it is converting.
     void DropIdle();

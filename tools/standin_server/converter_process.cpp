@@ -1,6 +1,5 @@
 #include "tools/standin_server/converter_process.h"
 
-#include "core/file_system.h"
 #include "core/path.h"
 
 #include <fcntl.h>
@@ -87,12 +86,15 @@ bool Start(const DrawingConversion& conversion, const ConverterLimits& limits, p
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    bool started = false;
+    if (posix_spawn_file_actions_init(&actions) == 0) {
+        // Started without its input, its output on the pipe and the server's sockets closed, or not at all.
+        started = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+                  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO) == 0 &&
+                  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
+                  posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
     close(pipeEnds[1]);
     if (!started) {
         close(pipeEnds[0]);
@@ -129,8 +131,6 @@ bool RunConverter(const DrawingConversion& conversion, const ConverterLimits& li
     close(output);
     if (!ending.timedOut && WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == kConverterConverted) return true;
     error = Refusal(ending, limits);
-    RemoveFile(conversion.storePath);
-    RemoveFile(conversion.storePath + "-journal");
     return false;
 }
 

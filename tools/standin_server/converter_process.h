@@ -13,8 +13,8 @@
 namespace Tavrik::Standin {
 
 // True once the converter has written the store; false, with the reason in `error`, when it
-// refused the drawing, passed a limit or ended otherwise, and then no store (nor its journal) is
-// left behind.
+// refused the drawing, passed a limit or ended otherwise: whatever store (and journal) a converter
+// ended midway left behind is then the caller's to remove.
 bool RunConverter(const DrawingConversion& conversion, const ConverterLimits& limits, std::string& error);
 
 }  // namespace Tavrik::Standin

@@ -23,6 +23,7 @@
 // the machine could reach them without credentials.
 // The port defaults to the one the program's services are on; 0 takes any free port. Once listening, the server writes "port N" and a
 // line break on standard output; it runs until it is terminated.
+#include "tools/drawing_converter/converter_command.h"
 #include "tools/standin_server/armed_faults.h"
 #include "tools/standin_server/chart_service.h"
 #include "tools/standin_server/connection_limits.h"
@@ -115,7 +116,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
            options.connectionThreads > 0 && options.connectionThreads <= static_cast<long>(Tavrik::Standin::kMaxConnectionThreads) &&
            options.conversionLimits.exchanges > 0 && options.conversionLimits.idle.count() > 0 &&
            options.conversionLimits.converting > 0 &&
-           options.converterLimits.addressSpaceMb > 0 && options.converterLimits.cpuSeconds > 0 &&
+           options.converterLimits.addressSpaceMb > 0 &&
+           options.converterLimits.addressSpaceMb <= Tavrik::Standin::kConverterMaxAddressSpaceMb &&
+           options.converterLimits.cpuSeconds > 0 &&
+           options.converterLimits.cpuSeconds <= Tavrik::Standin::kConverterMaxCpuSeconds &&
            options.converterLimits.wallSeconds > 0;
 }
 
