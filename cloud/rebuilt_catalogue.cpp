@@ -29,18 +29,18 @@ bool CatalogueChangedHere(const WorkspaceSession& session)
     return session.LookupFile(ChartLibrary::kCatalogFileName, catalogue) && catalogue.state == Modified;
 }
 
-// Catalogues the charts and saves the catalogue; the names of those that did not catalogue. When
-// it cannot be saved, the library is loaded again from the unchanged file, and none did: like a
-// chart that does not catalogue, they are left to the synchronisation's question.
-std::vector<std::string> CatalogueCharts(WorkspaceSession& session, ChartLibrary& library,
-                                         const std::vector<std::string>& charts)
+// Catalogues the charts and saves the catalogue, which is this copy's change already; the names of
+// those that did not catalogue. When it cannot be saved, the library is loaded again from the
+// unchanged file, and none did: like a chart that does not catalogue, they are left to the
+// synchronisation's question.
+std::vector<std::string> CatalogueCharts(ChartLibrary& library, const std::vector<std::string>& charts)
 {
     std::vector<std::string> failed;
     for (const std::string& name : charts)
         if (CatalogueChartFile(library, name) == nullptr) failed.push_back(name);
     if (failed.size() == charts.size()) return failed;
     library.RebuildIndex();
-    if (!session.RecordRecoveredChange(ChartLibrary::kCatalogFileName) || !library.SaveCatalog()) {
+    if (!library.SaveCatalog()) {
         library.LoadCatalog();
         return charts;
     }
@@ -80,7 +80,7 @@ void RebuiltCatalogueFill::Pass(WorkspaceSession& session, ChartLibrary& library
     // A chart here that does not catalogue is left to the synchronisation's question.
     if (!here.empty()) {
         UpdateAndRedrawAll([&] {
-            for (const std::string& name : CatalogueCharts(session, library, here)) notCatalogued_.insert(UpperName(name));
+            for (const std::string& name : CatalogueCharts(library, here)) notCatalogued_.insert(UpperName(name));
         });
     }
     if (wanted.empty()) {

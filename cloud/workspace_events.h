@@ -43,6 +43,6 @@ void SetAsideReportedDamage(WorkspaceSession& session);
 // such mark.
 void MarkChartSetChanged();
 
-// Tells the chart library of each (base name, kind) that is about to change; schedules a redraw
-// when any of them was open.
+// Tells the chart library of each (base name, kind) that is about to change or has just arrived;
+// schedules a redraw when any of them was open.
 void ApplyChartFileChanges(const std::vector<std::pair<std::string, int>>& changes);

@@ -117,9 +117,11 @@ CatalogRecovery ChartLibrary::RecoverDamagedCatalog()
     // Recorded before the rebuilt file is written: still listed as the workspace's copy, it would
     // count as damaged at the next start, which would set it aside and fetch that copy again.
     if (recovery.workspaceCopy && !RecordRebuiltWorkspaceFile(kCatalogFileName)) {
-        MoveDataFile(folder_ + recovery.keptAs, path);
-        recovery.keptAs.clear();
-        recovery.message = DamagedCatalogText(recovery) + "文件列表无法保存，索引未重建。";
+        // Put back where it was; should that fail too, the user is told where it lies instead.
+        const bool putBack = MoveDataFile(folder_ + recovery.keptAs, path);
+        recovery.message = DamagedCatalogText(recovery) + (putBack ? "" : "已另存为" + recovery.keptAs + "，") +
+                           "文件列表无法保存，索引未重建。";
+        if (putBack) recovery.keptAs.clear();
         return recovery;
     }
     catalogDamaged_ = false;

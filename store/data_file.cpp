@@ -113,7 +113,7 @@ std::string KeepDamagedDataFile(const std::string& path)
         const std::string name = DamagedCopyPath(path, copy);
         if (!FileExists(name)) {
             if (kept.empty()) kept = name;
-        } else if (!journal && SameBytes(path, name)) {
+        } else if (!journal && !FileExists(JournalPath(name)) && SameBytes(path, name)) {
             // Kept already (the same damaged copy fetched again, say): it takes that copy's place.
             kept = name;
             break;

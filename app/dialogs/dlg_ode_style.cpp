@@ -329,7 +329,7 @@ void CDlgOdeStyle::OnMerge()
     }
     CDlgLayer nameDialog("", this);
     if (nameDialog.DoModal() != IDOK) {
-        // Without a name nothing is merged; the chart is registered again all the same.
+        // Cancelled: nothing is merged; the chart is registered again all the same.
         RegisterAuxiliaryChart(datasetName_, this);
         LoadLayers();
         return;

@@ -129,17 +129,19 @@ class KilledAtAnyMoment(unittest.TestCase):
         temporary = os.path.join(editor.app_folder, "data", NEW_CELL + ".oec.tmp")
         os.mkfifo(temporary)
         pipe = os.open(temporary, os.O_RDONLY | os.O_NONBLOCK)
-        fcntl.fcntl(pipe, fcntl.F_SETPIPE_SZ, PIPE_BYTES)
+        try:
+            fcntl.fcntl(pipe, fcntl.F_SETPIPE_SZ, PIPE_BYTES)
 
-        def written():
-            try:
-                return os.read(pipe, PIPE_BYTES)  # empty until the writer has opened the pipe
-            except BlockingIOError:
-                return None
-        editor.start_import(editor.open_import_dialog(), source)
-        begun = wait_for(written, START_TIMEOUT, "the writing of %s.oec" % NEW_CELL)
-        editor.kill()
-        os.close(pipe)
+            def written():
+                try:
+                    return os.read(pipe, PIPE_BYTES)  # empty until the writer has opened the pipe
+                except BlockingIOError:
+                    return None
+            editor.start_import(editor.open_import_dialog(), source)
+            begun = wait_for(written, START_TIMEOUT, "the writing of %s.oec" % NEW_CELL)
+            editor.kill()
+        finally:
+            os.close(pipe)
         os.remove(temporary)
         with open(temporary, "wb") as f:
             f.write(begun)

@@ -12,10 +12,10 @@ up at the next synchronisation, where the workspace and the data folder then agr
 application folder the user cannot write (said, and no start elsewhere); a catalogue another editor
 synchronised with its first entry's length damaged while this copy held none of the charts (named
 once, kept aside once and rebuilt as this copy's change, which fetches the workspace's chart into
-it, later starts load without a word and the next synchronisation puts in the workspace's place); a cell the user may not read, and a cell another
-editor synchronised with its layer descriptors damaged (each named once and left as it is, neither
-moved aside nor fetched again and again). Ending the edit right after a
-synchronisation asks first, and loses nothing. The workspace on the stand-in and the local files
+it, later starts load without a word and the next synchronisation puts it in the workspace's
+place); a cell the user may not read, and a cell another editor synchronised with its layer
+descriptors damaged (each named once and left as it is, neither moved aside nor fetched again and
+again). Ending the edit right after a synchronisation asks first, and loses nothing. The workspace on the stand-in and the local files
 are compared after each damage."""
 
 import glob
