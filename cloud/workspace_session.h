@@ -8,9 +8,7 @@
 //
 // The contract with every editor of a workspace file: before writing the file, call
 // MarkFileChanged with its workspace name and write nothing when it returns false; before
-// deleting one, call RemoveFile, which deletes the local copy itself. A file new to the data
-// folder may instead be marked once it is in place, and is removed again when that is refused:
-// so a kill while it is written leaves no entry promising changes that never were.
+// deleting one, call RemoveFile, which deletes the local copy itself.
 //
 // All operations run on the UI thread; background tasks touch the session only in their
 // completions, which the task manager runs on that thread. Only the look-ups that the chart

@@ -1,9 +1,8 @@
-// The per-cell import job: conversion, cell file, catalogue, each file marked in the workspace
-// before it is replaced, or once it is in place when it is new.
+// The per-cell import job: conversion, cell file, catalogue, each step marked in the workspace
+// before its file is touched.
 #include "s57/s57_import_job.h"
 
 #include "cloud/workspace_session.h"
-#include "core/file_system.h"
 #include "net/raw_http.h"
 #include "s57/s57_reader.h"
 #include "s57/to_oec.h"
@@ -30,25 +29,17 @@ void S57ImportJob::Run() const
     // The first import into an empty collection chooses its projection; later cells must match it.
     if (library.Entries().empty()) library.SetSpherical(sphere ? kProjectionSphere : kProjectionEllipsoid);
 
-    // A cell already in the data folder is marked before it is overwritten: killed midway, bytes
-    // changed under an entry in sync would be taken for damage at the next start. A new one is
-    // taken up only once it is in place: killed midway, an entry would promise unsynchronised
-    // changes of a file that never was.
+    // Marked before it is written, new or not: a kill after the cell is in place but before it is
+    // catalogued leaves a chart file listed as changed here that the catalogue does not show, which
+    // the next synchronisation asks about. Killed before it is in place, the next start finds the
+    // listed file missing and says so.
     const std::string fileName = name + ".oec";
-    const std::string path = session->LocalPath(fileName);
-    const bool replacing = FileExists(path);
-    const std::string markRefused = "更新" + name + ".oec状态" + kRestoreAdvice;
-    if (replacing && !session->MarkFileChanged(fileName)) {
-        result = markRefused;
+    if (!session->MarkFileChanged(fileName)) {
+        result = "更新" + name + ".oec状态" + kRestoreAdvice;
         return;
     }
-    if (!converter.WriteOEC(path)) {
+    if (!converter.WriteOEC(session->LocalPath(fileName))) {
         result = "保存" + name + ".oec" + kRestoreAdvice;
-        return;
-    }
-    if (!replacing && !session->MarkFileChanged(fileName)) {
-        RemoveFile(path);
-        result = markRefused;
         return;
     }
 

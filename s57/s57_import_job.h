@@ -33,11 +33,10 @@ struct S57ImportJob {
     bool sphere = false;                  // spherical Mercator
     std::string* resultText = nullptr;    // UTF-8 failure message; left empty on success
 
-    // Converts, writes and registers the cell. The catalogue, and a cell file the data folder
-    // holds already, are marked changed in the workspace before they are written; a new cell
-    // file once it is in place, so that a kill while it is written leaves no entry for it. A
-    // refused marking leaves nothing written. The cell is written to a temporary file and renamed
-    // into place, so a failed conversion or write leaves a cell imported earlier as it was.
+    // Converts, writes and registers the cell. The cell file and the catalogue are each marked
+    // changed in the workspace before they are written, and nothing is written when the marking
+    // is refused. The cell is written to a temporary file and renamed into place, so a failed
+    // conversion or write leaves a cell imported earlier as it was.
     void Run() const;
 };
 

@@ -6,6 +6,8 @@ import shutil
 
 PROGRAM = os.environ.get("TAVRIK_PROGRAM", "")
 STANDIN = os.environ.get("TAVRIK_STANDIN", "")
+# A library that, preloaded into the program, kills it at a chosen rename (kill_at_rename.cpp).
+KILL_AT_RENAME = os.environ.get("TAVRIK_KILL_AT_RENAME", "")
 DATA = os.environ.get("TAVRIK_TEST_DATA", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "data"))
 OUTPUT = os.environ.get("TAVRIK_E2E_OUTPUT", os.path.join(os.getcwd(), "e2e-output"))
 SHOTS = os.path.join(OUTPUT, "shots")

@@ -2,20 +2,24 @@
 synchronisation, a frame and the store writes around them. After each kill every SQLite store of
 the application folder passes "PRAGMA integrity_check"; the restarted program comes up, keeps
 every cell whose import had finished, and draws the NOAA cell; the next synchronisation
-completes. First, one kill lands in the middle of writing a cell new to the workspace: the restart
-tells that the import did not finish, and of no unsynchronised changes lost. The table of kill
-points is printed (and kept beside the screenshots)."""
+completes. First, the import of a cell new to the workspace is killed at each point of it: in the
+middle of writing the cell, just after the cell is renamed into place, and just after the
+catalogue that holds it is. Each cell is then named at the restart as gone with no copy on the
+server, asked about at the next synchronisation, or catalogued; and nothing the restart says is
+untrue. The table of kill points is printed (and kept beside the screenshots)."""
 
 import fcntl
 import os
+import re
 import shutil
 import sqlite3
 import time
 import unittest
 
 from desktop import START_TIMEOUT, Desktop, send_close_request, wait_for
-from editor import Editor
-from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
+from editor import SYNC_DONE, UNLISTED_CHARTS_QUESTION, Editor
+from e2e_paths import DATA, KILL_AT_RENAME, PROGRAM, SHOTS, STANDIN, work_folder
+from test_damaged_catalogue import StandinWorkspace, catalogue_names
 
 NOAA = os.path.join(DATA, "s57", "noaa_US4MD81M")
 CHART1 = os.path.join(DATA, "s57", "ecdis_chart1")
@@ -25,6 +29,13 @@ CHART1 = os.path.join(DATA, "s57", "ecdis_chart1")
 # the writer still waits in the pipe after the test has taken one page of it out.
 NEW_CELL = "AA4C1XMS"
 PIPE_BYTES = 4096
+# The cells whose imports are killed once the cell is in place, and once the catalogue is.
+CELL_IN_PLACE = "AA5C1MNS"
+CELL_CATALOGUED = "AA5C1NOO"
+# What the restart says of an import killed at any point, and of a cell cut off before it was in
+# place: the import's folder is the work folder's own.
+IMPORT_CUT_SHORT = "^上次从“[^”]+”导入海图时程序被中断，导入没有完成：已导入的海图都已保留，其余的请重新导入。$"
+WRITE_CUT_SHORT = "数据文件 %s.oec 已不在数据文件夹中，其中未同步的修改已无法使用；服务器上没有它的副本。" % NEW_CELL
 
 # (what runs, seconds after it was set going). CI runs every third point unless
 # TAVRIK_E2E_ALL_KILL_POINTS is set; the closing run takes all twenty.
@@ -71,9 +82,7 @@ class KilledAtAnyMoment(unittest.TestCase):
             editor = Editor.installed(desktop, os.path.join(work, "program"), "killed")
             editor.start()
             editor.begin_editing()
-            at_write = self.kill_while_writing_new_cell(editor, work)
-            self.assertTrue([s for s in at_write if "导入没有完成" in s], at_write)
-            self.assertFalse([s for s in at_write if "未同步的修改已无法使用" in s], at_write)
+            new_cells = self.kill_at_each_point_of_a_new_cell(editor, work)
             committed = set()
             for number, (action, delay) in enumerate(points, 1):
                 if editor.process is None or editor.process.poll() is not None:
@@ -111,21 +120,64 @@ class KilledAtAnyMoment(unittest.TestCase):
                  "|---|---|---|---|---|---|---|---|---|---|"]
         lines += ["| %d | %s | %.2f | %d | %d | %s | %d | %s | %d | %d |" % (n, a, d, s, j, i, c, ", ".join(l) or "none", t, m)
                   for n, a, d, s, j, i, c, l, t, m in table]
-        lines.append("\nmessages of the restart after a kill while %s.oec was written: %r" % (NEW_CELL, at_write))
+        lines += ["\nmessages of the restart after a kill %s: %r" % point for point in new_cells]
         lines.append("\nmessages of a restart answered during the last synchronisation: %r" % late)
         report = "\n".join(lines)
         print("\n" + report)
         with open(os.path.join(SHOTS, "killed", "kill-points.md"), "w") as f:
             f.write(report + "\n")
 
+    def kill_at_each_point_of_a_new_cell(self, editor, work):
+        """Kills the imports of three cells new to the workspace: one while the cell is written,
+        one once it is in place, one once the catalogue holding it is. The restarts name the first
+        as gone, the next synchronisation asks about the second alone, and the workspace then
+        holds the second and the third in its catalogue. Returns each point with what the restart
+        after it said."""
+        said = []
+        said.append(("while %s.oec was written" % NEW_CELL, self.kill_while_writing_new_cell(editor, work)))
+        self.assertSaysOnce(said[-1][1], [IMPORT_CUT_SHORT, "^%s$" % re.escape(WRITE_CUT_SHORT)])
+        said.append(("once %s.oec was in place" % CELL_IN_PLACE, self.kill_after_renames(editor, work, CELL_IN_PLACE, [CELL_IN_PLACE + ".oec"])))
+        self.assertSaysOnce(said[-1][1], [IMPORT_CUT_SHORT])
+        said.append(("once the catalogue holding %s was in place" % CELL_CATALOGUED,
+                     self.kill_after_renames(editor, work, CELL_CATALOGUED, [CELL_CATALOGUED + ".oec", "cells.cat"])))
+        self.assertSaysOnce(said[-1][1], [IMPORT_CUT_SHORT])
+        self.assertEqual(editor.data_files(), [CELL_IN_PLACE + ".oec", CELL_CATALOGUED + ".oec"])
+
+        editor.start_synchronising()
+        question = editor.answer(timeout=START_TIMEOUT, shot="new-cells-unlisted", text=UNLISTED_CHARTS_QUESTION)
+        self.assertEqual([line for line in question.split("\n")[1:] if line], [CELL_IN_PLACE + ".oec"], question)
+        editor.answer(timeout=START_TIMEOUT, shot="new-cells-synchronised", text=SYNC_DONE)
+        workspace = StandinWorkspace(os.path.join(work, "standin-data"))
+        self.assertEqual([n for n in workspace.names() if n.endswith(".oec")], [CELL_IN_PLACE + ".oec", CELL_CATALOGUED + ".oec"])
+        self.assertEqual(catalogue_names(workspace.file("cells.cat")), [CELL_IN_PLACE, CELL_CATALOGUED])
+        return said
+
+    def assertSaysOnce(self, said, patterns):
+        """Each message matches one of the patterns, and each pattern one message."""
+        self.assertEqual(sorted(next((p for p in patterns if re.search(p, text)), text) for text in said), sorted(patterns), said)
+
+    def import_cell(self, editor, work, cell):
+        """Sets the import of one Chart 1 cell going, from a folder of its own."""
+        source = os.path.join(work, "new-" + cell)
+        os.makedirs(source)
+        shutil.copy(os.path.join(CHART1, "ENC_ROOT", cell + ".000"), source)
+        editor.start_import(editor.open_import_dialog(), source)
+
+    def kill_after_renames(self, editor, work, cell, renames):
+        """Starts the program with the rename kill preloaded, imports `cell`, and lets the program
+        kill itself once it has renamed files to the names of `renames` in turn. Returns what the
+        restart said."""
+        editor.kill()
+        editor.start(wrapper=("env", "LD_PRELOAD=" + KILL_AT_RENAME, "TAVRIK_E2E_KILL_RENAMES=" + " ".join(renames)))
+        self.import_cell(editor, work, cell)
+        wait_for(lambda: editor.process.poll() is not None, START_TIMEOUT, "the program to be killed at its renames")
+        return self.restart(editor, 0)
+
     def kill_while_writing_new_cell(self, editor, work):
         """Imports a cell new to the workspace and kills the program in the middle of writing it:
         a pipe with room for one page stands where the cell's temporary file goes, so the writer
         waits in it once it has begun. A cut temporary file, what such a kill leaves, takes the
         pipe's place before the restart. Returns what the restart said."""
-        source = os.path.join(work, "new-cell")
-        os.makedirs(source)
-        shutil.copy(os.path.join(CHART1, "ENC_ROOT", NEW_CELL + ".000"), source)
         temporary = os.path.join(editor.app_folder, "data", NEW_CELL + ".oec.tmp")
         os.mkfifo(temporary)
         pipe = os.open(temporary, os.O_RDONLY | os.O_NONBLOCK)
@@ -137,7 +189,7 @@ class KilledAtAnyMoment(unittest.TestCase):
                     return os.read(pipe, PIPE_BYTES)  # empty until the writer has opened the pipe
                 except BlockingIOError:
                     return None
-            editor.start_import(editor.open_import_dialog(), source)
+            self.import_cell(editor, work, NEW_CELL)
             begun = wait_for(written, START_TIMEOUT, "the writing of %s.oec" % NEW_CELL)
             editor.kill()
         finally:

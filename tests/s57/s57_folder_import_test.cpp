@@ -1,7 +1,6 @@
 // The folder import: collecting the base cells, the loop's answers to the user (read failures,
-// skip or replace, stop) and the job's guarantees (a cell marked before it is replaced and listed
-// once a new one is in place, a failed write keeps the old cell), on the real Chart 1 and NOAA
-// cells and the stand-in chart service.
+// skip or replace, stop) and the job's guarantees (marked before written, a failed write keeps
+// the old cell), on the real Chart 1 and NOAA cells and the stand-in chart service.
 #include "s57/s57_folder_import.h"
 
 #include <gtest/gtest.h>
@@ -340,11 +339,11 @@ TEST_F(S57FolderImport, AFailedWriteKeepsTheCellImportedBefore)
 }
 
 // A kill while a cell is written leaves the file list as the write found it, which a write that
-// fails where the writer's temporary file would go shows. A cell new to the data folder is not
-// listed yet, so the next start tells of no unsynchronised changes of a file that never was; one
-// the folder holds already is marked changed before it is overwritten, so its new bytes never
-// stand under an entry in sync.
-TEST_F(S57FolderImport, ACellIsListedAsChangedOnlyWhileItsFileIsThere)
+// fails where the writer's temporary file would go shows. The cell is listed as changed here
+// before a byte of it is written, new or not: so a new cell that a kill leaves in place but not
+// catalogued is one the next synchronisation asks about, and one cut off before it was in place
+// is named by the next start as gone with no copy on the server, which is true.
+TEST_F(S57FolderImport, ACellIsListedAsChangedBeforeItsFileIsWritten)
 {
     const std::filesystem::path cell = Chart1Folder() / "AA5C1MNS.000";
     TAVRIK_REQUIRE_FILE(cell);
@@ -354,7 +353,7 @@ TEST_F(S57FolderImport, ACellIsListedAsChangedOnlyWhileItsFileIsThere)
     ScriptedPrompts prompts;
     auto outcome = Import(source.Path(), prompts);
     EXPECT_EQ(outcome.message, std::string("保存AA5C1MNS.oec") + kRestoreAdvice);
-    EXPECT_EQ(State("AA5C1MNS.oec"), -1);
+    EXPECT_EQ(State("AA5C1MNS.oec"), Added);
 
     ASSERT_TRUE(session_.config.SetConfigText(kWorkspaceNameKey, "demo"));
     WorkspaceSession restarted;
@@ -364,7 +363,9 @@ TEST_F(S57FolderImport, ACellIsListedAsChangedOnlyWhileItsFileIsThere)
     restarted.Load();
     TaskManager::Instance().CancelAll();
     Tavrik::test::DrainTasks();
-    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_EQ(told, std::vector<std::string>{"数据文件 AA5C1MNS.oec 已不在数据文件夹中，其中未同步的修改已无法使用；服务器上没有它的副本。"});
+    WorkspaceFileEntry entry;
+    EXPECT_FALSE(restarted.LookupFile("AA5C1MNS.oec", entry)) << "a file that never was is not listed again";
 
     session_.WriteDataFile("AA5C1MNS.oec", "the workspace's copy");
     session_.session.ReplaceFiles({{"AA5C1MNS.oec", 1, 20, 1, "A", InSync}});
