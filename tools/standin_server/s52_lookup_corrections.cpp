@@ -1,5 +1,6 @@
 // The corrections of the look-up tables as read: what S-52 answers alike for a whole class, and
-// the default symbol file's entries that S-52 4.0 gives otherwise.
+// the default symbol file's entries, display categories and viewing groups that S-52 4.0 gives
+// otherwise.
 #include "tools/standin_server/s52_lookup_table.h"
 
 #include <algorithm>
@@ -149,12 +150,78 @@ constexpr EntryCorrection kEntryCorrections[] = {
     {LookupTableKind::PlainAreas, "FAIRWY", "ORIENT TRAFIC2", "SY(FAIRWY51,ORIENT);LS(DASH,1,CHGRD);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
     {LookupTableKind::PlainAreas, "FAIRWY", "ORIENT TRAFIC3", "SY(FAIRWY51,ORIENT);LS(DASH,1,CHGRD);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
     {LookupTableKind::PlainAreas, "FAIRWY", "ORIENT TRAFIC4", "SY(FAIRWY52,ORIENT);LS(DASH,1,CHGRD);CS(RESTRN01)", kFairwayName, 4, 'S', 2, 26050},
-    {LookupTableKind::SimplifiedPoints, "DISMAR", "", "SY(DISMAR03)", kDistanceText, 7, 'O', 3, 32430},
-    {LookupTableKind::SimplifiedPoints, "DISMAR", "CATDIS1", "SY(DISMAR04)", kDistanceText, 7, 'O', 3, 32430},
-    {LookupTableKind::PaperPoints, "DISMAR", "", "SY(DISMAR03)", kDistanceText, 7, 'O', 3, 32430},
-    {LookupTableKind::PaperPoints, "DISMAR", "CATDIS1", "SY(DISMAR04)", kDistanceText, 7, 'O', 3, 32430},
+    {LookupTableKind::SimplifiedPoints, "DISMAR", "", "SY(DISMAR03)", kDistanceText, 7, 'O', 2, 27030},
+    {LookupTableKind::SimplifiedPoints, "DISMAR", "CATDIS1", "SY(DISMAR04)", kDistanceText, 7, 'O', 2, 27030},
+    {LookupTableKind::PaperPoints, "DISMAR", "", "SY(DISMAR03)", kDistanceText, 7, 'O', 2, 27030},
+    {LookupTableKind::PaperPoints, "DISMAR", "CATDIS1", "SY(DISMAR04)", kDistanceText, 7, 'O', 2, 27030},
     {LookupTableKind::SymbolizedAreas, "SEAARE", "", kSeaAreaName, "", 3, 'S', 2, 21060},
     {LookupTableKind::PaperPoints, "SEAARE", "", kSeaAreaName, "", 3, 'S', 2, 21060},
+};
+
+// The tables a category correction applies to, as a set.
+constexpr unsigned TableBit(LookupTableKind table) { return 1u << static_cast<unsigned>(table); }
+constexpr unsigned kSimplified = TableBit(LookupTableKind::SimplifiedPoints);
+constexpr unsigned kPaper = TableBit(LookupTableKind::PaperPoints);
+constexpr unsigned kPoints = kSimplified | kPaper;
+constexpr unsigned kLines = TableBit(LookupTableKind::Lines);
+constexpr unsigned kBoundaries = TableBit(LookupTableKind::SymbolizedAreas) | TableBit(LookupTableKind::PlainAreas);
+constexpr unsigned kAllTables = kPoints | kLines | kBoundaries;
+
+// Display categories and viewing groups of the default symbol file that S-52 4.0 gives otherwise.
+// The display settings leave a feature out of a display by its category: the file puts river
+// areas and lakes, fishing facilities, grid-irons and distance marks in Other, so that the standard
+// display drew a creek as land and left out fish traps and fishing stakes, and piles, hulks,
+// pylons, platforms, shoreline constructions, mooring facilities, dredged and unsurveyed areas in
+// Standard, so that the display base left them out; it draws others (deep-water route
+// centrelines, landmarks that are not conspicuous) in more displays than S-52 4.0 does. It also
+// numbers the groups of buoys, beacons, traffic routes and their like apart from S-52's and leaves
+// the data-quality areas without a group, where S-52 4.0 gives them group 31010, which the program
+// switches off at start (they draw nothing either way). Each correction gives the entries of its
+// classes in its tables, all of them or those that ask for its condition, S-52 4.0's category and
+// group; a later correction wins over an earlier one. The entry corrections above, which take the
+// place of some of these entries afterwards, carry S-52 4.0's category and group of their own.
+struct CategoryCorrection {
+    unsigned tables;
+    const char* classes;    // blank-separated
+    const char* condition;  // as the file writes it; empty for every entry of the classes
+    std::uint8_t displayCategory;
+    std::int32_t viewingGroup;
+};
+constexpr CategoryCorrection kCategoryCorrections[] = {
+    {kBoundaries, "UNSARE", "", 1, 11050},
+    {kPoints, "OFSPLF PYLONS", "", 1, 12210},
+    {kPoints | kBoundaries, "HULKES MORFAC SLCONS", "", 1, 12410},
+    {kPoints, "PILPNT", "", 1, 12410},
+    {kPoints, "MORFAC", "CATMOR3", 3, 32440},
+    {kPoints, "MORFAC", "CATMOR7", 2, 27010},
+    {kLines | kBoundaries, "RIVERS", "", 1, 12420},
+    {kBoundaries, "DRGARE", "", 1, 13030},
+    {kBoundaries, "LAKARE", "", 2, 22010},
+    {kLines, "DWRTCL TSELNE TSSBND", "", 2, 25010},
+    {kBoundaries, "DWRTPT ISTZNE PRCARE TSEZNE TSSCRS TSSLPT TSSRON TWRTPT", "", 2, 25010},
+    {kPoints, "PRCARE", "", 2, 25010},
+    {kLines, "RCRTCL", "", 2, 25020},
+    {kPoints | kBoundaries, "RCTLPT", "", 2, 25020},
+    {kBoundaries, "FERYRT", "", 2, 25030},
+    {kPoints | kLines, "RDOCAL", "", 2, 25060},
+    {kBoundaries, "CTNARE", "", 2, 26150},
+    {kAllTables, "FSHFAC", "", 2, 26210},
+    {kPoints, "BOYCAR BOYINB BOYISD BOYLAT BOYSAW BOYSPP LITFLT", "", 2, 27010},
+    {kPoints, "LITVES", "", 2, 27011},
+    {kPoints, "BCNCAR BCNISD BCNLAT BCNSAW BCNSPP", "", 2, 27020},
+    {kPaper, "DAYMAR", "", 2, 27025},
+    {kPaper, "TOPMAR", "", 2, 27050},
+    {kSimplified, "TOPMAR", "", 3, 0},
+    {kBoundaries, "GRIDRN", "", 2, 27060},
+    {kBoundaries, "M_ACCY M_HOPA M_SDAT M_SREL M_VDAT", "", 3, 31010},
+    {kBoundaries, "M_NPUB", "", 3, 31020},
+    {kAllTables, "LNDMRK", "", 3, 32220},
+    {kAllTables, "LNDMRK", "CONVIS1", 2, 22220},
+    {kPoints, "PRDARE", "", 3, 32270},
+    {kPoints, "PRDARE", "CONVIS1", 2, 22220},
+    {kLines, "DEPARE", "", 3, 0},
+    {kBoundaries, "CBLARE PIPARE", "", 3, 34030},
+    {kPoints, "PIPARE", "", 3, 34030},
 };
 
 // Entries of the default symbol file that S-52 4.0 does not have and that name a symbol the
@@ -172,27 +239,30 @@ constexpr WithdrawnEntry kWithdrawnEntries[] = {
     {LookupTableKind::PaperPoints, "LNDMRK", "CATLMK17 COLOUR1"},
 };
 
-// Whether two condition lists ask the same: the file writes an attribute asked with any value
-// with a trailing blank ("ORIENT "), the corrections without it.
+// A condition as the corrections write it: the file writes an attribute asked with any value with
+// a trailing blank ("ORIENT "), the corrections without it.
+std::string Trimmed(const std::string& condition) { return condition.substr(0, condition.find_last_not_of(' ') + 1); }
+
+// Whether two condition lists ask the same.
 bool SameConditions(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    const auto trimmed = [](const std::string& condition) { return condition.substr(0, condition.find_last_not_of(' ') + 1); };
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&trimmed](const std::string& x, const std::string& y) { return trimmed(x) == trimmed(y); });
+                      [](const std::string& x, const std::string& y) { return Trimmed(x) == Trimmed(y); });
 }
 
-std::vector<std::string> ConditionList(const char* text) {
-    std::vector<std::string> conditions;
-    std::string condition;
+// The words of a blank-separated list.
+std::vector<std::string> WordList(const char* text) {
+    std::vector<std::string> words;
+    std::string word;
     for (const char* c = text;; ++c) {
         if (*c == ' ' || *c == '\0') {
-            if (!condition.empty()) conditions.push_back(condition);
-            condition.clear();
+            if (!word.empty()) words.push_back(word);
+            word.clear();
             if (*c == '\0') break;
         } else {
-            condition += *c;
+            word += *c;
         }
     }
-    return conditions;
+    return words;
 }
 
 }  // namespace
@@ -205,10 +275,32 @@ void LookupTables::ApplyClassOverrides() {
     }
 }
 
+void LookupTables::ApplyCategoryCorrections() {
+    for (const CategoryCorrection& correction : kCategoryCorrections) {
+        for (std::size_t table = 0; table < kLookupTableCount; ++table) {
+            if ((correction.tables & TableBit(static_cast<LookupTableKind>(table))) == 0) continue;
+            for (const std::string& objectClass : WordList(correction.classes)) {
+                const auto found = tables_[table].find(objectClass);
+                if (found == tables_[table].end()) continue;
+                for (LookupEntry& entry : found->second) {
+                    const bool asked = *correction.condition == '\0' ||
+                                       std::any_of(entry.conditions.begin(), entry.conditions.end(),
+                                                   [&correction](const std::string& condition) {
+                                                       return Trimmed(condition) == correction.condition;
+                                                   });
+                    if (!asked) continue;
+                    entry.displayCategory = correction.displayCategory;
+                    entry.viewingGroup = correction.viewingGroup;
+                }
+            }
+        }
+    }
+}
+
 void LookupTables::ApplyEntryCorrections() {
     for (const WithdrawnEntry& withdrawn : kWithdrawnEntries) {
         std::vector<LookupEntry>& entries = tables_[static_cast<std::size_t>(withdrawn.table)][withdrawn.objectClass];
-        const std::vector<std::string> conditions = ConditionList(withdrawn.conditions);
+        const std::vector<std::string> conditions = WordList(withdrawn.conditions);
         entryCount_ -= static_cast<std::size_t>(std::erase_if(
             entries, [&conditions](const LookupEntry& entry) { return SameConditions(entry.conditions, conditions); }));
     }
@@ -216,7 +308,7 @@ void LookupTables::ApplyEntryCorrections() {
         LookupEntry corrected;
         corrected.fileId = -1;
         corrected.objectClass = correction.objectClass;
-        corrected.conditions = ConditionList(correction.conditions);
+        corrected.conditions = WordList(correction.conditions);
         corrected.instruction = std::string(correction.instruction) + correction.text;
         corrected.displayPriority = correction.displayPriority;
         corrected.radarFlag = correction.radarFlag;

@@ -129,7 +129,10 @@ bool LookupTables::Load(const std::string& path) {
     const bool dai = path.ends_with(".dai") || path.ends_with(".DAI");
     if (!(dai ? LoadDai(path) : LoadXml(path))) return false;
     ApplyClassOverrides();
-    if (!dai) ApplyEntryCorrections();
+    if (!dai) {
+        ApplyCategoryCorrections();
+        ApplyEntryCorrections();
+    }
     return true;
 }
 
