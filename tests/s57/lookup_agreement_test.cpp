@@ -1,11 +1,11 @@
 // The stand-in's chart service answers every row of S-52 4.0's look-up tables as S-52 4.0 does:
 // for each row of the IHO library's tables it is asked, in process, for a feature of that class
 // with exactly the row's attribute values, and what it draws (symbols, line styles, patterns,
-// colours, procedures and which attributes texts write) is compared with the row S-52's matching
-// rule chooses for that feature. Where the default source draws otherwise and a mariner reads
-// the same, the difference is kept, and the list of kept differences is the table in
-// docs/building.md that tells them: a difference that the table does not hold fails, and so does
-// a row of the table that no longer differs.
+// colours, procedures and which attributes texts write) and in which display category and
+// viewing group is compared with the row S-52's matching rule chooses for that feature. Where
+// the default source answers otherwise and a mariner reads the same, the difference is kept, and
+// the list of kept differences is the table in docs/building.md that tells them: a difference
+// that the table does not hold fails, and so does a row of the table that no longer differs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,11 +89,25 @@ std::set<LookupTableKind> TablesNamed(const std::string& cell)
     return tables;
 }
 
-// What a rule draws, one mark per instruction, sorted: "SY(BOYSPP11)", "SY(FAIRWY51,ORIENT)",
-// "LS(DASH,2,TRFCD)", "LC(NAVARE51)", "AC(DEPDW)", "AP(VEGATN03)", "CS(RESTRN)" and, for texts of
-// either kind, the attributes they write and their colour, "TX(OBJNAM,CHBLK)": the words around a
-// value ('%s' against 'bn %s') are not compared.
-std::vector<std::string> Marks(const InstList& list, const PresentationLibrary& library)
+// S-52's names of the display categories, by the number a rule carries.
+std::string CategoryName(std::uint8_t category)
+{
+    switch (category) {
+        case 1: return "DISPLAYBASE";
+        case 2: return "STANDARD";
+        case 3: return "OTHER";
+        case 4: return "MARINERS";
+        default: return std::to_string(category);
+    }
+}
+
+// What a rule draws, one mark per instruction, and where it is drawn, its display category and
+// viewing group, sorted: "SY(BOYSPP11)", "SY(FAIRWY51,ORIENT)", "LS(DASH,2,TRFCD)",
+// "LC(NAVARE51)", "AC(DEPDW)", "AP(VEGATN03)", "CS(RESTRN)", for texts of either kind the
+// attributes they write and their colour, "TX(OBJNAM,CHBLK)" (the words around a value, '%s'
+// against 'bn %s', are not compared), and "DISC(STANDARD)" and "LUCM(26210)".
+std::vector<std::string> Marks(const InstList& list, std::uint8_t category, std::int32_t viewingGroup,
+                               const PresentationLibrary& library)
 {
     const auto name = [](const std::string* found) { return found != nullptr ? *found : std::string("?"); };
     const auto symbol = [&](std::int16_t index) { return name(ItemNameAt(&library, LibraryTable::kSymbols, index)); };
@@ -154,6 +168,8 @@ std::vector<std::string> Marks(const InstList& list, const PresentationLibrary& 
         }
         marks.push_back(mark);
     }
+    marks.push_back("DISC(" + CategoryName(category) + ")");
+    marks.push_back("LUCM(" + std::to_string(viewingGroup) + ")");
     std::sort(marks.begin(), marks.end());
     return marks;
 }
@@ -185,6 +201,11 @@ struct KeptDifference {
     std::vector<std::string> answered;
     bool seen = false;
 };
+
+bool IsMarinersClass(const std::string& objectClass)
+{
+    return std::all_of(objectClass.begin(), objectClass.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
 
 std::vector<std::string> Words(std::string cell)
 {
@@ -268,11 +289,14 @@ protected:
     }
 
     // The feature with the row's attribute values: a condition without a value ("ORIENT") asks
-    // for the attribute with any value, one with "?" for its absence.
+    // for the attribute with any value, one with "?" for its absence. False, and a failure, when
+    // the dictionary lacks the row's class: the service could not be asked about it, and a feature
+    // of that class would not be converted either.
     bool FeatureOf(const LookupEntry& row, RuleFeature& feature, FeatureAttributes& attributes) const
     {
         feature.classCode = row.objectClass == LookupTables::kFallbackClass ? kUnknownClass
                                                                             : dictionary_.ClassCode(row.objectClass);
+        EXPECT_NE(feature.classCode, 0) << "LU" << row.fileId << ": the dictionary lacks the class " << row.objectClass;
         if (feature.classCode == 0) return false;
         for (const std::string& condition : row.conditions) {
             const S57AttrDef* attribute = dictionary_.AttributeCode(condition.substr(0, kAcronymLength));
@@ -299,7 +323,7 @@ protected:
         const auto commands =
             row.instruction.empty() ? 0 : std::count(row.instruction.begin(), row.instruction.end(), ';') + 1;
         EXPECT_EQ(static_cast<std::ptrdiff_t>(list.size()), commands) << "LU" << row.fileId << ": " << row.instruction;
-        return Marks(list, library_);
+        return Marks(list, row.displayCategory, row.viewingGroup, library_);
     }
 
     PresentationLibrary library_;
@@ -319,11 +343,12 @@ TEST_F(LookupAgreement, EveryRowOfS52IsAnsweredAsS52OrAsTheKeptListSays)
     s52_.ForEachClass([&](LookupTableKind table, const std::string& objectClass, const std::vector<LookupEntry>& rows) {
         const AnswerSlot& slot = SlotOf(table);
         auto& group = payload.groups[static_cast<std::size_t>(slot.group)];
+        // The mariners' own classes (lower-case acronyms) have no S-57 code to be asked with: the
+        // program draws them itself.
+        if (IsMarinersClass(objectClass)) return;
         for (const LookupEntry& row : rows) {
             RuleFeature feature;
             FeatureAttributes attributes;
-            // The mariners' own classes (lower-case acronyms) have no S-57 code to be asked with:
-            // the program draws them itself.
             if (!FeatureOf(row, feature, attributes)) continue;
             const auto perFeature = static_cast<std::size_t>(RulePositionsPerFeature(slot.group));
             const std::size_t position = group.size() * perFeature + slot.slot;
@@ -353,7 +378,7 @@ TEST_F(LookupAgreement, EveryRowOfS52IsAnsweredAsS52OrAsTheKeptListSays)
         const ServiceRule& rule = reply->rules.at(static_cast<std::size_t>(position - 1));
         InstList list;
         ASSERT_TRUE(ReadInstList(list, rule.instructions.data(), rule.instructions.size(), &library_));
-        const std::vector<std::string> answered = Marks(list, library_);
+        const std::vector<std::string> answered = Marks(list, rule.displayCategory, rule.viewingGroup, library_);
         const std::vector<std::string> s52Only = Without(s52, answered);
         const std::vector<std::string> answeredOnly = Without(answered, s52);
         if (s52Only.empty() && answeredOnly.empty()) continue;

@@ -43,7 +43,8 @@ public:
     // Reads the look-up section of a chartsymbols.xml file, or the look-up modules of an IHO
     // library in its DAI exchange form (a path ending in ".dai"). False when the file cannot be
     // read or holds no look-up entries. The entries of a chartsymbols.xml file that S-52 4.0
-    // gives otherwise, in ways a mariner would misread, are read as S-52 4.0 has them.
+    // gives otherwise, in ways a mariner would misread, are read as S-52 4.0 has them, and so are
+    // the display categories and viewing groups of all its entries.
     bool Load(const std::string& path);
 
     // Which entries the service can answer in full; the others are passed over by Find.
@@ -79,6 +80,7 @@ private:
     bool LoadXml(const std::string& path);
     bool LoadDai(const std::string& path);
     void ApplyClassOverrides();
+    void ApplyCategoryCorrections();
     void ApplyEntryCorrections();
 
     using ClassEntries = std::unordered_map<std::string, std::vector<LookupEntry>>;
