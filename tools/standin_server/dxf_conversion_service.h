@@ -2,9 +2,9 @@
 // in gzip chunks (parameters in request header fields, JSON replies); once its last chunk has
 // come, its blocks are measured (expansion_refusal.h) and it is converted in a converter process
 // of its own, within that process's limits (converter_process.h); the store comes back in gzip
-// blocks (status in the reply header fields). Exchanges are kept by token
-// (conversion_exchanges.h), the converted stores in "<data folder>/conversions/" until their last
-// block was sent. A DWG drawing is refused at the opening.
+// blocks (status in the reply header fields), each read alone from the store. Exchanges are kept
+// by token (conversion_exchanges.h), the converted stores in "<data folder>/conversions/" until
+// their last block was sent. A DWG drawing is refused at the opening.
 //
 // Past the limits of conversion_exchanges.h the service refuses with HTTP status 503 and the
 // protocol's own refusal: an opening while as many exchanges are held as allowed gets "status"
