@@ -5,8 +5,8 @@
 // store. A drawing of a few kilobytes whose blocks GDAL would expand without bound is refused at
 // once, and drawings of nested blocks within the limits convert as GDAL draws them; one that hides
 // its blocks from that measure is ended by a limit of its converter process, and no more
-// conversions run at once than the limit. Each test starts a stand-in of its own with small
-// limits.
+// conversions run at once than the limit; a drawing whose store would pass its bound is refused.
+// Each test starts a stand-in of its own with small limits.
 #include "auxdata/ansi_text.h"
 #include "auxdata/conversion_exchange.h"
 #include "auxdata/epsg_table.h"
@@ -161,8 +161,8 @@ protected:
     }
 
     // The processes the stand-in has started and not yet waited for: its converters.
-    int StandinChildren() const {
-        int children = 0;
+    std::vector<pid_t> StandinChildren() const {
+        std::vector<pid_t> children;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
             std::ifstream stat(entry.path() / "stat");
@@ -171,7 +171,8 @@ protected:
             std::istringstream fields(text.substr(text.rfind(')') + 1));
             std::string state;
             long parent = 0;
-            children += fields >> state >> parent && parent == standin_->Pid();
+            if (fields >> state >> parent && parent == standin_->Pid())
+                children.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
         }
         return children;
     }
@@ -369,7 +370,7 @@ TEST_F(ConversionLimits, ADrawingThatHidesItsBlocksFromTheMeasureIsEndedByALimit
             answered = true;
         });
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (StandinChildren() == 0 && !answered && std::chrono::steady_clock::now() < end)
+        while (StandinChildren().empty() && !answered && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const Reply busy = LastChunk(Open("plan.dxf").body.value("fileToken", ""), plan, std::chrono::seconds(30));
         upload.join();
@@ -381,7 +382,7 @@ TEST_F(ConversionLimits, ADrawingThatHidesItsBlocksFromTheMeasureIsEndedByALimit
         EXPECT_EQ(busy.body.value("status", ""), "2");
         EXPECT_EQ(busy.body.value("message", ""), "转换服务繁忙：正在转换的图纸已有1个，请稍后再试");
         EXPECT_LT(StandinPeakKib() - peakBefore, 64u << 10) << "the stand-in's peak memory grew";
-        EXPECT_EQ(StandinChildren(), 0) << "a converter outlived its conversion";
+        EXPECT_TRUE(StandinChildren().empty()) << "a converter outlived its conversion";
         EXPECT_EQ(ServiceFiles(), 0) << "the refused conversion left files behind";
 
         bool success = false;
@@ -442,6 +443,28 @@ TEST_F(ConversionLimits, EachBlockIsReadAloneFromTheStore) {
     EXPECT_LT(read, store.size() + blocks * kRequestBytes)
         << blocks << " blocks of a store of " << store.size() << " bytes";
     EXPECT_EQ(ServiceFiles(), 0) << "the exchange ended with its last block";
+}
+
+// A drawing whose converted store would pass the bound is refused, as a drawing past the other
+// limits is, with the bound in the message, and nothing of its store is kept; the program's import
+// ends as for the other limits, and a drawing within the bound converts.
+TEST_F(ConversionLimits, ADrawingWhoseStoreWouldPassItsBoundIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(Start("4", "100000000", "600000", {"--conversion-store-mb", "1"}));
+    const std::string circles = CirclesDrawing();
+    const std::string token = Open("circles.dxf").body.value("fileToken", "");
+    ASSERT_FALSE(token.empty());
+    const Reply refused = LastChunk(token, circles, std::chrono::seconds(60));
+    EXPECT_EQ(refused.body.value("status", ""), "2");
+    EXPECT_EQ(refused.body.value("message", ""), "图纸过大：转换后的数据集超过1 MB，整幅图纸未转换");
+    EXPECT_EQ(ServiceFiles(), 0) << "the refused conversion left files behind";
+    EXPECT_TRUE(StandinChildren().empty()) << "a converter outlived its conversion";
+
+    bool success = true;
+    EXPECT_EQ(Convert(WriteDrawing("circles", circles), "circles", success), AnsiText("文件上传失败！"));
+    EXPECT_FALSE(success);
+    EXPECT_EQ(std::filesystem::file_size(StorePath("circles")), 0u) << "nothing came back";
+    EXPECT_EQ(Convert(Drawing("plan"), "plan", success), "plan");
+    EXPECT_TRUE(success);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     ConverterLimits limits;
     if (!ParseConverterArguments(argc, argv, conversion, limits)) {
         std::fprintf(stderr, "usage: %s DRAWING STORE LAYER_BASE SOURCE TARGET X_OFFSET Y_OFFSET ADDRESS_SPACE_MB "
-                             "CPU_SECONDS\n", kConverterProgram);
+                             "CPU_SECONDS STORE_MB\n", kConverterProgram);
         return 2;
     }
     if (!LimitThisProcess(limits)) {

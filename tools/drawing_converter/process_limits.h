@@ -2,7 +2,8 @@
 // what it maps at that moment plus the conversion's allowance (so that the libraries it maps, and
 // in a sanitizer build the sanitizer's reservations, count for nothing), its processor time to
 // the limit (the system then ends it with SIGXCPU, and with SIGKILL a second later should it go
-// on), and no core file, which a process ended for its time would otherwise write.
+// on), the size of every file it writes to the store's limit (the system ends it with SIGXFSZ at
+// a write past it), and no core file, which a process ended so would otherwise write.
 #pragma once
 
 #include "tools/drawing_converter/converter_command.h"

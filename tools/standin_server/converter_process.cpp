@@ -113,6 +113,8 @@ std::string Refusal(const Ending& ending, const ConverterLimits& limits) {
         return "图纸转换超时：处理器时间超过" + std::to_string(limits.cpuSeconds) + "秒，整幅图纸未转换";
     if (WIFEXITED(status) && WEXITSTATUS(status) == kConverterOutOfMemory)
         return "图纸过大：转换所需内存超过" + std::to_string(limits.addressSpaceMb) + " MB，整幅图纸未转换";
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
+        return "图纸过大：转换后的数据集超过" + std::to_string(limits.storeMb) + " MB，整幅图纸未转换";
     if (WIFEXITED(status) && WEXITSTATUS(status) == kConverterRefused && !ending.output.empty()) return ending.output;
     return "图纸转换失败：转换程序意外结束，整幅图纸未转换";
 }
