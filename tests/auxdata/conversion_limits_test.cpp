@@ -6,7 +6,8 @@
 // once, and drawings of nested blocks within the limits convert as GDAL draws them; one that hides
 // its blocks from that measure is ended by a limit of its converter process, and no more
 // conversions run at once than the limit; a drawing whose store would pass its bound is refused.
-// Each test starts a stand-in of its own with small limits.
+// What a killed stand-in left of its conversions is gone once it starts again. Each test starts a
+// stand-in of its own with small limits.
 #include "auxdata/ansi_text.h"
 #include "auxdata/conversion_exchange.h"
 #include "auxdata/epsg_table.h"
@@ -463,6 +464,48 @@ TEST_F(ConversionLimits, ADrawingWhoseStoreWouldPassItsBoundIsRefused) {
     EXPECT_EQ(Convert(WriteDrawing("circles", circles), "circles", success), AnsiText("文件上传失败！"));
     EXPECT_FALSE(success);
     EXPECT_EQ(std::filesystem::file_size(StorePath("circles")), 0u) << "nothing came back";
+    EXPECT_EQ(Convert(Drawing("plan"), "plan", success), "plan");
+    EXPECT_TRUE(success);
+}
+
+// Whether a process has ended: gone, or a zombie that its new parent has not yet waited for.
+bool Ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    const std::size_t end = text.rfind(") ");
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'Z';
+}
+
+// A stand-in killed while it converts leaves the drawing and what its converter wrote; its
+// converter ends with it, and the next start of a stand-in on the same data folder clears them
+// (exchanges live in memory only: nothing there can be taken up again) and converts anew.
+TEST_F(ConversionLimits, WhatAKilledStandinLeftOfItsConversionsIsClearedAtTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(Start("4", "100000000", "600000"));
+    const std::string token = Open("hidden.dxf").body.value("fileToken", "");
+    ASSERT_FALSE(token.empty());
+    // A billion lines hidden from the measure keep the converter busy until a limit ends it.
+    std::thread upload([&] { LastChunk(token, test::HiddenFanOutDrawing(10, 10).Text(), std::chrono::seconds(60)); });
+    std::vector<pid_t> converters;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (converters.empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        converters = StandinChildren();
+    }
+    ASSERT_EQ(converters.size(), 1u) << "no converter started";
+    standin_->Kill();
+    upload.join();
+    EXPECT_GT(ServiceFiles(), 0) << "the killed stand-in left its drawing";
+
+    // Left to its own limits, the converter would write on for up to its processor time.
+    const auto ending = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Ended(converters.front()) && std::chrono::steady_clock::now() < ending)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(Ended(converters.front())) << "the converter outlived its stand-in";
+
+    ASSERT_NO_FATAL_FAILURE(Start("4", "100000000", "600000"));
+    EXPECT_EQ(ServiceFiles(), 0) << "what the killed run left is still there";
+    bool success = false;
     EXPECT_EQ(Convert(Drawing("plan"), "plan", success), "plan");
     EXPECT_TRUE(success);
 }

@@ -7,7 +7,8 @@
 // conversion runs in a converter process of its own, within limits: the converter bounds its own
 // address space and processor time before it reads anything, and the service ends it once the
 // wall time has passed. Whatever GDAL does, one conversion takes no more than the limits, and the
-// service's own process never holds GDAL's memory. The store it writes is bounded too.
+// service's own process never holds GDAL's memory. The store it writes is bounded too, and the
+// converter ends with its stand-in.
 //
 //   tavrik_drawing_converter DRAWING STORE LAYER_BASE SOURCE TARGET X_OFFSET Y_OFFSET
 //                            ADDRESS_SPACE_MB CPU_SECONDS STORE_MB
@@ -61,8 +62,7 @@ struct DrawingConversion {
 // rest.
 inline constexpr std::uint64_t kConverterAddressSpaceMb = 320;
 // Processor time of the whole conversion: two and a half times the slowest of those drawings in
-// the sanitizer build (room for a slow machine), and less than the wall time. It also ends a
-// converter that has lost its stand-in, which no longer watches the wall time.
+// the sanitizer build (room for a slow machine), and less than the wall time.
 inline constexpr int kConverterCpuSeconds = 45;
 // Wall time from the converter's start to its end: room for the processor time on two busy
 // cores, and less than the 60 s the program waits for the answer to its last chunk, so that

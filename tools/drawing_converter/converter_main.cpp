@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the system refused the conversion's limits\n", kConverterProgram);
         return 2;
     }
+    // A stand-in killed while this converter started: no one will ask for the store.
+    if (StandinEnded()) return 2;
     // A fresh process faults in every page its conversion touches; the programs' heap reserve on
     // huge pages spares most of those faults. It comes out of the address space just limited.
     Tavrik::ReserveLargePageHeap(Tavrik::kProgramHeapReserveBytes);

@@ -1,5 +1,7 @@
 #include "tools/drawing_converter/process_limits.h"
 
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -35,8 +37,13 @@ bool LimitThisProcess(const ConverterLimits& limits) {
     // A process inherits the signals its parent ignores: with SIGXFSZ ignored, a write past the
     // size would be one of the store's errors, not told as the limit it is.
     return mapped > 0 && std::signal(SIGXFSZ, SIG_DFL) != SIG_ERR && Limit(RLIMIT_CORE, 0, 0) &&
-           Limit(RLIMIT_CPU, cpu, cpu + 1) && Limit(RLIMIT_AS, space, space) &&
-           Limit(RLIMIT_FSIZE, store, store);
+           Limit(RLIMIT_CPU, cpu, cpu + 1) && Limit(RLIMIT_AS, space, space) && Limit(RLIMIT_FSIZE, store, store) &&
+           prctl(PR_SET_PDEATHSIG, SIGKILL) == 0;
+}
+
+bool StandinEnded() {
+    pollfd output{STDOUT_FILENO, 0, 0};
+    return poll(&output, 1, 0) == 1 && (output.revents & POLLERR) != 0;
 }
 
 }  // namespace Tavrik::Standin

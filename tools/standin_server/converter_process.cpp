@@ -75,7 +75,8 @@ Ending Await(pid_t pid, int output, Clock::time_point deadline) {
 }
 
 // Starts the converter with its output on a pipe whose reading end is `output`; its input is
-// empty and it inherits no other descriptor of this server (its sockets above all).
+// empty and it inherits no other descriptor of this server (its sockets above all). The converter
+// is killed when the thread that started it ends (process_limits.h): this thread waits for it.
 bool Start(const DrawingConversion& conversion, const ConverterLimits& limits, pid_t& pid, int& output) {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;

@@ -64,6 +64,14 @@ std::string ReadBlock(const std::string& path, long long pos, std::string& block
     return pos + length >= size ? "1" : "0";
 }
 
+// Removes the folder of the conversions with all it holds. Its path ends with a separator, which
+// would lead the removal through a link in its place; without it, a link is removed as itself.
+void RemoveFolder(std::string folder) {
+    folder.pop_back();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
 void SendJson(const httplib::Request& request, httplib::Response& response, const std::string& fault,
               const nlohmann::json& reply) {
     const std::string body = fault == "not-json" ? std::string("<html>busy</html>") : reply.dump();
@@ -77,7 +85,11 @@ ConversionService::ConversionService(std::string dataFolder, ArmedFaults& faults
     : folder_(WithTrailingSlash(std::move(dataFolder)) + "conversions/"),
       faults_(faults),
       converter_(converter),
-      exchanges_(limits, folder_) {}
+      exchanges_(limits, folder_) {
+    // Exchanges live in this process's memory alone: whatever an earlier run ended midway (killed,
+    // say) left in the folder, drawings, stores and their journals, no exchange can take up again.
+    RemoveFolder(folder_);
+}
 
 void ConversionService::AddRoutes(httplib::Server& server) {
     server.Post(kUploadPath, [this](const httplib::Request& request, httplib::Response& response) { Upload(request, response); });
