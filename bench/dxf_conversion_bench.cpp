@@ -9,7 +9,9 @@
 // converter process must slow little. Each benchmark starts a stand-in of its own, so that its
 // peak memory ("standin_peak_mb") and the processor time per upload of the stand-in and its
 // converters ("standin_cpu_ms", which a loaded machine inflates far less than the wall time) are
-// the benchmark's own. Compare builds by the medians of repetitions (--benchmark_repetitions).
+// the benchmark's own. Last, the download of a large converted store block by block, timed alone,
+// with the bytes the stand-in read for it ("standin_read_mb", and "read_per_store", those bytes
+// over the store's). Compare builds by the medians of repetitions (--benchmark_repetitions).
 #include <benchmark/benchmark.h>
 
 #include "auxdata/epsg_table.h"
@@ -27,8 +29,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,22 +41,30 @@ namespace dxf = Tavrik::test;
 
 // The chunk size of the program's upload.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+constexpr char kLonLat[] = "+proj=longlat +datum=WGS84 +no_defs";
+constexpr char kUtm18North[] = "+proj=utm +zone=18 +datum=WGS84 +units=m +no_defs";
 
-// Uploads a drawing as the import does; the status of the last chunk's reply ("1" converted,
-// "2" refused), empty when there was none.
-std::string Upload(std::uint16_t port, const std::string& drawing) {
+struct Uploaded {
+    std::string status;  // of the last chunk's reply: "1" converted, "2" refused; empty without one
+    std::string token;
+    std::string file;  // the converted store's name
+};
+
+// Uploads a drawing as the import does, its coordinates in `source`.
+Uploaded Upload(std::uint16_t port, const std::string& drawing, const char* source = kLonLat) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(std::chrono::seconds(600));
     const auto opened = client.Post("/files/upload", {{"file", "plan.dxf"}, {"fileToken", ""}}, "", "application/json");
     if (!opened) return {};
-    const std::string token = nlohmann::json::parse(opened->body, nullptr, false).value("fileToken", "");
+    Uploaded uploaded;
+    uploaded.token = nlohmann::json::parse(opened->body, nullptr, false).value("fileToken", "");
     for (std::size_t offset = 0;; offset += kChunkBytes) {
         const bool last = drawing.size() < offset + kChunkBytes;
         const std::size_t length = std::min(kChunkBytes, drawing.size() - offset);
         const auto member = Tavrik::GzipMember(reinterpret_cast<const std::uint8_t*>(drawing.data()) + offset, length);
-        httplib::Headers headers = {{"file", "plan.dxf"}, {"fileToken", token}, {"status", last ? "1" : "0"}};
+        httplib::Headers headers = {{"file", "plan.dxf"}, {"fileToken", uploaded.token}, {"status", last ? "1" : "0"}};
         if (last) {
-            headers.insert({{"srcPrj", "+proj=longlat +datum=WGS84 +no_defs"},
+            headers.insert({{"srcPrj", source},
                             {"destPrj", Tavrik::EpsgToProj4(Tavrik::kEpsgWebMercator)},
                             {"xOffset", "0"},
                             {"yOffset", "0"}});
@@ -60,8 +72,31 @@ std::string Upload(std::uint16_t port, const std::string& drawing) {
         const auto reply = client.Post("/files/upload", headers, std::string(member.begin(), member.end()),
                                        "application/octet-stream");
         if (!reply) return {};
-        const std::string status = nlohmann::json::parse(reply->body, nullptr, false).value("status", "");
-        if (last || status != "0") return status;
+        const nlohmann::json answer = nlohmann::json::parse(reply->body, nullptr, false);
+        uploaded.status = answer.value("status", "");
+        uploaded.file = answer.value("file", "");
+        if (last || uploaded.status != "0") return uploaded;
+    }
+}
+
+// Downloads the converted store of an upload block by block, each asked for as the program asks
+// for it and inflated (kept in memory, where the program appends it to the store's file); the
+// store's size, or -1 when a block did not come.
+std::int64_t Download(std::uint16_t port, const Uploaded& uploaded) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(std::chrono::seconds(60));
+    std::string store;
+    for (;;) {
+        const auto reply = client.Post(
+            "/files/download",
+            {{"file", uploaded.file}, {"fileToken", uploaded.token}, {"pos", std::to_string(store.size())}}, "",
+            "application/octet-stream");
+        std::vector<std::uint8_t> block;
+        if (!reply || !Tavrik::InflateMember(reply->body, block, kChunkBytes)) return -1;
+        store.append(block.begin(), block.end());
+        const std::string status = reply->get_header_value("status");
+        if (status == "1") return static_cast<std::int64_t>(store.size());
+        if (status != "0" || block.empty()) return -1;
     }
 }
 
@@ -78,29 +113,63 @@ double CpuMs(const Tavrik::Testing::StandinProcess& standin) {
     return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The bytes the stand-in and the converters it has waited for have read through the system's read
+// calls (files above all), in MB.
+double ReadMb(const Tavrik::Testing::StandinProcess& standin) {
+    std::ifstream io("/proc/" + std::to_string(standin.Pid()) + "/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind("rchar:", 0) == 0) return std::stod(line.substr(6)) / 1e6;
+    return 0;
+}
+
 // The stand-in's resident peak, in MB.
 double PeakMb(const Tavrik::Testing::StandinProcess& standin) {
     return static_cast<double>(standin.PeakResidentKib()) / 1024.0;
 }
 
+// A stand-in of the benchmark's own on a data folder of its own, which goes with it.
+class BenchStandin {
+public:
+    BenchStandin() : data_(MakeFolder()) {
+        if (!data_.empty())
+            standin_.emplace(std::vector<std::string>{"--data", data_.string(), "--conversion-exchanges", "1000",
+                                                      "--conversion-bytes", "1000000000"});
+    }
+    ~BenchStandin() {
+        standin_.reset();
+        std::error_code ignored;
+        if (!data_.empty()) std::filesystem::remove_all(data_, ignored);
+    }
+    BenchStandin(const BenchStandin&) = delete;
+    BenchStandin& operator=(const BenchStandin&) = delete;
+
+    // Null, with the benchmark skipped, when the stand-in did not start.
+    const Tavrik::Testing::StandinProcess* Started(benchmark::State& state) const {
+        if (standin_ && standin_->Started()) return &*standin_;
+        state.SkipWithError(data_.empty() ? "no temporary folder" : "the stand-in did not start");
+        return nullptr;
+    }
+
+private:
+    static std::filesystem::path MakeFolder() {
+        char pattern[] = "/tmp/tavrik-dxf-bench-XXXXXX";
+        return mkdtemp(pattern) ? std::filesystem::path(pattern) : std::filesystem::path();
+    }
+
+    std::filesystem::path data_;
+    std::optional<Tavrik::Testing::StandinProcess> standin_;
+};
+
 // Uploads one drawing again and again; `converts`: whether the service should convert it. The
 // converted stores wait for a download that never comes; the stand-in may hold many of them.
 void Uploads(benchmark::State& state, const std::string& drawing, bool converts) {
-    char pattern[] = "/tmp/tavrik-dxf-bench-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::filesystem::path data = pattern;
-    const Tavrik::Testing::StandinProcess standin(
-        {"--data", data.string(), "--conversion-exchanges", "1000", "--conversion-bytes", "1000000000"});
-    if (!standin.Started()) {
-        state.SkipWithError("the stand-in did not start");
-        return;
-    }
+    const BenchStandin bench;
+    const Tavrik::Testing::StandinProcess* started = bench.Started(state);
+    if (!started) return;
+    const Tavrik::Testing::StandinProcess& standin = *started;
     const double cpuBefore = CpuMs(standin);
     for (auto _ : state) {
-        if (Upload(standin.Port(), drawing) != (converts ? "1" : "2")) {
+        if (Upload(standin.Port(), drawing).status != (converts ? "1" : "2")) {
             state.SkipWithError(converts ? "the drawing did not convert" : "the drawing was not refused");
             break;
         }
@@ -108,8 +177,6 @@ void Uploads(benchmark::State& state, const std::string& drawing, bool converts)
     state.counters["drawing_kb"] = static_cast<double>(drawing.size()) / 1024.0;
     state.counters["standin_peak_mb"] = PeakMb(standin);
     state.counters["standin_cpu_ms"] = (CpuMs(standin) - cpuBefore) / static_cast<double>(state.iterations());
-    std::error_code ignored;
-    std::filesystem::remove_all(data, ignored);
 }
 
 // Ten blocks, each inserting the one before ten times: a billion lines.
@@ -167,5 +234,42 @@ void ConvertLargestDrawing(benchmark::State& state) {
     Uploads(state, text, true);
 }
 BENCHMARK(ConvertLargestDrawing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Circles of 5 m, 25 m apart, in UTM zone 18 north near Annapolis, each of 91 points: 150,000 of
+// them are a drawing of 10 MB (the most the service takes is 10 MiB) and a store of some 120 MB.
+// Each is converted untimed, then its store downloaded block by block (timed).
+void DownloadCircles(benchmark::State& state) {
+    const std::string drawing =
+        DxfDrawing()
+            .Entities(dxf::DxfCircleGrid(static_cast<int>(state.range(0)), 400, 370000, 4300000, 25, 5))
+            .Text();
+    const BenchStandin bench;
+    const Tavrik::Testing::StandinProcess* started = bench.Started(state);
+    if (!started) return;
+    const Tavrik::Testing::StandinProcess& standin = *started;
+    double readMb = 0;
+    double storeMb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Uploaded uploaded = Upload(standin.Port(), drawing, kUtm18North);
+        const double readBefore = ReadMb(standin);
+        state.ResumeTiming();
+        const std::int64_t size = uploaded.status == "1" ? Download(standin.Port(), uploaded) : -1;
+        state.PauseTiming();
+        readMb += ReadMb(standin) - readBefore;
+        storeMb = static_cast<double>(size) / 1e6;
+        state.ResumeTiming();
+        if (size < 0) {
+            state.SkipWithError(uploaded.status == "1" ? "the store did not come down" : "the drawing did not convert");
+            break;
+        }
+    }
+    const double downloads = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["drawing_kb"] = static_cast<double>(drawing.size()) / 1024.0;
+    state.counters["store_mb"] = storeMb;
+    state.counters["standin_read_mb"] = readMb / downloads;
+    state.counters["read_per_store"] = storeMb > 0 ? readMb / downloads / storeMb : 0;
+}
+BENCHMARK(DownloadCircles)->Arg(20000)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The stand-in's conversion service holds its exchanges within bounds: no more at once than its
 // limit and no more drawing bytes in all, each refusal with HTTP 503 and the protocol's refusal
 // (which the client shows); an exchange ends with its last block, its store removed, and one
-// that no request uses any more is dropped after the idle time. A drawing of a few kilobytes whose
-// blocks GDAL would expand without bound is refused at once, and drawings of nested blocks within
-// the limits convert as GDAL draws them; one that hides its blocks from that measure is ended by
-// a limit of its converter process, and no more conversions run at once than the limit. Each test
-// starts a stand-in of its own with small limits.
+// that no request uses any more is dropped after the idle time; each block is read alone from the
+// store. A drawing of a few kilobytes whose blocks GDAL would expand without bound is refused at
+// once, and drawings of nested blocks within the limits convert as GDAL draws them; one that hides
+// its blocks from that measure is ended by a limit of its converter process, and no more
+// conversions run at once than the limit; a drawing whose store would pass its bound is refused.
+// What a killed stand-in left of its conversions is gone once it starts again. Each test starts a
+// stand-in of its own with small limits.
 #include "auxdata/ansi_text.h"
 #include "auxdata/conversion_exchange.h"
 #include "auxdata/epsg_table.h"
@@ -27,8 +29,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -92,6 +96,32 @@ protected:
 
     std::uint64_t StandinPeakKib() const { return standin_->PeakResidentKib(); }
 
+    // The bytes the stand-in has read so far through the system's read calls, its files' above all
+    // (those of the converters it has waited for included); 0 when the system does not say.
+    std::uint64_t StandinBytesRead() const {
+        std::ifstream io("/proc/" + std::to_string(standin_->Pid()) + "/io");
+        for (std::string line; std::getline(io, line);)
+            if (line.rfind("rchar:", 0) == 0) return std::stoull(line.substr(6));
+        return 0;
+    }
+
+    struct Block {
+        std::string status;  // the reply's "status" field, empty without a reply
+        std::string bytes;   // the block inflated
+    };
+    // The block of the converted store of `token` from `pos` on, asked for as the program asks.
+    Block Download(const std::string& token, std::size_t pos) {
+        httplib::Client client("127.0.0.1", standin_->Port());
+        client.set_read_timeout(std::chrono::seconds(60));
+        const auto result = client.Post(
+            "/files/download", {{"file", "circles.ode"}, {"fileToken", token}, {"pos", std::to_string(pos)}}, "",
+            "application/octet-stream");
+        if (!result) return {};
+        std::vector<std::uint8_t> inflated;
+        EXPECT_TRUE(InflateMember(result->body, inflated, std::size_t{1} << 20)) << "a block is one gzip member";
+        return {result->get_header_value("status"), std::string(inflated.begin(), inflated.end())};
+    }
+
     // A drawing of two lines, small enough for one chunk and one block.
     std::string Drawing(const std::string& name) {
         const auto line = [](const char* x, const char* y) {
@@ -102,6 +132,11 @@ protected:
         std::ofstream(path, std::ios::binary) << "  0\nSECTION\n  2\nENTITIES\n" << line("-76.4", "38.95")
                                               << line("-76.45", "39.0") << "  0\nENDSEC\n  0\nEOF\n";
         return path;
+    }
+
+    // 2,500 circles near Annapolis, a store of some 2 MB: many blocks.
+    static std::string CirclesDrawing() {
+        return test::DxfDrawing().Entities(test::DxfCircleGrid(2500, 50, -76.55, 38.85, 0.002, 0.0005)).Text();
     }
 
     // One exchange through the program's client into a new empty store; the callback's text.
@@ -127,8 +162,8 @@ protected:
     }
 
     // The processes the stand-in has started and not yet waited for: its converters.
-    int StandinChildren() const {
-        int children = 0;
+    std::vector<pid_t> StandinChildren() const {
+        std::vector<pid_t> children;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
             std::ifstream stat(entry.path() / "stat");
@@ -137,7 +172,8 @@ protected:
             std::istringstream fields(text.substr(text.rfind(')') + 1));
             std::string state;
             long parent = 0;
-            children += fields >> state >> parent && parent == standin_->Pid();
+            if (fields >> state >> parent && parent == standin_->Pid())
+                children.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
         }
         return children;
     }
@@ -335,7 +371,7 @@ TEST_F(ConversionLimits, ADrawingThatHidesItsBlocksFromTheMeasureIsEndedByALimit
             answered = true;
         });
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (StandinChildren() == 0 && !answered && std::chrono::steady_clock::now() < end)
+        while (StandinChildren().empty() && !answered && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const Reply busy = LastChunk(Open("plan.dxf").body.value("fileToken", ""), plan, std::chrono::seconds(30));
         upload.join();
@@ -347,7 +383,7 @@ TEST_F(ConversionLimits, ADrawingThatHidesItsBlocksFromTheMeasureIsEndedByALimit
         EXPECT_EQ(busy.body.value("status", ""), "2");
         EXPECT_EQ(busy.body.value("message", ""), "转换服务繁忙：正在转换的图纸已有1个，请稍后再试");
         EXPECT_LT(StandinPeakKib() - peakBefore, 64u << 10) << "the stand-in's peak memory grew";
-        EXPECT_EQ(StandinChildren(), 0) << "a converter outlived its conversion";
+        EXPECT_TRUE(StandinChildren().empty()) << "a converter outlived its conversion";
         EXPECT_EQ(ServiceFiles(), 0) << "the refused conversion left files behind";
 
         bool success = false;
@@ -359,6 +395,119 @@ TEST_F(ConversionLimits, ADrawingThatHidesItsBlocksFromTheMeasureIsEndedByALimit
         EXPECT_EQ(Convert(Drawing("plan"), "plan", success), "plan");
         EXPECT_TRUE(success);
     }
+}
+
+// A converted store of many blocks comes down whole with the stand-in reading about its size in
+// all, each block read alone rather than the whole store once a block; six blocks asked for at
+// once read six blocks.
+TEST_F(ConversionLimits, EachBlockIsReadAloneFromTheStore) {
+    ASSERT_NO_FATAL_FAILURE(Start("4", "100000000", "600000"));
+    const std::string token = Open("circles.dxf").body.value("fileToken", "");
+    ASSERT_FALSE(token.empty());
+    const Reply converted = LastChunk(token, CirclesDrawing(), std::chrono::seconds(60));
+    ASSERT_EQ(converted.body.value("status", ""), "1") << converted.body.dump();
+    std::ifstream kept(folder_.File("standin/conversions/" + token + ".ode"), std::ios::binary);
+    const std::string store((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    // The service's blocks are 16 KiB.
+    constexpr std::size_t kBlockBytes = 16 << 10;
+    ASSERT_GT(store.size(), 64 * kBlockBytes) << "a store of many blocks";
+    // Room for what a request may read besides its block.
+    constexpr std::uint64_t kRequestBytes = 1024;
+    ASSERT_GT(StandinBytesRead(), 0u) << "the system does not say what a process read";
+
+    const std::uint64_t beforeSix = StandinBytesRead();
+    std::vector<Block> six(6);
+    std::vector<std::thread> requests;
+    for (std::size_t i = 0; i < six.size(); ++i)
+        requests.emplace_back([&, i] { six[i] = Download(token, (i + 1) * kBlockBytes); });
+    for (std::thread& request : requests) request.join();
+    const std::uint64_t readBySix = StandinBytesRead() - beforeSix;
+    for (std::size_t i = 0; i < six.size(); ++i) {
+        EXPECT_EQ(six[i].status, "0") << i;
+        EXPECT_TRUE(six[i].bytes == store.substr((i + 1) * kBlockBytes, kBlockBytes)) << "block " << i + 1;
+    }
+    EXPECT_LT(readBySix, six.size() * (kBlockBytes + kRequestBytes)) << "six blocks of a store of " << store.size();
+
+    const std::uint64_t before = StandinBytesRead();
+    std::string downloaded;
+    Block block;
+    std::uint64_t blocks = 0;
+    do {
+        block = Download(token, downloaded.size());
+        downloaded += block.bytes;
+        ++blocks;
+    } while (block.status == "0" && !block.bytes.empty());
+    const std::uint64_t read = StandinBytesRead() - before;
+    EXPECT_EQ(block.status, "1");
+    EXPECT_EQ(blocks, (store.size() + kBlockBytes - 1) / kBlockBytes);
+    EXPECT_TRUE(downloaded == store) << "the store came down as the service keeps it";
+    EXPECT_LT(read, store.size() + blocks * kRequestBytes)
+        << blocks << " blocks of a store of " << store.size() << " bytes";
+    EXPECT_EQ(ServiceFiles(), 0) << "the exchange ended with its last block";
+}
+
+// A drawing whose converted store would pass the bound is refused, as a drawing past the other
+// limits is, with the bound in the message, and nothing of its store is kept; the program's import
+// ends as for the other limits, and a drawing within the bound converts.
+TEST_F(ConversionLimits, ADrawingWhoseStoreWouldPassItsBoundIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(Start("4", "100000000", "600000", {"--conversion-store-mb", "1"}));
+    const std::string circles = CirclesDrawing();
+    const std::string token = Open("circles.dxf").body.value("fileToken", "");
+    ASSERT_FALSE(token.empty());
+    const Reply refused = LastChunk(token, circles, std::chrono::seconds(60));
+    EXPECT_EQ(refused.body.value("status", ""), "2");
+    EXPECT_EQ(refused.body.value("message", ""), "图纸过大：转换后的数据集超过1 MB，整幅图纸未转换");
+    EXPECT_EQ(ServiceFiles(), 0) << "the refused conversion left files behind";
+    EXPECT_TRUE(StandinChildren().empty()) << "a converter outlived its conversion";
+
+    bool success = true;
+    EXPECT_EQ(Convert(WriteDrawing("circles", circles), "circles", success), AnsiText("文件上传失败！"));
+    EXPECT_FALSE(success);
+    EXPECT_EQ(std::filesystem::file_size(StorePath("circles")), 0u) << "nothing came back";
+    EXPECT_EQ(Convert(Drawing("plan"), "plan", success), "plan");
+    EXPECT_TRUE(success);
+}
+
+// Whether a process has ended: gone, or a zombie that its new parent has not yet waited for.
+bool Ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    const std::size_t end = text.rfind(") ");
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'Z';
+}
+
+// A stand-in killed while it converts leaves the drawing and what its converter wrote; its
+// converter ends with it, and the next start of a stand-in on the same data folder clears them
+// (exchanges live in memory only: nothing there can be taken up again) and converts anew.
+TEST_F(ConversionLimits, WhatAKilledStandinLeftOfItsConversionsIsClearedAtTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(Start("4", "100000000", "600000"));
+    const std::string token = Open("hidden.dxf").body.value("fileToken", "");
+    ASSERT_FALSE(token.empty());
+    // A billion lines hidden from the measure keep the converter busy until a limit ends it.
+    std::thread upload([&] { LastChunk(token, test::HiddenFanOutDrawing(10, 10).Text(), std::chrono::seconds(60)); });
+    std::vector<pid_t> converters;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (converters.empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        converters = StandinChildren();
+    }
+    ASSERT_EQ(converters.size(), 1u) << "no converter started";
+    standin_->Kill();
+    upload.join();
+    EXPECT_GT(ServiceFiles(), 0) << "the killed stand-in left its drawing";
+
+    // Left to its own limits, the converter would write on for up to its processor time.
+    const auto ending = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Ended(converters.front()) && std::chrono::steady_clock::now() < ending)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(Ended(converters.front())) << "the converter outlived its stand-in";
+
+    ASSERT_NO_FATAL_FAILURE(Start("4", "100000000", "600000"));
+    EXPECT_EQ(ServiceFiles(), 0) << "what the killed run left is still there";
+    bool success = false;
+    EXPECT_EQ(Convert(Drawing("plan"), "plan", success), "plan");
+    EXPECT_TRUE(success);
 }
 
 }  // namespace

@@ -80,6 +80,16 @@ inline DxfGroups DxfCircle(double x, double y, double radius = 0.0005) {
     return {{0, "CIRCLE"}, {8, "0"}, {10, DxfNumber(x)}, {20, DxfNumber(y)}, {40, DxfNumber(radius)}};
 }
 
+// `count` circles of `radius` in rows of `perRow`, `step` apart, from (x, y) on.
+inline DxfGroups DxfCircleGrid(int count, int perRow, double x, double y, double step, double radius) {
+    DxfGroups circles;
+    for (int i = 0; i < count; ++i) {
+        const DxfGroups one = DxfCircle(x + (i % perRow) * step, y + (i / perRow) * step, radius);
+        circles.insert(circles.end(), one.begin(), one.end());
+    }
+    return circles;
+}
+
 // An insertion of a block at (x, y); `more` adds groups (an array's 70 and 71, say).
 inline DxfGroups DxfInsert(const std::string& block, double x, double y, const DxfGroups& more = {}) {
     DxfGroups groups = {{0, "INSERT"}, {8, "0"}, {2, block}, {10, DxfNumber(x)}, {20, DxfNumber(y)}};

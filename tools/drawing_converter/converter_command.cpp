@@ -8,7 +8,7 @@ namespace Tavrik::Standin {
 
 namespace {
 
-constexpr int kArguments = 9;
+constexpr int kArguments = 10;
 
 // Seventeen significant digits give the same double back.
 std::string ExactText(double value) {
@@ -36,7 +36,8 @@ bool ParsePositive(const char* text, long long maximum, long long& value) {
 std::vector<std::string> ConverterArguments(const DrawingConversion& conversion, const ConverterLimits& limits) {
     return {conversion.drawingPath,       conversion.storePath,          conversion.layerBase,
             conversion.sourceDefinition,  conversion.targetDefinition,   ExactText(conversion.xOffset),
-            ExactText(conversion.yOffset), std::to_string(limits.addressSpaceMb), std::to_string(limits.cpuSeconds)};
+            ExactText(conversion.yOffset), std::to_string(limits.addressSpaceMb), std::to_string(limits.cpuSeconds),
+            std::to_string(limits.storeMb)};
 }
 
 bool ParseConverterArguments(int argc, const char* const* argv, DrawingConversion& conversion,
@@ -49,12 +50,15 @@ bool ParseConverterArguments(int argc, const char* const* argv, DrawingConversio
     conversion.targetDefinition = argv[5];
     long long addressSpaceMb = 0;
     long long cpuSeconds = 0;
+    long long storeMb = 0;
     if (!ParseDouble(argv[6], conversion.xOffset) || !ParseDouble(argv[7], conversion.yOffset) ||
         !ParsePositive(argv[8], static_cast<long long>(kConverterMaxAddressSpaceMb), addressSpaceMb) ||
-        !ParsePositive(argv[9], kConverterMaxCpuSeconds, cpuSeconds))
+        !ParsePositive(argv[9], kConverterMaxCpuSeconds, cpuSeconds) ||
+        !ParsePositive(argv[10], static_cast<long long>(kConverterMaxStoreMb), storeMb))
         return false;
     limits.addressSpaceMb = static_cast<std::uint64_t>(addressSpaceMb);
     limits.cpuSeconds = static_cast<int>(cpuSeconds);
+    limits.storeMb = static_cast<std::uint64_t>(storeMb);
     return true;
 }
 

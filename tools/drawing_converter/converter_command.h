@@ -7,14 +7,16 @@
 // conversion runs in a converter process of its own, within limits: the converter bounds its own
 // address space and processor time before it reads anything, and the service ends it once the
 // wall time has passed. Whatever GDAL does, one conversion takes no more than the limits, and the
-// service's own process never holds GDAL's memory.
+// service's own process never holds GDAL's memory. The store it writes is bounded too, and the
+// converter ends with its stand-in.
 //
 //   tavrik_drawing_converter DRAWING STORE LAYER_BASE SOURCE TARGET X_OFFSET Y_OFFSET
-//                            ADDRESS_SPACE_MB CPU_SECONDS
+//                            ADDRESS_SPACE_MB CPU_SECONDS STORE_MB
 //
 // It ends with kConverterConverted once the store is written; with kConverterRefused and the
 // reason (UTF-8) on standard output when the drawing cannot be converted; with
-// kConverterOutOfMemory when an allocation failed within its address space. Any other end (a
+// kConverterOutOfMemory when an allocation failed within its address space. Past its processor
+// time the system ends it with SIGXCPU, past the store's size with SIGXFSZ. Any other end (another
 // signal, a sanitizer's report) is one it did not choose. Unless it converted, the store it
 // leaves is not to be used.
 #pragma once
@@ -60,23 +62,35 @@ struct DrawingConversion {
 // rest.
 inline constexpr std::uint64_t kConverterAddressSpaceMb = 320;
 // Processor time of the whole conversion: two and a half times the slowest of those drawings in
-// the sanitizer build (room for a slow machine), and less than the wall time. It also ends a
-// converter that has lost its stand-in, which no longer watches the wall time.
+// the sanitizer build (room for a slow machine), and less than the wall time.
 inline constexpr int kConverterCpuSeconds = 45;
 // Wall time from the converter's start to its end: room for the processor time on two busy
 // cores, and less than the 60 s the program waits for the answer to its last chunk, so that
 // the program hears the refusal rather than a time-out of its own.
 inline constexpr int kConverterWallSeconds = 50;
 
+// Size of the store (and of any other file the converter writes), in MiB. The program takes no
+// store past 2 GiB - 1 (its positions are signed 32-bit numbers). The largest store a drawing
+// makes within the other limits (docs/benchmarks.md): 547 MB, of 10 MiB of circles written in the
+// fewest bytes (437,000 circles) with four of the largest insertion the measure of
+// drawing_expansion.h lets through besides, 54 million points in 25 s of processor time; 10 MiB
+// of circles as a drawing program writes them (150,000) make 131 MB. 1 GiB leaves those room and
+// stays at half of what the program takes; without it, a drawing that hides its blocks from the
+// measure wrote more than 1 GB before its processor time was spent, and a faster machine writes
+// more.
+inline constexpr std::uint64_t kConverterStoreMb = 1024;
+
 // The most the converter takes as a limit: a terabyte of address space or a day of processor
-// time is no limit a conversion is given.
+// time is no limit a conversion is given, and a store past 2 GiB - 1 no store the program takes.
 inline constexpr std::uint64_t kConverterMaxAddressSpaceMb = 1u << 20;
 inline constexpr int kConverterMaxCpuSeconds = 24 * 3600;
+inline constexpr std::uint64_t kConverterMaxStoreMb = 2047;
 
 struct ConverterLimits {
     std::uint64_t addressSpaceMb = kConverterAddressSpaceMb;
     int cpuSeconds = kConverterCpuSeconds;
     int wallSeconds = kConverterWallSeconds;
+    std::uint64_t storeMb = kConverterStoreMb;
 };
 
 // The arguments after the program's name.

@@ -18,13 +18,15 @@ int main(int argc, char** argv) {
     ConverterLimits limits;
     if (!ParseConverterArguments(argc, argv, conversion, limits)) {
         std::fprintf(stderr, "usage: %s DRAWING STORE LAYER_BASE SOURCE TARGET X_OFFSET Y_OFFSET ADDRESS_SPACE_MB "
-                             "CPU_SECONDS\n", kConverterProgram);
+                             "CPU_SECONDS STORE_MB\n", kConverterProgram);
         return 2;
     }
     if (!LimitThisProcess(limits)) {
         std::fprintf(stderr, "%s: the system refused the conversion's limits\n", kConverterProgram);
         return 2;
     }
+    // A stand-in killed while this converter started: no one will ask for the store.
+    if (StandinEnded()) return 2;
     // A fresh process faults in every page its conversion touches; the programs' heap reserve on
     // huge pages spares most of those faults. It comes out of the address space just limited.
     Tavrik::ReserveLargePageHeap(Tavrik::kProgramHeapReserveBytes);

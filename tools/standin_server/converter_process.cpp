@@ -75,7 +75,8 @@ Ending Await(pid_t pid, int output, Clock::time_point deadline) {
 }
 
 // Starts the converter with its output on a pipe whose reading end is `output`; its input is
-// empty and it inherits no other descriptor of this server (its sockets above all).
+// empty and it inherits no other descriptor of this server (its sockets above all). The converter
+// is killed when the thread that started it ends (process_limits.h): this thread waits for it.
 bool Start(const DrawingConversion& conversion, const ConverterLimits& limits, pid_t& pid, int& output) {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
@@ -113,6 +114,8 @@ std::string Refusal(const Ending& ending, const ConverterLimits& limits) {
         return "图纸转换超时：处理器时间超过" + std::to_string(limits.cpuSeconds) + "秒，整幅图纸未转换";
     if (WIFEXITED(status) && WEXITSTATUS(status) == kConverterOutOfMemory)
         return "图纸过大：转换所需内存超过" + std::to_string(limits.addressSpaceMb) + " MB，整幅图纸未转换";
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
+        return "图纸过大：转换后的数据集超过" + std::to_string(limits.storeMb) + " MB，整幅图纸未转换";
     if (WIFEXITED(status) && WEXITSTATUS(status) == kConverterRefused && !ending.output.empty()) return ending.output;
     return "图纸转换失败：转换程序意外结束，整幅图纸未转换";
 }

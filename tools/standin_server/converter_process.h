@@ -2,8 +2,8 @@
 // (tools/drawing_converter, the program built beside the stand-in): a fresh process started for
 // the conversion (never a fork of this server, whose other threads may hold locks the copy
 // would wait on for ever), its output read back, and its end waited for no longer than the wall
-// time of its limits: then it is killed. The converter bounds its own address space and processor
-// time (converter_command.h); the refusal of a conversion past a limit names the limit.
+// time of its limits: then it is killed. The converter bounds its own address space, processor
+// time and store (converter_command.h); the refusal of a conversion past a limit names the limit.
 #pragma once
 
 #include "tools/drawing_converter/converter_command.h"

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 namespace Tavrik::Standin {
@@ -47,9 +46,30 @@ bool Gunzip(const std::string& body, std::string& out) {
     return true;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The block of the store at `path` that starts at `pos`, read alone: a store of hundreds of
+// megabytes goes in thousands of blocks, which must neither read it whole nor hold it each. Its
+// status "0" when more blocks follow, "1" for the last, "-1" when `pos` lies past the store's end;
+// the failed status when the store cannot be read.
+std::string ReadBlock(const std::string& path, long long pos, std::string& block) {
+    std::ifstream store(path, std::ios::binary | std::ios::ate);
+    const long long size = store ? static_cast<long long>(store.tellg()) : -1;
+    if (size < 0) return kFailedStatus;
+    if (pos < 0 || pos > size) return "-1";
+    const long long length = std::min(static_cast<long long>(kConversionBlockBytes), size - pos);
+    block.resize(static_cast<std::size_t>(length));
+    if (!store.seekg(pos) || !store.read(block.data(), length)) {
+        block.clear();
+        return kFailedStatus;
+    }
+    return pos + length >= size ? "1" : "0";
+}
+
+// Removes the folder of the conversions with all it holds. Its path ends with a separator, which
+// would lead the removal through a link in its place; without it, a link is removed as itself.
+void RemoveFolder(std::string folder) {
+    folder.pop_back();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 void SendJson(const httplib::Request& request, httplib::Response& response, const std::string& fault,
@@ -65,7 +85,11 @@ ConversionService::ConversionService(std::string dataFolder, ArmedFaults& faults
     : folder_(WithTrailingSlash(std::move(dataFolder)) + "conversions/"),
       faults_(faults),
       converter_(converter),
-      exchanges_(limits, folder_) {}
+      exchanges_(limits, folder_) {
+    // Exchanges live in this process's memory alone: whatever an earlier run ended midway (killed,
+    // say) left in the folder, drawings, stores and their journals, no exchange can take up again.
+    RemoveFolder(folder_);
+}
 
 void ConversionService::AddRoutes(httplib::Server& server) {
     server.Post(kUploadPath, [this](const httplib::Request& request, httplib::Response& response) { Upload(request, response); });
@@ -210,15 +234,7 @@ void ConversionService::Download(const httplib::Request& request, httplib::Respo
     std::string status = kFailedStatus;
     std::string block;
     if (!converted.empty()) {
-        const std::string store = ReadFile(storePath);
-        const long long pos = std::atoll(request.get_header_value("pos").c_str());
-        if (pos < 0 || static_cast<std::size_t>(pos) > store.size()) {
-            status = "-1";
-        } else {
-            const std::size_t length = std::min(kConversionBlockBytes, store.size() - static_cast<std::size_t>(pos));
-            block = store.substr(static_cast<std::size_t>(pos), length);
-            status = static_cast<std::size_t>(pos) + length >= store.size() ? "1" : "0";
-        }
+        status = ReadBlock(storePath, std::atoll(request.get_header_value("pos").c_str()), block);
         response.set_header("file", converted);
     }
     if (status == "1") {

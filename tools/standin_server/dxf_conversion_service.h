@@ -2,9 +2,10 @@
 // in gzip chunks (parameters in request header fields, JSON replies); once its last chunk has
 // come, its blocks are measured (expansion_refusal.h) and it is converted in a converter process
 // of its own, within that process's limits (converter_process.h); the store comes back in gzip
-// blocks (status in the reply header fields). Exchanges are kept by token
-// (conversion_exchanges.h), the converted stores in "<data folder>/conversions/" until their last
-// block was sent. A DWG drawing is refused at the opening.
+// blocks (status in the reply header fields), each read alone from the store. Exchanges are kept
+// by token (conversion_exchanges.h), in memory only, the converted stores in
+// "<data folder>/conversions/" until their last block was sent; the service clears that folder
+// when it starts. A DWG drawing is refused at the opening.
 //
 // Past the limits of conversion_exchanges.h the service refuses with HTTP status 503 and the
 // protocol's own refusal: an opening while as many exchanges are held as allowed gets "status"
@@ -46,6 +47,7 @@ inline constexpr std::size_t kConversionBlockBytes = 16 << 10;
 
 class ConversionService {
 public:
+    // Clears "<dataFolder>/conversions/" of what an earlier run left there.
     ConversionService(std::string dataFolder, ArmedFaults& faults, const ConversionLimits& limits = {},
                       const ConverterLimits& converter = {});
     void AddRoutes(httplib::Server& server);

@@ -5,7 +5,8 @@
 //                  [--world land.json] [--request-wait-ms N] [--connection-threads N]
 //                  [--conversion-exchanges N] [--conversion-bytes N] [--conversion-idle-ms N]
 //                  [--conversion-processes N] [--conversion-memory-mb N] [--conversion-cpu-seconds N]
-//                  [--conversion-wall-seconds N] [--test-controls] [tile options of tile_faults.h]
+//                  [--conversion-wall-seconds N] [--conversion-store-mb N] [--test-controls]
+//                  [tile options of tile_faults.h]
 //
 // The storage service keeps its workspaces in DIR (default "tavrik-standin-data" in the working
 // folder); without a provisioning file it serves the default workspace of provisioning.h.
@@ -15,8 +16,8 @@
 // AutoCAD conversion service (conversion_exchanges.h): the exchanges held at once, the drawing
 // bytes they hold in all, the time after which an exchange no request uses is dropped and the
 // conversions running at once; and the limits of each conversion's process
-// (converter_command.h): its address space, its processor time and its wall time. The update
-// host's files are DIR/download/.
+// (converter_command.h): its address space, its processor time, its wall time and the size of the
+// store it writes. The update host's files are DIR/download/.
 // --test-controls opens the routes and request headers with which tests make the server
 // misbehave or read what it answered (test_routes.h, armed_faults.h, storage_faults.h, the tile
 // log of tile_faults.h, reply_faults.h); without it they are not there, since any process of
@@ -110,6 +111,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         else if (name == "--conversion-memory-mb") options.converterLimits.addressSpaceMb = std::strtoull(value.c_str(), nullptr, 10);
         else if (name == "--conversion-cpu-seconds") options.converterLimits.cpuSeconds = std::atoi(value.c_str());
         else if (name == "--conversion-wall-seconds") options.converterLimits.wallSeconds = std::atoi(value.c_str());
+        else if (name == "--conversion-store-mb") options.converterLimits.storeMb = std::strtoull(value.c_str(), nullptr, 10);
         else if (!options.tileFaults.Accept(name, value)) return false;
     }
     return options.port >= 0 && options.port <= 0xFFFF && options.requestWait.count() > 0 &&
@@ -120,7 +122,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
            options.converterLimits.addressSpaceMb <= Tavrik::Standin::kConverterMaxAddressSpaceMb &&
            options.converterLimits.cpuSeconds > 0 &&
            options.converterLimits.cpuSeconds <= Tavrik::Standin::kConverterMaxCpuSeconds &&
-           options.converterLimits.wallSeconds > 0;
+           options.converterLimits.wallSeconds > 0 && options.converterLimits.storeMb > 0 &&
+           options.converterLimits.storeMb <= Tavrik::Standin::kConverterMaxStoreMb;
 }
 
 }  // namespace
@@ -130,7 +133,7 @@ int main(int argc, char** argv) {
     using namespace Tavrik::Standin;
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file] [--data DIR] [--provision FILE] [--world file] [--request-wait-ms N] [--connection-threads N] [--conversion-exchanges N] [--conversion-bytes N] [--conversion-idle-ms N] [--conversion-processes N] [--conversion-memory-mb N] [--conversion-cpu-seconds N] [--conversion-wall-seconds N] [--test-controls] [tile options]\n");
+        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file] [--data DIR] [--provision FILE] [--world file] [--request-wait-ms N] [--connection-threads N] [--conversion-exchanges N] [--conversion-bytes N] [--conversion-idle-ms N] [--conversion-processes N] [--conversion-memory-mb N] [--conversion-cpu-seconds N] [--conversion-wall-seconds N] [--conversion-store-mb N] [--test-controls] [tile options]\n");
         return 2;
     }
     // A rule request takes a few MB of heap on whichever of the many pool threads serves it. With
