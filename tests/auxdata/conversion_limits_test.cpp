@@ -344,8 +344,10 @@ TEST_F(ConversionLimits, ADrawingThatHidesItsBlocksFromTheMeasureIsEndedByALimit
         // A billion lines.
         {"processor time", {"--conversion-cpu-seconds", "1"}, test::HiddenFanOutDrawing(10, 10),
          "图纸转换超时：处理器时间超过1秒，整幅图纸未转换", true},
-        {"wall time", {"--conversion-wall-seconds", "2"}, test::HiddenFanOutDrawing(10, 10),
-         "图纸转换超时：2秒内未完成，整幅图纸未转换"},
+        // Room for the next drawing's converter to start and convert on a busy machine, whose
+        // sanitizer build takes seconds to load GDAL there.
+        {"wall time", {"--conversion-wall-seconds", "10"}, test::HiddenFanOutDrawing(10, 10),
+         "图纸转换超时：10秒内未完成，整幅图纸未转换"},
     };
     const std::string plan = test::DxfDrawing().Entities(test::DxfLine(-76.5, 38.9)).Text();
     for (const ConverterLimitCase& limit : cases) {
