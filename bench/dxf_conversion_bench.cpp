@@ -116,10 +116,7 @@ double CpuMs(const Tavrik::Testing::StandinProcess& standin) {
 // The bytes the stand-in and the converters it has waited for have read through the system's read
 // calls (files above all), in MB.
 double ReadMb(const Tavrik::Testing::StandinProcess& standin) {
-    std::ifstream io("/proc/" + std::to_string(standin.Pid()) + "/io");
-    for (std::string line; std::getline(io, line);)
-        if (line.rfind("rchar:", 0) == 0) return std::stod(line.substr(6)) / 1e6;
-    return 0;
+    return static_cast<double>(standin.BytesRead()) / 1e6;
 }
 
 // The stand-in's resident peak, in MB.

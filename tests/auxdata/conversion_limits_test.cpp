@@ -96,15 +96,6 @@ protected:
 
     std::uint64_t StandinPeakKib() const { return standin_->PeakResidentKib(); }
 
-    // The bytes the stand-in has read so far through the system's read calls, its files' above all
-    // (those of the converters it has waited for included); 0 when the system does not say.
-    std::uint64_t StandinBytesRead() const {
-        std::ifstream io("/proc/" + std::to_string(standin_->Pid()) + "/io");
-        for (std::string line; std::getline(io, line);)
-            if (line.rfind("rchar:", 0) == 0) return std::stoull(line.substr(6));
-        return 0;
-    }
-
     struct Block {
         std::string status;  // the reply's "status" field, empty without a reply
         std::string bytes;   // the block inflated
@@ -415,22 +406,22 @@ TEST_F(ConversionLimits, EachBlockIsReadAloneFromTheStore) {
     ASSERT_GT(store.size(), 64 * kBlockBytes) << "a store of many blocks";
     // Room for what a request may read besides its block.
     constexpr std::uint64_t kRequestBytes = 1024;
-    ASSERT_GT(StandinBytesRead(), 0u) << "the system does not say what a process read";
+    ASSERT_GT(standin_->BytesRead(), 0u) << "the system does not say what a process read";
 
-    const std::uint64_t beforeSix = StandinBytesRead();
+    const std::uint64_t beforeSix = standin_->BytesRead();
     std::vector<Block> six(6);
     std::vector<std::thread> requests;
     for (std::size_t i = 0; i < six.size(); ++i)
         requests.emplace_back([&, i] { six[i] = Download(token, (i + 1) * kBlockBytes); });
     for (std::thread& request : requests) request.join();
-    const std::uint64_t readBySix = StandinBytesRead() - beforeSix;
+    const std::uint64_t readBySix = standin_->BytesRead() - beforeSix;
     for (std::size_t i = 0; i < six.size(); ++i) {
         EXPECT_EQ(six[i].status, "0") << i;
         EXPECT_TRUE(six[i].bytes == store.substr((i + 1) * kBlockBytes, kBlockBytes)) << "block " << i + 1;
     }
     EXPECT_LT(readBySix, six.size() * (kBlockBytes + kRequestBytes)) << "six blocks of a store of " << store.size();
 
-    const std::uint64_t before = StandinBytesRead();
+    const std::uint64_t before = standin_->BytesRead();
     std::string downloaded;
     Block block;
     std::uint64_t blocks = 0;
@@ -439,7 +430,7 @@ TEST_F(ConversionLimits, EachBlockIsReadAloneFromTheStore) {
         downloaded += block.bytes;
         ++blocks;
     } while (block.status == "0" && !block.bytes.empty());
-    const std::uint64_t read = StandinBytesRead() - before;
+    const std::uint64_t read = standin_->BytesRead() - before;
     EXPECT_EQ(block.status, "1");
     EXPECT_EQ(blocks, (store.size() + kBlockBytes - 1) / kBlockBytes);
     EXPECT_TRUE(downloaded == store) << "the store came down as the service keeps it";

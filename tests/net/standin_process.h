@@ -95,6 +95,14 @@ public:
             if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
         return 0;
     }
+    // The bytes the server, and the children it has waited for, have read so far through the
+    // system's read calls (its files above all); 0 when the system does not say.
+    std::uint64_t BytesRead() const {
+        std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+        for (std::string line; std::getline(io, line);)
+            if (line.rfind("rchar:", 0) == 0) return std::stoull(line.substr(6));
+        return 0;
+    }
 
 private:
     static std::uint16_t ReadPort(int fd) {
