@@ -85,8 +85,10 @@ ConversionService::ConversionService(std::string dataFolder, ArmedFaults& faults
     : folder_(WithTrailingSlash(std::move(dataFolder)) + "conversions/"),
       faults_(faults),
       converter_(converter),
-      exchanges_(limits, folder_) {
-    // Exchanges live in this process's memory alone: whatever an earlier run ended midway (killed,
+      exchanges_(limits, folder_) {}
+
+void ConversionService::ClearLeftovers() {
+    // Exchanges live in a server's memory alone: whatever an earlier run ended midway (killed,
     // say) left in the folder, drawings, stores and their journals, no exchange can take up again.
     RemoveFolder(folder_);
 }

@@ -4,8 +4,8 @@
 // of its own, within that process's limits (converter_process.h); the store comes back in gzip
 // blocks (status in the reply header fields), each read alone from the store. Exchanges are kept
 // by token (conversion_exchanges.h), in memory only, the converted stores in
-// "<data folder>/conversions/" until their last block was sent; the service clears that folder
-// when it starts. A DWG drawing is refused at the opening.
+// "<data folder>/conversions/" until their last block was sent; what a server ended midway left
+// there is cleared by a later start (ClearLeftovers). A DWG drawing is refused at the opening.
 //
 // Past the limits of conversion_exchanges.h the service refuses with HTTP status 503 and the
 // protocol's own refusal: an opening while as many exchanges are held as allowed gets "status"
@@ -47,9 +47,11 @@ inline constexpr std::size_t kConversionBlockBytes = 16 << 10;
 
 class ConversionService {
 public:
-    // Clears "<dataFolder>/conversions/" of what an earlier run left there.
     ConversionService(std::string dataFolder, ArmedFaults& faults, const ConversionLimits& limits = {},
                       const ConverterLimits& converter = {});
+    // Removes "<dataFolder>/conversions/" with what earlier runs left there: only for a server
+    // that holds its port and is the only one using the data folder (data_folder_lock.h).
+    void ClearLeftovers();
     void AddRoutes(httplib::Server& server);
 
 private:

@@ -9,7 +9,9 @@
 //                  [tile options of tile_faults.h]
 //
 // The storage service keeps its workspaces in DIR (default "tavrik-standin-data" in the working
-// folder); without a provisioning file it serves the default workspace of provisioning.h.
+// folder); without a provisioning file it serves the default workspace of provisioning.h. The
+// server touches DIR only once its port is its own, and clears there what earlier runs left only
+// when no other server uses DIR (data_folder_lock.h).
 // --request-wait-ms sets how long one request may keep the server waiting on its client in all
 // (connection_limits.h; tests shorten it), --connection-threads how many connections it serves at
 // once (tests that fill them all choose fewer). The --conversion options set the limits of the
@@ -29,6 +31,7 @@
 #include "tools/standin_server/chart_service.h"
 #include "tools/standin_server/connection_limits.h"
 #include "tools/standin_server/cs_list_service.h"
+#include "tools/standin_server/data_folder_lock.h"
 #include "tools/standin_server/dxf_conversion_service.h"
 #include "tools/standin_server/reply_faults.h"
 #include "tools/standin_server/storage_service.h"
@@ -192,6 +195,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavrik_standin: cannot listen on %s:%d\n", kLoopback, options.port);
         return 1;
     }
+    // Only now that the port is this server's: a start that fails leaves the data folder as it was.
+    const DataFolderLock folderLock(options.data, [&conversion] { conversion.ClearLeftovers(); });
+    if (!folderLock.Held())
+        std::fprintf(stderr, "tavrik_standin: cannot lock the data folder %s; what earlier runs left there stays\n",
+                     options.data.c_str());
     std::printf("port %d\n", port);
     std::fflush(stdout);
     return server.listen_after_bind() ? 0 : 1;
