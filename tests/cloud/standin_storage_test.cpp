@@ -1,9 +1,11 @@
 // What the stand-in's workspace storage refuses of a client. Only plain file names: names that
 // would make a path elsewhere in a client's data folder ("../../../escape.txt", "/etc/passwd",
 // "a/b/c.lst"), or that hold a NUL, are refused when staged, removed or asked for, and a name of
-// that kind kept in its data folder from before is neither listed nor committed. And a request
-// whose JSON is far longer than any client's is refused unread. The requests are made here by
-// hand, past the program's own checks, as any other client could make them.
+// that kind kept in its data folder from before is neither listed nor committed. A request
+// whose JSON is far longer than any client's is refused unread. Uploads are staged within the
+// workspace's quota, and nothing staged stays on the disk past a refused commit or the end of
+// the lock it was staged under. The requests are made here by hand, past the program's own
+// checks, as any other client could make them.
 #include "cloud/storage_client.h"
 #include "core/byte_buffer.h"
 #include "core/compression.h"
@@ -18,6 +20,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -111,6 +114,8 @@ void AddUnsafeNames(const std::string& path)
 
 class StandinStorage : public ::testing::Test {
 protected:
+    explicit StandinStorage(std::int64_t quota = std::int64_t{1} << 30) : service_(quota) {}
+
     void SetUp() override
     {
         RawHttp client;
@@ -146,6 +151,30 @@ protected:
     }
 
     std::string SpaceFolder() const { return service_.folder.File("data/" + HexKey(kSpace)); }
+
+    // A whole file sent as the program sends it, announced with `hash`.
+    int UploadFile(const std::string& name, const std::string& bytes, std::uint64_t hash) const
+    {
+        RawHttp client;
+        return StorageUploadFile(client, kSpace, kDevice, lockUid_, kUser, password_,
+                                 reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                 static_cast<std::int64_t>(bytes.size()), hash, name, 0);
+    }
+    int UploadFile(const std::string& name, const std::string& bytes) const
+    {
+        return UploadFile(name, bytes, XXH64(bytes.data(), bytes.size(), 0));
+    }
+    int Commit() const { return ResultOf(Post("/storage/9", Locked({}))); }
+
+    // The bytes the service keeps on its disk of what every user has staged.
+    std::uintmax_t StagedOnDisk() const
+    {
+        std::uintmax_t bytes = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(SpaceFolder() + "/staging", error))
+            if (entry.is_regular_file() && entry.path().extension() == ".part") bytes += entry.file_size();
+        return bytes;
+    }
 
     StandinWorkspace service_;
     const std::uint64_t password_ = XXH64(kPassword, sizeof(kPassword) - 1, 0);
@@ -188,6 +217,80 @@ TEST_F(StandinStorage, AHugeJsonTextIsRefusedUnread)
     const json huge = Locked({{"padding", std::string(std::size_t{5} << 20, 'x')}});
     EXPECT_EQ(ResultOf(Post("/storage/3", huge)), kRefused);
     EXPECT_EQ(ResultOf(Post("/storage/9", Locked({}))), 0) << "the lock is still this test's";
+}
+
+// A workspace of 1 MiB, the size of the one a user staged 250 MB into.
+constexpr std::int64_t kSmallQuota = std::int64_t{1} << 20;
+// Six chunks: two such files do not fit the small workspace together.
+constexpr std::size_t kPartBytes = 6 * 102400;
+
+class SmallStandinStorage : public StandinStorage {
+protected:
+    SmallStandinStorage() : StandinStorage(kSmallQuota) {}
+};
+
+TEST_F(SmallStandinStorage, AnUploadPastTheQuotaIsRefusedBeforeItIsStaged)
+{
+    EXPECT_EQ(UploadFile("a.lst", NoiseBytes(kPartBytes, 1)), 0);
+    EXPECT_EQ(UploadFile("b.lst", NoiseBytes(kPartBytes, 2)), kStorageNoRoom);
+    // One chunk of a file announced far past the quota, as a client could send it by hand.
+    const std::string chunk = NoiseBytes(102400, 3);
+    const json huge = Locked({{"name", "huge.oec"}, {"size", 250000000}, {"fileHash", 1}, {"fromNum", 0}});
+    EXPECT_EQ(ResultOf(Post("/storage/5", huge, OneChunk(chunk))), kStorageNoRoom);
+    EXPECT_EQ(Listed(true), std::set<std::string>{"a.lst"});
+    EXPECT_EQ(StagedOnDisk(), kPartBytes);
+
+    // A staged file sent again in another size counts in its new size alone.
+    EXPECT_EQ(UploadFile("a.lst", NoiseBytes(kSmallQuota, 4)), 0);
+    EXPECT_EQ(Commit(), 0);
+    EXPECT_EQ(Listed(false), std::set<std::string>{"a.lst"});
+}
+
+// A commit refused, for a staged upload that does not match its hash or for the quota the
+// committed files would pass, leaves nothing of its staged set.
+TEST_F(SmallStandinStorage, ARefusedCommitLeavesNothingStaged)
+{
+    const std::string bytes = NoiseBytes(kPartBytes, 5);
+    EXPECT_EQ(UploadFile("a.lst", bytes, XXH64(bytes.data(), bytes.size(), 0) + 1), 0);
+    EXPECT_EQ(Commit(), kStorageCommitRefused);
+    EXPECT_EQ(StagedOnDisk(), 0u);
+    EXPECT_TRUE(Listed(true).empty());
+
+    EXPECT_EQ(UploadFile("a.lst", bytes), 0);
+    EXPECT_EQ(Commit(), 0);
+    EXPECT_EQ(UploadFile("b.lst", NoiseBytes(kPartBytes, 6)), 0);
+    EXPECT_EQ(Commit(), kStorageNoRoom);
+    EXPECT_EQ(StagedOnDisk(), 0u);
+    EXPECT_TRUE(Listed(true).empty());
+}
+
+// The staged set of a session outlives its session's own taking of the lock again (a program
+// that ended midway resumes its upload), not the lock: neither a lock taken over by another
+// session nor a lock given back leaves it on the disk.
+TEST_F(StandinStorage, AnEndedLockLeavesNothingStaged)
+{
+    RawHttp client;
+    EXPECT_EQ(Upload("route.lst"), 0);
+    std::tie(lockUid_, std::ignore) = StorageLock(client, kSpace, kDevice, kUser, password_, false);
+    ASSERT_NE(lockUid_, 0);
+    EXPECT_EQ(Listed(true), std::set<std::string>{"route.lst"});
+
+    constexpr char kOtherDevice[] = "FEDCBA9876543210";
+    const std::uint64_t secondPassword = XXH64(kSecondPassword, sizeof(kSecondPassword) - 1, 0);
+    const auto [secondLock, taken] = StorageLock(client, kSpace, kOtherDevice, kSecondUser, secondPassword, true);
+    ASSERT_EQ(taken, 0);
+    EXPECT_EQ(StagedOnDisk(), 0u) << "the staged set of the session whose lock was taken over";
+    EXPECT_TRUE(Listed(true).empty());
+
+    const std::string bytes = NoiseBytes(kPartBytes, 7);
+    EXPECT_EQ(StorageUploadFile(client, kSpace, kOtherDevice, secondLock, kSecondUser, secondPassword,
+                                reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                static_cast<std::int64_t>(bytes.size()), XXH64(bytes.data(), bytes.size(), 0),
+                                "chart.oec", 0),
+              0);
+    EXPECT_EQ(StagedOnDisk(), kPartBytes);
+    EXPECT_EQ(StorageUnlock(client, kSpace, kSecondUser, secondPassword, kOtherDevice, secondLock), 0);
+    EXPECT_EQ(StagedOnDisk(), 0u) << "the staged set of the session that gave its lock back";
 }
 
 }  // namespace

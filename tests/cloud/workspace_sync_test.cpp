@@ -267,7 +267,8 @@ TEST_F(TwoClients, ACommitIsAllOrNothing)
     EXPECT_EQ(a.State("one.oec"), Added);
     EXPECT_EQ(a.State("two.oec"), Added);
 
-    // One file is staged whole, the other in part: the service refuses to commit either.
+    // One file is staged whole, the other in part: the service refuses to commit either, and
+    // drops what was staged.
     auto client = a.session.NewClient();
     EXPECT_EQ(StorageCommitPending(*client, tt::kSpace, kDeviceA, a.session.lockUid, tt::kUser, a.session.passwordHash),
               11);
@@ -276,8 +277,8 @@ TEST_F(TwoClients, ACommitIsAllOrNothing)
 
     service.SetFaults(nlohmann::json::array());
     ASSERT_EQ(a.session.UploadChanges(), kStorageOk);
-    // The partly staged file went on from the chunk the service lacked.
-    EXPECT_EQ(service.Uploads(), (std::vector<std::pair<std::int64_t, std::int64_t>>{{2, 1}}));
+    // Both files went up again from their first chunks.
+    EXPECT_EQ(service.Uploads(), (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 1}, {0, 3}}));
     b.Refresh();
     EXPECT_EQ(b.session.files.size(), 2U);
 }

@@ -162,10 +162,22 @@ struct UploadStep {
     bool refused = false;
 };
 
+// The sizes of the uploads a staged set announces. Every one of them is a file of the set's
+// commit, so a set past the quota can never be committed.
+std::int64_t AnnouncedBytes(const std::vector<StagedEntry>& staged)
+{
+    std::int64_t bytes = 0;
+    for (const StagedEntry& entry : staged)
+        if (!entry.removal) bytes += entry.size;
+    return bytes;
+}
+
 // Request 5, with the store locked: stages the framed gzip chunks of the request after those
-// already staged for the file, and logs them once they are written.
+// already staged for the file, and logs them once they are written. An upload that would take
+// the staged set past the workspace's quota is refused before anything of it is written.
 UploadStep StageUpload(StorageStore& store, StorageFaults& faults, const std::string& path, const Decoded& decoded,
-                       const std::string& space, const std::string& user, const StorageFault& fault)
+                       const std::string& space, const std::string& user, std::int64_t quotaBytes,
+                       const StorageFault& fault)
 {
     const std::string name = Text(decoded.members, "name");
     const auto size = Number<std::int64_t>(decoded.members, "size");
@@ -180,6 +192,7 @@ UploadStep StageUpload(StorageStore& store, StorageFaults& faults, const std::st
     if (entry->removal || entry->hash != hash || entry->size != size || fromNum == 0)
         *entry = StagedEntry{name, hash, size, 0, false};
     if (fromNum != entry->chunks) return {kStorageServiceOutOfOrder};
+    if (AnnouncedBytes(staged) > quotaBytes) return {kStorageServiceNoRoom};
     const std::int64_t chunkCount = size / kChunkBytes + (size % kChunkBytes != 0 ? 1 : 0);
     const std::vector<std::uint8_t>& raw = decoded.raw;
     UploadStep step;
@@ -326,6 +339,9 @@ void StorageService::Answer(int number, const httplib::Request& request, httplib
             return SendStorageReply(fault, response, reply(kStorageServiceLocked));
         const LockRecord taken{user, deviceId, NewLockUid()};
         if (!store_.SetLock(space, taken)) return SendStorageReply(fault, response, reply(kStorageServiceWriteFailed));
+        // What the session that lost the lock had staged can no longer be committed. A session
+        // taking its own lock again (its program ended midway) resumes what it staged.
+        if (othersLock) store_.DiscardStaged(space, held->user);
         lock.unlock();
         return SendStorageReply(fault, response, json{{"result", 0}, {"lockUid", taken.lockUid}}.dump());
     }
@@ -336,9 +352,13 @@ void StorageService::Answer(int number, const httplib::Request& request, httplib
     int result = kStorageServiceOk;
     bool dropAfterStaging = false;
     switch (number) {
-    case 4: result = store_.ClearLock(space) ? kStorageServiceOk : kStorageServiceWriteFailed; break;
+    case 4:
+        store_.DiscardStaged(space, user);
+        result = store_.ClearLock(space) ? kStorageServiceOk : kStorageServiceWriteFailed;
+        break;
     case 5: {
-        const UploadStep step = StageUpload(store_, faults_, request.path, *decoded, space, user, fault);
+        const UploadStep step =
+            StageUpload(store_, faults_, request.path, *decoded, space, user, workspace->second.quotaBytes, fault);
         result = step.result;
         dropAfterStaging = step.refused;
         break;
@@ -365,6 +385,9 @@ void StorageService::Answer(int number, const httplib::Request& request, httplib
         case CommitOutcome::OverQuota: result = kStorageServiceNoRoom; break;
         case CommitOutcome::WriteFailed: result = kStorageServiceWriteFailed; break;
         }
+        // A refused set would be refused the same again: its client sends it anew from the first
+        // chunk. A set the service failed to write stays for the next commit.
+        if (result == kStorageServiceIncomplete || result == kStorageServiceNoRoom) store_.DiscardStaged(space, user);
         break;
     }
     default: result = kStorageServiceBadRequest; break;

@@ -4,7 +4,10 @@
 // gzip chunks); replies are built here, apart from the program's readers.
 //
 // Names of files are refused (4) unless they are plain file names (storage_store.h), before the
-// service makes any path of them.
+// service makes any path of them. A staged set holds no more than the workspace's quota: an
+// upload whose size would take the sizes staged past it is refused (10) before anything of it is
+// written. A commit refused (10, 11) removes the staged set, and so do giving the lock back and a
+// lock taken over by another session.
 // Result codes beside those the program knows: 4 a request the service cannot read, 5 an
 // unknown workspace, 9 chunks that do not continue the staged upload, 11 a commit whose staged
 // uploads are incomplete or do not match their hash.
