@@ -132,15 +132,16 @@ void GpxPathReader::TakePoint(const gpx::WPT& point, GpxPath& path, bool barForm
     path.points.push_back(*world);
     if (!readLegs_) return;
     const std::string& desc = point.desc.Value();
-    if (kinds_ == GpxPathKinds::kWayPoints) {
-        path.legs.push_back(ParseGpxLeg(desc));
-        return;
-    }
     // A route's point without a "desc" adds no leg; but where a later point has one, the points
-    // before it take the default leg, or that leg would belong to the first of them.
-    if (desc.empty()) return;
-    FitLegs(path.legs, path.points.size() - 1);
-    path.legs.push_back(barForm ? ParseGpxLeg(desc) : ParseTrackLeg(desc));
+    // before it take the default leg, or that leg would belong to the first of them. A vertex
+    // list's point always has its leg.
+    if (kinds_ != GpxPathKinds::kWayPoints) {
+        if (desc.empty()) return;
+        FitLegs(path.legs, path.points.size() - 1);
+    }
+    DescLeg read = barForm ? ParseGpxLeg(desc) : ParseTrackLeg(desc);
+    if (read.unreadable) ++path.legsUnreadable;
+    path.legs.push_back(std::move(read.leg));
 }
 
 void GpxPathReader::Drop(gpx::Node& node, std::size_t mark)

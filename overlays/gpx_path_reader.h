@@ -44,6 +44,9 @@ struct GpxPath {
     // Points left out, with their legs, for a "lat" or "lon" that is no decimal number or lies
     // beyond the charts' world (coordinate_text.h).
     std::size_t pointsOffEarth = 0;
+    // Points taken whose "desc" was written as a leg but does not read as one (route_legs.h):
+    // they have the default leg in its place.
+    std::size_t legsUnreadable = 0;
     // Past the point limit, or a point's coordinate or "desc" past the text limit: the points
     // read are dropped and the import refuses the path whole.
     bool tooLarge = false;

@@ -45,6 +45,7 @@ public:
         vertices.reserve(path.points.size());
         for (const auto& [x, y] : path.points) vertices.push_back(Tavrik::WorldToFixed(x, y));
         result.wayPointsOffEarth += static_cast<int>(path.pointsOffEarth);
+        result.legsUnreadable += static_cast<int>(path.legsUnreadable);
         // A route the store could not add (id 0) or write is counted, not passed over.
         ++(id > 0 && SaveRouteGeometry(id, vertices, std::move(path.legs)) ? result.routesImported : result.routesDropped);
         return true;
@@ -84,6 +85,8 @@ std::string LossText(const RouteImportResult& result)
     }
     if (result.wayPointsOffEarth > 0)
         text += std::to_string(result.wayPointsOffEarth) + "个航点的坐标不是数字或超出范围，未导入！";
+    if (result.legsUnreadable > 0)
+        text += std::to_string(result.legsUnreadable) + "个航点的航段数据（限速、偏航距、转向点）无法读取，未导入！";
     return text + WayPointsAloneText(result);
 }
 

@@ -2,9 +2,9 @@
 // track segment ("trkseg"), named after its track with " (Track Segment #<n>)", also one without
 // a way point. Of a way point the import reads its "lat" and "lon" (decimal numbers, as GPX types
 // them: coordinate_text.h) and its leg, the JSON its "desc" holds (the default leg where that is
-// no leg); a way point without a "desc" adds no leg unless a later way point has one. A "rte"
-// without a name (GPX does not ask for one, the store does) is named after the file with its
-// number among the file's routes, "<file name without extension> #<n>", rather than lost.
+// no leg, route_legs.h); a way point without a "desc" adds no leg unless a later way point has
+// one. A "rte" without a name (GPX does not ask for one, the store does) is named after the file
+// with its number among the file's routes, "<file name without extension> #<n>", rather than lost.
 //
 // The file is read twice. The first reading stores nothing: it finds whether the file reads
 // whole and what it holds. The second reads it path by path (gpx_path_reader.h) and stores each
@@ -16,8 +16,9 @@
 // XML error is refused whole with the parser's message; routes that the store refused or that
 // pass the import's limits, way points whose coordinates are no decimal numbers or lie beyond the
 // charts' world (a latitude beyond ±85.08405905°, a longitude beyond ±180°; left out of their
-// routes), and way points standing alone outside any route, are counted in the message of a file
-// that otherwise imported (the way points alone also beside "没有发现航线数据！").
+// routes), legs written in "desc" that do not read (their way points keep the default leg), and
+// way points standing alone outside any route, are counted in the message of a file that
+// otherwise imported (the way points alone also beside "没有发现航线数据！").
 #pragma once
 
 #include <functional>
@@ -45,6 +46,7 @@ struct RouteImportResult {
     int routesTooLarge = 0;     // beyond the import's limits on way points or text lengths
     int wayPointsAlone = 0;     // "wpt" directly under "gpx": no route holds them
     int wayPointsOffEarth = 0;  // left out of the routes imported: coordinates no decimals or off the charts
+    int legsUnreadable = 0;     // way points of the routes imported whose leg did not read: the default leg
 };
 
 RouteImportResult ImportRoutesFromGpx(const std::u16string& path, const DuplicateQuestion& askDuplicate);

@@ -1,6 +1,9 @@
 // The leg array of a route: one JSON object per way point ("maxv" speed limit in knots, "xte"
 // cross-track distance in metres, "tgname" turning-point name), stored as compact JSON in the
 // route store's Json column and carried in GPX "desc" elements with "|" for every double quote.
+// Other programs and earlier files know the "desc" in that form only, so the form stays; the
+// characters it cannot carry as they are travel as JSON escapes, which any reader of the form
+// turns back into the same characters.
 //
 // The array is kept at exactly one leg per way point wherever it is written or read back, so
 // that leg i always belongs to way point i.
@@ -26,14 +29,24 @@ std::string CompactLegText(const nlohmann::json& legs);
 // damaged route never stops the others from loading.
 nlohmann::json ParseStoredLegs(const std::string& text);
 
-// One leg from a GPX "desc": "|" turned back into double quotes; empty, unparsable or anything
-// but an object gives the default leg.
-nlohmann::json ParseGpxLeg(const std::string& desc);
-// One leg from a track point's "desc", which carries its JSON as it stands (no "|" form); the
-// same default for anything unusable.
-nlohmann::json ParseTrackLeg(const std::string& desc);
+// What a GPX "desc" gives a way point: the leg it holds, or the default leg. A text written as a
+// leg (a JSON object: what begins with "{" after JSON's blanks) that does not read as one, cut or
+// damaged, is `unreadable`, for the imports to say that a leg was lost. Any other text holds no
+// leg and loses none: empty, null, or a description for people that another program wrote there.
+struct DescLeg {
+    nlohmann::json leg;
+    bool unreadable = false;
+};
 
-// The GPX "desc" text of a leg: its compact JSON with every double quote as "|".
+// One leg from a route or vertex-list way point's "desc", in the "|" form: every "|" turned back
+// into a double quote before the JSON is read.
+DescLeg ParseGpxLeg(const std::string& desc);
+// One leg from a track point's "desc", which carries its JSON as it stands (no "|" form).
+DescLeg ParseTrackLeg(const std::string& desc);
+
+// The GPX "desc" text of a leg: its compact JSON with every double quote as "|". A "|" of the
+// leg's own texts is written as the escape \u007c, or the "|" form would read it as a quote; so
+// are U+FFFE and U+FFFF, which an XML document cannot hold at all.
 std::string GpxLegText(const nlohmann::json& leg);
 
 // Makes legs an array of exactly count legs: a value that is no array starts empty, missing legs

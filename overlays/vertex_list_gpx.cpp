@@ -78,8 +78,11 @@ bool ImportVertices(const std::u16string& path, WorldPointList& points, nlohmann
         for (const auto& leg : read.legs) legs->push_back(leg);
     }
     points.insert(points.end(), read.points.begin(), read.points.end());
-    if (read.pointsOffEarth > 0)
-        message = Tavrik::FromUtf8(prefix + std::to_string(read.pointsOffEarth) + "个节点的坐标不是数字或超出范围，未导入！");
+    std::string loss;
+    if (read.pointsOffEarth > 0) loss += std::to_string(read.pointsOffEarth) + "个节点的坐标不是数字或超出范围，未导入！";
+    if (read.legsUnreadable > 0)
+        loss += std::to_string(read.legsUnreadable) + "个节点的航段数据（限速、偏航距、转向点）无法读取，未导入！";
+    if (!loss.empty()) message = Tavrik::FromUtf8(prefix + loss);
     return true;
 }
 

@@ -28,8 +28,10 @@ bool ExportAnnounceNodesToGpx(const std::u16string& path, const AnnounceRecord& 
 // "lon" (as the route import does) and the route editor's also its leg from "desc" (the default
 // leg where there is none), one per point. A point whose coordinates are no decimal numbers or lie
 // beyond the charts' world (a latitude beyond ±85.08405905°, a longitude beyond ±180°) is left out:
-// the others are appended, the result is true and the message says how many were left out. The file is read point by point (gpx_path_reader.h): past the limits
-// nothing more of it is held.
+// the others are appended, the result is true and the message says how many were left out; it
+// also counts the points whose "desc" was written as a leg that does not read (route_legs.h),
+// appended with the default leg. The file is read point by point (gpx_path_reader.h): past the
+// limits nothing more of it is held.
 bool ImportRouteNodesFromGpx(const std::u16string& path, WorldPointList& points, nlohmann::json& legs,
                              std::u16string& message);
 bool ImportNodesFromGpx(const std::u16string& path, WorldPointList& points, std::u16string& message);
@@ -50,7 +52,8 @@ std::string SignificantDegreesText(double degrees);
 bool ExportGpxPoints(const std::u16string& path, const std::vector<Tavrik::IntPoint>& vertices,
                      const std::function<gpx::List<gpx::WPT>&(gpx::GPX&)>& pointList, DegreesFormat degreesText,
                      const std::function<void(gpx::WPT&, std::size_t)>& fillPoint);
-// The point's "desc" with leg index of legs in its "|" form; none when the leg is missing or null.
+// The point's "desc" with leg index of legs in its "|" form (GpxLegText); none when the leg is
+// missing or null.
 void SetLegDesc(gpx::WPT& wpt, const nlohmann::json& legs, std::size_t index);
 
 // The file's name as the import messages show it: after the last "\" or "/", without a drive.

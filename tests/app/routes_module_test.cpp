@@ -363,6 +363,51 @@ TEST_F(RoutesJourney, RealGpxFilesOfOtherProgramsImportThroughTheModule)
     EXPECT_EQ(g_routeRecords.Find(id)->vertices.size(), 86u);
 }
 
+// The leg typed in the route editor, with a "|" and quotes in its turning point, comes back from
+// the route's own file imported over it with "覆盖", and the import says "导入完成！". A file whose
+// leg was written as one but does not read (cut) is named in the end message; a plain
+// description of another program is no leg and is not.
+TEST_F(RoutesJourney, ATypedLegComesBackFromItsOwnFileAndOneThatDoesNotReadIsNamed)
+{
+    OpenRoutes();
+    AddRouteNamed("pipes");
+    PlaceWaypoints({{121.5, 31.2}, {121.6, 31.25}});
+    TapRouteRow(0);
+    TapTool(CMuRoute::kEditGeometry);
+    ASSERT_TRUE(g_geometryEditState.active);
+    g_geometryEditState.selectedRows = {0};
+    editor.ShowWaypoint(0);
+    editor.maxSpeedEdit->setText("12");
+    editor.crossTrackEdit->setText("50");
+    editor.turnNameEdit->setText(QStringLiteral("A|B \"q\""));
+    editor.OnModify();
+    const nlohmann::json typed = Named("pipes").legs;
+    ASSERT_EQ(typed.size(), 2U);
+    ASSERT_EQ(typed[0], nlohmann::json({{"maxv", 12}, {"tgname", "A|B \"q\""}, {"xte", 50}}));
+
+    const fs::path file = folder.Path() / "pipes.gpx";
+    chosen = {file.string()};
+    TapTool(CMuRoute::kExport);
+    EXPECT_EQ(messages.back(), "导出完成！");
+    AnswerDuplicates({{CDlgImpOption::kOverwrite, false}});
+    TapTool(CMuRoute::kImport);
+    ASSERT_FALSE(duplicateQuestions.empty());
+    EXPECT_EQ(duplicateQuestions.back(), "[pipes]重复,请选择处理方式！");
+    EXPECT_EQ(messages.back(), "导入完成！");
+    EXPECT_EQ(Named("pipes").legs, typed);
+
+    const fs::path damaged = folder.Path() / "damaged.gpx";
+    std::ofstream(damaged) << "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+                              "xmlns=\"http://www.topografix.com/GPX/1/1\"><rte><name>cut</name>"
+                              "<rtept lat=\"30\" lon=\"120\"><desc>{|maxv|:12,|tgname|:|A</desc></rtept>"
+                              "<rtept lat=\"30.1\" lon=\"120.1\"><desc>Harbour entrance</desc></rtept></rte></gpx>\n";
+    chosen = {damaged.string()};
+    TapTool(CMuRoute::kImport);
+    EXPECT_EQ(messages.back(),
+              "导入完成,有数据未能导入！\r[damaged.gpx]1个航点的航段数据（限速、偏航距、转向点）无法读取，未导入！\r");
+    EXPECT_EQ(Named("cut").vertices.size(), 2U);
+}
+
 // A way point the charts cannot hold (88° N, past the projection's 85.08405905°) or whose
 // latitude is no number is left out of the imported route, and the end message counts it; one
 // written in exponent form comes in. Exported again, the route has only the way points that came

@@ -1,6 +1,8 @@
 // Feeds arbitrary text to what the route import and export make of a file's values and a
 // route's name: legs from "desc", coordinates, scale denominators and export file names. Each
-// must hold its promise: a leg is an object, a file name stays one name inside the folder.
+// must hold its promise: a leg is an object, and one whose texts hold anything at all comes back
+// from its "desc" as it was; a file name stays one name inside the folder.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +19,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (!ParseGpxLeg(text).is_object() || !ParseTrackLeg(text).is_object()) std::abort();
+    for (const DescLeg& read : {ParseGpxLeg(text), ParseTrackLeg(text)})
+        if (!read.leg.is_object() || (read.unreadable && read.leg != DefaultLeg())) std::abort();
+
+    // The text as a turning-point name and as a key: its "desc" reads back as the same leg (as
+    // JSON holds the text, invalid UTF-8 replaced), and holds nothing an XML text would change:
+    // no double quote, no control character, neither of the characters XML cannot hold.
+    const nlohmann::json leg = {{"maxv", 12.0}, {"tgname", text}, {text, text}};
+    const std::string desc = GpxLegText(leg);
+    const DescLeg back = ParseGpxLeg(desc);
+    if (back.unreadable || back.leg != nlohmann::json::parse(CompactLegText(leg))) std::abort();
+    if (std::any_of(desc.begin(), desc.end(), [](char c) { return c == '"' || static_cast<unsigned char>(c) < 0x20; }))
+        std::abort();
+    if (desc.find("\xEF\xBF\xBE") != std::string::npos || desc.find("\xEF\xBF\xBF") != std::string::npos) std::abort();
 
     // A coordinate read is a number or infinite (then off the earth), never NaN, and is read
     // only from a decimal or exponent form: signs, digits, a point, an exponent's letter and

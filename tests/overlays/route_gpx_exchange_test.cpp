@@ -125,6 +125,81 @@ TEST_F(RouteGpxExchangeTest, AnExportedRouteValidatesAndComesBackWithItsLegsAndU
                                                R"({"maxv":0,"tgname":"未命名","xte":0}])"));
 }
 
+// Turning-point names as a user may type or paste them, each of which a "desc" in the "|" form
+// must carry back as it was: the name's own "|" (which that form reads as a double quote), with
+// quotes and backslashes around it, the JSON escape of "|" typed as text, control characters,
+// XML's markup, the two characters XML cannot carry at all, and characters beyond the BMP.
+const std::vector<std::string> kAwkwardTurnNames = {
+    "A|B \"q\"",
+    "|",
+    "\"|\"",
+    "\\|",
+    "x\\u007cy",
+    "C:\\charts\\",
+    "tab\there\r\nnext\x01\x1f\x7f",
+    "<&>'&amp;",
+    "吴淞口|北 №1",
+    "\xEF\xBF\xBE\xEF\xBF\xBF",
+    "\xC2\x85\xE2\x80\xA8 \xF0\x9F\x9A\xA2",
+    "  blanks around  ",
+    "{|maxv|:1}",
+    "",
+};
+
+TEST_F(RouteGpxExchangeTest, EveryLegComesBackExactlyFromBothExports)
+{
+    nlohmann::json legs = nlohmann::json::array();
+    std::vector<IntPoint> points;
+    for (std::size_t i = 0; i < kAwkwardTurnNames.size(); ++i) {
+        // As the route editor writes a leg: numbers as doubles, the name as typed.
+        legs.push_back({{"maxv", 12.0}, {"tgname", kAwkwardTurnNames[i]}, {"xte", 50.0}});
+        points.push_back(Fixed(121.5 + 0.01 * static_cast<double>(i), 31.2));
+    }
+    const std::int32_t id = AddRoute("awkward");
+    ASSERT_GT(id, 0);
+    nlohmann::json saved = legs;
+    ASSERT_TRUE(SaveRouteGeometry(id, points, saved));
+    const fs::path routeFile = folder_.Path() / "route.gpx";
+    const fs::path listFile = folder_.Path() / "list.gpx";
+    ASSERT_TRUE(ExportRoutesToGpx(Wide(routeFile), Route("awkward")));
+    ASSERT_TRUE(ExportRouteNodesToGpx(Wide(listFile), Route("awkward")));
+
+    const fs::path schema = fs::path(TAVRIK_SHARED_DATA) / "gpx" / "gpx-1.1.xsd";
+    for (const fs::path& file : {routeFile, listFile}) {
+        if (HaveTool("xmllint") && fs::exists(schema)) {
+            const CommandResult check = RunCommand("xmllint --noout --schema " + Quote(schema) + " " + Quote(file));
+            EXPECT_EQ(check.status, 0) << check.output;
+        }
+    }
+    if (HaveTool("gpsbabel")) {
+        // Another program reads every way point, and shows the leg in the "|" form as its description.
+        const CommandResult csv = RunCommand("gpsbabel -r -i gpx -f " + Quote(routeFile) + " -o unicsv -F -");
+        EXPECT_EQ(csv.status, 0) << csv.output;
+        EXPECT_NE(csv.output.find(std::to_string(points.size()) + ",31.200000,"), std::string::npos) << csv.output;
+        EXPECT_NE(csv.output.find("{|maxv|:12.0,|tgname|:|A\\u007cB \\|q\\||,|xte|:50.0}"), std::string::npos)
+            << csv.output;
+    }
+
+    // The route imported over itself ("覆盖") has every leg as it was saved.
+    std::vector<std::string> asked;
+    const RouteImportResult result = ImportRoutesFromGpx(Wide(routeFile), Answer(DuplicateAction::kOverwrite, &asked));
+    EXPECT_EQ(asked, std::vector<std::string>{"awkward"});
+    EXPECT_EQ(result.status, RouteImportStatus::kDone);
+    EXPECT_TRUE(result.message.empty()) << WideToUtf8(result.message, kCodePageUtf8);
+    const nlohmann::json& back = Route("awkward").legs;
+    ASSERT_EQ(back.size(), legs.size());
+    for (std::size_t i = 0; i < legs.size(); ++i) EXPECT_EQ(back[i], legs[i]) << i << ": " << back[i].dump();
+
+    // The route editor's vertex list, likewise.
+    WorldPointList read;
+    nlohmann::json readLegs;
+    std::u16string message;
+    ASSERT_TRUE(ImportRouteNodesFromGpx(Wide(listFile), read, readLegs, message));
+    EXPECT_TRUE(message.empty()) << WideToUtf8(message, kCodePageUtf8);
+    ASSERT_EQ(readLegs.size(), legs.size());
+    for (std::size_t i = 0; i < legs.size(); ++i) EXPECT_EQ(readLegs[i], legs[i]) << i << ": " << readLegs[i].dump();
+}
+
 // The "lat" and "lon" texts of every point of a written file, in order.
 std::vector<std::pair<std::string, std::string>> PointTexts(const fs::path& file)
 {
@@ -204,7 +279,9 @@ TEST_F(RouteGpxExchangeTest, RoutesWriteEightSignificantDigitsAndVertexListsEigh
 
 // A way point's leg is the JSON of its "desc" (the default leg where that is none); a way point
 // without a "desc" adds no leg, except where a later one has a leg, which stays with its own way
-// point. The store gives the way points left without a leg its own default.
+// point. The store gives the way points left without a leg its own default. A "desc" written as
+// a leg, a JSON object, that does not read as one (cut, or written before a name's own "|" was
+// escaped) is counted in the message; a description that is no JSON object is no leg, and is not.
 TEST_F(RouteGpxExchangeTest, LegsComeFromDescAndStayWithTheirWayPoints)
 {
     const RouteImportResult result = Import(Gpx(
@@ -214,17 +291,20 @@ TEST_F(RouteGpxExchangeTest, LegsComeFromDescAndStayWithTheirWayPoints)
         "<rtept lat=\"30.2\" lon=\"120.2\"><desc>{|maxv|:</desc></rtept>"
         "<rtept lat=\"30.3\" lon=\"120.3\"><desc>[1,2]</desc></rtept>"
         "<rtept lat=\"30.4\" lon=\"120.4\"><desc>null</desc></rtept>"
+        "<rtept lat=\"30.45\" lon=\"120.45\"><desc> {|maxv|:12,|tgname|:|A|B \\|q\\||,|xte|:50}</desc></rtept>"
         "<rtept lat=\"30.5\" lon=\"120.5\"/></rte>"
         "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><desc>{\"maxv\":3,\"xte\":4}</desc></trkpt>"
-        "<trkpt lat=\"1.1\" lon=\"2.1\"><desc>not json</desc></trkpt></trkseg>"
+        "<trkpt lat=\"1.1\" lon=\"2.1\"><desc>not json</desc></trkpt>"
+        "<trkpt lat=\"1.15\" lon=\"2.15\"><desc>{|maxv|:3}</desc></trkpt></trkseg>"
         "<trkseg><trkpt lat=\"1.2\" lon=\"2.2\"/><trkpt lat=\"1.3\" lon=\"2.3\"/></trkseg></trk>"));
     EXPECT_EQ(result.status, RouteImportStatus::kDone);
-    EXPECT_TRUE(result.message.empty());
+    EXPECT_EQ(WideToUtf8(result.message, kCodePageUtf8), "[in.gpx]3个航点的航段数据（限速、偏航距、转向点）无法读取，未导入！");
     EXPECT_EQ(result.routesImported, 3);
     const nlohmann::json def = DefaultLeg();
     const nlohmann::json stored = StoredDefaultLeg();
-    EXPECT_EQ(Route("R").legs, nlohmann::json({def, {{"maxv", 5}, {"xte", 9}, {"tgname", "甲"}}, def, def, def, stored}));
-    EXPECT_EQ(Route(" (Track Segment #1)").legs, nlohmann::json({{{"maxv", 3}, {"xte", 4}}, def}));
+    EXPECT_EQ(Route("R").legs,
+              nlohmann::json({def, {{"maxv", 5}, {"xte", 9}, {"tgname", "甲"}}, def, def, def, def, stored}));
+    EXPECT_EQ(Route(" (Track Segment #1)").legs, nlohmann::json({{{"maxv", 3}, {"xte", 4}}, def, def}));
     EXPECT_EQ(Route(" (Track Segment #2)").legs, nlohmann::json({stored, stored}));
 }
 

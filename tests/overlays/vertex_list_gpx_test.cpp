@@ -105,6 +105,8 @@ TEST_F(VertexListGpxTest, RouteLegsGoThroughDescAndEveryPointGetsOneLeg)
                                     "{\"maxv\":8,\"xte\":20},{\"maxv\":0,\"xte\":0}]");
 }
 
+// A description that is no JSON object is no leg: the default leg, said nowhere. One written as a
+// leg that does not read as one takes the default leg too, and the message counts it.
 TEST_F(VertexListGpxTest, DescriptionsThatAreNoLegGiveTheDefaultLeg)
 {
     const auto file = temp_.Path() / "descs.gpx";
@@ -114,6 +116,7 @@ TEST_F(VertexListGpxTest, DescriptionsThatAreNoLegGiveTheDefaultLeg)
               "<wpt lat=\"1\" lon=\"2\"><desc>{|maxv|:3,</desc></wpt>"
               "<wpt lat=\"1\" lon=\"2\"><desc>5066</desc></wpt>"
               "<wpt lat=\"1\" lon=\"2\"><desc>null</desc></wpt>"
+              "<wpt lat=\"1\" lon=\"2\"><desc>Turn right at Airport Rd</desc></wpt>"
               "<wpt lat=\"1\" lon=\"2\"><desc>{|xte|:7}</desc></wpt>"
               "</gpx>");
     WorldPointList points;
@@ -121,7 +124,8 @@ TEST_F(VertexListGpxTest, DescriptionsThatAreNoLegGiveTheDefaultLeg)
     std::u16string message;
     ASSERT_TRUE(ImportRouteNodesFromGpx(Wide(file), points, legs, message));
     EXPECT_EQ(CompactLegText(legs), "[{\"maxv\":0,\"xte\":0},{\"maxv\":0,\"xte\":0},{\"maxv\":0,\"xte\":0},"
-                                    "{\"maxv\":0,\"xte\":0},{\"xte\":7}]");
+                                    "{\"maxv\":0,\"xte\":0},{\"maxv\":0,\"xte\":0},{\"xte\":7}]");
+    EXPECT_EQ(WideToUtf8(message, kCodePageUtf8), "[descs.gpx]1个节点的航段数据（限速、偏航距、转向点）无法读取，未导入！");
 }
 
 // Coordinates are decimal numbers, as the route import reads them; a point whose coordinate is
