@@ -5,6 +5,7 @@
 #include "auxdata/ansi_text.h"
 #include "auxdata/conversion_exchange.h"
 #include "auxdata/dataset_name.h"
+#include "cloud/interrupted_import.h"
 #include "cloud/workspace_session.h"
 #include "core/file_system.h"
 #include "core/reader.h"
@@ -14,15 +15,11 @@ namespace Tavrik {
 
 namespace {
 
-// A prefix no imported chart starts with: file names of drawings and shapefiles do not begin
-// with it, and the catalogue never lists a name with it.
-constexpr char kTempPrefix[] = "~converting~";
-
 std::string StorePath(const std::string& datasetName) { return GetDataFolder() + datasetName + ".ode"; }
 
 }  // namespace
 
-std::string ConversionTempName(const std::string& chartName) { return kTempPrefix + chartName; }
+std::string ConversionTempName(const std::string& chartName) { return kConversionStorePrefix + chartName; }
 
 std::string PrepareConversionStore(const std::string& chartName, ConversionRequest& request)
 {

@@ -1,6 +1,7 @@
 #include "cloud/interrupted_import.h"
 
 #include "core/file_system.h"
+#include "core/path.h"
 #include "store/data_file.h"
 #include "store/sqlite_base.h"
 
@@ -27,6 +28,26 @@ std::size_t RemoveMatching(const std::string& dataFolder, const std::string& pat
     return found.size();
 }
 
+// Deletes the stores of drawings' conversions that did not finish; the names of their charts.
+std::vector<std::string> RemoveUnfinishedConversions(const std::string& dataFolder)
+{
+    std::vector<std::string> found;
+    Tavrik::ListFiles(dataFolder, std::string(kConversionStorePrefix) + "*.ode", found, false);
+    std::vector<std::string> charts;
+    for (const std::string& path : found) {
+        Tavrik::RemoveFile(path);
+        charts.push_back(Tavrik::PathBaseName(path).substr(sizeof kConversionStorePrefix - 1));
+    }
+    return charts;
+}
+
+std::string UnfinishedConversionsText(const std::vector<std::string>& charts)
+{
+    std::string names;
+    for (const std::string& chart : charts) names += (names.empty() ? "“" : "、“") + chart + "”";
+    return "上次导入AutoCAD图纸" + names + "时程序被中断，导入没有完成，请重新导入。";
+}
+
 }  // namespace
 
 RunningImportMark::RunningImportMark(Tavrik::SqliteBase& config, const std::string& folder) : config_(config)
@@ -43,9 +64,14 @@ std::string RecoverInterruptedImport(Tavrik::SqliteBase& config, const std::stri
         const std::size_t removed = RemoveMatching(dataFolder, pattern);
         cellLeftUnfinished = cellLeftUnfinished || (removed > 0 && pattern == kCellTemporaryPattern);
     }
+    const std::vector<std::string> drawings = RemoveUnfinishedConversions(dataFolder);
     const std::string folder = config.GetConfigText(kRunningImportKey);
     if (!folder.empty()) config.SetConfigText(kRunningImportKey, "");
-    if (folder.empty() && !cellLeftUnfinished) return {};
-    const std::string from = folder.empty() ? "" : "从“" + folder + "”";
-    return "上次" + from + "导入海图时程序被中断，导入没有完成：已导入的海图都已保留，其余的请重新导入。";
+    std::string message;
+    if (!folder.empty() || cellLeftUnfinished) {
+        const std::string from = folder.empty() ? "" : "从“" + folder + "”";
+        message = "上次" + from + "导入海图时程序被中断，导入没有完成：已导入的海图都已保留，其余的请重新导入。";
+    }
+    if (!drawings.empty()) message += (message.empty() ? "" : "\n") + UnfinishedConversionsText(drawings);
+    return message;
 }

@@ -2,9 +2,11 @@
 // folder: the cell a folder import was converting ("<cell>.oec.tmp"), an auxiliary chart being
 // built ("<name>.ode.importing", with its "-journal" when killed inside a transaction), a download
 // not yet moved into place (".download-..."), the new bytes of cells.cat, a global table or the
-// base map not yet renamed over the old file (".writing-<name>.XXXXXX"). Nothing else ever removes
+// base map not yet renamed over the old file (".writing-<name>.XXXXXX"), the converted store of
+// an AutoCAD drawing still coming down ("~converting~<chart>.ode"). Nothing else ever removes
 // them. A folder import also marks itself in the settings while it runs, so that the next start
-// can say it did not finish (a kill between two cells leaves no temporary).
+// can say it did not finish (a kill between two cells leaves no temporary); a drawing's store
+// names the chart whose import did not finish.
 #pragma once
 
 #include <string>
@@ -15,6 +17,11 @@ class SqliteBase;
 
 // Settings key holding the folder of the S-57 import that is running; empty when none is.
 inline constexpr char kRunningImportKey[] = "TAVRIK.IMPT";
+
+// What the store of a drawing's conversion is named by until the whole store has come: this
+// prefix and the chart's name. No imported chart starts with it: file names of drawings and
+// shapefiles do not begin with it, and the catalogue never lists a name with it.
+inline constexpr char kConversionStorePrefix[] = "~converting~";
 
 // Marks a folder import as running for as long as the object lives. The mark is written and
 // cleared outside any transaction; a failed write only loses the message of the next start.
@@ -31,5 +38,5 @@ private:
 
 // At start, before anything writes to the data folder (with its trailing separator): deletes the
 // temporaries left there and clears the mark. Returns what the user is told, empty when no import
-// was interrupted.
+// was interrupted: the folder import and each chart of a drawing whose import did not finish.
 std::string RecoverInterruptedImport(Tavrik::SqliteBase& config, const std::string& dataFolder);

@@ -74,6 +74,27 @@ TEST_F(InterruptedImport, TheMarkOfAKilledImportIsToldOnceWithItsFolder)
     EXPECT_FALSE(Has(".download-FFFFFFFFFFFFFFFF"));
 }
 
+// A drawing's import killed while its converted store came down leaves the store it was appending
+// to, cut off anywhere: it goes at the next start, which names the chart whose import did not
+// finish (the chart's own store, and a name that only looks like a leftover, stay), once.
+TEST_F(InterruptedImport, AKilledDrawingsImportGoesAndItsChartIsNamed)
+{
+    const char* kept[] = {"harbour.ode", "~converting~notes.txt", "converting~pier.ode"};
+    for (const char* name : {"~converting~harbour.ode", "~converting~渤海 2024.ode"}) Write(name);
+    for (const char* name : kept) Write(name);
+    EXPECT_EQ(Recover(), "上次导入AutoCAD图纸“harbour”、“渤海 2024”时程序被中断，导入没有完成，请重新导入。");
+    EXPECT_EQ(Names(), std::set<std::string>(std::begin(kept), std::end(kept)));
+    EXPECT_EQ(Recover(), "") << "told once";
+
+    // Both kinds of import cut short: each is told.
+    Write("~converting~harbour.ode");
+    ASSERT_TRUE(config.SetConfigText(kRunningImportKey, "/charts/noaa"));
+    const std::string message = Recover();
+    EXPECT_NE(message.find("“/charts/noaa”"), std::string::npos) << message;
+    EXPECT_NE(message.find("AutoCAD图纸“harbour”"), std::string::npos) << message;
+    EXPECT_FALSE(Has("~converting~harbour.ode"));
+}
+
 // A shapefile import killed inside a transaction leaves the store it was building with SQLite's
 // rollback journal beside it: both go at the next start. The journal of a store in use stays: it
 // holds what SQLite rolls back when that store is opened next.
