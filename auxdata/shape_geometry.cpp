@@ -1,6 +1,7 @@
-// A vertex that PROJ cannot transform is left out and counted, never stored from a non-finite
-// value; a part that loses so many vertices that it is no line any more goes with it. A vertex
-// read as no finite number is noted for the importer, which refuses the data.
+// A vertex that PROJ cannot transform, or whose latitude lies beyond a pole, is left out and
+// counted, never stored from a non-finite value or moved to the world's edge; a part that loses so
+// many vertices that it is no line any more goes with it. A vertex read as no finite number is
+// noted for the importer, which refuses the data.
 #include "auxdata/shape_geometry.h"
 
 #include "portrayal/view/world_coordinates.h"
@@ -51,24 +52,34 @@ void ConvertParts(const SHPObject& shape, VertexConversion& conversion, Geometry
     if (buffer.PartCount() == 1) buffer.SetPartCount(0);
 }
 
+// The stray vertex as read, to the precision that tells degrees apart.
+std::string StrayDegrees(const VertexConversion& conversion) {
+    char coordinates[96];
+    std::snprintf(coordinates, sizeof coordinates, "(%.10g, %.10g)", conversion.strayX, conversion.strayY);
+    return coordinates;
+}
+
 }  // namespace
 
 bool ProjectVertex(double& x, double& y, VertexConversion& conversion) {
+    // The first vertex that refuses the data takes the place of one noted beyond a pole.
     const bool first = !conversion.notFinite && !conversion.notDegrees;
+    const auto note = [&](bool& stray) {
+        stray = true;
+        conversion.strayX = x;
+        conversion.strayY = y;
+    };
     if (!std::isfinite(x) || !std::isfinite(y)) {
-        if (first) {
-            conversion.notFinite = true;
-            conversion.strayX = x;
-            conversion.strayY = y;
-        }
+        if (first) note(conversion.notFinite);
         return false;
     }
     if (conversion.sourceGeographic) {
         const bool stray = std::fabs(x) > kLongitudeLimit || std::fabs(y) > kLatitudeLimit;
-        if (stray && first) {
-            conversion.notDegrees = true;
-            conversion.strayX = x;
-            conversion.strayY = y;
+        if (stray && first) note(conversion.notDegrees);
+        if (!stray && std::fabs(y) > kPoleLatitude + kPoleTolerance) {
+            if (first && !conversion.pastPole) note(conversion.pastPole);
+            ++conversion.failedVertices;
+            return false;
         }
         x = std::clamp(x, -kMaxLongitude, kMaxLongitude);
         y = std::clamp(y, -conversion.maxLatitude, conversion.maxLatitude);
@@ -79,9 +90,12 @@ bool ProjectVertex(double& x, double& y, VertexConversion& conversion) {
 }
 
 std::string NotDegreesMessage(const VertexConversion& conversion, const std::string& what) {
-    char coordinates[96];
-    std::snprintf(coordinates, sizeof coordinates, "(%.10g, %.10g)", conversion.strayX, conversion.strayY);
-    return what + "的坐标" + coordinates + "不是经纬度：请在“请选择坐标投影”中选择数据的坐标系，或在“自定义坐标系”中填写它的定义！";
+    return what + "的坐标" + StrayDegrees(conversion) +
+           "不是经纬度：请在“请选择坐标投影”中选择数据的坐标系，或在“自定义坐标系”中填写它的定义！";
+}
+
+std::string PastPoleMessage(const VertexConversion& conversion, const std::string& what) {
+    return what + "的坐标" + StrayDegrees(conversion) + "的纬度超出±90°，不是地球上的位置，整幅" + what + "未转换";
 }
 
 std::string NotFiniteMessage(const VertexConversion& conversion, const std::string& record) {

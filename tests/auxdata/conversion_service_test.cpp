@@ -1,7 +1,9 @@
 // The AutoCAD conversion exchange against the stand-in's DXF service: drawings made by ogr2ogr
 // from the shared shapefiles come back as stores with the shapefiles' features; chunking (seen on
 // the wire through a proxy), block assembly, resumption and every fault end the exchange with
-// exactly one callback; a drawing cut short is refused whole as an upload that failed.
+// exactly one callback; a drawing cut short, or with a latitude beyond a pole, is refused whole as
+// an upload that failed; a store the service cannot read ends the download as failed, and one that
+// a kill cut off on the program's side goes at the next start.
 #include "auxdata/ansi_text.h"
 #include "auxdata/conversion_exchange.h"
 #include "auxdata/conversion_store.h"
@@ -10,19 +12,29 @@
 #include "auxdata/gzip_member.h"
 #include "auxdata/service_hosts.h"
 #include "auxdata/shape_import.h"
+#include "cloud/interrupted_import.h"
 #include "core/file_system.h"
+#include "tests/auxdata/dxf_drawing.h"
 #include "tests/auxdata/field_tools.h"
 #include "tests/auxdata/recording_proxy.h"
 #include "tests/auxdata/standin_fixture.h"
 #include "tests/auxdata/store_rows.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <utility>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace Tavrik {
 namespace {
@@ -69,6 +81,13 @@ protected:
         return path;
     }
 
+    // A drawing of nothing but the entities given as DXF text.
+    std::string EntitiesDrawing(const std::string& name, const std::string& entities) {
+        const std::string path = SourcePath(name + ".dxf");
+        std::ofstream(path, std::ios::binary) << "  0\nSECTION\n  2\nENTITIES\n" << entities << "  0\nENDSEC\n  0\nEOF\n";
+        return path;
+    }
+
     // Runs one exchange into a new empty store, as the import dialog does; the offsets in metres.
     Outcome Convert(const std::string& drawing, const std::string& dataset, double xOffset = 0.0,
                     double yOffset = 0.0) {
@@ -100,7 +119,7 @@ protected:
 };
 
 TEST_F(ConversionExchange, DrawingsComeBackWithTheShapefilesFeatures) {
-    for (const char* name : {"points", "line", "polygons"}) {
+    for (const char* name : {"points", "line", "multipolygons"}) {
         SCOPED_TRACE(name);
         const std::string shapefile = kSynthetic + name + ".shp";
         const int kept = ServiceStores();
@@ -308,15 +327,149 @@ TEST_F(ConversionExchange, CoordinatesThatAreNoFiniteNumberRefuseTheDrawing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = SourcePath(std::string(c.name) + ".dxf");
-        std::ofstream(path, std::ios::binary) << "  0\nSECTION\n  2\nENTITIES\n" << line("-76.4", "38.95")
-                                              << line(c.x, c.y) << "  0\nENDSEC\n  0\nEOF\n";
-        const Outcome outcome = Convert(path, c.name);
+        const Outcome outcome = Convert(EntitiesDrawing(c.name, line("-76.4", "38.95") + line(c.x, c.y)), c.name);
         EXPECT_EQ(outcome.calls, 1);
         EXPECT_FALSE(outcome.success);
         EXPECT_EQ(outcome.text, AnsiText("文件上传失败！"));
         EXPECT_EQ(std::filesystem::file_size(StorePath(c.name)), 0u) << "nothing came back";
     }
+}
+
+// A latitude beyond a pole names no place; clamped, it would come back at the world's edge as if
+// it lay there, and left out, the program would not hear of it: the service refuses the drawing
+// whole, naming the point, as it refuses one whose coordinates are not degrees. Latitudes up to
+// the pole are clamped to the edge as before.
+TEST_F(ConversionExchange, LatitudesBeyondThePolesRefuseTheDrawing) {
+    const auto point = [](const std::string& x, const std::string& y) {
+        return "  0\nPOINT\n  8\n0\n 10\n" + x + "\n 20\n" + y + "\n 30\n0\n";
+    };
+    const struct {
+        const char* name;
+        const char* latitude;
+        const char* refusal;  // the service's message; none when the drawing converts
+    } cases[] = {
+        {"north", "95", "图纸的坐标(10, 95)的纬度超出±90°，不是地球上的位置，整幅图纸未转换"},
+        {"south", "-91", "图纸的坐标(10, -91)的纬度超出±90°，不是地球上的位置，整幅图纸未转换"},
+        {"half_turn", "180", "图纸的坐标(10, 180)的纬度超出±90°，不是地球上的位置，整幅图纸未转换"},
+        {"beyond_edge", "85.5", nullptr},
+        {"pole", "90", nullptr},
+    };
+    test::RecordingProxy proxy(Standin().Port());
+    ASSERT_GT(proxy.Port(), 0);
+    g_conversionPort = static_cast<std::uint16_t>(proxy.Port());
+    struct PortBack {
+        ~PortBack() { g_conversionPort = Standin().Port(); }
+    } back;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = Convert(EntitiesDrawing(c.name, point("-76.4", "38.95") + point("10", c.latitude)), c.name);
+        EXPECT_EQ(outcome.calls, 1);
+        const nlohmann::json reply = nlohmann::json::parse(proxy.Requests("/files/upload").back().replyBody, nullptr, false);
+        if (c.refusal) {
+            EXPECT_FALSE(outcome.success);
+            EXPECT_EQ(outcome.text, AnsiText("文件上传失败！"));
+            EXPECT_EQ(reply.value("message", ""), c.refusal);
+            EXPECT_EQ(std::filesystem::file_size(StorePath(c.name)), 0u) << "nothing came back";
+            continue;
+        }
+        ASSERT_TRUE(outcome.success) << outcome.text;
+        const auto layer = test::ReadStore(StorePath(c.name));
+        ASSERT_EQ(layer.rows.size(), 2u);
+        EXPECT_EQ(layer.rows[1].points[0].y, 2008014356) << "the edge of the square world";
+    }
+    // The shared polygons hold a circle drawn around a point 1° short of the north pole.
+    const Outcome polygons = Convert(Drawing(kSynthetic + "polygons.shp", "polygons"), "polygons");
+    EXPECT_FALSE(polygons.success);
+    const std::string message =
+        nlohmann::json::parse(proxy.Requests("/files/upload").back().replyBody, nullptr, false).value("message", "");
+    EXPECT_NE(message.find("的纬度超出±90°"), std::string::npos) << message;
+}
+
+// The service's converted store gone when the program asks for a block (removed by hand, say), or
+// something that cannot be read in its place: the reply's status is the failed one, not a block
+// or a size that does not match, and the program's import ends with its message, nothing
+// appended to the local store.
+TEST_F(ConversionExchange, AStoreTheServiceCannotReadEndsTheDownloadAsFailed) {
+    namespace fs = std::filesystem;
+    const std::string drawing = Drawing(kSynthetic + "line.shp", "line");
+    const struct {
+        const char* name;
+        void (*spoil)(const fs::path& store);
+    } cases[] = {
+        {"removed", [](const fs::path& store) { fs::remove(store); }},
+        {"folder",
+         [](const fs::path& store) {
+             fs::remove(store);
+             fs::create_directory(store);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RecordingProxy proxy(Standin().Port());
+        ASSERT_GT(proxy.Port(), 0);
+        const fs::path conversions = StandinData().File("standin/conversions");
+        proxy.beforePassing = [&](const httplib::Request& request) {
+            if (request.path == "/files/download")
+                c.spoil(conversions / (request.get_header_value("fileToken") + ".ode"));
+        };
+        g_conversionPort = static_cast<std::uint16_t>(proxy.Port());
+        const Outcome outcome = Convert(drawing, c.name);
+        g_conversionPort = Standin().Port();
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_FALSE(outcome.success);
+        EXPECT_EQ(outcome.text, AnsiText("下载转换后的数据文件失败！"));
+        const std::vector<test::RecordingProxy::Request> blocks = proxy.Requests("/files/download");
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(blocks[0].replyStatus, "2");
+        EXPECT_EQ(fs::file_size(StorePath(c.name)), 0u);
+    }
+}
+
+// A program killed while a drawing's converted store comes down leaves the store cut off where
+// the kill fell: its next start removes it and names the chart whose import did not finish.
+TEST_F(ConversionExchange, AStoreCutOffByAKillGoesAtTheNextStart) {
+    const std::string drawing = SourcePath("circles.dxf");
+    std::ofstream(drawing, std::ios::binary)
+        << test::DxfDrawing().Entities(test::DxfCircleGrid(2500, 50, -76.55, 38.85, 0.002, 0.0005)).Text();
+    const std::string cutOff = StorePath(ConversionTempName("harbour"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ConversionRequest request{drawing, "harbour", test::kLonLatWgs84, EpsgToProj4(kEpsgWebMercator), 0.0, 0.0};
+        if (!PrepareConversionStore("harbour", request).empty()) _exit(1);
+        TaskManager tasks;
+        bool ended = false;
+        StartConversionUpload([&ended](bool, const std::string&) { ended = true; }, request, tasks);
+        while (!ended) {
+            tasks.Poll();
+            usleep(1000);
+        }
+        _exit(0);
+    }
+    // Killed once some blocks have come, long before the last of the store's some 130.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    bool ended = false;
+    const auto blocksCame = [&cutOff] {
+        std::error_code none;
+        const auto size = std::filesystem::file_size(cutOff, none);
+        return !none && size > 0;
+    };
+    while (!ended && !blocksCame() && std::chrono::steady_clock::now() < deadline) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before it was killed";
+    ASSERT_TRUE(FileExists(cutOff));
+
+    EXPECT_EQ(RecoverInterruptedImport(g_configDb, GetDataFolder()),
+              "上次导入AutoCAD图纸“harbour”时程序被中断，导入没有完成，请重新导入。");
+    EXPECT_FALSE(FileExists(cutOff));
+    EXPECT_FALSE(FileExists(StorePath("harbour")));
 }
 
 // Half of a drawing reads as far as it goes: the service refuses it whole, with or without the

@@ -1,12 +1,18 @@
 // A loopback HTTP server between the conversion client and the stand-in: every request is passed
-// on and answered with the stand-in's reply, and kept as the client sent it with the body of that
-// reply, so that a test sees what went over the wire (the header fields of each chunk and block
-// request, their bodies and the blocks that came back).
+// on and answered with the stand-in's reply, and kept as the client sent it with the body and the
+// status field of that reply, so that a test sees what went over the wire (the header fields of
+// each chunk and block request, their bodies and the blocks that came back). A test may also act
+// on the service just before a request reaches it.
 #pragma once
+
+#include "net/connection_pool.h"
 
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +27,7 @@ public:
         httplib::Headers headers;
         std::string body;
         std::string replyBody;
+        std::string replyStatus;  // the reply's "status" header field, empty without one
 
         // The header field's value; `present` tells an empty value from a missing field.
         std::string Header(const char* name, bool* present = nullptr) const {
@@ -39,10 +46,12 @@ public:
             httplib::Headers fields;
             for (const char* name : kRequestFields)
                 if (request.has_header(name)) fields.emplace(name, request.get_header_value(name));
+            if (beforePassing) beforePassing(request);
             const httplib::Result reply = upstream_.Post(request.path, fields, request.body, "application/octet-stream");
             {
                 std::lock_guard lock(mutex_);
-                requests_.push_back({request.path, request.headers, request.body, reply ? reply->body : ""});
+                requests_.push_back({request.path, request.headers, request.body, reply ? reply->body : "",
+                                     reply ? reply->get_header_value("status") : ""});
             }
             if (!reply) {
                 response.status = 502;
@@ -60,6 +69,9 @@ public:
         while (port_ > 0 && !server_.is_running()) std::this_thread::yield();
     }
     ~RecordingProxy() {
+        // The program's client keeps its connections for reuse, and the server ends only once
+        // each has been idle for its keep-alive time (5 s): closed, they let it end at once.
+        ConnectionPool::Instance().SweepAt(std::numeric_limits<std::int64_t>::max());
         server_.stop();
         if (thread_.joinable()) thread_.join();
     }
@@ -67,6 +79,10 @@ public:
     RecordingProxy& operator=(const RecordingProxy&) = delete;
 
     int Port() const noexcept { return port_; }
+
+    // Called on the proxy's thread with each request before it is passed on; set it before the
+    // exchange starts.
+    std::function<void(const httplib::Request&)> beforePassing;
 
     // The requests to `path`, in the order they came.
     std::vector<Request> Requests(const std::string& path) {

@@ -54,18 +54,57 @@ TEST_F(ShapeImport, MetresRoundHalfAwayFromZeroToCentimetres) {
     EXPECT_EQ(layer.type, kLayerPoint);
 }
 
-TEST_F(ShapeImport, GeographicSourceIsClampedToTheMercatorSquare) {
-    const auto shp = WriteShapes("clamp", SHPT_POINT, {{{{190.0, 89.0}}}, {{{-200.0, -95.0}}}});
-    ASSERT_TRUE(Import(shp, "clamp", kLonLatWgs84)) << message_;
-    const auto layer = ReadStore(StorePath("clamp"));
-    ASSERT_EQ(layer.rows.size(), 2u);
+// The north-east corner of the square Web-Mercator world, in stored centimetres.
+IntPoint WorldCorner() {
     constexpr double kRadius = 6378137.0;
     const double edgeX = kRadius * std::numbers::pi;
     const double edgeY = kRadius * std::log(std::tan(std::numbers::pi / 4 + 85.08405905 * std::numbers::pi / 360));
-    EXPECT_EQ(layer.rows[0].points[0], (IntPoint{static_cast<std::int32_t>(std::lround(edgeX * 100)),
-                                                  static_cast<std::int32_t>(std::lround(edgeY * 100))}));
+    return {static_cast<std::int32_t>(std::lround(edgeX * 100)), static_cast<std::int32_t>(std::lround(edgeY * 100))};
+}
+
+TEST_F(ShapeImport, GeographicSourceIsClampedToTheMercatorSquare) {
+    const auto shp = WriteShapes("clamp", SHPT_POINT, {{{{190.0, 89.0}}}, {{{-200.0, -89.0}}}});
+    ASSERT_TRUE(Import(shp, "clamp", kLonLatWgs84)) << message_;
+    const auto layer = ReadStore(StorePath("clamp"));
+    ASSERT_EQ(layer.rows.size(), 2u);
+    EXPECT_EQ(layer.rows[0].points[0], WorldCorner());
     EXPECT_EQ(layer.rows[1].points[0].x, -layer.rows[0].points[0].x);
     EXPECT_EQ(layer.rows[1].points[0].y, -layer.rows[0].points[0].y);
+}
+
+// A latitude beyond a pole names no place: stored at the world's edge it would pass for one. Its
+// vertex is left out and counted as one without image, and a record it leaves without a shape is
+// skipped and counted; latitudes up to the pole, and a pole that rounding carried a little over,
+// are still clamped to the edge.
+TEST_F(ShapeImport, LatitudesBeyondThePolesAreLeftOutAndCounted) {
+    const auto points = WriteShapes("poles", SHPT_POINT,
+                                    {{{{-76.5, 38.9}}}, {{{10.0, 95.0}}}, {{{10.0, -91.0}}}, {{{10.0, 180.0}}},
+                                     {{{10.0, 90.0000011}}}, {{{10.0, 85.5}}}, {{{10.0, 90.0}}}, {{{10.0, -90.0000009}}}});
+    ASSERT_TRUE(Import(points, "poles", kLonLatWgs84)) << message_;
+    EXPECT_EQ(report_.rows, 4);
+    EXPECT_EQ(report_.skippedRecords, 4);
+    EXPECT_EQ(report_.skippedVertices, 4);
+    EXPECT_EQ(message_, AnsiText("4个节点无法转换到目标坐标系，未导入！4条记录没有有效的图形，未导入！"));
+    const auto layer = ReadStore(StorePath("poles"));
+    ASSERT_EQ(layer.rows.size(), 4u);
+    EXPECT_EQ(layer.rows[0].points[0], (IntPoint{-851594105, 470735754})) << "the good point where it lies (cs2cs)";
+    for (std::size_t r = 1; r < 3; ++r) EXPECT_EQ(layer.rows[r].points[0].y, WorldCorner().y) << r;
+    EXPECT_EQ(layer.rows[3].points[0].y, -WorldCorner().y);
+
+    // A line that runs over a pole loses that vertex alone.
+    const auto line = WriteShapes("over", SHPT_ARC, {{{{-76.5, 38.9}, {-76.4, 91.0}, {-76.3, 39.0}}}});
+    ASSERT_TRUE(Import(line, "over", kLonLatWgs84)) << message_;
+    EXPECT_EQ(report_.skippedVertices, 1);
+    EXPECT_EQ(report_.skippedRecords, 0);
+    const auto over = ReadStore(StorePath("over"));
+    ASSERT_EQ(over.rows.size(), 1u);
+    EXPECT_EQ(over.rows[0].points.size(), 2u);
+    EXPECT_LT(over.rows[0].points[1].y, 480000000) << "the next vertex, not the world's edge";
+
+    // Past a pole and past any degrees: the data are refused as not degrees, as before.
+    const auto metres = WriteShapes("metres", SHPT_POINT, {{{{10.0, 95.0}}}, {{{10.0, 4280000.5}}}});
+    EXPECT_FALSE(Import(metres, "metres", kLonLatWgs84));
+    EXPECT_EQ(message_.rfind(AnsiText("Shape file的坐标(10, 4280000.5)不是经纬度"), 0), 0u) << message_;
 }
 
 TEST_F(ShapeImport, RegularMercatorIsTheEllipsoidsAndWebMercatorTheSpheres) {

@@ -1,6 +1,8 @@
 // Every shapefile of the shared data imports, with the records, parts and vertices that shpdump
-// lists, its texts intact, and the projected Bohai coast where cs2cs puts its lon/lat twin.
+// lists (but for latitudes beyond a pole, which are left out and counted), its texts intact, and
+// the projected Bohai coast where cs2cs puts its lon/lat twin.
 #include "auxdata/epsg_table.h"
+#include "auxdata/shape_geometry.h"
 #include "auxdata/shape_import.h"
 #include "core/file_system.h"
 #include "tests/auxdata/field_tools.h"
@@ -25,6 +27,7 @@ struct SharedSet {
     const char* file;
     const char* source;
     bool multipoint;
+    int pastPole = 0;  // vertices whose latitude lies beyond a pole
 };
 
 const SharedSet kSharedSets[] = {
@@ -39,7 +42,7 @@ const SharedSet kSharedSets[] = {
     {"shapefilecpp_synthetic/multipoints.shp", test::kLonLatWgs84, true},
     {"shapefilecpp_synthetic/multipolygons.shp", test::kLonLatWgs84, false},
     {"shapefilecpp_synthetic/points.shp", test::kLonLatWgs84, false},
-    {"shapefilecpp_synthetic/polygons.shp", test::kLonLatWgs84, false},
+    {"shapefilecpp_synthetic/polygons.shp", test::kLonLatWgs84, false, 7},  // a circle over the pole
     {"tm_world_borders/TM_WORLD_BORDERS_SIMPL-0.2.shp", test::kLonLatWgs84, false},
 };
 
@@ -50,13 +53,22 @@ protected:
         if (!FileExists(kShapeData)) GTEST_SKIP() << "shared shapefiles missing in " << kShapeData;
     }
 
-    test::StoredLayer Imported(const std::string& file, const std::string& source, const std::string& dataset) {
+    test::StoredLayer Imported(const std::string& file, const std::string& source, const std::string& dataset,
+                               int pastPole = 0) {
         std::string message;
         ShapeImportReport report;
         EXPECT_TRUE(CExchanger().ImportShapefile(kShapeData + file, dataset, source, false, false, message, &report))
             << file << ": " << message;
-        EXPECT_EQ(report.skippedVertices, 0) << file;
+        EXPECT_EQ(report.skippedVertices, pastPole) << file;
         return test::ReadStore(StorePath(dataset));
+    }
+
+    // The vertices of a dumped record whose latitude lies beyond a pole, in a geographic source.
+    static int PastPole(const SharedSet& set, const test::DumpedShape& shape) {
+        if (std::string(set.source).rfind("+proj=longlat", 0) != 0) return 0;
+        return static_cast<int>(std::count_if(shape.points.begin(), shape.points.end(), [](const auto& point) {
+            return std::abs(point.second) > kPoleLatitude + kPoleTolerance;
+        }));
     }
 
     // The value of the named field in a row, as text.
@@ -73,9 +85,12 @@ TEST_F(SharedShapefiles, CountsEqualShpdumps) {
     int index = 0;
     for (const SharedSet& set : kSharedSets) {
         SCOPED_TRACE(set.file);
-        const auto layer = Imported(set.file, set.source, "set" + std::to_string(index++));
+        const auto layer = Imported(set.file, set.source, "set" + std::to_string(index++), set.pastPole);
         const auto dumped = test::ShpDump(kShapeData + set.file);
         ASSERT_FALSE(dumped.empty());
+        int pastPole = 0;
+        for (const auto& shape : dumped) pastPole += PastPole(set, shape);
+        EXPECT_EQ(pastPole, set.pastPole);
         if (set.multipoint) {
             std::size_t vertices = 0;
             for (const auto& shape : dumped) vertices += static_cast<std::size_t>(shape.vertices);
@@ -85,7 +100,9 @@ TEST_F(SharedShapefiles, CountsEqualShpdumps) {
         ASSERT_EQ(layer.rows.size(), dumped.size());
         for (std::size_t r = 0; r < dumped.size(); ++r) {
             const bool pointRecord = layer.type == kLayerPoint;
-            EXPECT_EQ(layer.rows[r].points.size(), pointRecord ? 1u : static_cast<std::size_t>(dumped[r].vertices)) << r;
+            EXPECT_EQ(layer.rows[r].points.size(),
+                      pointRecord ? 1u : static_cast<std::size_t>(dumped[r].vertices - PastPole(set, dumped[r])))
+                << r;
             const std::size_t parts = layer.rows[r].partSizes.empty() ? 1 : layer.rows[r].partSizes.size();
             if (!pointRecord) {
                 EXPECT_EQ(parts, static_cast<std::size_t>(dumped[r].parts)) << r;

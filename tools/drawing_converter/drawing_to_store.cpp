@@ -207,6 +207,9 @@ ConversionResult ConvertInto(DataSource& store, GDALDataset& drawing, const Draw
                 return refused(NotFiniteMessage(projection, "图纸第" + std::to_string(read) + "个要素") +
                                "，整幅图纸未转换");
             if (projection.notDegrees) return refused(NotDegreesMessage(projection, "图纸"));
+            // Left out, the vertex would go without a word (the program hears no counts): the
+            // drawing is refused, as one whose coordinates are not degrees is.
+            if (projection.pastPole) return refused(PastPoleMessage(projection, "图纸"));
         }
     }
     if (errors.outOfMemory) return ConversionResult::kOutOfMemory;
