@@ -1,8 +1,10 @@
 // The stand-in server under misbehaving clients, on loopback: slow clients do not hold up a
 // normal request, not even six hundred of them, nor do keep-alive clients that hold every
 // thread, a request that waits on its client ends at its budget, bodies in flight are
-// bounded in total, malformed or ambiguous Content-Length headers and status codes that could not go
-// on the wire are answered with 400, a burst of connections is taken in full, a body over
+// bounded in total by the bytes they have received, so that bodies sent a byte at a time keep
+// none out, malformed or ambiguous Content-Length headers and status codes that could not go
+// on the wire are answered with 400, a body in chunks is refused with 411 unread and a request
+// without a length has no body, a burst of connections is taken in full, a body over
 // the stated limit is refused with 413, a second server does not start on its port, and the
 // routes and headers with which tests make the server misbehave are there only when the tests
 // start it so. Where an outcome depends on what the server has begun, the tests wait for the
@@ -195,12 +197,6 @@ public:
     Tricklers& operator=(const Tricklers&) = delete;
 
     int FailedToStart() const { return failedToStart_; }
-    // Closes the connection opened last.
-    void DropNewest()
-    {
-        std::lock_guard lock(mutex_);
-        slow_.pop_back();
-    }
     // How many of them the server has answered or closed: it gives one up only at its budget.
     int GivenUp()
     {
@@ -266,33 +262,86 @@ TEST(StandinRequestBudget, ARequestWaitingOnItsClientLosesItsConnectionAtTheBudg
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(Tavrik::Standin::kReadTimeoutSeconds));
 }
 
-// Four bodies of the largest size, begun and kept going a byte at a time, fill the room for
-// bodies: a small body is refused while they are in flight, and let in once one of them is given
-// up. The small body is sent only once the server reports the room full: sent while the last of
-// the four was still to begin, it would take room the fourth then lacks (and the fourth is
-// refused), which a loaded machine made happen. A server of its own, whose budget lets the
-// bodies stay however long that takes.
-TEST(StandinBodies, BodiesInFlightAreBoundedInTotal)
+// The head of a request to echo a body of `length` bytes.
+std::string EchoHead(std::size_t length)
+{
+    return "POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+const std::string kSmallBody = EchoHead(5) + "12345";
+
+// Four bodies of the largest size announced and sent a byte at a time, the whole room for
+// bodies by their lengths, hold only the bytes they have sent: thirty requests with bodies
+// beside them are all taken. A server of its own, whose budget lets the bodies stay however
+// long the test takes.
+TEST(StandinBodies, BodiesNotYetSentKeepNoneOut)
 {
     using Tavrik::Standin::kMaxBodiesInFlightBytes;
     using Tavrik::Standin::kMaxRequestBodyBytes;
     Tavrik::Testing::StandinProcess standin({"--request-wait-ms", "600000"});
     ASSERT_GT(standin.Port(), 0) << "the stand-in did not start";
-    const std::string largest = "POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: " +
-                                std::to_string(kMaxRequestBodyBytes) + "\r\n\r\n";
-    constexpr std::size_t kHolders = kMaxBodiesInFlightBytes / kMaxRequestBodyBytes;
-    Tricklers holders(standin.Port(), static_cast<int>(kHolders), largest, "");
-    ASSERT_EQ(holders.FailedToStart(), 0);
-    ASSERT_TRUE(ServerHolds(standin.Port(), [](const Held& held) { return held.bodyBytes == kMaxBodiesInFlightBytes; }));
-
-    const std::string small = "POST /test/echo HTTP/1.1\r\nHost: loopback\r\nContent-Length: 5\r\n\r\n12345";
-    EXPECT_EQ(StatusOf(standin.Port(), small), 503);
-    // A body given up frees its room.
-    holders.DropNewest();
+    constexpr std::size_t kDrippers = kMaxBodiesInFlightBytes / kMaxRequestBodyBytes;
+    Tricklers drippers(standin.Port(), static_cast<int>(kDrippers), EchoHead(kMaxRequestBodyBytes), "");
+    ASSERT_EQ(drippers.FailedToStart(), 0);
+    // Their connections and the one asking, and bytes of their bodies come.
     ASSERT_TRUE(ServerHolds(standin.Port(), [](const Held& held) {
-        return held.bodyBytes == kMaxBodiesInFlightBytes - kMaxRequestBodyBytes;
+        return held.connections > kDrippers && held.bodyBytes >= 2 * kDrippers;
     }));
-    EXPECT_EQ(StatusOf(standin.Port(), small), 200);
+    int taken = 0;
+    for (int i = 0; i < 30; ++i) taken += StatusOf(standin.Port(), kSmallBody) == 200 ? 1 : 0;
+    EXPECT_EQ(taken, 30);
+    EXPECT_LT(HeldBy(standin.Port()).bodyBytes, 4096u) << "the bodies hold more than they have sent";
+    EXPECT_EQ(drippers.GivenUp(), 0);
+}
+
+// With the room for bodies made small, bodies that have come nearly whole fill it: a body begun
+// before them is refused as its next bytes come, and a small body from its head, both with 503;
+// a body given up gives its room back.
+TEST(StandinBodies, BodiesInFlightAreBoundedInTotalByWhatTheyHaveReceived)
+{
+    constexpr std::size_t kBody = std::size_t{1} << 20;
+    constexpr std::size_t kHolders = 4;
+    Tavrik::Testing::StandinProcess standin({"--request-wait-ms", "600000", "--bodies-in-flight-mb", "4"});
+    ASSERT_GT(standin.Port(), 0) << "the stand-in did not start";
+    const int port = standin.Port();
+    Connection begun(port);
+    ASSERT_TRUE(begun.Send(EchoHead(kBody) + "x"));
+    ASSERT_TRUE(ServerHolds(port, [](const Held& held) { return held.bodyBytes == 1; }));
+    std::vector<std::unique_ptr<Connection>> holders;
+    for (std::size_t i = 0; i < kHolders; ++i) {
+        holders.push_back(std::make_unique<Connection>(port));
+        ASSERT_TRUE(holders.back()->Send(EchoHead(kBody) + std::string(kBody - 1, 'x')));
+    }
+    // All but three bytes of the 4 MiB.
+    ASSERT_TRUE(ServerHolds(port, [](const Held& held) { return held.bodyBytes == 1 + kHolders * (kBody - 1); }));
+
+    begun.Send(std::string(64 * 1024, 'x'));
+    EXPECT_EQ(begun.ReadStatus(), 503);
+    EXPECT_EQ(StatusOf(port, kSmallBody), 503);
+    holders.pop_back();
+    ASSERT_TRUE(ServerHolds(port, [](const Held& held) { return held.bodyBytes == (kHolders - 1) * (kBody - 1); }));
+    EXPECT_EQ(StatusOf(port, kSmallBody), 200);
+}
+
+// A hundred MiB in chunks, sent as fast as the server takes them: no client of the server sends
+// a body so, which could only be measured once read, and it is refused from its head, unread.
+TEST(StandinBodies, AChunkedBodyIsRefusedUnread)
+{
+    Tavrik::Testing::StandinProcess standin;
+    ASSERT_GT(standin.Port(), 0) << "the stand-in did not start";
+    const std::uint64_t before = standin.PeakResidentKib();
+    ASSERT_GT(before, 0u) << "the system does not say what the server holds";
+    Connection connection(standin.Port());
+    ASSERT_TRUE(connection.Send("POST /storage/1 HTTP/1.1\r\nHost: loopback\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    std::thread sender([&connection] {
+        const std::string chunk = "100000\r\n" + std::string(std::size_t{1} << 20, 'x') + "\r\n";
+        for (int i = 0; i < 100 && connection.Send(chunk); ++i) {
+        }
+        connection.Send("0\r\n\r\n");
+    });
+    EXPECT_EQ(connection.ReadStatus(), 411);
+    sender.join();
+    EXPECT_LT(standin.PeakResidentKib() - before, 16u * 1024) << "KiB more at the server's peak";
 }
 
 // Keep-alive clients that hold every thread of the server, each idle after a request of its own.
@@ -377,7 +426,18 @@ TEST_F(StandinConnections, MalformedOrAmbiguousContentLengthsAreRefused)
                        chunks),
               400);
     EXPECT_EQ(StatusOf("POST /test/echo HTTP/1.1\r\nHost: loopback\r\nTransfer-Encoding: gzip, chunked" + chunks), 400);
-    EXPECT_EQ(StatusOf("POST /test/echo HTTP/1.1\r\nHost: loopback\r\nTransfer-Encoding: chunked" + chunks), 200);
+}
+
+// What follows the head of a request without a length is the next request, not a body read until
+// the client stops sending.
+TEST_F(StandinConnections, ARequestWithoutALengthHasNoBody)
+{
+    Connection connection(Port());
+    ASSERT_TRUE(connection.Send("POST /test/echo HTTP/1.1\r\nHost: loopback\r\n\r\n"
+                                "GET /test/status?code=204 HTTP/1.1\r\nHost: loopback\r\nConnection: close\r\n\r\n"));
+    const std::string answers = connection.ReadToEnd();
+    EXPECT_NE(answers.find("\"bodySize\":0"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("HTTP/1.1 204"), std::string::npos) << answers;
 }
 
 TEST_F(StandinConnections, OnlyStatusCodesFrom100To599GoOnTheWire)

@@ -68,11 +68,40 @@ bool BudgetedStream::is_writable() const
     return Wait(POLLOUT, writeTimeout_);
 }
 
+void BudgetedStream::StartBody(std::size_t length, BodyRoom& room)
+{
+    room_ = &room;
+    bodyLeft_ = length;
+}
+
+void BudgetedStream::EndBody()
+{
+    if (room_ != nullptr) room_->Give(bodyTaken_);
+    room_ = nullptr;
+    bodyLeft_ = bodyTaken_ = 0;
+    outOfRoom_ = false;
+}
+
 ssize_t BudgetedStream::read(char* ptr, size_t size)
+{
+    if (room_ == nullptr) return ReadBuffered(ptr, size);
+    if (bodyLeft_ == 0) return 0;
+    const ssize_t n = ReadBuffered(ptr, std::min(size, bodyLeft_));
+    if (n <= 0) return n;
+    if (!room_->Take(static_cast<std::size_t>(n))) {
+        outOfRoom_ = true;
+        return -1;
+    }
+    bodyLeft_ -= static_cast<std::size_t>(n);
+    bodyTaken_ += static_cast<std::size_t>(n);
+    return n;
+}
+
+ssize_t BudgetedStream::ReadBuffered(char* ptr, size_t size)
 {
     if (begin_ == end_ && size < buffer_.size()) {
         begin_ = end_ = 0;
-        const ssize_t n = read(buffer_.data(), buffer_.size());
+        const ssize_t n = ReadBuffered(buffer_.data(), buffer_.size());
         if (n <= 0) return n;
         end_ = static_cast<std::size_t>(n);
     }

@@ -1,8 +1,12 @@
 // One server connection as the HTTP library reads and writes it, with every wait on the client
 // charged to the budget of the request being served: once a request has used up its budget,
 // reads and writes fail and the server drops the connection. Reads are buffered, because the
-// library reads a request head a byte at a time.
+// library reads a request head a byte at a time. Once a request's body begins, the stream gives
+// the library no more than the body's length, and takes room for each of its bytes as they
+// arrive (body_room.h).
 #pragma once
+
+#include "tools/standin_server/body_room.h"
 
 #include <httplib.h>
 #include <poll.h>
@@ -22,6 +26,14 @@ public:
 
     // Starts the next request with a fresh budget.
     void StartRequest(std::chrono::milliseconds budget) { budget_ = budget; }
+    // The request's head has been read and its body, of `length` bytes, comes next: reads give
+    // no more than that (the bytes after it are the next request's), and a read whose bytes
+    // `room` cannot take fails.
+    void StartBody(std::size_t length, BodyRoom& room);
+    // Gives the room the body took back, once its request has been answered.
+    void EndBody();
+    // True when a read of the body failed for want of room.
+    bool OutOfRoom() const noexcept { return outOfRoom_; }
     // Waits up to `idle` for the next request to begin; false when the client sent nothing, closed
     // the connection or `keepWaiting` turned false meanwhile.
     template <typename KeepWaiting>
@@ -41,6 +53,8 @@ private:
     bool Wait(short events, std::chrono::milliseconds timeout) const;
     // Polls once for up to `timeout` without charging the budget.
     bool Ready(short events, std::chrono::milliseconds timeout) const;
+    // Reads through the buffer, as the connection's bytes come, head or body.
+    ssize_t ReadBuffered(char* ptr, size_t size);
 
     int fd_;
     std::chrono::milliseconds readTimeout_;
@@ -49,6 +63,12 @@ private:
     std::vector<char> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    // The body being read: its room, nothing before its head was read; the bytes still to come
+    // and those taken from the room.
+    BodyRoom* room_ = nullptr;
+    std::size_t bodyLeft_ = 0;
+    std::size_t bodyTaken_ = 0;
+    bool outOfRoom_ = false;
 };
 
 template <typename KeepWaiting>

@@ -6,20 +6,30 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 namespace Tavrik::Standin {
 namespace {
 
-// The room a request reserved for its body, released once its answer is written. Requests run
-// on the worker that serves their connection, from the head's arrival to the answer.
-thread_local std::size_t t_reservedBodyBytes = 0;
+// The connection served on this thread, and whether its request was refused (its connection is
+// closed after the answer). A request runs on the worker that serves its connection, from the
+// head's arrival to the answer.
+thread_local BudgetedStream* t_stream = nullptr;
+thread_local bool t_refused = false;
+
+// How long a refused connection may go on sending what it had begun, read and thrown away
+// before it is closed: closed with bytes unread, the connection would be reset, and the client
+// could lose the refusal before it read it. Long enough for a client to read the answer and
+// close; a client that sends on is cut off then.
+constexpr std::chrono::milliseconds kLingerBeforeClose{1000};
 
 // True for one or more digits and nothing else.
 bool IsDecimal(const std::string& text) {
@@ -45,10 +55,8 @@ bool ContentLengthIsSound(const httplib::Request& request) {
     return true;
 }
 
-// The announced size of the body of a request whose Content-Length is sound, the largest body
-// for a chunked one.
+// The announced size of the body of a request whose Content-Length is sound; none without one.
 std::size_t AnnouncedBodyBytes(const httplib::Request& request) {
-    if (request.has_header("Transfer-Encoding")) return kMaxRequestBodyBytes;
     const std::string length = request.get_header_value("Content-Length");
     if (length.empty()) return 0;
     // Twenty digits or more are past any limit; fewer fit the conversion.
@@ -56,6 +64,7 @@ std::size_t AnnouncedBodyBytes(const httplib::Request& request) {
 }
 
 void Refuse(httplib::Response& response, int status, const char* why) {
+    t_refused = true;
     response.status = status;
     response.set_header("Connection", "close");
     response.set_content(why, "text/plain");
@@ -76,6 +85,21 @@ std::chrono::milliseconds Milliseconds(time_t seconds, time_t microseconds) {
     return std::chrono::milliseconds(seconds * 1000 + microseconds / 1000);
 }
 
+// Stops sending, then reads and throws away what the client still sends until it closes or the
+// time is up.
+void Linger(int socket) {
+    ::shutdown(socket, SHUT_WR);
+    const auto end = std::chrono::steady_clock::now() + kLingerBeforeClose;
+    char discarded[16 * 1024];
+    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+        pollfd waiting{socket, POLLIN, 0};
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+        if (::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) return;
+        const ssize_t n = ::recv(socket, discarded, sizeof discarded, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;
+    }
+}
+
 }  // namespace
 
 void LimitedServer::TakePortAlone(int socket) {
@@ -89,8 +113,8 @@ void LimitedServer::TakePortAlone(int socket) {
 }
 
 LimitedServer::LimitedServer(std::chrono::milliseconds requestWaitBudget, std::size_t connectionThreads,
-                             TestControls testControls)
-    : requestWaitBudget_(requestWaitBudget) {
+                             TestControls testControls, std::size_t bodiesInFlightBytes)
+    : requestWaitBudget_(requestWaitBudget), bodyRoom_(bodiesInFlightBytes) {
     RaiseOpenFileLimit(connectionThreads);
     new_task_queue = [this, connectionThreads] {
         auto* threads = new ConnectionThreads(connectionThreads, idle_);
@@ -109,17 +133,32 @@ LimitedServer::LimitedServer(std::chrono::milliseconds requestWaitBudget, std::s
             Refuse(response, 400, "malformed or ambiguous Content-Length");
             return HandlerResponse::Handled;
         }
-        if (AnnouncedBodyBytes(request) > kMaxRequestBodyBytes) {
-            // Refused from the head: the connection closes instead of reading the body away.
+        // Refusals of a body come from the head: the connection closes instead of reading the
+        // body away.
+        if (request.has_header("Transfer-Encoding")) {
+            // Chunked alone, the length sound: its size would be known only once it was read.
+            Refuse(response, 411, "a request body needs a Content-Length");
+            return HandlerResponse::Handled;
+        }
+        const std::size_t body = AnnouncedBodyBytes(request);
+        if (body > kMaxRequestBodyBytes) {
             Refuse(response, 413, "request body over the limit");
             return HandlerResponse::Handled;
         }
-        if (!ReserveBody(request)) {
+        if (body > bodyRoom_.Left()) {
             Refuse(response, 503, "too many request bodies in flight");
             return HandlerResponse::Handled;
         }
+        if (t_stream != nullptr) t_stream->StartBody(body, bodyRoom_);
         return HandlerResponse::Unhandled;
     });
+    // The library answers a body it could not read with 400; one whose bytes found no room as
+    // they came is refused as one that did not fit from the head.
+    set_error_handler(HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+        if (t_stream == nullptr || !t_stream->OutOfRoom()) return HandlerResponse::Unhandled;
+        Refuse(response, 503, "too many request bodies in flight");
+        return HandlerResponse::Handled;
+    }));
 }
 
 bool LimitedServer::RaiseListenBacklog() {
@@ -132,18 +171,8 @@ std::size_t LimitedServer::OpenConnections() {
     return threads != nullptr ? threads->Connections() : 0;
 }
 
-bool LimitedServer::ReserveBody(const httplib::Request& request) {
-    const std::size_t bytes = AnnouncedBodyBytes(request);
-    std::size_t used = bodyBytesInFlight_.load();
-    do {
-        if (used + bytes > kMaxBodiesInFlightBytes) return false;
-    } while (!bodyBytesInFlight_.compare_exchange_weak(used, used + bytes));
-    t_reservedBodyBytes = bytes;
-    return true;
-}
-
 // The library's own loop over the requests of one connection, with a budgeted stream in place
-// of its socket stream and the body reservation released after each request.
+// of its socket stream and the room of each request's body given back after it.
 bool LimitedServer::process_and_close_socket(socket_t sock) {
     // Answers go out at once, not after the client's delayed acknowledgement of the last piece.
     const int noDelay = 1;
@@ -151,7 +180,9 @@ bool LimitedServer::process_and_close_socket(socket_t sock) {
     BudgetedStream stream(sock, Milliseconds(read_timeout_sec_, read_timeout_usec_),
                           Milliseconds(write_timeout_sec_, write_timeout_usec_));
     const auto running = [this] { return svr_sock_ != INVALID_SOCKET; };
+    t_stream = &stream;
     bool served = false;
+    bool refused = false;
     for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
         // Between two requests the thread goes to a connection that waits for one, unless
         // another thread is already being freed for it.
@@ -161,11 +192,14 @@ bool LimitedServer::process_and_close_socket(socket_t sock) {
         if (!idle_.Leave(sock) || !arrived) break;
         stream.StartRequest(requestWaitBudget_);
         bool closed = false;
+        t_refused = false;
         served = process_request(stream, left == 1, closed, nullptr);
-        bodyBytesInFlight_ -= t_reservedBodyBytes;
-        t_reservedBodyBytes = 0;
-        if (!served || closed) break;
+        stream.EndBody();
+        refused = t_refused;
+        if (!served || closed || refused) break;
     }
+    t_stream = nullptr;
+    if (refused) Linger(sock);
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     return served;

@@ -4,13 +4,17 @@
 // longest is closed for a new one; a read time-out
 // on every wait and a budget of waiting for every request, a listen backlog that holds a burst
 // of connections, a stated limit on each request body (413 beyond it) and on the bodies of all
-// connections together (503 beyond it), and a 400 at once for a malformed or ambiguous
-// Content-Length (a request that also gives a Transfer-Encoding is ambiguous). Requests that ask
-// for the tests' faults (reply_faults.h) are refused with 403 unless the tests started the
-// server so. The port is the server's alone: it does not start on a port another server
-// listens on.
+// connections together, counted by the bytes they have received (503 beyond it), and a 400 at
+// once for a malformed or ambiguous Content-Length (a request that also gives a
+// Transfer-Encoding is ambiguous). A body is taken only by its Content-Length: no client of the
+// server sends one in chunks, which is refused with 411, and a request without a length has no
+// body. Requests that ask for the tests' faults (reply_faults.h) are refused with 403 unless the
+// tests started the server so. A refused request's connection is closed once the client has had
+// a moment to finish sending, so that the refusal is not lost to a reset. The port is the
+// server's alone: it does not start on a port another server listens on.
 #pragma once
 
+#include "tools/standin_server/body_room.h"
 #include "tools/standin_server/connection_threads.h"
 #include "tools/standin_server/idle_connections.h"
 
@@ -24,8 +28,9 @@ namespace Tavrik::Standin {
 
 // The largest request body the server takes: above the largest cell or file a test uploads.
 inline constexpr std::size_t kMaxRequestBodyBytes = std::size_t{64} << 20;
-// Request bodies being received at once, by their announced lengths (a chunked body counts as
-// the largest one): a request whose body would pass this is answered 503 before it is read.
+// Request bodies being received at once, by the bytes each has received: a request whose
+// announced body does not fit in what is left is answered 503 before it is read, and one whose
+// bytes pass it as they arrive is answered 503 then. Tests may choose less.
 inline constexpr std::size_t kMaxBodiesInFlightBytes = std::size_t{256} << 20;
 // Connections the listening socket queues before they are accepted.
 inline constexpr int kListenBacklog = 512;
@@ -52,28 +57,27 @@ enum class TestControls { kOff, kOn };
 // of every request are counted.
 class LimitedServer : public httplib::Server {
 public:
-    LimitedServer(std::chrono::milliseconds requestWaitBudget, std::size_t connectionThreads, TestControls testControls);
+    LimitedServer(std::chrono::milliseconds requestWaitBudget, std::size_t connectionThreads, TestControls testControls,
+                  std::size_t bodiesInFlightBytes = kMaxBodiesInFlightBytes);
 
     // Raises the backlog of the bound listening socket; false when it cannot.
     bool RaiseListenBacklog();
     // The connections open, each served or waiting for a thread; none before the server listens.
     std::size_t OpenConnections();
-    // The room the requests being received hold for their bodies, by their announced lengths.
-    std::size_t BodyBytesInFlight() const noexcept { return bodyBytesInFlight_.load(); }
+    // The bytes of the bodies being received that have arrived.
+    std::size_t BodyBytesInFlight() const noexcept { return bodyRoom_.Used(); }
 
 private:
     // The listening socket's options: the port is this server's alone.
     void TakePortAlone(int socket);
     bool process_and_close_socket(socket_t sock) override;
-    // Reserves room for the request's body; false when the bodies in flight leave none.
-    bool ReserveBody(const httplib::Request& request);
 
     std::chrono::milliseconds requestWaitBudget_;
     IdleConnections idle_;
     // Made by the library when it starts listening, and kept until it stops, while no
     // connection is served any longer.
     std::atomic<ConnectionThreads*> threads_{nullptr};
-    std::atomic<std::size_t> bodyBytesInFlight_{0};
+    BodyRoom bodyRoom_;
     std::atomic<int> listeningSocket_{-1};
 };
 

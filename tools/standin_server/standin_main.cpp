@@ -2,7 +2,7 @@
 // its remote services, so that the program and its tests run on one machine.
 //
 //   tavrik_standin [--port N] [--symbols chartsymbols.xml] [--pslb file] [--data DIR] [--provision FILE]
-//                  [--world land.json] [--request-wait-ms N] [--connection-threads N]
+//                  [--world land.json] [--request-wait-ms N] [--connection-threads N] [--bodies-in-flight-mb N]
 //                  [--conversion-exchanges N] [--conversion-bytes N] [--conversion-idle-ms N]
 //                  [--conversion-processes N] [--conversion-memory-mb N] [--conversion-cpu-seconds N]
 //                  [--conversion-wall-seconds N] [--conversion-store-mb N] [--test-controls]
@@ -14,7 +14,8 @@
 // when no other server uses DIR (data_folder_lock.h).
 // --request-wait-ms sets how long one request may keep the server waiting on its client in all
 // (connection_limits.h; tests shorten it), --connection-threads how many connections it serves at
-// once (tests that fill them all choose fewer). The --conversion options set the limits of the
+// once (tests that fill them all choose fewer), --bodies-in-flight-mb the room of the request
+// bodies being received at once (tests that fill it choose less). The --conversion options set the limits of the
 // AutoCAD conversion service (conversion_exchanges.h): the exchanges held at once, the drawing
 // bytes they hold in all, the time after which an exchange no request uses is dropped and the
 // conversions running at once; and the limits of each conversion's process
@@ -84,6 +85,7 @@ struct Options {
     std::string world = TAVRIK_DEFAULT_WORLD_ATLAS;
     std::chrono::milliseconds requestWait = Tavrik::Standin::kDefaultRequestWaitBudget;
     long connectionThreads = static_cast<long>(Tavrik::Standin::kMaxConnectionThreads);
+    std::size_t bodiesInFlightMb = Tavrik::Standin::kMaxBodiesInFlightBytes >> 20;
     Tavrik::Standin::TestControls testControls = Tavrik::Standin::TestControls::kOff;
     Tavrik::Standin::TileFaults tileFaults;
     Tavrik::Standin::ConversionLimits conversionLimits;
@@ -107,6 +109,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         else if (name == "--world") options.world = value;
         else if (name == "--request-wait-ms") options.requestWait = std::chrono::milliseconds(std::atoi(value.c_str()));
         else if (name == "--connection-threads") options.connectionThreads = std::atol(value.c_str());
+        else if (name == "--bodies-in-flight-mb") options.bodiesInFlightMb = std::strtoul(value.c_str(), nullptr, 10);
         else if (name == "--conversion-exchanges") options.conversionLimits.exchanges = std::strtoul(value.c_str(), nullptr, 10);
         else if (name == "--conversion-bytes") options.conversionLimits.heldBytes = std::strtoul(value.c_str(), nullptr, 10);
         else if (name == "--conversion-idle-ms") options.conversionLimits.idle = std::chrono::milliseconds(std::atol(value.c_str()));
@@ -119,6 +122,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     }
     return options.port >= 0 && options.port <= 0xFFFF && options.requestWait.count() > 0 &&
            options.connectionThreads > 0 && options.connectionThreads <= static_cast<long>(Tavrik::Standin::kMaxConnectionThreads) &&
+           options.bodiesInFlightMb > 0 && options.bodiesInFlightMb <= (Tavrik::Standin::kMaxBodiesInFlightBytes >> 20) &&
            options.conversionLimits.exchanges > 0 && options.conversionLimits.idle.count() > 0 &&
            options.conversionLimits.converting > 0 &&
            options.converterLimits.addressSpaceMb > 0 &&
@@ -136,7 +140,7 @@ int main(int argc, char** argv) {
     using namespace Tavrik::Standin;
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file] [--data DIR] [--provision FILE] [--world file] [--request-wait-ms N] [--connection-threads N] [--conversion-exchanges N] [--conversion-bytes N] [--conversion-idle-ms N] [--conversion-processes N] [--conversion-memory-mb N] [--conversion-cpu-seconds N] [--conversion-wall-seconds N] [--conversion-store-mb N] [--test-controls] [tile options]\n");
+        std::fprintf(stderr, "usage: tavrik_standin [--port N] [--symbols file] [--pslb file] [--data DIR] [--provision FILE] [--world file] [--request-wait-ms N] [--connection-threads N] [--bodies-in-flight-mb N] [--conversion-exchanges N] [--conversion-bytes N] [--conversion-idle-ms N] [--conversion-processes N] [--conversion-memory-mb N] [--conversion-cpu-seconds N] [--conversion-wall-seconds N] [--conversion-store-mb N] [--test-controls] [tile options]\n");
         return 2;
     }
     // A rule request takes a few MB of heap on whichever of the many pool threads serves it. With
@@ -157,7 +161,8 @@ int main(int argc, char** argv) {
         LoadShippedPresentationLibrary(library, options.pslb))
         chartService = std::make_unique<ChartService>(tables, dictionary, library);
 
-    LimitedServer server(options.requestWait, static_cast<std::size_t>(options.connectionThreads), options.testControls);
+    LimitedServer server(options.requestWait, static_cast<std::size_t>(options.connectionThreads), options.testControls,
+                         options.bodiesInFlightMb << 20);
     server.set_keep_alive_max_count(kKeepAliveMaxCount);
     server.Post("/chart/2", [&chartService](const httplib::Request& request, httplib::Response& response) {
         std::vector<std::uint8_t> records;
