@@ -137,7 +137,8 @@ public:
     // Brings the timer back to kTimerMs and restarts the idle wait.
     void KeepTimerFast();
     // Told whenever the timer's interval changes: the engine's pump, which hands over the tasks
-    // that ended (the tiles downloaded), keeps the window's pace from the same moment.
+    // that ended (the tiles downloaded), takes the window's pace from the same moment unless
+    // pending background work keeps it at the full pace.
     std::function<void()> onPaceChanged;
     // Arrow keys pan by this many pixels.
     static constexpr double kKeyPanPixels = 100;
@@ -179,7 +180,8 @@ protected:
 private:
     // Something to show or to track: a frame arrived or is being drawn, the panel asked for a
     // repaint, or a button is held down. A task that ends while the window is idle (a downloaded
-    // tile) is handed over on the slow tick and makes the view dirty, which speeds it up.
+    // tile) is handed over by the engine's pump, which keeps the full pace while tasks run, and
+    // makes the view dirty, which speeds the window up.
     bool TimerHasWork(bool frameArrived, bool panelAsked) const;
     // A frame is being drawn and the window has waited less than kFrameHoldMs for it since it
     // last painted: the tick leaves the window as it is.

@@ -330,6 +330,8 @@ void PumpRuntime()
     g_lastHousekeeping = SteadyNowNs();
 }
 
+bool BackgroundWorkPending() { return g_engineReady && !TaskManager::Instance().IsIdle(); }
+
 void ReleaseRestingMemory()
 {
     if (!g_engineReady) {

@@ -49,6 +49,12 @@ void ShutdownRuntime();
 // housekeeping pass.
 void PumpRuntime();
 
+// Whether a background task is queued, running, or finished and waiting for the pump to complete
+// it: a chained transfer (a drawing's blocks, one request after another) takes its next step only
+// when the pump has completed the last, so the pump must not rest meanwhile. False while the
+// engine does not run, since the pump then completes nothing.
+bool BackgroundWorkPending();
+
 // Gives back what a view at rest does not need: the web maps' images that are not drawn (their
 // buffers kept by the pixel reserve within its bound), the pixel buffers written for the first
 // frames that no image took, and the heap's free pages. The main window calls it when the chart

@@ -56,7 +56,7 @@ void CVostrafelDlg::OnInitDialog()
     if (g_objEditor == nullptr) g_objEditor = new CDlgObjEditor(this);
     // Restarted beside the chart window's timer, so both fire on one wake-up of the event loop.
     timer_.start(kTimerMs);
-    chartView_->onPaceChanged = [this] { FollowChartPace(); };
+    chartView_->onPaceChanged = [this] { KeepPace(); };
     chartView_->setGeometry(0, 0, width(), height());
     chartView_->setFocus(Qt::OtherFocusReason);
     setWindowTitle(MainWindowTitle(WorkspaceSession::Instance().name));
@@ -79,16 +79,16 @@ void CVostrafelDlg::OnTimer()
             session.StartDownload(file, 0);
         }
     }
-    FollowChartPace();
+    KeepPace();
 }
 
-void CVostrafelDlg::FollowChartPace()
+void CVostrafelDlg::KeepPace()
 {
     // A task's ending can open a message inside the tick, and the chart window's pace changes
     // while it is open. Restarting the timer then would make a new one, which Qt does not keep
     // from firing inside the tick it interrupts: the change waits for the tick's end.
     if (pumping_) return;
-    const int pace = chartView_->timer.interval();
+    const int pace = BackgroundWorkPending() ? kTimerMs : chartView_->timer.interval();
     if (timer_.interval() != pace && timer_.isActive()) {
         timer_.start(pace);
         if (pace == CChartView::kIdleTimerMs) ReleaseRestingMemory();

@@ -5,8 +5,11 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 #include "app/dialogs/display_config.h"
 #include "core/async_task.h"
@@ -331,6 +334,63 @@ TEST_F(MainWindowTest, AMessageOpenedInThePumpsTickIsNotPumpedAgainWhenThePaceCh
     EXPECT_EQ(completions, 1) << "a pump inside the message completes its task again";
     EXPECT_EQ(View().timer.interval(), CChartView::kTimerMs);
     EXPECT_EQ(dialog->PumpInterval(), CVostrafelDlg::kTimerMs) << "the pace taken at the end of the tick";
+}
+
+// A background task that runs until the test lets it end (or it is cancelled, so that a failed
+// test never holds the engine's shut-down).
+class HeldUntilReleased : public AsyncTask {
+public:
+    struct Hold {
+        std::atomic<bool> released{false};
+        bool completed = false;
+    };
+    explicit HeldUntilReleased(std::shared_ptr<Hold> hold) : hold_(std::move(hold)) {}
+    void Run() override
+    {
+        while (!hold_->released.load() && !cancelled_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void OnComplete() override { hold_->completed = true; }
+    void Cancel() override { cancelled_ = true; }
+    bool IsCancelled() const override { return cancelled_.load(); }
+
+private:
+    std::shared_ptr<Hold> hold_;
+    std::atomic<bool> cancelled_{false};
+};
+
+// Work under way (a drawing's blocks, a download) waits for the pump to hand each step on: the
+// pump keeps its full pace while any task runs, however long the chart window has been idle and
+// also with a modal box open, and rests again once none is left.
+TEST_F(MainWindowTest, ThePumpKeepsItsFullPaceWhileATaskIsUnderWayAndRestsWhenNoneIs)
+{
+    ShowCoast();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog->PumpInterval() == CChartView::kIdleTimerMs; }, kPaceChangeWaitMs));
+    auto hold = std::make_shared<HeldUntilReleased::Hold>();
+    struct ReleaseAtEnd {
+        std::shared_ptr<HeldUntilReleased::Hold> hold;
+        ~ReleaseAtEnd() { hold->released = true; }
+    } releaseAtEnd{hold};
+
+    // Started from a dialog beside the chart window (the drawing's import), no input on the chart.
+    TaskManager::Instance().Submit(new HeldUntilReleased(hold));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return dialog->PumpInterval() == CVostrafelDlg::kTimerMs; }, kPaceChangeWaitMs))
+        << "the pump takes the full pace for the task";
+    // Longer than the chart window waits before it slows down.
+    QTest::qWait(static_cast<int>(CChartView::kIdleAfterMs) + 2 * CChartView::kIdleTimerMs);
+    EXPECT_EQ(dialog->PumpInterval(), CVostrafelDlg::kTimerMs) << "the pump keeps the full pace while the task runs";
+
+    int paceUnderTheBox = 0;
+    QTimer::singleShot(3 * CChartView::kIdleTimerMs, [&] {
+        paceUnderTheBox = dialog->PumpInterval();
+        if (auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget())) about->accept();
+    });
+    QTest::keyClick(dialog.get(), Qt::Key_F1);
+    EXPECT_EQ(paceUnderTheBox, CVostrafelDlg::kTimerMs) << "and under a modal box";
+
+    hold->released = true;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return hold->completed && dialog->PumpInterval() == CChartView::kIdleTimerMs; }, kPaceChangeWaitMs))
+        << "the task completed and the pump rests again";
 }
 
 TEST_F(MainWindowTest, MalformedSnapSettingOpensWithTheDefault)
