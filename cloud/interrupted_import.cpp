@@ -31,8 +31,10 @@ std::size_t RemoveMatching(const std::string& dataFolder, const std::string& pat
 // Deletes the stores of drawings' conversions that did not finish; the names of their charts.
 std::vector<std::string> RemoveUnfinishedConversions(const std::string& dataFolder)
 {
+    std::string pattern = kConversionStorePrefix;
+    pattern += "*.ode";
     std::vector<std::string> found;
-    Tavrik::ListFiles(dataFolder, std::string(kConversionStorePrefix) + "*.ode", found, false);
+    Tavrik::ListFiles(dataFolder, pattern, found, false);
     std::vector<std::string> charts;
     for (const std::string& path : found) {
         Tavrik::RemoveFile(path);
