@@ -162,8 +162,10 @@ class Desktop:
         for number in DISPLAYS:
             if os.path.exists("/tmp/.X%d-lock" % number):
                 continue
+            # Without auto-repeat ("-r"): on a loaded machine xdotool may hold a key down past the
+            # repeat delay, and the server would type it again (a path's "1" came out as eleven).
             process = self.xvfb = self._spawn(["Xvfb", ":%d" % number, "-screen", "0", "%dx%dx24" % SCREEN,
-                                   "-nolisten", "tcp", "-noreset"], log=os.path.join(self.work, "xvfb.log"),
+                                   "-nolisten", "tcp", "-noreset", "-r"], log=os.path.join(self.work, "xvfb.log"),
                                               death_signal=signal.SIGTERM)
             self.display = ":%d" % number
             try:
