@@ -19,13 +19,13 @@ const std::string kTemporaryPatterns[] = {"*.oec.tmp", "*.ode.importing-journal"
 // An unfinished cell of a folder import: its presence alone tells that an import was killed.
 constexpr char kCellTemporaryPattern[] = "*.oec.tmp";
 
-// Deletes the files of the data folder that match `pattern`; how many there were.
-std::size_t RemoveMatching(const std::string& dataFolder, const std::string& pattern)
+// Deletes the files of the data folder that match `pattern`; their paths.
+std::vector<std::string> RemoveMatching(const std::string& dataFolder, const std::string& pattern)
 {
     std::vector<std::string> found;
     Tavrik::ListFiles(dataFolder, pattern, found, false);
     for (const std::string& path : found) Tavrik::RemoveFile(path);
-    return found.size();
+    return found;
 }
 
 // Deletes the stores of drawings' conversions that did not finish; the names of their charts.
@@ -33,13 +33,9 @@ std::vector<std::string> RemoveUnfinishedConversions(const std::string& dataFold
 {
     std::string pattern = kConversionStorePrefix;
     pattern += "*.ode";
-    std::vector<std::string> found;
-    Tavrik::ListFiles(dataFolder, pattern, found, false);
     std::vector<std::string> charts;
-    for (const std::string& path : found) {
-        Tavrik::RemoveFile(path);
+    for (const std::string& path : RemoveMatching(dataFolder, pattern))
         charts.push_back(Tavrik::PathBaseName(path).substr(sizeof kConversionStorePrefix - 1));
-    }
     return charts;
 }
 
@@ -63,8 +59,8 @@ std::string RecoverInterruptedImport(Tavrik::SqliteBase& config, const std::stri
 {
     bool cellLeftUnfinished = false;
     for (const std::string& pattern : kTemporaryPatterns) {
-        const std::size_t removed = RemoveMatching(dataFolder, pattern);
-        cellLeftUnfinished = cellLeftUnfinished || (removed > 0 && pattern == kCellTemporaryPattern);
+        const bool removed = !RemoveMatching(dataFolder, pattern).empty();
+        cellLeftUnfinished = cellLeftUnfinished || (removed && pattern == kCellTemporaryPattern);
     }
     const std::vector<std::string> drawings = RemoveUnfinishedConversions(dataFolder);
     const std::string folder = config.GetConfigText(kRunningImportKey);

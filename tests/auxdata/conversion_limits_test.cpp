@@ -6,7 +6,8 @@
 // once, and drawings of nested blocks within the limits convert as GDAL draws them; one that hides
 // its blocks from that measure is ended by a limit of its converter process, and no more
 // conversions run at once than the limit; a drawing whose store would pass its bound is refused.
-// What a killed stand-in left of its conversions is gone once it starts again. Each test starts a
+// What a killed or ended stand-in left of its conversions is gone once it starts again, and a
+// second start beside a running stand-in leaves its conversions whole. Each test starts a
 // stand-in of its own with small limits.
 #include "auxdata/ansi_text.h"
 #include "auxdata/conversion_exchange.h"
@@ -114,14 +115,17 @@ protected:
     }
 
     // A drawing of two lines, small enough for one chunk and one block.
-    std::string Drawing(const std::string& name) {
+    static std::string TwoLinesDrawing() {
         const auto line = [](const char* x, const char* y) {
             return std::string("  0\nLINE\n  8\n0\n 10\n-76.5\n 20\n38.9\n 30\n0\n 11\n") + x + "\n 21\n" + y +
                    "\n 31\n0\n";
         };
+        return "  0\nSECTION\n  2\nENTITIES\n" + line("-76.4", "38.95") + line("-76.45", "39.0") +
+               "  0\nENDSEC\n  0\nEOF\n";
+    }
+    std::string Drawing(const std::string& name) {
         const std::string path = SourcePath(name + ".dxf");
-        std::ofstream(path, std::ios::binary) << "  0\nSECTION\n  2\nENTITIES\n" << line("-76.4", "38.95")
-                                              << line("-76.45", "39.0") << "  0\nENDSEC\n  0\nEOF\n";
+        std::ofstream(path, std::ios::binary) << TwoLinesDrawing();
         return path;
     }
 
@@ -167,6 +171,21 @@ protected:
                 children.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
         }
         return children;
+    }
+
+    // The token of an exchange whose drawing of two lines has been converted, its store waiting
+    // for the download; empty when the conversion failed.
+    std::string ConvertedTwoLines() {
+        const std::string token = Open("plan.dxf").body.value("fileToken", "");
+        if (token.empty()) return {};
+        const Reply converted = LastChunk(token, TwoLinesDrawing(), std::chrono::seconds(60));
+        return converted.body.value("status", "") == "1" ? token : "";
+    }
+
+    // The converted store the service keeps for `token`, as it lies in its folder.
+    std::string ServiceStore(const std::string& token) const {
+        std::ifstream kept(folder_.File("standin/conversions/" + token + ".ode"), std::ios::binary);
+        return {std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()};
     }
 
     // The files the service keeps of its conversions: drawings, stores and their journals.
@@ -399,8 +418,7 @@ TEST_F(ConversionLimits, EachBlockIsReadAloneFromTheStore) {
     ASSERT_FALSE(token.empty());
     const Reply converted = LastChunk(token, CirclesDrawing(), std::chrono::seconds(60));
     ASSERT_EQ(converted.body.value("status", ""), "1") << converted.body.dump();
-    std::ifstream kept(folder_.File("standin/conversions/" + token + ".ode"), std::ios::binary);
-    const std::string store((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    const std::string store = ServiceStore(token);
     // The service's blocks are 16 KiB.
     constexpr std::size_t kBlockBytes = 16 << 10;
     ASSERT_GT(store.size(), 64 * kBlockBytes) << "a store of many blocks";
@@ -501,6 +519,42 @@ TEST_F(ConversionLimits, WhatAKilledStandinLeftOfItsConversionsIsClearedAtTheNex
     bool success = false;
     EXPECT_EQ(Convert(Drawing("plan"), "plan", success), "plan");
     EXPECT_TRUE(success);
+}
+
+// A second start on the data folder a stand-in is using leaves its conversion whole: one on the
+// same port (the run command started again) fails, and one beside it on a port of its own clears
+// nothing either. The converted store still comes down to its end.
+TEST_F(ConversionLimits, ASecondStartLeavesTheRunningStandinsConversion) {
+    ASSERT_NO_FATAL_FAILURE(Start("4", "100000000", "600000"));
+    const std::string token = ConvertedTwoLines();
+    ASSERT_FALSE(token.empty()) << "the drawing was not converted";
+    const std::string store = ServiceStore(token);
+    ASSERT_FALSE(store.empty());
+
+    const Testing::StandinProcess again({"--port", std::to_string(standin_->Port()), "--data", folder_.File("standin")});
+    EXPECT_FALSE(again.Started()) << "a second stand-in listens on the first one's port";
+    const Testing::StandinProcess beside({"--data", folder_.File("standin")});
+    ASSERT_TRUE(beside.Started()) << "the stand-in beside it did not start";
+
+    std::string downloaded;
+    Block block;
+    do {
+        block = Download(token, downloaded.size());
+        downloaded += block.bytes;
+    } while (block.status == "0" && !block.bytes.empty());
+    EXPECT_EQ(block.status, "1") << "the store does not come down to its end";
+    EXPECT_TRUE(downloaded == store) << "the running conversion's store was changed or removed";
+}
+
+// What a stand-in that ended left of an exchange never downloaded goes at the next start, when no
+// other stand-in uses the folder.
+TEST_F(ConversionLimits, WhatAStandinLeftGoesOnceNoOtherUsesTheFolder) {
+    ASSERT_NO_FATAL_FAILURE(Start("4", "100000000", "600000"));
+    ASSERT_FALSE(ConvertedTwoLines().empty()) << "the drawing was not converted";
+    standin_.reset();
+    ASSERT_EQ(ServiceStores(), 1);
+    ASSERT_NO_FATAL_FAILURE(Start("4", "100000000", "600000"));
+    EXPECT_EQ(ServiceFiles(), 0) << "what the ended stand-in left is still there";
 }
 
 }  // namespace
