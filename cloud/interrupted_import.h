@@ -3,8 +3,9 @@
 // built ("<name>.ode.importing", with its "-journal" when killed inside a transaction), a download
 // not yet moved into place (".download-..."), the new bytes of cells.cat, a global table or the
 // base map not yet renamed over the old file (".writing-<name>.XXXXXX"), the converted store of
-// an AutoCAD drawing still coming down ("~converting~<chart>.ode"). Nothing else ever removes
-// them. A folder import also marks itself in the settings while it runs, so that the next start
+// an AutoCAD drawing still coming down (".converting-<chart>.ode"). Nothing else ever removes
+// them. Each of these names is one that no chart's file can have, so that the clean-up never
+// takes a chart for a leftover, whatever the chart is called. A folder import also marks itself in the settings while it runs, so that the next start
 // can say it did not finish (a kill between two cells leaves no temporary); a drawing's store
 // names the chart whose import did not finish.
 #pragma once
@@ -19,9 +20,11 @@ class SqliteBase;
 inline constexpr char kRunningImportKey[] = "TAVRIK.IMPT";
 
 // What the store of a drawing's conversion is named by until the whole store has come: this
-// prefix and the chart's name. No imported chart starts with it: file names of drawings and
-// shapefiles do not begin with it, and the catalogue never lists a name with it.
-inline constexpr char kConversionStorePrefix[] = "~converting~";
+// prefix and the chart's name. The leading dot keeps it apart from every chart: a chart's name
+// never begins with one (an import refuses such a name, and the data folder takes no workspace
+// file so named), so neither the start's clean-up nor a conversion ever touches a chart of the
+// user's under this name.
+inline constexpr char kConversionStorePrefix[] = ".converting-";
 
 // Marks a folder import as running for as long as the object lives. The mark is written and
 // cleared outside any transaction; a failed write only loses the message of the next start.

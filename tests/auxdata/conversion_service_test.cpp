@@ -528,5 +528,31 @@ TEST_F(ConversionExchange, TheStoreTakesTheChartsNameOnlyWhenComplete) {
     EXPECT_FALSE(FileExists(StorePath(ConversionTempName("plan"))));
 }
 
+// A chart may be called anything a name allows, also what an older build named its temporary
+// store by: the conversion of a drawing "pier", refused or finished, leaves such a chart as it
+// was, and the temporary store of any chart is a name no chart can take.
+TEST_F(ConversionExchange, AConversionTouchesNoChartButItsOwn) {
+    const std::string drawing = Drawing(kSynthetic + "line.shp", "line");
+    const std::string userChart = StorePath("~converting~pier");
+    std::ofstream(userChart, std::ios::binary) << "a chart of the user's";
+    // The exchange holds the callback by reference until it completes.
+    const ConversionCallback callback = [](bool, const std::string&) {};
+    for (const bool success : {false, true}) {
+        SCOPED_TRACE(success ? "finished" : "refused");
+        ConversionRequest request{drawing, "pier", test::kLonLatWgs84, EpsgToProj4(kEpsgWebMercator), 0.0, 0.0};
+        ASSERT_EQ(PrepareConversionStore("pier", request), "");
+        EXPECT_EQ(ReadBytes(userChart), "a chart of the user's");
+        if (success) {
+            StartConversionUpload(callback, request, tasks_);
+            RunTasks();
+        }
+        EXPECT_EQ(FinishConversionStore("pier", success), success);
+        EXPECT_EQ(ReadBytes(userChart), "a chart of the user's");
+    }
+    EXPECT_GT(std::filesystem::file_size(StorePath("pier")), 0u);
+    for (const char* chart : {"pier", "~converting~pier", "converting-pier", "渤海 2024"})
+        EXPECT_NE(DatasetNameRefusal(ConversionTempName(chart)), "") << chart;
+}
+
 }  // namespace
 }  // namespace Tavrik

@@ -76,23 +76,27 @@ TEST_F(InterruptedImport, TheMarkOfAKilledImportIsToldOnceWithItsFolder)
 
 // A drawing's import killed while its converted store came down leaves the store it was appending
 // to, cut off anywhere: it goes at the next start, which names the chart whose import did not
-// finish (the chart's own store, and a name that only looks like a leftover, stay), once.
+// finish, once. Charts stay whatever their names, also one that looks like such a store (a
+// shapefile or drawing named so, or a chart fetched under that name): only what the program
+// itself left is taken, and only its drawings are named.
 TEST_F(InterruptedImport, AKilledDrawingsImportGoesAndItsChartIsNamed)
 {
-    const char* kept[] = {"harbour.ode", "~converting~notes.txt", "converting~pier.ode"};
-    for (const char* name : {"~converting~harbour.ode", "~converting~渤海 2024.ode"}) Write(name);
+    const char* kept[] = {"harbour.ode", "~converting~harbour.ode", "~converting~pier.ode", "converting-pier.ode",
+                          ".converting-notes.txt"};
+    for (const char* name : {".converting-harbour.ode", ".converting-渤海 2024.ode"}) Write(name);
     for (const char* name : kept) Write(name);
     EXPECT_EQ(Recover(), "上次导入AutoCAD图纸“harbour”、“渤海 2024”时程序被中断，导入没有完成，请重新导入。");
     EXPECT_EQ(Names(), std::set<std::string>(std::begin(kept), std::end(kept)));
-    EXPECT_EQ(Recover(), "") << "told once";
+    EXPECT_EQ(Recover(), "") << "told once, and the charts are no leftovers";
+    EXPECT_EQ(Names(), std::set<std::string>(std::begin(kept), std::end(kept)));
 
     // Both kinds of import cut short: each is told.
-    Write("~converting~harbour.ode");
+    Write(".converting-harbour.ode");
     ASSERT_TRUE(config.SetConfigText(kRunningImportKey, "/charts/noaa"));
     const std::string message = Recover();
     EXPECT_NE(message.find("“/charts/noaa”"), std::string::npos) << message;
     EXPECT_NE(message.find("AutoCAD图纸“harbour”"), std::string::npos) << message;
-    EXPECT_FALSE(Has("~converting~harbour.ode"));
+    EXPECT_FALSE(Has(".converting-harbour.ode"));
 }
 
 // A shapefile import killed inside a transaction leaves the store it was building with SQLite's
