@@ -28,21 +28,39 @@ sqlite3 "$settings" "CREATE TABLE IF NOT EXISTS config(key TEXT NOT NULL UNIQUE,
   INSERT OR IGNORE INTO config(key,val) VALUES('TAVRIK.WSNM','demo');" ||
   echo "The settings $settings are damaged: the program sets them aside as it starts." >&2
 
-# The stand-in answers on 127.0.0.1:8089 while the program runs; its storage lives in the build
-# folder and survives restarts.
-"$build/tools/standin_server/tavrik_standin" --data "$build/standin-data" >/dev/null &
+# The stand-in answers on the program's port while the program runs: 127.0.0.1:8089, or the port
+# TAVRIK_SERVICE_PORT names, which the program takes too. Its storage lives in the build folder and
+# survives restarts.
+port="${TAVRIK_SERVICE_PORT:-8089}"
+if ! [[ "$port" =~ ^[1-9][0-9]{0,4}$ ]] || [ "$port" -gt 65535 ]; then
+  echo "TAVRIK_SERVICE_PORT is no port number: $port" >&2
+  exit 2
+fi
+standin_says="$(mktemp)"
+"$build/tools/standin_server/tavrik_standin" --port "$port" --data "$build/standin-data" >"$standin_says" &
 standin=$!
 stop_standin() {
   kill -TERM "$standin" 2>/dev/null || true
   wait "$standin" 2>/dev/null || true
+  rm -f "$standin_says"
 }
 trap stop_standin EXIT
-# The program asks for the workspace's file list as it starts: wait until the stand-in answers.
-for _ in $(seq 100); do
-  curl -s -o /dev/null "http://127.0.0.1:8089/" && break
-  kill -0 "$standin" 2>/dev/null || { echo "The stand-in did not start (is port 8089 taken?)." >&2; exit 1; }
+# The stand-in says "port N" once it listens on the port, which is then its alone. Only that counts:
+# another program holding the port would answer any probe, while the stand-in, unable to listen
+# there, ends. The window is not opened against that program.
+for _ in $(seq 600); do
+  grep -q '^port ' "$standin_says" && break
+  kill -0 "$standin" 2>/dev/null || break
   sleep 0.1
 done
+if ! grep -qx "port $port" "$standin_says"; then
+  if kill -0 "$standin" 2>/dev/null; then
+    echo "The stand-in did not start listening within a minute." >&2
+  else
+    echo "The stand-in could not listen on 127.0.0.1:$port (is port $port taken by another program?)." >&2
+  fi
+  exit 1
+fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$program"
