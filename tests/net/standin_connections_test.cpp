@@ -4,7 +4,9 @@
 // bounded in total by the bytes they have received, so that bodies sent a byte at a time keep
 // none out, malformed or ambiguous Content-Length headers and status codes that could not go
 // on the wire are answered with 400, a body in chunks is refused with 411 unread and a request
-// without a length has no body, a burst of connections is taken in full, a body over
+// without a length has no body, a request head past its bound in bytes or lines is refused with
+// 431 and read no further, the update host holds a piece of a file at a time, not the file, for
+// clients that do not read, a burst of connections is taken in full, a body over
 // the stated limit is refused with 413, a second server does not start on its port, and the
 // routes and headers with which tests make the server misbehave are there only when the tests
 // start it so. Where an outcome depends on what the server has begun, the tests wait for the
@@ -31,6 +33,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/net/standin_process.h"
+#include "tests/support/temp_folder.h"
 #include "tools/standin_server/connection_limits.h"
 
 namespace {
@@ -83,6 +86,26 @@ public:
                ::recv(fd_, &c, 1, 0) == 1)
             tail += c;
         return status;
+    }
+    // The head of an answer, up to and with the blank line that ends it; empty when none comes.
+    std::string ReadHead()
+    {
+        std::string head;
+        char c = 0;
+        while (Open() && head.size() < 8000 && head.find("\r\n\r\n") == std::string::npos && ::recv(fd_, &c, 1, 0) == 1)
+            head += c;
+        return head.find("\r\n\r\n") == std::string::npos ? std::string() : head;
+    }
+    // The next `count` bytes, fewer when the connection ends first.
+    std::string ReadBytes(std::size_t count)
+    {
+        std::string bytes(count, '\0');
+        std::size_t done = 0;
+        ssize_t n = 0;
+        while (Open() && done < count && (n = ::recv(fd_, bytes.data() + done, count - done, 0)) > 0)
+            done += static_cast<std::size_t>(n);
+        bytes.resize(done);
+        return bytes;
     }
     // Everything the server sends until it closes the connection.
     std::string ReadToEnd()
@@ -342,6 +365,93 @@ TEST(StandinBodies, AChunkedBodyIsRefusedUnread)
     EXPECT_EQ(connection.ReadStatus(), 411);
     sender.join();
     EXPECT_LT(standin.PeakResidentKib() - before, 16u * 1024) << "KiB more at the server's peak";
+}
+
+// Request heads past their bounds, in bytes or in lines, and however they pass them (in many
+// short lines, in a few long ones, in the request line alone), are refused with 431 and their
+// connections closed; a head within both bounds is answered.
+TEST_F(StandinConnections, HeadsPastTheirBoundsAreRefused)
+{
+    using Tavrik::Standin::kMaxRequestHeadBytes;
+    using Tavrik::Standin::kMaxRequestHeadLines;
+    const auto headOf = [](std::size_t lines, std::size_t lineBytes) {
+        std::string head = "GET /test/status?code=204 HTTP/1.1\r\nHost: loopback\r\nConnection: close\r\n";
+        for (std::size_t i = 0; i < lines; ++i) head += "X-" + std::to_string(i) + ": " + std::string(lineBytes, 'v') + "\r\n";
+        return head + "\r\n";
+    };
+    const struct {
+        const char* name;
+        std::string head;
+        int status;
+    } cases[] = {
+        {"within both bounds", headOf(kMaxRequestHeadLines - 4, 600), 204},
+        {"too many short lines", headOf(kMaxRequestHeadLines, 1), 431},
+        {"too many bytes in long lines", headOf(kMaxRequestHeadBytes / 8000 + 1, 8000), 431},
+        {"too long a request line",
+         "GET /test/status?x=" + std::string(kMaxRequestHeadBytes, 'x') + " HTTP/1.1\r\nHost: loopback\r\n\r\n", 431},
+    };
+    for (const auto& c : cases) {
+        Connection connection(Port());
+        ASSERT_TRUE(connection.Send(c.head)) << c.name;
+        const std::string answer = connection.ReadToEnd();
+        EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 " + std::to_string(c.status)) << c.name;
+    }
+}
+
+// A client sending header lines as fast as the server takes them, 64 MB of them before the blank
+// line: the server reads no more than the head's bound, refuses the head with 431 and closes the
+// connection, and holds no more memory for it than a head takes.
+TEST(StandinHeads, AFloodOfHeaderLinesIsCutOffAtTheBound)
+{
+    Tavrik::Testing::StandinProcess standin;
+    ASSERT_GT(standin.Port(), 0) << "the stand-in did not start";
+    const std::uint64_t before = standin.PeakResidentKib();
+    ASSERT_GT(before, 0u) << "the system does not say what the server holds";
+    Connection connection(standin.Port());
+    ASSERT_TRUE(connection.Send("GET /test/status?code=204 HTTP/1.1\r\nHost: loopback\r\n"));
+    std::thread sender([&connection] {
+        const std::string line = "X-Flood: " + std::string(8000, 'x') + "\r\n";
+        for (int i = 0; i < 8000 && connection.Send(line); ++i) {
+        }
+        connection.Send("\r\n");
+    });
+    EXPECT_EQ(connection.ReadStatus(), 431);
+    sender.join();
+    EXPECT_LT(standin.PeakResidentKib() - before, 16u * 1024) << "KiB more at the server's peak";
+}
+
+// The update host sends a file from the disk a piece at a time as its client takes it: twenty
+// clients that asked for a file of 20 MiB and read only the answer's head hold no copy of it in
+// the server, and a client that reads gets the whole file, announced by its length.
+TEST(StandinUpdateHost, ClientsThatDoNotReadHoldNoCopyOfTheFile)
+{
+    constexpr std::size_t kFileBytes = std::size_t{20} << 20;
+    constexpr int kIdleClients = 20;
+    const Tavrik::test::TempFolder data;
+    std::string file(kFileBytes, '\0');
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>((i * 2654435761u) >> 13);
+    data.Write("download/Vostrafel-2", file);
+    Tavrik::Testing::StandinProcess standin({"--data", data.Path().string()});
+    ASSERT_GT(standin.Port(), 0) << "the stand-in did not start";
+    const std::uint64_t before = standin.PeakResidentKib();
+    ASSERT_GT(before, 0u) << "the system does not say what the server holds";
+    const std::string request = "GET /download/Vostrafel-2 HTTP/1.1\r\nHost: loopback\r\n\r\n";
+    const std::string announced = "Content-Length: " + std::to_string(kFileBytes) + "\r\n";
+
+    std::vector<std::unique_ptr<Connection>> idle;
+    for (int i = 0; i < kIdleClients; ++i) {
+        idle.push_back(std::make_unique<Connection>(standin.Port()));
+        ASSERT_TRUE(idle.back()->Send(request));
+        const std::string head = idle.back()->ReadHead();
+        ASSERT_EQ(head.substr(0, 12), "HTTP/1.1 200") << head;
+        EXPECT_NE(head.find(announced), std::string::npos) << head;
+    }
+    EXPECT_LT(standin.PeakResidentKib() - before, 64u * 1024) << "KiB more at the server's peak";
+
+    Connection reader(standin.Port());
+    ASSERT_TRUE(reader.Send(request));
+    ASSERT_NE(reader.ReadHead().find(announced), std::string::npos);
+    EXPECT_TRUE(reader.ReadBytes(kFileBytes) == file) << "the file came down otherwise than it is";
 }
 
 // Keep-alive clients that hold every thread of the server, each idle after a request of its own.

@@ -5,13 +5,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace Tavrik::Standin {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Reads smaller than this go through the buffer; larger ones (a body) go straight to the caller.
 constexpr std::size_t kBufferBytes = 16 * 1024;
@@ -33,9 +32,35 @@ void AddressText(const sockaddr_storage& address, std::string& ip, int& port)
 
 }  // namespace
 
-BudgetedStream::BudgetedStream(int fd, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout)
-    : fd_(fd), readTimeout_(readTimeout), writeTimeout_(writeTimeout), buffer_(kBufferBytes)
+BudgetedStream::BudgetedStream(int fd, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout,
+                               HeadBounds headBounds)
+    : fd_(fd), readTimeout_(readTimeout), writeTimeout_(writeTimeout), headBounds_(headBounds), buffer_(kBufferBytes)
 {
+}
+
+void BudgetedStream::StartRequest(std::chrono::milliseconds budget)
+{
+    budget_ = budget;
+    arriving_ = true;
+    charged_ = Clock::now();
+    headBytes_ = headLines_ = 0;
+    headTooLarge_ = false;
+}
+
+void BudgetedStream::ChargeArrival() const
+{
+    if (!arriving_) return;
+    const auto now = Clock::now();
+    budget_ -= now - charged_;
+    charged_ = now;
+}
+
+bool BudgetedStream::CountHead(const char* bytes, std::size_t length)
+{
+    headBytes_ += length;
+    headLines_ += static_cast<std::size_t>(std::count(bytes, bytes + length, '\n'));
+    headTooLarge_ = headBytes_ > headBounds_.bytes || headLines_ > headBounds_.lines;
+    return !headTooLarge_;
 }
 
 bool BudgetedStream::Ready(short events, std::chrono::milliseconds timeout) const
@@ -50,11 +75,13 @@ bool BudgetedStream::Ready(short events, std::chrono::milliseconds timeout) cons
 
 bool BudgetedStream::Wait(short events, std::chrono::milliseconds timeout) const
 {
+    ChargeArrival();
     if (budget_ <= Clock::duration::zero()) return false;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(budget_);
     const auto start = Clock::now();
     const bool ready = Ready(events, std::min(timeout, left));
-    budget_ -= Clock::now() - start;
+    if (arriving_) ChargeArrival();
+    else budget_ -= Clock::now() - start;
     return ready;
 }
 
@@ -72,6 +99,7 @@ void BudgetedStream::StartBody(std::size_t length, BodyRoom& room)
 {
     room_ = &room;
     bodyLeft_ = length;
+    if (length == 0) arriving_ = false;
 }
 
 void BudgetedStream::EndBody()
@@ -84,7 +112,12 @@ void BudgetedStream::EndBody()
 
 ssize_t BudgetedStream::read(char* ptr, size_t size)
 {
-    if (room_ == nullptr) return ReadBuffered(ptr, size);
+    ChargeArrival();
+    if (arriving_ && budget_ <= Clock::duration::zero()) return -1;
+    if (room_ == nullptr) {
+        const ssize_t n = ReadBuffered(ptr, size);
+        return n > 0 && !CountHead(ptr, static_cast<std::size_t>(n)) ? -1 : n;
+    }
     if (bodyLeft_ == 0) return 0;
     const ssize_t n = ReadBuffered(ptr, std::min(size, bodyLeft_));
     if (n <= 0) return n;
@@ -94,6 +127,7 @@ ssize_t BudgetedStream::read(char* ptr, size_t size)
     }
     bodyLeft_ -= static_cast<std::size_t>(n);
     bodyTaken_ += static_cast<std::size_t>(n);
+    if (bodyLeft_ == 0) arriving_ = false;
     return n;
 }
 

@@ -31,6 +31,21 @@ thread_local bool t_refused = false;
 // close; a client that sends on is cut off then.
 constexpr std::chrono::milliseconds kLingerBeforeClose{1000};
 
+constexpr char kHeadRefusal[] = "request head over the limit";
+
+// Answers 431 for a head whose request line alone passed the bounds: the library gives up on such
+// a head without an answer.
+void RefuseHeadUnanswered(BudgetedStream& stream) {
+    const std::string answer = std::string("HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n"
+                                           "Content-Type: text/plain\r\nContent-Length: ") +
+                               std::to_string(sizeof kHeadRefusal - 1) + "\r\n\r\n" + kHeadRefusal;
+    for (std::size_t sent = 0; sent < answer.size();) {
+        const ssize_t n = stream.write(answer.data() + sent, answer.size() - sent);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
 // True for one or more digits and nothing else.
 bool IsDecimal(const std::string& text) {
     if (text.empty()) return false;
@@ -152,9 +167,14 @@ LimitedServer::LimitedServer(std::chrono::milliseconds requestWaitBudget, std::s
         if (t_stream != nullptr) t_stream->StartBody(body, bodyRoom_);
         return HandlerResponse::Unhandled;
     });
-    // The library answers a body it could not read with 400; one whose bytes found no room as
-    // they came is refused as one that did not fit from the head.
+    // The library answers a head or a body it could not read with 400; a head past its bounds is
+    // refused with 431, and a body whose bytes found no room as they came as one that did not fit
+    // from the head.
     set_error_handler(HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+        if (t_stream != nullptr && t_stream->HeadTooLarge()) {
+            Refuse(response, 431, kHeadRefusal);
+            return HandlerResponse::Handled;
+        }
         if (t_stream == nullptr || !t_stream->OutOfRoom()) return HandlerResponse::Unhandled;
         Refuse(response, 503, "too many request bodies in flight");
         return HandlerResponse::Handled;
@@ -178,7 +198,8 @@ bool LimitedServer::process_and_close_socket(socket_t sock) {
     const int noDelay = 1;
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     BudgetedStream stream(sock, Milliseconds(read_timeout_sec_, read_timeout_usec_),
-                          Milliseconds(write_timeout_sec_, write_timeout_usec_));
+                          Milliseconds(write_timeout_sec_, write_timeout_usec_),
+                          HeadBounds{kMaxRequestHeadBytes, kMaxRequestHeadLines});
     const auto running = [this] { return svr_sock_ != INVALID_SOCKET; };
     t_stream = &stream;
     bool served = false;
@@ -195,6 +216,10 @@ bool LimitedServer::process_and_close_socket(socket_t sock) {
         t_refused = false;
         served = process_request(stream, left == 1, closed, nullptr);
         stream.EndBody();
+        if (stream.HeadTooLarge() && !t_refused) {
+            RefuseHeadUnanswered(stream);
+            t_refused = true;
+        }
         refused = t_refused;
         if (!served || closed || refused) break;
     }

@@ -2,8 +2,10 @@
 // or make it misbehave: a thread for each connection, so that slow clients hold up only
 // themselves, and descriptors for all of them; once the threads run out, the connection idle
 // longest is closed for a new one; a read time-out
-// on every wait and a budget of waiting for every request, a listen backlog that holds a burst
-// of connections, a stated limit on each request body (413 beyond it) and on the bodies of all
+// on every wait and a budget of time for every request (all of it until the request has come
+// whole, then its waits on the client), a bound on each request head (431 beyond it), a listen
+// backlog that holds a burst of connections, a stated limit on each request body (413 beyond it)
+// and on the bodies of all
 // connections together, counted by the bytes they have received (503 beyond it), and a 400 at
 // once for a malformed or ambiguous Content-Length (a request that also gives a
 // Transfer-Encoding is ambiguous). A body is taken only by its Content-Length: no client of the
@@ -45,10 +47,16 @@ inline constexpr std::size_t kMaxConnectionThreads = 2048;
 inline constexpr std::size_t kSpareFileDescriptors = 512;
 // Seconds a connection may go without sending anything while a request is read.
 inline constexpr int kReadTimeoutSeconds = 5;
-// How long, in all, one request may keep its worker waiting on the client: for the rest of its
-// head and its body, and for room to write its answer. A client that trickles its bytes loses
-// the connection then; the server's own work on the request does not count.
+// How long, in all, one request may take of its worker's time on the client: from its first
+// byte until its head and its body have come, however fast the client sends, and then every wait
+// for room to write its answer. A client that trickles its bytes, or that sends bytes without
+// end, loses the connection then; the server's own work on the request does not count.
 inline constexpr std::chrono::milliseconds kDefaultRequestWaitBudget{10000};
+// The most a request head may hold, its request line and the blank line that ends it included:
+// the program's heads are under 1 KiB and 20 lines. A head past either bound is refused with 431,
+// read no further.
+inline constexpr std::size_t kMaxRequestHeadBytes = 64 * 1024;
+inline constexpr std::size_t kMaxRequestHeadLines = 100;
 
 // Whether the server takes the controls with which tests make it misbehave.
 enum class TestControls { kOff, kOn };

@@ -20,6 +20,35 @@ constexpr char kDelayPrefix[] = "delay:";
 constexpr char kBinaryType[] = "application/octet-stream";
 // Pieces of a chunked or unframed body: several, so that a client reads the body in parts.
 constexpr std::size_t kPieceBytes = 4000;
+// Pieces of a body sent with its length: a file's is read from the disk one piece at a time.
+constexpr std::size_t kFramedPieceBytes = 64 * 1024;
+
+// The faults that change how a body is framed or cut, as opposed to when it is sent.
+bool IsFramingFault(const std::string& fault) {
+    return fault == "truncate" || fault == "drop" || fault == "bad-length" || fault == "chunked" || fault == "unframed";
+}
+
+void SendPiecesWithoutLength(httplib::Response& response, BodySource body, const char* contentType,
+                             BodyFraming framing) {
+    const auto provider = [body = std::move(body), framing](std::size_t offset, httplib::DataSink& sink) {
+        if (offset < body.size) {
+            std::string piece;
+            return body.read(offset, std::min(kPieceBytes, body.size - offset), piece) &&
+                   sink.write(piece.data(), piece.size());
+        }
+        if (framing == BodyFraming::kChunked) {
+            sink.done();
+            return true;
+        }
+        return false;  // drops the connection: without a length only its end ends the body
+    };
+    if (framing == BodyFraming::kChunked) {
+        response.set_chunked_content_provider(contentType, provider);
+        return;
+    }
+    response.set_header("Connection", "close");
+    response.set_content_provider(contentType, provider);
+}
 
 std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& records, bool zlibWrapper) {
     std::vector<std::uint8_t> out;
@@ -56,46 +85,39 @@ void ApplyDelay(const httplib::Request& request) {
 }
 
 void SendWithoutLength(httplib::Response& response, std::string body, const char* contentType, BodyFraming framing) {
-    auto shared = std::make_shared<std::string>(std::move(body));
-    const auto provider = [shared, framing](std::size_t offset, httplib::DataSink& sink) {
-        if (offset < shared->size()) {
-            sink.write(shared->data() + offset, std::min(kPieceBytes, shared->size() - offset));
-            return true;
-        }
-        if (framing == BodyFraming::kChunked) {
-            sink.done();
-            return true;
-        }
-        return false;  // drops the connection: without a length only its end ends the body
-    };
-    if (framing == BodyFraming::kChunked) {
-        response.set_chunked_content_provider(contentType, provider);
-        return;
-    }
-    response.set_header("Connection", "close");
-    response.set_content_provider(contentType, provider);
+    SendPiecesWithoutLength(response, BytesSource(std::move(body)), contentType, framing);
 }
 
 void SendBody(const httplib::Request& request, httplib::Response& response, std::string body, const char* contentType) {
+    if (IsFramingFault(FaultOf(request))) return SendBodyFrom(request, response, BytesSource(std::move(body)), contentType);
+    ApplyDelay(request);
+    response.set_content(std::move(body), contentType);
+}
+
+void SendBodyFrom(const httplib::Request& request, httplib::Response& response, BodySource body,
+                  const char* contentType) {
     ApplyDelay(request);
     const std::string fault = FaultOf(request);
-    if (fault == "truncate" || fault == "drop" || fault == "bad-length") {
-        const std::size_t announced = fault == "bad-length" && !body.empty() ? body.size() - 1 : body.size();
-        const std::size_t sent = fault == "truncate" && !body.empty() ? body.size() - 1 : fault == "drop" ? 0 : body.size();
-        auto shared = std::make_shared<std::string>(std::move(body));
-        response.set_content_provider(announced, contentType,
-                                      [shared, sent, fault](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                          if (offset < sent) sink.write(shared->data() + offset, sent - offset);
-                                          return fault == "bad-length";  // false drops the connection
-                                      });
-        return;
-    }
     if (fault == "chunked" || fault == "unframed") {
-        SendWithoutLength(response, std::move(body), contentType,
-                          fault == "chunked" ? BodyFraming::kChunked : BodyFraming::kClose);
-        return;
+        return SendPiecesWithoutLength(response, std::move(body), contentType,
+                                       fault == "chunked" ? BodyFraming::kChunked : BodyFraming::kClose);
     }
-    response.set_content(std::move(body), contentType);
+    const std::size_t size = body.size;
+    const std::size_t announced = fault == "bad-length" && size != 0 ? size - 1 : size;
+    const std::size_t sent = fault == "truncate" && size != 0 ? size - 1 : fault == "drop" ? 0 : size;
+    response.set_content_provider(announced, contentType,
+                                  [body = std::move(body), announced, sent](std::size_t offset, std::size_t,
+                                                                            httplib::DataSink& sink) {
+                                      // Past what is sent the connection is dropped.
+                                      if (offset >= sent) return false;
+                                      std::size_t end = std::min(sent, offset + kFramedPieceBytes);
+                                      // The piece that reaches the announced length carries the
+                                      // rest of what is sent (one byte more under bad-length).
+                                      if (end >= announced) end = sent;
+                                      std::string piece;
+                                      return body.read(offset, end - offset, piece) &&
+                                             sink.write(piece.data(), piece.size());
+                                  });
 }
 
 void SendServiceReply(const httplib::Request& request, httplib::Response& response, int result,

@@ -11,6 +11,8 @@
 // The server honours these headers only when the tests started it so (connection_limits.h).
 #pragma once
 
+#include "tools/standin_server/body_source.h"
+
 #include <httplib.h>
 
 #include <cstdint>
@@ -39,6 +41,11 @@ void SendWithoutLength(httplib::Response& response, std::string body, const char
 
 // Sends the body, spoiled as the request asks.
 void SendBody(const httplib::Request& request, httplib::Response& response, std::string body, const char* contentType);
+
+// Sends the body piece by piece as the client takes it, spoiled as the request asks, so that
+// what the server holds of it at once is a piece, not the body.
+void SendBodyFrom(const httplib::Request& request, httplib::Response& response, BodySource body,
+                  const char* contentType);
 
 // A service reply: uint32 length of the JSON text, the JSON text with "result", then the records
 // compressed as one gzip member (nothing when there are none).

@@ -1,9 +1,8 @@
 #include "tools/standin_server/update_service.h"
 
+#include "tools/standin_server/body_source.h"
 #include "tools/standin_server/reply_faults.h"
 
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 namespace Tavrik::Standin {
@@ -21,13 +20,12 @@ UpdateService::UpdateService(std::string dataFolder, ArmedFaults& faults)
 
 void UpdateService::AddRoutes(httplib::Server& server) {
     server.Get(kDownloadRoute, [this](const httplib::Request& request, httplib::Response& response) {
-        std::ifstream file(folder_ + kDownloadFolder + request.matches[1].str(), std::ios::binary);
+        std::optional<BodySource> file = FileSource(folder_ + kDownloadFolder + request.matches[1].str());
         if (!file) {
             response.status = 404;
             return;
         }
-        std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        SendBody(WithFault(request, faults_.Take(request.path)), response, std::move(body), "application/octet-stream");
+        SendBodyFrom(WithFault(request, faults_.Take(request.path)), response, std::move(*file), "application/octet-stream");
     });
 }
 
