@@ -3,9 +3,10 @@
 // "a/b/c.lst"), or that hold a NUL, are refused when staged, removed or asked for, and a name of
 // that kind kept in its data folder from before is neither listed nor committed. A request
 // whose JSON is far longer than any client's is refused unread. Uploads are staged within the
-// workspace's quota, and nothing staged stays on the disk past a refused commit or the end of
-// the lock it was staged under. The requests are made here by hand, past the program's own
-// checks, as any other client could make them.
+// workspace's quota, and nothing staged stays on the disk past a refused commit, the end of the
+// lock it was staged under or a removal staged over it; a commit leaves only the contents its
+// list names, and what a commit killed midway left goes at the next start. The requests are made
+// here by hand, past the program's own checks, as any other client could make them.
 #include "cloud/storage_client.h"
 #include "core/byte_buffer.h"
 #include "core/compression.h"
@@ -22,7 +23,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <thread>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -165,6 +168,37 @@ protected:
         return UploadFile(name, bytes, XXH64(bytes.data(), bytes.size(), 0));
     }
     int Commit() const { return ResultOf(Post("/storage/9", Locked({}))); }
+    int StageRemoval(const std::string& name) const { return ResultOf(Post("/storage/6", Locked({{"name", name}}))); }
+
+    // The file names of the committed contents the service keeps, temporaries among them.
+    std::set<std::string> BlobsOnDisk() const
+    {
+        std::set<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(SpaceFolder() + "/blobs", error))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    static std::string BlobName(const std::string& bytes)
+    {
+        char name[48];
+        std::snprintf(name, sizeof(name), "%016llX-%zu", static_cast<unsigned long long>(XXH64(bytes.data(), bytes.size(), 0)),
+                      bytes.size());
+        return name;
+    }
+    // Downloads a committed file as the program does; its bytes, empty when it did not come.
+    std::string Download(const std::string& name, const std::string& bytes) const
+    {
+        RawHttp client;
+        WorkspaceFileEntry listed;
+        listed.name = name;
+        listed.hash = XXH64(bytes.data(), bytes.size(), 0);
+        listed.size = static_cast<std::int32_t>(bytes.size());
+        const std::string path = service_.folder.File("downloaded-" + name);
+        if (StorageDownloadFile(client, kSpace, listed, path, kDevice) != 0) return {};
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 
     // The bytes the service keeps on its disk of what every user has staged.
     std::uintmax_t StagedOnDisk() const
@@ -291,6 +325,83 @@ TEST_F(StandinStorage, AnEndedLockLeavesNothingStaged)
     EXPECT_EQ(StagedOnDisk(), kPartBytes);
     EXPECT_EQ(StorageUnlock(client, kSpace, kSecondUser, secondPassword, kOtherDevice, secondLock), 0);
     EXPECT_EQ(StagedOnDisk(), 0u) << "the staged set of the session that gave its lock back";
+}
+
+// A file staged and its removal staged over it, again and again under new names: the removal
+// takes the bytes of the upload it replaces, so that nothing of them stays on the disk, and the
+// set commits.
+TEST_F(SmallStandinStorage, ARemovalStagedOverAnUploadTakesItsBytes)
+{
+    for (std::uint32_t cycle = 0; cycle < 12; ++cycle) {
+        const std::string name = "chart-" + std::to_string(cycle) + ".oec";
+        ASSERT_EQ(UploadFile(name, NoiseBytes(kPartBytes, 2 * cycle + 1)), 0) << name;
+        EXPECT_EQ(StagedOnDisk(), kPartBytes) << name;
+        ASSERT_EQ(StageRemoval(name), 0) << name;
+        EXPECT_EQ(StagedOnDisk(), 0u) << name;
+    }
+    EXPECT_EQ(Commit(), 0);
+}
+
+// A file changed and committed ten times keeps one blob, its last; contents that two listed files
+// share stay while either names them, and go with the last of them.
+TEST_F(StandinStorage, ACommitLeavesOnlyTheContentsItsListNames)
+{
+    const std::string kept = NoiseBytes(300000, 101);
+    ASSERT_EQ(UploadFile("a.lst", kept), 0);
+    ASSERT_EQ(UploadFile("copy.lst", kept), 0);
+    std::string chart;
+    for (std::uint32_t version = 0; version < 10; ++version) {
+        chart = NoiseBytes(300000, 2 * version + 1);  // odd seeds: NoiseBytes makes every seed odd
+        ASSERT_EQ(UploadFile("chart.oec", chart), 0) << version;
+        ASSERT_EQ(Commit(), 0) << version;
+        EXPECT_EQ(BlobsOnDisk(), (std::set<std::string>{BlobName(kept), BlobName(chart)})) << version;
+    }
+    EXPECT_EQ(Download("chart.oec", chart), chart);
+
+    ASSERT_EQ(StageRemoval("a.lst"), 0);
+    ASSERT_EQ(Commit(), 0);
+    EXPECT_EQ(BlobsOnDisk(), (std::set<std::string>{BlobName(kept), BlobName(chart)}));
+    EXPECT_EQ(Download("copy.lst", kept), kept);
+    ASSERT_EQ(StageRemoval("copy.lst"), 0);
+    ASSERT_EQ(Commit(), 0);
+    EXPECT_EQ(BlobsOnDisk(), std::set<std::string>{BlobName(chart)});
+}
+
+// A service killed in the middle of a commit, its new contents written and its list not yet,
+// leaves blobs no list names, and one killed while it wrote a blob or the list leaves their
+// temporaries: the next start removes them all, and the committed files stay whole.
+TEST_F(StandinStorage, WhatAKilledCommitLeftGoesAtTheNextStart)
+{
+    const std::string committed = NoiseBytes(300000, 201);
+    ASSERT_EQ(UploadFile("a.lst", committed), 0);
+    ASSERT_EQ(Commit(), 0);
+    const std::string cut = NoiseBytes(300000, 203);
+    ASSERT_EQ(UploadFile("b.lst", cut), 0);
+    service_.SetFaults(json::array({{{"path", "/storage/9"}, {"stallCommitMs", 60000}}}));
+    std::thread stalled([this] {
+        RawHttp client;
+        client.method = HttpMethod::Post;
+        client.port = g_cloudServicePort;
+        client.path = "/storage/9";
+        client.firstAnswerTimeout = 90;
+        const std::string text = Locked({}).dump();
+        AppendRequestField(text, client.body, nullptr, 0);
+        client.Perform();
+    });
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         !BlobsOnDisk().contains(BlobName(cut)) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(BlobsOnDisk().contains(BlobName(cut))) << "the commit did not write its contents";
+    service_.Kill();
+    stalled.join();
+    std::ofstream(SpaceFolder() + "/blobs/" + BlobName(cut) + ".tmp") << "cut off";
+    std::ofstream(SpaceFolder() + "/manifest.json.tmp") << "[";
+
+    service_.Start();
+    EXPECT_EQ(BlobsOnDisk(), std::set<std::string>{BlobName(committed)});
+    EXPECT_FALSE(std::filesystem::exists(SpaceFolder() + "/manifest.json.tmp"));
+    EXPECT_EQ(Listed(false), std::set<std::string>{"a.lst"});
+    EXPECT_EQ(Download("a.lst", committed), committed);
 }
 
 }  // namespace

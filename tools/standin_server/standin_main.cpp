@@ -10,8 +10,9 @@
 //
 // The storage service keeps its workspaces in DIR (default "tavrik-standin-data" in the working
 // folder); without a provisioning file it serves the default workspace of provisioning.h. The
-// server touches DIR only once its port is its own, and clears there what earlier runs left only
-// when no other server uses DIR (data_folder_lock.h).
+// server touches DIR only once its port is its own, and clears there what earlier runs left (the
+// conversions' files, what killed commits left of the workspaces) only when no other server uses
+// DIR (data_folder_lock.h).
 // --request-wait-ms sets how long one request may keep the server waiting on its client in all
 // (connection_limits.h; tests shorten it), --connection-threads how many connections it serves at
 // once (tests that fill them all choose fewer), --bodies-in-flight-mb the room of the request
@@ -201,7 +202,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Only now that the port is this server's: a start that fails leaves the data folder as it was.
-    const DataFolderLock folderLock(options.data, [&conversion] { conversion.ClearLeftovers(); });
+    const DataFolderLock folderLock(options.data, [&conversion, &storage] {
+        conversion.ClearLeftovers();
+        storage.ClearLeftovers();
+    });
     if (!folderLock.Held())
         std::fprintf(stderr, "tavrik_standin: cannot lock the data folder %s; what earlier runs left there stays\n",
                      options.data.c_str());

@@ -235,6 +235,12 @@ StorageService::StorageService(const std::string& dataFolder, Provisioning provi
 {
 }
 
+void StorageService::ClearLeftovers()
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [space, workspace] : provisioning_.workspaces) store_.ClearLeftovers(space);
+}
+
 void StorageService::AddRoutes(httplib::Server& server)
 {
     for (int number = 1; number <= kStorageRequests; ++number)
@@ -285,17 +291,13 @@ void StorageService::Answer(int number, const httplib::Request& request, httplib
     if (number == 2) {
         if (!IsPlainFileName(Text(members, "name")))
             return SendStorageReply(fault, response, reply(kStorageServiceBadRequest));
-        const std::string name = Upper(Text(members, "name"));
-        std::optional<StoredFile> wanted;
-        for (const StoredFile& file : store_.Files(space))
-            if (Upper(file.name) == name) wanted = file;
+        auto blob = std::make_shared<MappedFile>();
+        const std::optional<StoredFile> wanted = store_.FindCommitted(space, Text(members, "name"), *blob);
         lock.unlock();
         // A stale list asks for what is no longer there: the client is to refresh its list.
         if (!wanted || wanted->hash != Number<std::uint64_t>(members, "fileHash"))
             return SendStorageReply(fault, response, reply(kStorageServiceLocked));
-        auto blob = std::make_shared<MappedFile>();
-        if (!blob->Open(store_.BlobPath(space, *wanted)) || !blob->Map())
-            return SendStorageReply(fault, response, reply(kStorageServiceWriteFailed));
+        if (!blob->IsMapped()) return SendStorageReply(fault, response, reply(kStorageServiceWriteFailed));
         // The reply's text first, then one frame per piece, compressed as the client reads.
         std::string text = reply(kStorageServiceOk);
         return SendStorageStream(fault, response, [blob, text, corrupt = fault.corrupt, offset = std::int64_t{-1}](
@@ -372,6 +374,8 @@ void StorageService::Answer(int number, const httplib::Request& request, httplib
         std::erase_if(staged, [&](const StagedEntry& e) { return Upper(e.name) == Upper(name); });
         staged.push_back(StagedEntry{name, 0, 0, 0, true});
         result = store_.SetStaged(space, user, staged) ? kStorageServiceOk : kStorageServiceWriteFailed;
+        // The upload the removal replaced can no longer be committed: its bytes go.
+        if (result == kStorageServiceOk) store_.RemovePart(space, user, name);
         break;
     }
     case 8: result = store_.DiscardStaged(space, user) ? kStorageServiceOk : kStorageServiceWriteFailed; break;

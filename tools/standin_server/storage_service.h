@@ -7,7 +7,8 @@
 // service makes any path of them. A staged set holds no more than the workspace's quota: an
 // upload whose size would take the sizes staged past it is refused (10) before anything of it is
 // written. A commit refused (10, 11) removes the staged set, and so do giving the lock back and a
-// lock taken over by another session.
+// lock taken over by another session; a staged removal removes the bytes of the upload it
+// replaces, and a commit the blobs its list no longer names.
 // Result codes beside those the program knows: 4 a request the service cannot read, 5 an
 // unknown workspace, 9 chunks that do not continue the staged upload, 11 a commit whose staged
 // uploads are incomplete or do not match their hash.
@@ -44,6 +45,9 @@ public:
     StorageService(const std::string& dataFolder, Provisioning provisioning);
 
     void AddRoutes(httplib::Server& server);
+    // Removes what commits killed midway left in the workspaces' folders (StorageStore::
+    // ClearLeftovers), at a start.
+    void ClearLeftovers();
     // The control routes of storage_faults.h, for tests.
     void AddFaultRoutes(httplib::Server& server);
 

@@ -6,16 +6,19 @@
 #include "net/service_call.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <xxhash.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 namespace Tavrik::Standin {
 
@@ -25,6 +28,43 @@ using nlohmann::json;
 namespace {
 
 constexpr std::int64_t kChunkBytes = 102400;
+constexpr char kManifestName[] = "manifest.json";
+// What WriteJsonAtomically writes before the rename.
+constexpr char kTemporarySuffix[] = ".tmp";
+
+// The lock of a workspace's folder (see storage_store.h), held for as long as the object lives.
+// Taken alone (LOCK_EX) it makes the folder when it is missing.
+class SpaceLock {
+public:
+    SpaceLock(const std::string& folder, int operation)
+    {
+        if (operation == LOCK_EX) {
+            std::error_code ignored;
+            fs::create_directories(folder, ignored);
+        }
+        fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        int locked;
+        do {
+            locked = flock(fd_, operation);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~SpaceLock()
+    {
+        if (fd_ >= 0) close(fd_);
+    }
+    SpaceLock(const SpaceLock&) = delete;
+    SpaceLock& operator=(const SpaceLock&) = delete;
+
+    bool Held() const noexcept { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 
 std::string KeyOf(const std::string& text)
 {
@@ -60,7 +100,7 @@ bool WriteJsonAtomically(const std::string& path, const json& document)
 {
     std::error_code error;
     fs::create_directories(fs::path(path).parent_path(), error);
-    const std::string temporary = path + ".tmp";
+    const std::string temporary = path + kTemporarySuffix;
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file << document.dump();
@@ -93,6 +133,24 @@ std::string BlobName(std::uint64_t hash, std::int64_t size)
     return name;
 }
 
+// The blob names of every entry of a manifest, whatever its file's name; none for a manifest that
+// is there but does not read whole, which names blobs nobody can tell. No manifest names none.
+std::optional<std::set<std::string>> NamedBlobs(const std::string& manifestPath)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    if (!fs::exists(manifestPath, error) && !error) return names;
+    const json manifest = ReadJson(manifestPath);
+    if (!manifest.is_array()) return std::nullopt;
+    for (const json& item : manifest) {
+        if (!item.is_object() || !item.contains("hash") || !item.contains("size") || !item["hash"].is_number_unsigned() ||
+            !item["size"].is_number_integer())
+            return std::nullopt;
+        names.insert(BlobName(item["hash"].get<std::uint64_t>(), item["size"].get<std::int64_t>()));
+    }
+    return names;
+}
+
 }  // namespace
 
 bool IsPlainFileName(const std::string& name)
@@ -120,7 +178,7 @@ std::string StorageStore::StagingFolder(const std::string& space, const std::str
 std::vector<StoredFile> StorageStore::Files(const std::string& space) const
 {
     std::vector<StoredFile> files;
-    const json manifest = ReadJson(SpaceFolder(space) + "/manifest.json");
+    const json manifest = ReadJson(SpaceFolder(space) + "/" + kManifestName);
     if (!manifest.is_array()) return files;
     for (const json& item : manifest) {
         StoredFile file{item.value("name", ""), item.value("hash", std::uint64_t{0}), item.value("size", std::int64_t{0}),
@@ -133,6 +191,38 @@ std::vector<StoredFile> StorageStore::Files(const std::string& space) const
 std::string StorageStore::BlobPath(const std::string& space, const StoredFile& file) const
 {
     return SpaceFolder(space) + "/blobs/" + BlobName(file.hash, file.size);
+}
+
+std::optional<StoredFile> StorageStore::FindCommitted(const std::string& space, const std::string& name,
+                                                      MappedFile& blob) const
+{
+    const SpaceLock shared(SpaceFolder(space), LOCK_SH);
+    std::optional<StoredFile> found;
+    for (const StoredFile& file : Files(space))
+        if (Upper(file.name) == Upper(name)) found = file;
+    if (found && blob.Open(BlobPath(space, *found))) blob.Map();
+    return found;
+}
+
+void StorageStore::RemoveUnnamedBlobs(const std::string& space) const
+{
+    const std::optional<std::set<std::string>> named = NamedBlobs(SpaceFolder(space) + "/" + kManifestName);
+    if (!named) return;
+    std::error_code error;
+    for (const auto& blob : fs::directory_iterator(SpaceFolder(space) + "/blobs", error)) {
+        std::error_code ignored;
+        if (!named->contains(blob.path().filename().string())) fs::remove(blob.path(), ignored);
+    }
+}
+
+void StorageStore::ClearLeftovers(const std::string& space)
+{
+    std::error_code error;
+    if (!fs::is_directory(SpaceFolder(space), error)) return;
+    const SpaceLock alone(SpaceFolder(space), LOCK_EX);
+    if (!alone.Held()) return;
+    fs::remove(SpaceFolder(space) + "/" + kManifestName + kTemporarySuffix, error);
+    RemoveUnnamedBlobs(space);
 }
 
 std::optional<LockRecord> StorageStore::Lock(const std::string& space) const
@@ -182,6 +272,12 @@ std::string StorageStore::PartPath(const std::string& space, const std::string& 
     return StagingFolder(space, user) + "/parts/" + KeyOf(Upper(name)) + ".part";
 }
 
+void StorageStore::RemovePart(const std::string& space, const std::string& user, const std::string& name)
+{
+    std::error_code ignored;
+    fs::remove(PartPath(space, user, name), ignored);
+}
+
 bool StorageStore::DiscardStaged(const std::string& space, const std::string& user)
 {
     std::error_code error;
@@ -192,6 +288,7 @@ bool StorageStore::DiscardStaged(const std::string& space, const std::string& us
 CommitOutcome StorageStore::Commit(const std::string& space, const std::string& user, const std::string& deviceId,
                                    std::int64_t quotaBytes, const std::function<void()>& beforeManifest)
 {
+    const SpaceLock alone(SpaceFolder(space), LOCK_EX);
     const std::vector<StagedEntry> staged = Staged(space, user);
     std::vector<StoredFile> files = Files(space);
     std::map<std::string, std::size_t> position;
@@ -225,7 +322,7 @@ CommitOutcome StorageStore::Commit(const std::string& space, const std::string& 
         if (entry.removal) continue;
         const std::string blob = BlobPath(space, StoredFile{entry.name, entry.hash, entry.size, 0, {}});
         if (fs::exists(blob)) continue;
-        const std::string temporary = blob + ".tmp";
+        const std::string temporary = blob + kTemporarySuffix;
         fs::remove(temporary, error);
         if (!fs::copy_file(PartPath(space, user, entry.name), temporary, error) || !SyncPath(temporary, O_RDONLY) ||
             std::rename(temporary.c_str(), blob.c_str()) != 0)
@@ -236,8 +333,10 @@ CommitOutcome StorageStore::Commit(const std::string& space, const std::string& 
     for (const StoredFile& file : next)
         manifest.push_back({{"name", file.name}, {"hash", file.hash}, {"size", file.size}, {"time", file.time},
                             {"uploader", file.uploader}});
-    if (!WriteJsonAtomically(SpaceFolder(space) + "/manifest.json", manifest)) return CommitOutcome::WriteFailed;
+    if (!WriteJsonAtomically(SpaceFolder(space) + "/" + kManifestName, manifest)) return CommitOutcome::WriteFailed;
     DiscardStaged(space, user);
+    // Alone in the workspace, so no other commit is between its blobs and its manifest.
+    if (alone.Held()) RemoveUnnamedBlobs(space);
     return CommitOutcome::Committed;
 }
 
