@@ -346,25 +346,34 @@ TEST(StandinBodies, BodiesInFlightAreBoundedInTotalByWhatTheyHaveReceived)
     EXPECT_EQ(StatusOf(port, kSmallBody), 200);
 }
 
-// A hundred MiB in chunks, sent as fast as the server takes them: no client of the server sends
-// a body so, which could only be measured once read, and it is refused from its head, unread.
-TEST(StandinBodies, AChunkedBodyIsRefusedUnread)
+// A client that sends `opening`, then `piece` `count` times as fast as the server takes them, then
+// `ending`: the server answers `status` before the flood is over, and holds under 16 MiB more at
+// its peak for it. A server of its own, whose peak is this test's alone.
+void ExpectFloodRefused(const std::string& opening, const std::string& piece, int count, const std::string& ending,
+                        int status)
 {
     Tavrik::Testing::StandinProcess standin;
     ASSERT_GT(standin.Port(), 0) << "the stand-in did not start";
     const std::uint64_t before = standin.PeakResidentKib();
     ASSERT_GT(before, 0u) << "the system does not say what the server holds";
     Connection connection(standin.Port());
-    ASSERT_TRUE(connection.Send("POST /storage/1 HTTP/1.1\r\nHost: loopback\r\nTransfer-Encoding: chunked\r\n\r\n"));
-    std::thread sender([&connection] {
-        const std::string chunk = "100000\r\n" + std::string(std::size_t{1} << 20, 'x') + "\r\n";
-        for (int i = 0; i < 100 && connection.Send(chunk); ++i) {
+    ASSERT_TRUE(connection.Send(opening));
+    std::thread sender([&] {
+        for (int i = 0; i < count && connection.Send(piece); ++i) {
         }
-        connection.Send("0\r\n\r\n");
+        connection.Send(ending);
     });
-    EXPECT_EQ(connection.ReadStatus(), 411);
+    EXPECT_EQ(connection.ReadStatus(), status);
     sender.join();
     EXPECT_LT(standin.PeakResidentKib() - before, 16u * 1024) << "KiB more at the server's peak";
+}
+
+// A hundred MiB in chunks: no client of the server sends a body so, which could only be measured
+// once read, and it is refused from its head, unread.
+TEST(StandinBodies, AChunkedBodyIsRefusedUnread)
+{
+    ExpectFloodRefused("POST /storage/1 HTTP/1.1\r\nHost: loopback\r\nTransfer-Encoding: chunked\r\n\r\n",
+                       "100000\r\n" + std::string(std::size_t{1} << 20, 'x') + "\r\n", 100, "0\r\n\r\n", 411);
 }
 
 // Request heads past their bounds, in bytes or in lines, and however they pass them (in many
@@ -398,26 +407,12 @@ TEST_F(StandinConnections, HeadsPastTheirBoundsAreRefused)
     }
 }
 
-// A client sending header lines as fast as the server takes them, 64 MB of them before the blank
-// line: the server reads no more than the head's bound, refuses the head with 431 and closes the
-// connection, and holds no more memory for it than a head takes.
+// 64 MB of header lines before the blank line: the server reads no more than the head's bound,
+// refuses the head with 431 and closes the connection.
 TEST(StandinHeads, AFloodOfHeaderLinesIsCutOffAtTheBound)
 {
-    Tavrik::Testing::StandinProcess standin;
-    ASSERT_GT(standin.Port(), 0) << "the stand-in did not start";
-    const std::uint64_t before = standin.PeakResidentKib();
-    ASSERT_GT(before, 0u) << "the system does not say what the server holds";
-    Connection connection(standin.Port());
-    ASSERT_TRUE(connection.Send("GET /test/status?code=204 HTTP/1.1\r\nHost: loopback\r\n"));
-    std::thread sender([&connection] {
-        const std::string line = "X-Flood: " + std::string(8000, 'x') + "\r\n";
-        for (int i = 0; i < 8000 && connection.Send(line); ++i) {
-        }
-        connection.Send("\r\n");
-    });
-    EXPECT_EQ(connection.ReadStatus(), 431);
-    sender.join();
-    EXPECT_LT(standin.PeakResidentKib() - before, 16u * 1024) << "KiB more at the server's peak";
+    ExpectFloodRefused("GET /test/status?code=204 HTTP/1.1\r\nHost: loopback\r\n",
+                       "X-Flood: " + std::string(8000, 'x') + "\r\n", 8000, "\r\n", 431);
 }
 
 // The update host sends a file from the disk a piece at a time as its client takes it: twenty
