@@ -139,6 +139,25 @@ TEST_F(EngineRuntimeTest, AStartClearsWhatAKilledImportLeftAndSaysSo)
     EXPECT_NE(recorder.messages[0].find("/charts/noaa"), std::string::npos) << recorder.messages[0];
 }
 
+// Charts whose names begin as an older build named a drawing's store while it came down (a
+// shapefile "~converting~harbour.shp" imported, a chart fetched under such a name) are the user's:
+// a start keeps them and names only the drawing whose import a kill cut off.
+TEST_F(EngineRuntimeTest, AStartKeepsChartsWhateverTheirNamesAndNamesOnlyTheCutOffDrawing)
+{
+    const std::string charts[] = {folder.File("Tavrik.Editor/data/~converting~harbour.ode"),
+                                  folder.File("Tavrik.Editor/data/~converting~pier.ode")};
+    for (const std::string& chart : charts) WriteBytes(chart, std::vector<std::uint8_t>(64, 2));
+    const std::string cutOff = folder.File("Tavrik.Editor/data/" + std::string(kConversionStorePrefix) + "pier.ode");
+    WriteBytes(cutOff, std::vector<std::uint8_t>(64, 3));
+    test::MessageRecorder recorder;
+    ASSERT_TRUE(InitRuntime("Tavrik.Editor", folder.Dir(), Embedded()));
+    for (const std::string& chart : charts) EXPECT_TRUE(std::filesystem::exists(chart)) << chart;
+    EXPECT_FALSE(std::filesystem::exists(cutOff));
+    QTest::qWait(20);
+    ASSERT_EQ(recorder.messages.size(), 1U);
+    EXPECT_EQ(recorder.messages[0], "上次导入AutoCAD图纸“pier”时程序被中断，导入没有完成，请重新导入。");
+}
+
 // A settings file cut short, as a full disk or a copy cut off leaves it: the start used to fail
 // ("database disk image is malformed" on the first statement). It sets the file aside, starts on
 // fresh settings and, once the window runs, says so.
