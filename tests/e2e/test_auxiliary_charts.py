@@ -1,9 +1,11 @@
 """Shapefiles as auxiliary charts with the built program on a real X display: the Gauss-Kruger
 Bohai area, read as degrees, is refused with the way to choose its coordinate system; imported in
 the system the user chooses from the list it lands where cs2cs puts it. The next import offers that
-choice again, and the Hawaii places come in as degrees. In 辅助图编辑 the Bohai layer, listed under its whole name, is renamed, hidden (and
+choice again, and the Hawaii places come in as degrees, from a shapefile whose name begins as an
+older build named a drawing's store while it came down. In 辅助图编辑 the Bohai layer, listed under its whole name, is renamed, hidden (and
 no longer drawn) and given a display scale range, and the Hawaii layer is deleted: each command
-changes the ".ode" as sqlite3 reads it."""
+changes the ".ode" as sqlite3 reads it. The next start keeps both charts and says nothing of an
+interrupted import."""
 
 import os
 import re
@@ -20,6 +22,9 @@ from e2e_paths import DATA, PROGRAM, SHOTS, STANDIN, work_folder
 SHAPEFILES = os.path.join(DATA, "shp")
 BOHAI = os.path.join(SHAPEFILES, "derived_bohai_cgcs2000_gk_gbk", "bohai_area_gk120.shp")
 PLACES = os.path.join(SHAPEFILES, "osm_hawaii", "gis.osm_places_free_1.shp")
+# The Hawaii places' chart: a name a chart may have, which an older build took at every start for
+# the leftover of a killed drawing import.
+PLACES_CHART = "~converting~places"
 GAUSS_KRUGER_120 = "+proj=tmerc +lat_0=0 +lon_0=120 +k=1 +x_0=500000 +y_0=0 +ellps=GRS80 +units=m +no_defs"
 # The target of the charts: Mercator on the WGS-84 ellipsoid (the dialog's first target).
 WORLD_MERCATOR = "+proj=merc +lon_0=0 +k=1 +x_0=0 +y_0=0 +datum=WGS84 +units=m +no_defs"
@@ -107,13 +112,13 @@ class AuxiliaryCharts(unittest.TestCase):
 
             # The next import offers the last choice again; the Hawaii places are degrees.
             dialog = self.open_shape_import()
-            editor.choose_shapefile(dialog, PLACES)
+            editor.choose_shapefile(dialog, self.renamed_shapefile(PLACES, PLACES_CHART, work))
             editor.shot("last-choice-offered")
             self.choose_source(dialog, DEGREES_ENTRY, "places-degrees-chosen")
             editor.click_in(dialog, SHAPE_IMPORT_BUTTON)
             editor.answer(shot="places-imported")
             editor.gone(dialog[0])
-            self.wait_registry("gis.osm_places_free_1", ["gis.osm_places_free_1|0|0|0"])
+            self.wait_registry(PLACES_CHART, [PLACES_CHART + "|0|0|0"])
 
             # The Bohai chart shown whole: its land drawn yellow.
             editor.show_chart_of_row(1)
@@ -154,9 +159,26 @@ class AuxiliaryCharts(unittest.TestCase):
             self.select_first_layer(manager)
             editor.click_in(manager, MANAGER_BUTTONS["删除图层"])
             editor.answer(shot="delete-question")  # "确定要删除选择的辅助图层吗？"
-            self.wait_registry("gis.osm_places_free_1", [])
+            self.wait_registry(PLACES_CHART, [])
             editor.shot("manager-deleted")
             self.assertEqual(editor.close(), 0)
+
+            # The next start keeps both charts; a message of an interrupted import would stay open
+            # and keep the close from reaching the window.
+            editor.start()
+            editor.shot("started-again")
+            for chart in ("bohai_area_gk120", PLACES_CHART):
+                self.assertTrue(os.path.exists(self.store(chart)), chart)
+            self.assertEqual(editor.close(), 0)
+
+    @staticmethod
+    def renamed_shapefile(shapefile, name, work):
+        """The shapefile's files copied into the work folder under another base name; the copy's path."""
+        base = os.path.splitext(shapefile)[0]
+        for extension in (".shp", ".shx", ".dbf", ".prj", ".cpg"):
+            if os.path.exists(base + extension):
+                shutil.copyfile(base + extension, os.path.join(work, name + extension))
+        return os.path.join(work, name + ".shp")
 
     def aside(self, dialog):
         """Moves a dialog shown over the chart's middle to the lower left, as a user drags it out
