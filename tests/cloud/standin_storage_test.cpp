@@ -236,12 +236,7 @@ TEST_F(StandinStorage, UnsafeNamesAreRefusedAndNeverListedOrCommitted)
     // A committed list kept from before the check: only the plain name is listed and served.
     AddUnsafeNames(SpaceFolder() + "/manifest.json");
     EXPECT_EQ(Listed(false), std::set<std::string>{"route.lst"});
-    RawHttp client;
-    WorkspaceFileEntry listed;
-    listed.name = "route.lst";
-    listed.hash = XXH64(kContents.data(), kContents.size(), 0);
-    listed.size = static_cast<std::int32_t>(kContents.size());
-    EXPECT_EQ(StorageDownloadFile(client, kSpace, listed, service_.folder.File("route.lst"), kDevice), 0);
+    EXPECT_EQ(Download("route.lst", kContents), kContents);
 }
 
 // A member of 5 MB in a lock request: the request is refused before its text is deciphered and
